@@ -1,9 +1,11 @@
 // One search context per searching thread: the per-ply position stack and the thread's search state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "core/chessboard.h"
@@ -14,11 +16,14 @@ constexpr int POSITION_STACK_SIZE = 600;
 constexpr int SPARE_POSITION_COUNT = 13;
 constexpr uint16_t NO_SPARE_SLOT = 0xFFFF;
 
-struct TSearchState {
-    TMoveList m_moveList;
-    std::map<uint64_t, uint64_t> m_map;
-    TCriticalSection m_cs;
-    std::vector<TMoveList> m_moveLists;
+// Raised when a context's position memory cannot be allocated.
+class TOutOfMemory : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "Cannot allocate memory"; }
+};
+
+// The plain fields of the search state: copied byte for byte by TSearchState's assignment.
+struct TSearchStateFields {
     TChessboard* m_pOwner = nullptr;
     TChessboard* m_pRoot = nullptr;
     uint16_t m_wSpareSlot = NO_SPARE_SLOT;
@@ -59,8 +64,9 @@ struct TSearchState {
     uint8_t m_byPlyTableB[POSITION_STACK_SIZE];
     uint8_t m_byPlyMoveCount[POSITION_STACK_SIZE];
     TMove* m_pPlyMoves[POSITION_STACK_SIZE];
-    std::vector<TMove>* m_pVectors[3] = {nullptr, nullptr, nullptr};
-    uint8_t m_byCancelCount = 0;
+    // The root candidates' result bytes (state, two counters), read by the progress output; the links are set
+    // by the root preparation and freed by their owner (the state frees only the copies its copy constructor made).
+    std::vector<uint8_t>* m_pVectors[3] = {nullptr, nullptr, nullptr};
     int16_t m_wSaveQueenPlies = 0;
     int16_t m_wEdgeReturnMoves = 0;
     int16_t m_wEdgeReturnPlies = 0;
@@ -70,18 +76,18 @@ struct TSearchState {
     uint16_t m_wPlyMoveIndex[POSITION_STACK_SIZE];
     TMove m_mateMove{};
     bool m_bMovesLogShared = false;
-    uint8_t m_byStopLevel = 0; // 0 run, 1 pause, 2 or more leave the search
     uint32_t m_dwSingleQueenTargets = 0xFFFFFFFF;
     uint8_t m_bySingleQueenTarget = 0;
     uint8_t m_bySingleQueenSide = 255;
     TSquareList64 m_frozenSquares;
     TSquareList64 m_capturableFrozenSquares;
     // FindForcedMate settings.
-    uint8_t m_byFFMMode = 0;
-    uint8_t m_byFFMStartMode = 0;
+    uint8_t m_byFFMStartMode = 255;
+    uint8_t m_byFFMMode = 2;
     uint8_t m_byFFMRelaxationCount = 0;
-    uint8_t m_byFFMWithOtherHeuristics = 255;
-    uint8_t m_bEnableHeurFallback = 0;
+    uint8_t m_byFFMWithOtherHeuristicsPrefix = 1; // the byte before "FFM with other heuristics"
+    uint8_t m_byFFMWithOtherHeuristics = 255;      // 1 Yes, 0 No, 255 Partially
+    uint8_t m_bEnableHeurFallback = 1;
     TSquareList m_restrictedSquares;
     TSquareList64 m_restrictedRegion;
     // Moves handed to this thread by a multithreading level.
@@ -99,9 +105,78 @@ struct TSearchState {
     FILE* m_pMovesLog = nullptr;
     uint64_t m_qwLastProgressTick = 0;
 };
+static_assert(std::is_trivially_copyable_v<TSearchStateFields>);
+
+// The per-thread search state: the plain fields plus the members that own memory or a lock.
+struct TSearchState : TSearchStateFields {
+    TMoveList m_moveList;
+    std::map<uint64_t, uint64_t> m_map;
+    TCriticalSection m_cs;
+    std::vector<TMoveList> m_moveLists;
+    // Written by the thread scheduler, read by this thread's searches without a lock.
+    std::atomic<uint8_t> m_byStopLevel{0};   // 0 run, 1 pause, 2 or more leave the search
+    std::atomic<uint8_t> m_byCancelCount{0}; // non-zero: the search was cancelled, results are not recorded
+
+    TSearchState();
+    // A copy that owns deep copies of the other's three vectors; its per-ply move pointers are cleared.
+    TSearchState(const TSearchState& other);
+    // Copies the move list, map and move lists, then every plain field. The vector links are shared with the
+    // source afterwards (not owned), and a moves log taken over from the source is treated as shared, so that
+    // only the state that opened a log closes it.
+    TSearchState& operator=(const TSearchState& other);
+    ~TSearchState();
+
+    // Per-problem reset; with keepRoot false the root and owner links are cleared too.
+    void Reset(bool keepRoot);
+    // Sets the three vector links to null, freeing only copies this state owns.
+    void ResetVectorLinks();
+
+private:
+    void FreeOwnedVectors();
+    bool m_bOwnsVectors = false;
+};
+
+// Sets both 0xFF per-ply byte tables to 0xFF, the move counts and move pointers to 0 and the three vector links
+// to null (vectors the state does not own are not freed).
+void ResetPerPlyTables(TSearchState& state);
 
 struct TSearchContext {
     TChessboard* m_pPositionStack = nullptr; // POSITION_STACK_SIZE slots, slot p holds children of positions with p plies left
     TSearchState m_state;
     TChessboard* m_pSparePositions = nullptr; // SPARE_POSITION_COUNT slots
+
+    // A new context owned by owner (may be null): state constructed, stack allocated and zeroed, spare
+    // block allocated; m_pOwner and m_pRoot set to owner. Raises TOutOfMemory ("Cannot allocate memory").
+    static TSearchContext* Create(TChessboard* owner);
+
+    TSearchContext() = default;
+    ~TSearchContext(); // frees the stack and the spare block
+    TSearchContext(const TSearchContext&) = delete;
+    TSearchContext& operator=(const TSearchContext&) = delete;
 };
+
+// A new context for newOwner holding a copy of the source's stack (each slot linked to the new context, parent
+// links into the source's stack re-pointed to the same slot of the new stack) and of its state; owner and root
+// are newOwner. The spare block is not copied. Raises TOutOfMemory.
+TSearchContext* CloneSearchContext(const TSearchContext* source, TChessboard* newOwner);
+
+// Frees the position's context and clears its link; nothing when the link is null.
+void FreeSearchContext(TChessboard* position);
+
+// Copy-make slot rule: the record into which a child of position is made.
+inline TChessboard* ChildSlot(const TChessboard& position)
+{
+    TSearchContext* context = position.m_pSearchContext;
+    const uint16_t plies = position.m_wPliesLeft;
+    const uint16_t spare = context->m_state.m_wSpareSlot;
+    if (spare == NO_SPARE_SLOT || spare < plies)
+        return &context->m_pPositionStack[plies];
+    return &context->m_pSparePositions[spare];
+}
+
+// Process-wide progress callback of the node searches: called with (position, nullptr) to show the line being
+// analysed and with (nullptr, line key) to withdraw the line registered under the key (a context's position
+// stack). Every installed callback accepts a call without a position.
+using TProgressCallback = void (*)(TChessboard* position, const void* lineKey);
+void SetProgressCallback(TProgressCallback callback);
+TProgressCallback GetProgressCallback();

@@ -1,0 +1,40 @@
+// Small text services shared by the text forms of the engine and the fronts: trimming, splitting, the choice of a
+// text by the language setting, the letter-case signature of file-name texts, and UTF-8 / wide conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A copy of the text without its leading and trailing blanks; only ' ' counts as a blank (tabs stay).
+std::string TrimSpaces(const std::string& text);
+std::wstring TrimSpaces(const std::wstring& text);
+
+// Splits the text at each separator: every piece before a separator is appended (empty pieces included), then the
+// rest after the last separator unless it is empty. The vector is cleared first; an empty text gives no piece.
+void SplitWString(const std::wstring& text, std::vector<std::wstring>& pieces, wchar_t separator);
+
+// The Polish text when LanguageId is 0, the Ukrainian one when it is 2, else the English one.
+const char* SelectLanguageText(const char* polish, const char* english, const char* ukrainian);
+const wchar_t* SelectLanguageText(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian);
+const std::string& SelectLanguageText(const std::string& polish, const std::string& english,
+                                      const std::string& ukrainian);
+const std::wstring& SelectLanguageText(const std::wstring& polish, const std::wstring& english,
+                                       const std::wstring& ukrainian);
+
+// " ideal mate" for kind 3, " model mate" for 2 and any other value above 1, empty for 0 and 1; in the language
+// of LanguageId.
+std::wstring GetMateQualityText(uint8_t mateKind);
+
+// Five bits a character, least significant first from bit 0 of bits[0]: '0'-'9' for 0-9, 'a'-'v' for 10-31.
+// The last character takes the bits that remain. Throws std::string "Error in ToAlphanum5" for a value above 31.
+std::string ToAlphanum5(const uint8_t* bits, int bitCount);
+
+// Letter-case signature: one bit per ASCII letter of the text in order (1 upper case), written by ToAlphanum5;
+// empty when the text has no letter. Keeps apart file names that differ only in case.
+std::string EncodeLetterCase(const std::string& text);
+
+// The one place where narrow UTF-8 texts and wide texts (UTF-32 on Linux) are converted. Malformed UTF-8 bytes
+// become U+FFFD; wide characters outside Unicode are written as U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);

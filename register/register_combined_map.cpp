@@ -1,0 +1,355 @@
+#include "register/register_combined_map.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "core/locks.h"
+#include "platform/system.h"
+#include "register/register_services.h"
+
+namespace {
+
+// A process-wide free list guarded by a one-byte spin flag held only for a push or a pop.
+template <typename T>
+class TStoragePool {
+public:
+    // The pointer popped, or null when the pool is empty.
+    T* Pop()
+    {
+        LockSpinByte(m_bySpin);
+        T* item = nullptr;
+        if (!m_items.empty()) {
+            item = m_items.back();
+            m_items.pop_back();
+        }
+        UnlockSpinByte(m_bySpin);
+        return item;
+    }
+    // False when the pool is full (the caller frees the item).
+    bool Push(T* item)
+    {
+        LockSpinByte(m_bySpin);
+        bool pooled = false;
+        if (m_items.size() < STORAGE_POOL_LIMIT) {
+            if (m_items.capacity() == 0)
+                m_items.reserve(STORAGE_POOL_LIMIT); // virtual room only: pages are touched as the pool fills
+            m_items.push_back(item);
+            pooled = true;
+        }
+        UnlockSpinByte(m_bySpin);
+        return pooled;
+    }
+
+private:
+    std::atomic<uint8_t> m_bySpin{0};
+    std::vector<T*> m_items;
+};
+
+TStoragePool<TInlineBlock>& InlineBlockPool()
+{
+    static TStoragePool<TInlineBlock> pool;
+    return pool;
+}
+
+TStoragePool<TSortedBucket>& SortedBucketPool()
+{
+    static TStoragePool<TSortedBucket> pool;
+    return pool;
+}
+
+// The scratch vector into which removals compact a sorted bucket; it keeps the old buffer for the next use.
+// Its own lock keeps concurrent removals in different tables apart; it is the innermost lock.
+std::mutex ScratchMutex;
+TSortedBucket ScratchBucket;
+
+TSortedBucket* SortedOf(uint64_t word) { return static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(word)); }
+TInlineBlock* InlineOf(uint64_t word) { return static_cast<TInlineBlock*>(TRegisterCombinedMap::BucketStorage(word)); }
+
+uint64_t WordOf(void* storage, bool sorted)
+{
+    return (reinterpret_cast<uint64_t>(storage) & BUCKET_ADDRESS_MASK) | (sorted ? BUCKET_SORTED_BIT : 0);
+}
+
+TTempRegisterItem* SortedLowerBound(TSortedBucket* bucket, const uint8_t* board)
+{
+    return std::lower_bound(bucket->data(), bucket->data() + bucket->size(), board,
+                            [](const TTempRegisterItem& item, const uint8_t* key) {
+                                return CompareBoards(item.m_board, key);
+                            });
+}
+
+bool Matches(const TTempRegisterItem& item, uint16_t firstLimit, uint16_t secondLimit)
+{
+    return item.m_wFirst <= firstLimit && item.m_wSecond <= secondLimit;
+}
+
+} // namespace
+
+TInlineBlock* TakeInlineBlock()
+{
+    if (TInlineBlock* block = InlineBlockPool().Pop())
+        return block;
+    TInlineBlock* block = new TInlineBlock;
+    std::memset(block, 0, sizeof *block);
+    return block;
+}
+
+void ReturnInlineBlock(TInlineBlock* block)
+{
+    block->m_qwCount = 0;
+    if (!InlineBlockPool().Push(block))
+        delete block;
+}
+
+TSortedBucket* TakeSortedBucket()
+{
+    if (TSortedBucket* bucket = SortedBucketPool().Pop())
+        return bucket;
+    return new TSortedBucket;
+}
+
+void ReturnSortedBucket(TSortedBucket* bucket)
+{
+    bucket->clear();
+    if (!SortedBucketPool().Push(bucket))
+        delete bucket;
+}
+
+// ---- Repaint pacing ----
+
+TRepaintPacer::TRepaintPacer(bool noRepaint) : m_qwLast(TickCount64()), m_bNoRepaint(noRepaint) {}
+
+bool TRepaintPacer::IsDue(uint32_t index)
+{
+    if ((index & 1023) != 1023 || m_bNoRepaint || !RegisterUserInterface().HasMainWindow())
+        return false;
+    return TickCount64() - m_qwLast >= 600;
+}
+
+void TRepaintPacer::Repaint()
+{
+    RegisterUserInterface().RepaintMainWindow();
+    m_qwLast = TickCount64();
+}
+
+// ---- The table ----
+
+uint32_t TRegisterCombinedMap::EmptyBucket(uint64_t& word)
+{
+    if ((word & BUCKET_ADDRESS_MASK) == 0) {
+        word = 0;
+        return 0;
+    }
+    uint32_t count;
+    if (IsSortedBucket(word)) {
+        TSortedBucket* bucket = SortedOf(word);
+        count = static_cast<uint32_t>(bucket->size());
+        ReturnSortedBucket(bucket);
+    } else {
+        TInlineBlock* block = InlineOf(word);
+        count = static_cast<uint32_t>(block->m_qwCount);
+        ReturnInlineBlock(block);
+    }
+    word = 0;
+    return count;
+}
+
+uint32_t TRegisterCombinedMap::EmptyAllBuckets()
+{
+    uint32_t dropped = 0;
+    TRepaintPacer pacer(false);
+    for (uint32_t i = 0; i < m_dwBucketCount; ++i) {
+        dropped += EmptyBucket(m_pBuckets[i]);
+        if (pacer.IsDue(i))
+            pacer.Repaint();
+    }
+    return dropped;
+}
+
+uint32_t TRegisterCombinedMap::Release()
+{
+    uint32_t dropped = 0;
+    if (m_pBuckets != nullptr) {
+        dropped = EmptyAllBuckets();
+        delete[] m_pBuckets;
+        m_pBuckets = nullptr;
+    }
+    m_dwBucketCount = 0;
+    return dropped;
+}
+
+uint32_t TRegisterCombinedMap::Resize(uint32_t bucketCount, bool keep)
+{
+    if ((bucketCount & (bucketCount - 1)) != 0)
+        throw std::invalid_argument("TRegisterCombinedMap::Resize: the bucket count must be a power of two");
+    if (m_pBuckets != nullptr && bucketCount == m_dwBucketCount)
+        return keep ? 0 : EmptyAllBuckets();
+    const uint32_t dropped = Release();
+    m_dwStartBucket = 0;
+    if (bucketCount != 0) {
+        m_pBuckets = new uint64_t[bucketCount];
+        for (uint32_t i = 0; i < bucketCount; ++i)
+            ResetBucketWord(m_pBuckets[i]);
+        m_dwBucketCount = bucketCount;
+    }
+    return dropped;
+}
+
+void TRegisterCombinedMap::ConvertToSorted(uint64_t& word)
+{
+    TInlineBlock* block = InlineOf(word);
+    TSortedBucket* bucket = TakeSortedBucket();
+    try {
+        if (bucket->capacity() < 12)
+            bucket->reserve(12);
+    } catch (...) {
+        ReturnSortedBucket(bucket);
+        throw;
+    }
+    for (uint64_t i = 0; i < block->m_qwCount; ++i) {
+        const TTempRegisterItem& item = block->m_items[i];
+        TTempRegisterItem* at = SortedLowerBound(bucket, item.m_board);
+        if (at != SortedBucketEnd(bucket) && BoardsEqual(at->m_board, item.m_board))
+            continue;
+        bucket->insert(bucket->begin() + (at - bucket->data()), item);
+    }
+    word = WordOf(bucket, true);
+    ReturnInlineBlock(block);
+}
+
+TTempRegisterItem* TRegisterCombinedMap::SortedBucketFind(TSortedBucket* bucket, const uint8_t* board)
+{
+    TTempRegisterItem* at = SortedLowerBound(bucket, board);
+    if (at == SortedBucketEnd(bucket) || CompareBoards(board, at->m_board))
+        return SortedBucketEnd(bucket);
+    return at;
+}
+
+TTempRegisterItem* TRegisterCombinedMap::Lookup(const uint8_t* board, uint32_t hash) const
+{
+    const uint64_t word = BucketWord(hash);
+    if ((word & BUCKET_ADDRESS_MASK) == 0)
+        return nullptr;
+    if (IsSortedBucket(word)) {
+        TSortedBucket* bucket = SortedOf(word);
+        TTempRegisterItem* item = SortedBucketFind(bucket, board);
+        return item == SortedBucketEnd(bucket) ? nullptr : item;
+    }
+    TInlineBlock* block = InlineOf(word);
+    for (uint64_t i = 0; i < block->m_qwCount; ++i)
+        if (BoardsEqual(block->m_items[i].m_board, board))
+            return &block->m_items[i];
+    return nullptr;
+}
+
+void TRegisterCombinedMap::Add(const uint8_t* board, uint32_t hash, uint16_t first, uint16_t second)
+{
+    TTempRegisterItem item;
+    std::memcpy(item.m_board, board, 64);
+    item.m_wFirst = first;
+    item.m_wSecond = second;
+
+    uint64_t& word = m_pBuckets[hash & (m_dwBucketCount - 1)];
+    if ((word & BUCKET_ADDRESS_MASK) == 0) {
+        TInlineBlock* block = TakeInlineBlock();
+        block->m_items[0] = item;
+        block->m_qwCount = 1;
+        word = WordOf(block, false);
+        return;
+    }
+    if (!IsSortedBucket(word)) {
+        TInlineBlock* block = InlineOf(word);
+        if (block->m_qwCount < INLINE_BLOCK_SLOTS) {
+            block->m_items[block->m_qwCount++] = item;
+            return;
+        }
+        ConvertToSorted(word);
+    }
+    TSortedBucket* bucket = SortedOf(word);
+    TTempRegisterItem* at = SortedLowerBound(bucket, board);
+    bucket->insert(bucket->begin() + (at - bucket->data()), item);
+}
+
+uint32_t TRegisterCombinedMap::RemoveNMovers(uint16_t firstLimit, uint16_t secondLimit)
+{
+    uint32_t removed = 0;
+    if (m_pBuckets == nullptr)
+        return 0;
+    for (uint32_t i = 0; i < m_dwBucketCount; ++i)
+        removed += RemoveNMoversInBucket(firstLimit, secondLimit, (m_dwStartBucket + i) & (m_dwBucketCount - 1));
+    return removed;
+}
+
+uint32_t TRegisterCombinedMap::RemoveNMoversInBucket(uint16_t firstLimit, uint16_t secondLimit, uint32_t index)
+{
+    const uint64_t word = m_pBuckets[index];
+    if ((word & BUCKET_ADDRESS_MASK) == 0)
+        return 0;
+
+    if (!IsSortedBucket(word)) {
+        TInlineBlock* block = InlineOf(word);
+        uint32_t removed = 0;
+        uint64_t i = 0;
+        while (i < block->m_qwCount) {
+            if (Matches(block->m_items[i], firstLimit, secondLimit)) {
+                std::memmove(&block->m_items[i], &block->m_items[i + 1],
+                             (block->m_qwCount - i - 1) * sizeof(TTempRegisterItem));
+                --block->m_qwCount;
+                ++removed;
+            } else {
+                ++i;
+            }
+        }
+        return removed;
+    }
+
+    TSortedBucket* bucket = SortedOf(word);
+    const size_t size = bucket->size();
+    size_t matching = 0;
+    for (const TTempRegisterItem& item : *bucket)
+        if (Matches(item, firstLimit, secondLimit))
+            ++matching;
+    if (matching == 0)
+        return 0;
+    if (matching == size) {
+        if (bucket->capacity() > 32)
+            TSortedBucket().swap(*bucket); // the header stays, its buffer goes
+        else
+            bucket->clear();
+        return static_cast<uint32_t>(matching);
+    }
+
+    auto removeByMoving = [&] {
+        TTempRegisterItem* end = std::remove_if(bucket->data(), bucket->data() + bucket->size(),
+                                                [&](const TTempRegisterItem& item) {
+                                                    return Matches(item, firstLimit, secondLimit);
+                                                });
+        bucket->erase(bucket->begin() + (end - bucket->data()), bucket->end());
+    };
+    if (matching <= 2) {
+        removeByMoving();
+        return static_cast<uint32_t>(matching);
+    }
+
+    const size_t remaining = size - matching;
+    std::lock_guard<std::mutex> scratchLock(ScratchMutex);
+    try {
+        ScratchBucket.clear();
+        if (ScratchBucket.capacity() > 16 * remaining && ScratchBucket.capacity() > remaining + 32)
+            TSortedBucket().swap(ScratchBucket);
+        if (ScratchBucket.capacity() < remaining)
+            ScratchBucket.reserve(std::min(std::max<size_t>(8, remaining + remaining / 2), bucket->capacity()));
+        for (const TTempRegisterItem& item : *bucket)
+            if (!Matches(item, firstLimit, secondLimit))
+                ScratchBucket.push_back(item);
+        ScratchBucket.swap(*bucket);
+    } catch (const std::bad_alloc&) {
+        ScratchBucket.clear();
+        removeByMoving();
+    }
+    return static_cast<uint32_t>(matching);
+}

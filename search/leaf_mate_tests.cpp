@@ -1,0 +1,1 @@
+#include "search/leaf_mate_tests.h"
