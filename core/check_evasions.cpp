@@ -3,25 +3,16 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/move_output.h"
 
 namespace {
 
-inline TMove* Put(TMove* out, int from, int to, uint8_t kind = 0)
-{
-    out->from = static_cast<uint8_t>(from);
-    out->to = static_cast<uint8_t>(to);
-    out->kind = kind;
-    return out + 1;
-}
+using move_output::Put;
+using move_output::PutPromotions;
 
 inline TMove* PutMaybePromotions(TMove* out, int from, int to, bool promote)
 {
-    if (!promote)
-        return Put(out, from, to);
-    out = Put(out, from, to, KIND_QUEEN);
-    out = Put(out, from, to, KIND_ROOK);
-    out = Put(out, from, to, KIND_BISHOP);
-    return Put(out, from, to, KIND_KNIGHT);
+    return promote ? PutPromotions(out, from, to) : Put(out, from, to);
 }
 
 // Attackers of a square other than the king: two pawns, eight knights, four diagonal and four straight sliders.

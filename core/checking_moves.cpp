@@ -2,35 +2,21 @@
 // king (direct checks) and from the lines on which a piece shields one of its own sliders (discovered checks).
 #include <cstdlib>
 
+#include "core/board_lines.h"
 #include "core/chessboard.h"
+#include "core/move_output.h"
 
 namespace {
 
-inline TMove* Put(TMove* out, int from, int to, uint8_t kind = 0)
-{
-    out->from = static_cast<uint8_t>(from);
-    out->to = static_cast<uint8_t>(to);
-    out->kind = kind;
-    return out + 1;
-}
+using move_output::Put;
+using move_output::PutPromotions;
 
-inline int Sign(int x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+using board_lines::IsPathEmpty;
+using board_lines::Sign;
 
 inline bool SharesLine(int f1, int r1, int f2, int r2)
 {
     return f1 == f2 || r1 == r2 || std::abs(f1 - f2) == std::abs(r1 - r2);
-}
-
-// Every square strictly between two squares on one line is empty; `ignore` (a square, or -1) counts as empty.
-inline bool IsPathEmpty(const uint8_t* board, int f1, int r1, int f2, int r2, int ignore = -1)
-{
-    const int df = Sign(f2 - f1), dr = Sign(r2 - r1);
-    for (int f = f1 + df, r = r1 + dr; f != f2 || r != r2; f += df, r += dr) {
-        const int s = Square(f, r);
-        if (s != ignore && board[s] != EMPTY)
-            return false;
-    }
-    return true;
 }
 
 template <bool W>

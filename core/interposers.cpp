@@ -2,29 +2,13 @@
 // rule, for blocking a check between a line piece and the king.
 #include <cstdlib>
 
+#include "core/board_lines.h"
 #include "core/chessboard.h"
 
 namespace {
 
-// The squares strictly between two squares on one line are empty.
-inline bool IsPathEmpty(const uint8_t* board, int f1, int r1, int f2, int r2)
-{
-    const int df = f2 > f1 ? 1 : (f2 < f1 ? -1 : 0);
-    const int dr = r2 > r1 ? 1 : (r2 < r1 ? -1 : 0);
-    for (int f = f1 + df, r = r1 + dr; f != f2 || r != r2; f += df, r += dr)
-        if (board[Square(f, r)] != EMPTY)
-            return false;
-    return true;
-}
-
-// The first piece along the ray from (file, rank), excluding the start; -1 when the ray is empty.
-inline int FirstPieceOnRay(const uint8_t* board, int file, int rank, int fileStep, int rankStep)
-{
-    for (int f = file + fileStep, r = rank + rankStep; IsOnBoard(f, r); f += fileStep, r += rankStep)
-        if (board[Square(f, r)] != EMPTY)
-            return Square(f, r);
-    return -1;
-}
+using board_lines::FirstPieceOnRay;
+using board_lines::IsPathEmpty;
 
 constexpr int DiagonalFile[4] = {1, 1, -1, -1}; // up-right, down-right, up-left, down-left
 constexpr int DiagonalRank[4] = {1, -1, 1, -1};

@@ -3,25 +3,13 @@
 #include <cstdlib>
 
 #include "core/chessboard.h"
+#include "core/move_output.h"
 #include "core/search_context.h"
 
 namespace {
 
-inline TMove* Put(TMove* out, int from, int to, uint8_t kind = 0)
-{
-    out->from = static_cast<uint8_t>(from);
-    out->to = static_cast<uint8_t>(to);
-    out->kind = kind;
-    return out + 1;
-}
-
-inline TMove* PutPromotions(TMove* out, int from, int to)
-{
-    out = Put(out, from, to, KIND_QUEEN);
-    out = Put(out, from, to, KIND_ROOK);
-    out = Put(out, from, to, KIND_BISHOP);
-    return Put(out, from, to, KIND_KNIGHT);
-}
+using move_output::Put;
+using move_output::PutPromotions;
 
 inline uint8_t Count(const TMove* begin, const TMove* end) { return static_cast<uint8_t>(end - begin); }
 
