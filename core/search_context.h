@@ -104,6 +104,28 @@ struct TSearchStateFields {
     uint8_t m_byDoubtfulReason = 0;
     FILE* m_pMovesLog = nullptr;
     uint64_t m_qwLastProgressTick = 0;
+
+    // ---- Mate search fields (search/: the solve entry, node search, reply loop, quicker-mate drivers) ----
+    // m_wPlyMoveIndex above is the repetition-ply table R of the node searches: R[p] is read by a node with p
+    // plies left (written by its reply searches), a node leaves its repetition depth in R[p + 1], and the
+    // make-move routines clear the entry of the new ply.
+    TMove m_currentRootMove{};                 // White's first move of the line being searched
+    TChessboard* m_pQuickerMateOuterPosition = nullptr;
+    uint16_t m_wQuickerMateOuterPlies = 0;
+    int16_t m_shQuickerMateBound = 0;          // in moves; read by the king-route search
+    uint8_t m_bQuickerMateMaterialGate = 0;
+    uint8_t m_bNoZugzwangTry = 0;
+    uint8_t m_byCutTestNesting = 0;            // the evaluator's special-heuristic cut test is running
+    uint16_t m_wQuickerMateLimit = 0xFFFF;     // cap of the automatic quicker-mate depth along filter-marked lines
+    uint16_t m_wZugzwangProbePlies = 0xFFFF;   // all ones: no zugzwang-triangle probe runs
+    uint32_t m_dwMaskInForce = 0;              // special-heuristics mask noted by the solve entry
+    uint8_t m_bAllowPassWithoutHeuristics = 1;
+    uint8_t m_bEdgePass = 0;                   // a node runs the edge pass of the reply loop
+    uint8_t m_byEdgePassNesting = 0;
+    int8_t m_chQueenWaitingSquare = -1;        // negative: none
+    uint8_t m_bOwnStopPosted = 0;
+    uint8_t m_bBlockedFigureSetting = 0;
+    uint8_t m_byRelaxationScratch = 0;         // kept by the relaxation between its calls
 };
 static_assert(std::is_trivially_copyable_v<TSearchStateFields>);
 

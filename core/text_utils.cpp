@@ -178,3 +178,104 @@ std::string WideToUtf8(const std::wstring& text)
     }
     return narrow;
 }
+
+std::string ToNarrow(const std::wstring& text) { return WideToUtf8(text); }
+std::wstring ToWide(const char* text) { return text == nullptr ? std::wstring() : Utf8ToWide(text); }
+std::wstring ToWide(const std::string& text) { return Utf8ToWide(text); }
+std::string IntToString(int value) { return std::to_string(value); }
+std::wstring IntToWString(int value) { return std::to_wstring(value); }
+
+std::string IntToZeroPaddedString(uint32_t value, uint32_t width)
+{
+    std::string text = std::to_string(value);
+    if (text.size() < width)
+        text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string PadToTwoDigits(const std::string& text)
+{
+    return text.size() >= 2 ? text : std::string(2 - text.size(), '0') + text;
+}
+
+std::string HexText(uint32_t value)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), DIGITS[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text + "h";
+}
+
+std::wstring TrimChar(const std::wstring& text, wchar_t character)
+{
+    const auto first = text.find_first_not_of(character);
+    if (first == std::wstring::npos)
+        return std::wstring();
+    const auto last = text.find_last_not_of(character);
+    return text.substr(first, last - first + 1);
+}
+
+void RemoveChar(std::wstring& text, wchar_t character)
+{
+    std::wstring kept;
+    kept.reserve(text.size());
+    for (wchar_t c : text)
+        if (c != character)
+            kept += c;
+    text.swap(kept);
+}
+
+void SplitString(const std::string& text, char separator, std::vector<std::string>& pieces)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void SetTrailingX(std::wstring& text, bool flag)
+{
+    const bool endsWithX = !text.empty() && text.back() == L'x';
+    if (flag && !endsWithX)
+        text += L'x';
+    else if (!flag && endsWithX)
+        text.pop_back();
+}
+
+bool ReplaceEntryTail(std::vector<TLineEntry>& entries, const std::wstring& text, bool force)
+{
+    size_t agreed = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::wstring& piece = entries[i].m_text;
+        const bool agrees = agreed + piece.size() <= text.size() && text.compare(agreed, piece.size(), piece) == 0;
+        if (agrees) {
+            agreed += piece.size();
+            continue;
+        }
+        if (!force)
+            for (size_t j = i + 1; j < entries.size(); ++j)
+                if (!entries[j].m_tag.empty())
+                    return false;
+        entries[i].m_text = text.substr(agreed);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end());
+        return true;
+    }
+    return true;
+}
+
+void MaskToBitSet(uint32_t mask, std::vector<uint32_t>& bits)
+{
+    bits.clear();
+    for (int i = 0; i < 32; ++i)
+        if (mask & (1u << i))
+            bits.push_back(1u << i);
+}

@@ -38,3 +38,41 @@ std::string EncodeLetterCase(const std::string& text);
 // become U+FFFD; wide characters outside Unicode are written as U+FFFD.
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
+
+// ---- Conversions and numbers ----
+// Narrow texts of this system are UTF-8 (its "ANSI code page"); the conversions are those above.
+std::string ToNarrow(const std::wstring& text);
+std::wstring ToWide(const char* text); // null or empty gives an empty text
+std::wstring ToWide(const std::string& text);
+std::string IntToString(int value);
+std::wstring IntToWString(int value);
+// Decimal, with '0' put before it up to the width; a longer number is not cut.
+std::string IntToZeroPaddedString(uint32_t value, uint32_t width);
+std::string PadToTwoDigits(const std::string& text);
+// "%x" of the value followed by "h" (the status panel's special-heuristics value).
+std::string HexText(uint32_t value);
+
+// ---- Text editing ----
+std::wstring TrimChar(const std::wstring& text, wchar_t character);
+void RemoveChar(std::wstring& text, wchar_t character);
+// Appends the pieces between separators in order (empty pieces included, also a last empty one); a text
+// without separator gives one piece.
+void SplitString(const std::string& text, char separator, std::vector<std::string>& pieces);
+// With the flag: appends "x" unless the text ends with "x"; without: removes one trailing "x".
+void SetTrailingX(std::wstring& text, bool flag);
+
+// A piece of a line shortened by the user interface: its shown text, a narrow tag and a second text.
+struct TLineEntry {
+    std::wstring m_text;
+    std::string m_tag;
+    std::wstring m_second;
+};
+// Walks the entries while their joined texts agree with text; at the first entry that no longer agrees (or
+// makes the joined text longer), that entry takes the rest of text and the later entries are removed. Without
+// force nothing changes and false is returned when a later entry has a non-empty tag. True otherwise, also
+// when every entry agreed (nothing changes then).
+bool ReplaceEntryTail(std::vector<TLineEntry>& entries, const std::wstring& text, bool force);
+
+// ---- Heuristics masks ----
+// The set (emptied first) receives 1 << i for every bit i set in the mask.
+void MaskToBitSet(uint32_t mask, std::vector<uint32_t>& bits);

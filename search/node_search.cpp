@@ -1,0 +1,648 @@
+#include "search/node_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/board_lines.h"
+#include "core/fen.h"
+#include "core/search_context.h"
+#include "core/special_heuristics.h"
+#include "platform/sync.h"
+#include "platform/system.h"
+#include "search/chain_tests.h"
+#include "search/leaf_mate_tests.h"
+#include "search/mate_in_two.h"
+#include "search/prune_tests.h"
+#include "search/quicker_mate.h"
+#include "search/search_support.h"
+
+using board_lines::KingDistance;
+
+namespace {
+
+constexpr uint32_t EDGE_HEURISTICS =
+    SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETFIGUREUNBLOCK | SH_ASSERTBLACKKINGSURROUNDED;
+constexpr uint32_t LIST_HEURISTICS =
+    SH_ZUGZWANGTRIANGLES | SH_SEASNAKE | SH_ZUGZWANG | SH_KEYWHITEFIGURE | SH_ONECOLORPLAYPOSSIBLE;
+
+inline uint16_t& RepetitionPly(TSearchState& state, uint16_t plies) { return state.m_wPlyMoveIndex[plies]; }
+
+inline void RaiseRepetitionPly(TSearchState& state, uint16_t plies, uint16_t value)
+{
+    if (RepetitionPly(state, plies) < value)
+        RepetitionPly(state, plies) = value;
+}
+
+uint8_t WhiteOfficers(const TChessboard& p)
+{
+    return static_cast<uint8_t>(p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS] +
+                                p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]);
+}
+
+int KingsDistance(const TChessboard& p)
+{
+    return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank);
+}
+
+// The move that produced the position was a pawn move or a capture (a pass is neither).
+bool IsIrreversibleMove(const TChessboard& position)
+{
+    const TMove& move = position.m_lastMove;
+    if (move.from == move.to)
+        return false;
+    const TChessboard& parent = *position.m_pParent;
+    return (parent.m_board[move.from] & KIND_MASK) == KIND_PAWN || parent.m_board[move.to] != EMPTY;
+}
+
+uint8_t BlackCastling(const TChessboard& position)
+{
+    return GetCastlingAvailability(position) & (CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSIDE);
+}
+
+// The first earlier position of the line, four, six, ... plies back through reversible moves only, with the
+// same board and Black castling rights, whose plies left are not 0 and not above the bound; null when none.
+const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bound)
+{
+    const TChessboard* walk = &position;
+    int distance = 0;
+    uint8_t castling = 255;
+    for (;;) {
+        for (int step = 0; step < 2; ++step) {
+            if (walk->m_pParent == nullptr || IsIrreversibleMove(*walk))
+                return nullptr;
+            walk = walk->m_pParent;
+        }
+        distance += 2;
+        if (distance < 4 || std::memcmp(walk->m_board, position.m_board, 64) != 0)
+            continue;
+        if (walk->m_wPliesLeft == 0 || walk->m_wPliesLeft > bound)
+            continue;
+        if (castling == 255)
+            castling = BlackCastling(position);
+        if (BlackCastling(*walk) == castling)
+            return walk;
+    }
+}
+
+// Black's last move into the node was a promotion, and the mating move took the promoted piece on its square:
+// the node with each other promoted piece there is mate as well.
+constexpr uint8_t PROMOTION_KINDS[4] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT};
+
+bool MayStoreNode(TChessboard& node)
+{
+    return node.m_wPliesAtRoot >= 10 && node.m_wPliesLeft >= 3 && ProblemRegister(node) != nullptr &&
+           !IsStoreForbidden(node) && CanKeyRegisterByBoard(node);
+}
+
+// The next batch of the incremental generation: the moves of the next White piece (from the square cursor on)
+// that has any, or all evasions at once in check. 0 when no piece is left.
+uint8_t GenerateNextWhitePieceMoves(const TChessboard& node, uint8_t& cursor, TMove* moves)
+{
+    if (IsWhiteInCheck(node)) {
+        if (cursor >= 64)
+            return 0;
+        cursor = 64;
+        return node.GenerateWhiteEvasions(moves);
+    }
+    while (cursor < 64) {
+        const uint8_t square = cursor++;
+        if (node.m_board[square] & WHITE) {
+            const uint8_t count = node.GenerateWhitePieceMoves(square, moves);
+            if (count != 0)
+                return count;
+        }
+    }
+    return 0;
+}
+
+// The next batch of Black's replies below 4 plies, out of check: the moves of the next Black piece that has any.
+uint8_t GenerateNextBlackPieceMoves(const TChessboard& position, uint8_t& cursor, TMove* moves)
+{
+    while (cursor < 64) {
+        const uint8_t square = cursor++;
+        if (position.m_board[square] & BLACK) {
+            const uint8_t count = position.GenerateBlackPieceMoves(square, moves);
+            if (count != 0)
+                return count;
+        }
+    }
+    return 0;
+}
+
+// Not yet complete: the tests of the edge pass and of the one-colour re-check come with the special heuristics
+// and the position predicates; until then they never hold, so no node is settled by them.
+bool IsBlackKingDrivenToEdge(const TChessboard&) { return false; }
+bool IsMateForEveryBishopSquare(TChessboard&) { return false; }
+uint8_t SearchWithEdgePass(TChessboard&) { return NR_NO_MATE; }
+
+// The found key moves: the exchange slot of an all-solutions solve when there is one, else the problem's list.
+bool IsRootMoveAlreadyKey(const TChessboard& node)
+{
+    const TChessProblem* problem = node.m_pProblem;
+    if (problem == nullptr)
+        return false;
+    const TMove& move = StateOf(node).m_currentRootMove;
+    if (move.from == move.to)
+        return false;
+    if (problem->m_pSharedKeyMoves != nullptr)
+        return ContainsFoundKeyMove(*problem->m_pSharedKeyMoves, move);
+    return problem->IsKeyMoveFound(move);
+}
+
+} // namespace
+
+bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, uint16_t* plies)
+{
+    const TSearchState& state = StateOf(after);
+    const uint16_t bound = after.m_wPliesAtRoot;
+    const TChessboard* match = FindRepeatedPosition(after, bound);
+    if (match == nullptr)
+        return false;
+    const bool quickMode = after.m_bySolveKind < PASS_FINAL && !IsSafeMode(after);
+    if (!quickMode) {
+        if (nodePlies <= 13)
+            return false;
+        const bool counts = nodePlies > 15 ||
+                            (state.m_byQuickerMateNesting == 0 && match->m_wPliesLeft - after.m_wPliesLeft <= 4) ||
+                            FindRepeatedPosition(*match, bound) != nullptr;
+        if (!counts)
+            return false;
+    }
+    *plies = match->m_wPliesLeft;
+    return true;
+}
+
+bool ShouldTryEdgePass(const TChessboard& position)
+{
+    const TSearchState& state = StateOf(position);
+    const TChessboard* node = position.m_pParent;
+    if (state.m_bEnableHeurFallback == 0 || node == nullptr || node->m_pParent == nullptr)
+        return false;
+    const TMove& blackMove = node->m_lastMove;
+    const uint8_t kingSquare = position.BlackKingSquare();
+    if (blackMove.to != kingSquare || blackMove.from == blackMove.to)
+        return false;
+    const int fromFile = FileOf(blackMove.from), fromRank = RankOf(blackMove.from);
+    if (fromFile == 0 || fromFile == 7 || fromRank == 0 || fromRank == 7)
+        return false;
+    if (position.HasBlackKingFlightSquare(position.m_byBlackKingFile, position.m_byBlackKingRank))
+        return false;
+
+    // White's king stepped onto the first rank right below a Black pawn and closed in on the Black king.
+    const TMove& whiteMove = position.m_lastMove;
+    const uint8_t whiteKing = position.WhiteKingSquare();
+    if (whiteMove.to == whiteKing && RankOf(whiteKing) == 0 && position.m_board[whiteKing + 8] == BP &&
+        KingsDistance(position) == 2 && KingsDistance(*node) > 2)
+        return true;
+
+    // Minor-piece endings in which the Black king has just reached the edge.
+    const uint8_t* counts = position.m_byPieceCount;
+    if (counts[PC_WHITE_QUEENS] + counts[PC_BLACK_QUEENS] + counts[PC_WHITE_ROOKS] + counts[PC_BLACK_ROOKS] != 0)
+        return false;
+    const int toFile = FileOf(kingSquare), toRank = RankOf(kingSquare);
+    if (toFile != 0 && toFile != 7 && toRank != 0 && toRank != 7)
+        return false;
+    const bool oneBishop = counts[PC_BLACK_BISHOPS] == 1 && counts[PC_BLACK_KNIGHTS] == 0;
+    const bool noneWithOneColour = counts[PC_BLACK_BISHOPS] == 0 && counts[PC_BLACK_KNIGHTS] == 0 &&
+                                   (position.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) &&
+                                   MoveRestrictionMode(position) != 0;
+    if (!oneBishop && !noneWithOneColour)
+        return false;
+    if (counts[PC_WHITE_BISHOPS] > 1 || !position.m_bPieceSquaresValid)
+        return false;
+    if (counts[PC_WHITE_BISHOPS] == 1 && counts[PC_BLACK_BISHOPS] == 1) {
+        int whiteColour = -1, blackColour = -1;
+        for (uint8_t s = 0; s < 64; ++s) {
+            if (position.m_board[s] == WB)
+                whiteColour = (FileOf(s) + RankOf(s)) & 1;
+            else if (position.m_board[s] == BB)
+                blackColour = (FileOf(s) + RankOf(s)) & 1;
+        }
+        if (whiteColour == blackColour)
+            return false;
+    }
+    return true;
+}
+
+template <int Level, bool Logged>
+uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
+{
+    static_assert(Level == 0 && !Logged, "only the level-0 member without the log is built so far");
+    TSearchState& state = StateOf(node);
+    const uint16_t p = node.m_wPliesLeft;
+    const uint16_t r = node.m_wPliesAtRoot;
+    const bool quickerMate = state.m_byQuickerMateNesting != 0;
+    const int16_t extension = static_cast<int16_t>(state.m_wQuickerMateDepth);
+    const uint8_t pass = node.m_bySolveKind;
+
+    // 1. Precalculated data. Not yet complete: no precalculated data are loaded, so the solve entry never
+    // enables their lookups (position flag 0x800) and this step never answers.
+
+    // 2. Temporary register.
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(node);
+    if (bProbeRegister == 1 && reg != nullptr && r > 9 && (p >= 3 || (quickerMate && extension > 0)) &&
+        CanKeyRegisterByBoard(node)) {
+        uint8_t answer;
+        {
+            TRegisterKeyMarker marker(node);
+            answer = quickerMate && extension != 0
+                         ? reg->FindWithMinPlies(p, static_cast<uint16_t>(p + 2 * extension), node,
+                                                 node.m_dwSpecialHeuristics, node.m_dwHeurParams)
+                         : reg->Find(p, node, node.m_dwSpecialHeuristics, node.m_dwHeurParams);
+        }
+        bool use = answer != NR_NO_ENTRY && answer != NR_REPETITION && !(answer == NR_DOUBTFUL && pass == PASS_FINAL);
+        // Not yet complete: the sub-position map of the analysis of Black's defence is not consulted; while that
+        // analysis runs, register answers are not used.
+        if (use && IsDefenceSearch(node) && !quickerMate)
+            use = false;
+        if (use) {
+            if (answer == REG_LONGER_MATE) {
+                state.m_bQuickerMateBoundUsed = 1;
+                return NR_MATE;
+            }
+            return answer;
+        }
+    }
+
+    // 3. Shallow nodes.
+    if (p <= 3)
+        CountNode(node);
+    if (p == 1)
+        return HasWhiteMateInOne(node) ? NR_MATE : NR_NO_MATE;
+
+    // 4. Edge pass.
+    const uint32_t mask = node.m_dwSpecialHeuristics;
+    const bool edgeDistanceZero = (node.m_wStateFlags & SF_BLACK_KING_EDGE) == 0;
+    if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) && edgeDistanceZero &&
+        IsBlackKingDrivenToEdge(node)) {
+        const uint8_t answer = SearchWithEdgePass(node);
+        if (IsMateResult(answer))
+            return answer;
+    }
+
+    // 5. Progress, and a root move that another search has proven already.
+    if ((p & 15) == 9 && (p == 9 || r - p >= 9)) {
+        if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
+            callback(&node, nullptr);
+            state.m_qwLastProgressTick = TickCount64();
+        }
+        if (IsRootMoveAlreadyKey(node)) {
+            while (!node.m_pProblem->PostCommand(CMD_STOP, state.m_shThreadId)) {
+                if (MustLeave(node))
+                    return NR_NO_MATE;
+                YieldTimeSlice();
+            }
+            state.m_bOwnStopPosted = 1;
+        }
+    }
+
+    // 6. One-colour re-check.
+    const uint8_t mode = MoveRestrictionMode(node);
+    if ((mode == 1 || mode == 2) && node.m_byPieceCount[PC_WHITE_KNIGHTS] != 0 && IsMateForEveryBishopSquare(node))
+        return NR_MATE;
+
+    // 7. Candidates.
+    uint8_t unsettled = 0, repetitions = 0;
+    TMove moves[MOVE_BUFFER_SIZE];
+    uint8_t count = 0;
+    bool incremental = false;
+    uint8_t cursor = 0;
+    const bool handedOver = state.m_byHandedOverState != 0;
+    if (handedOver) {
+        state.m_byHandedOverState = 0;
+        count = static_cast<uint8_t>(std::min<uint16_t>(state.m_wHandedOverCount, 255));
+        std::memcpy(moves, state.m_pHandedOverMoves, sizeof(TMove) * count);
+    } else {
+        if (mask & LIST_HEURISTICS) {
+            // Not yet complete: the candidate lists of these heuristics come with the heuristics. Every White
+            // move is searched instead, and the node counts as restricted so that a no-mate stays doubtful.
+            unsettled = 1;
+        }
+        const uint16_t queens = node.m_byPieceCount[PC_WHITE_QUEENS];
+        const bool shallow =
+            (p == 7 && queens >= 3) || p == 9 || p == 10 ||
+            ((p == 11 || p == 12) && !(node.m_shSetupFlags & 0x20) &&
+             node.m_byPieceCount[PC_WHITE_ROOKS] + queens + node.m_byPieceCount[PC_BLACK_BISHOPS] < 4) ||
+            (p == 13 && (node.m_shSetupFlags & 0x2));
+        if (p < 9 && !shallow) {
+            incremental = true;
+        } else if (shallow && (mask & EDGE_HEURISTICS)) {
+            const int strength = WhiteOfficers(node) + (KingsDistance(node) <= 3 ? 1 : 0);
+            if (p >= 9 && strength >= 4)
+                count = GenerateWhiteMoveList(node, moves); // Not yet complete: OrderRootWhiteMoves keeps the order
+            else
+                incremental = true;
+        } else {
+            count = GenerateWhiteMoveList(node, moves);
+            if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
+                const TFilterResult filtered = FilterWhiteCandidates(node, count, moves, shallow);
+                if (filtered.m_bSolved)
+                    return NR_MATE;
+                count = filtered.m_byCount;
+            }
+        }
+        if (incremental)
+            count = GenerateNextWhitePieceMoves(node, cursor, moves);
+    }
+
+    // 8. Fan-out to the multithreading level and 9. the scheduler. Not yet complete: both come with the
+    // threads; every node searches its moves on its own thread.
+
+    // 10. Move loop (13. batch after batch with the incremental generation).
+    for (;;) {
+        EnterPlyList(node, moves, count);
+        for (int k = 0; k < count; ++k) {
+            if (CommandForThread(node) != CMD_RUN || state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
+                const TPollOutcome outcome = PollCommandSlot(node, TPollKind::Node, moves, count, k);
+                if (outcome == TPollOutcome::Return0)
+                    return NR_NO_MATE;
+                if (outcome == TPollOutcome::Return1)
+                    return NR_MATE;
+            }
+            TMove move = moves[k];
+            if ((mask & SH_DONTRECEDEBLACKKING) && pass == PASS_HEURISTIC && move.from == node.WhiteKingSquare() &&
+                node.m_board[move.to] == EMPTY &&
+                KingDistance(FileOf(move.to), RankOf(move.to), node.m_byBlackKingFile, node.m_byBlackKingRank) >
+                    KingsDistance(node)) {
+                ++unsettled;
+                continue;
+            }
+            TChessboard& child = CopyToChildSlot(node);
+            if (child.MakeWhiteMove(&move) == 0)
+                continue;
+            uint16_t repeated = 0;
+            if (IsRepetitionAfterWhiteMove(child, p, &repeated)) {
+                RaiseRepetitionPly(state, p + 1, repeated);
+                ++repetitions;
+                continue;
+            }
+            if (IsWhiteMovePruned(child, pass)) {
+                ++unsettled;
+                continue;
+            }
+            EnterPlyIndex(node, k);
+            uint8_t answer;
+            if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
+                edgeDistanceZero && ShouldTryEdgePass(child))
+                answer = SearchRepliesTwoPass(child);
+            else
+                answer = SearchReplies(child);
+
+            if (answer == NR_NO_MATE || answer == NR_NO_ENTRY)
+                continue;
+            if (answer == NR_DOUBTFUL) {
+                ++unsettled;
+                continue;
+            }
+            if (answer == NR_REPETITION && ConfirmCommandForThread(node, CMD_STOP)) {
+                RepetitionPly(state, p + 1) = r;
+                return NR_REPETITION;
+            }
+            if (answer >= 128) {
+                RaiseRepetitionPly(state, p + 1, RepetitionPly(state, p));
+                ++repetitions;
+                continue;
+            }
+
+            // 11. Mate with move k.
+            if (mask & SH_ZUGZWANGTRIANGLES) {
+                state.m_byZugzwangSquares[0] = move.from;
+                state.m_byZugzwangSquares[1] = move.to;
+            }
+            const TMove& blackMove = node.m_lastMove;
+            if (node.m_pParent != nullptr && blackMove.from != blackMove.to && blackMove.PromotionKind() != 0) {
+                state.m_bPromotedPieceTaken = move.to == blackMove.to ? 1 : 0;
+                if (state.m_bPromotedPieceTaken && MayStoreNode(node)) {
+                    const uint8_t promoted = node.m_board[blackMove.to];
+                    for (uint8_t kind : PROMOTION_KINDS) {
+                        if (kind == (promoted & KIND_MASK))
+                            continue;
+                        node.m_board[blackMove.to] = static_cast<uint8_t>(BLACK | kind);
+                        StoreVerdict(node, p, true);
+                    }
+                    node.m_board[blackMove.to] = promoted;
+                }
+            }
+            if (MayStoreNode(node)) {
+                const uint16_t plies =
+                    state.m_bQuickerMateBoundUsed ? static_cast<uint16_t>(p + 2 * extension) : p;
+                StoreVerdict(node, plies, true);
+            }
+            return NR_MATE;
+        }
+        if (!incremental)
+            break;
+        count = GenerateNextWhitePieceMoves(node, cursor, moves);
+        if (count == 0)
+            break;
+    }
+
+    // 14. and 15. End handling. 16. (the retry without SH_DONTLETFIGUREUNBLOCK) never applies while the
+    // candidate filter asks for no retry.
+    if (CommandForThread(node) >= CMD_POSTPONE || state.m_byStopLevel.load(std::memory_order_relaxed) >= 2)
+        return NR_NO_MATE;
+    const bool storable = !handedOver && MayStoreNode(node);
+    if (pass < PASS_FINAL && !IsSafeMode(node)) {
+        uint8_t answer = NR_NO_MATE;
+        if (repetitions > 0) {
+            ++unsettled;
+            RaiseRepetitionPly(state, p + 1, RepetitionPly(state, p));
+            answer = NR_REPETITION;
+        } else if (unsettled > 0) {
+            answer = NR_DOUBTFUL;
+        }
+        if (storable) {
+            if (unsettled > 0)
+                StoreDoubtful(node, p);
+            else
+                StoreVerdict(node, p, false);
+        }
+        return answer;
+    }
+    if (RepetitionPly(state, p + 1) > p) {
+        RaiseRepetitionPly(state, p + 1, RepetitionPly(state, p));
+        return NR_REPETITION;
+    }
+    if (unsettled == 0 && RepetitionPly(state, p + 1) == 0) {
+        if (storable)
+            StoreVerdict(node, p, false);
+        return NR_NO_MATE;
+    }
+    if (storable) {
+        if (mask != 0)
+            StoreDoubtful(node, p);
+        else if (unsettled == 0)
+            StoreVerdict(node, p, false);
+    }
+    return mask != 0 || unsettled > 0 ? NR_DOUBTFUL : NR_NO_MATE;
+}
+
+template <bool Logged>
+uint8_t SearchRepliesImpl(TChessboard& position)
+{
+    static_assert(!Logged, "the logging reply loop comes with the analysis log");
+    TSearchState& state = StateOf(position);
+    const uint16_t p = position.m_wPliesLeft;
+    const uint16_t r = position.m_wPliesAtRoot;
+    const uint8_t pass = position.m_bySolveKind;
+
+    // 1. Pause.
+    while (state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
+        if (state.m_byStopLevel.load(std::memory_order_relaxed) >= 2 || ConfirmCommandForThread(position, CMD_STOP))
+            return NR_NO_MATE;
+        SleepMilliseconds(10);
+    }
+    // 2. No plies left.
+    if (p == 0)
+        return IsBlackInCheck(position) && !position.HasBlackLegalEvasion() ? NR_MATE : NR_NO_MATE;
+
+    // 3. Replies: below 4 plies out of check one Black piece at a time, otherwise all at once and ordered.
+    const bool inCheck = IsBlackInCheck(position);
+    const bool byPiece = p < 4 && !inCheck;
+    TMove replies[MOVE_BUFFER_SIZE];
+    uint8_t cursor = 0;
+    int count;
+    if (byPiece) {
+        count = GenerateNextBlackPieceMoves(position, cursor, replies);
+    } else if (p < 4) {
+        count = position.GenerateBlackEvasions(replies);
+    } else {
+        const uint8_t generated = GenerateBlackReplyList(position, replies);
+        count = OrderBlackReplies(position, generated, replies);
+        // Not yet complete: the queen waiting test (step of the reply loop right after White's first move)
+        // only steers the scheduler and the candidate filter, which come later; it never decides a node.
+    }
+    if (count < 0) {
+        // A negative answer of the ordering: a heuristic cut.
+        uint16_t& own = RepetitionPly(state, p);
+        if (count == -2)
+            return NR_NO_MATE;
+        if (count <= -3) {
+            if (own > p) {
+                RepetitionPly(state, p + 1) = own;
+                return static_cast<uint8_t>(count);
+            }
+            return NR_DOUBTFUL;
+        }
+        return NR_DOUBTFUL;
+    }
+    if (p < 4 && !inCheck && MoveRestrictionMode(position) != 0 && count < 255)
+        replies[count++] = BlackPassMove(position);
+
+    bool legalSeen = false;
+    for (;;) {
+        EnterPlyList(position, replies, count);
+        for (int j = 0; j < count; ++j) {
+            if (CommandForThread(position) != CMD_RUN) {
+                if (PollCommandSlot(position, TPollKind::Replies, replies, count, j) != TPollOutcome::Go)
+                    return NR_NO_MATE;
+            }
+            TChessboard& child = CopyToChildSlot(position);
+            TMove reply = replies[j];
+            const uint8_t made = child.MakeBlackMove(&reply, false);
+            if (made == 0)
+                continue;
+            legalSeen = true;
+            EnterPlyIndex(position, j);
+            if (made & 0x80)
+                return NR_NO_MATE;
+            // Not yet complete: with SH_ZUGZWANGTRIANGLES the child keeps the bit only when the stored
+            // queen-and-rook board matches; that board comes with the heuristic, so the bit is switched off.
+            if (child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+                child.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_ZUGZWANGTRIANGLES);
+                child.m_dwHeurParams = child.ComputeHeurParams();
+            }
+            // Not yet complete: the one-colour reduction of the child in pass 1 comes with SH_ONECOLORPLAYPOSSIBLE.
+
+            bool mated = false;
+            // 5. Temporary register.
+            TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
+            const bool quickerMate = state.m_byQuickerMateNesting != 0;
+            if (reg != nullptr && p > 2 && r > 9 &&
+                (child.m_wPliesLeft > 2 || (quickerMate && static_cast<int16_t>(state.m_wQuickerMateDepth) > 0)) &&
+                CanKeyRegisterByBoard(child)) {
+                uint8_t answer;
+                {
+                    TRegisterKeyMarker marker(child);
+                    answer = reg->Find(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics, child.m_dwHeurParams);
+                }
+                if (answer == NR_NO_MATE)
+                    return NR_NO_MATE;
+                if (answer == NR_DOUBTFUL && pass != PASS_FINAL)
+                    return NR_DOUBTFUL;
+                // The sub-position map of Black's defence analysis is not built: while it runs the child is
+                // searched.
+                if (answer == NR_MATE && !(IsDefenceSearch(position) && !quickerMate))
+                    mated = true;
+            }
+            // 6. Quicker mate (the precalculated data are not loaded: the node search would look itself).
+            if (!mated && !(child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && LookForQuickerMateByLFQMDepth(child))
+                mated = true;
+            // 7. Child search. Not yet complete: the run with SH_DONTLETFIGUREUNBLOCK forced on comes with the
+            // blocked-figure heuristic (its setting byte is never set).
+            if (!mated) {
+                const uint8_t answer = SearchMateNode(child, 1);
+                if (answer == NR_NO_MATE)
+                    return NR_NO_MATE;
+                if (answer == NR_DOUBTFUL || answer == NR_NO_ENTRY)
+                    return answer;
+                if (answer >= 128) {
+                    if (RepetitionPly(state, p) <= p)
+                        return pass == PASS_HEURISTIC ? NR_DOUBTFUL : NR_NO_MATE;
+                    RepetitionPly(state, p + 1) = RepetitionPly(state, p);
+                    return answer;
+                }
+            }
+            // 8. The reply is mated; other promotions of the same pawn move need no search when White took the
+            // promoted piece.
+            if (reply.PromotionKind() != 0 && state.m_bPromotedPieceTaken) {
+                state.m_bPromotedPieceTaken = 0;
+                while (j + 1 < count && replies[j + 1].from == reply.from && replies[j + 1].to == reply.to)
+                    ++j;
+                int kept = j + 1;
+                for (int i = j + 1; i < count; ++i)
+                    if (!(replies[i].from == reply.from && replies[i].to == reply.to))
+                        replies[kept++] = replies[i];
+                count = kept;
+            }
+        }
+        if (PollCommandSlotAfterBatch(position) != TPollOutcome::Go)
+            return NR_NO_MATE;
+        if (!byPiece)
+            break;
+        count = GenerateNextBlackPieceMoves(position, cursor, replies);
+        if (count == 0)
+            break;
+    }
+    return legalSeen || inCheck ? NR_MATE : NR_NO_MATE;
+}
+
+template <bool Logged>
+uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
+{
+    TSearchState& state = StateOf(position);
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    const uint32_t params = position.m_dwHeurParams;
+    const uint8_t edgePass = state.m_bEdgePass;
+
+    ++state.m_byEdgePassNesting;
+    position.m_dwSpecialHeuristics = mask | SH_KEEPKINGONTHEEDGE;
+    state.m_bEdgePass = 1;
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    uint8_t answer = SearchRepliesImpl<Logged>(position);
+    --state.m_byEdgePassNesting;
+
+    position.m_dwSpecialHeuristics = mask;
+    position.m_dwHeurParams = params;
+    state.m_bEdgePass = edgePass;
+    if (!IsMateResult(answer))
+        answer = SearchRepliesImpl<Logged>(position);
+    position.m_dwSpecialHeuristics = mask;
+    position.m_dwHeurParams = params;
+    state.m_bEdgePass = edgePass;
+    return answer;
+}
+
+template uint8_t SearchMateNodeImpl<0, false>(TChessboard&, uint8_t);
+template uint8_t SearchRepliesImpl<false>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<false>(TChessboard&);

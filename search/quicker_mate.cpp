@@ -1,0 +1,309 @@
+#include "search/quicker_mate.h"
+
+#include <algorithm>
+
+#include "core/special_heuristics.h"
+#include "search/node_search.h"
+#include "search/search_support.h"
+
+namespace {
+
+uint8_t Officers(const TChessboard& p, int side)
+{
+    return static_cast<uint8_t>(p.m_byPieceCount[PC_WHITE_QUEENS + side] + p.m_byPieceCount[PC_WHITE_ROOKS + side] +
+                                p.m_byPieceCount[PC_WHITE_BISHOPS + side] + p.m_byPieceCount[PC_WHITE_KNIGHTS + side]);
+}
+
+// Not yet complete: the zugzwang-triangle try comes with SH_ZUGZWANGTRIANGLES; it finds nothing until then.
+bool TryZugzwangTriangles(TChessboard&) { return false; }
+
+// The state a driver saves on entry and puts back on exit.
+struct TDriverFrame {
+    uint64_t m_qwNodes = 0;
+    int16_t m_shBound = 0;
+    uint16_t m_wExtension = 0;
+};
+
+TDriverFrame EnterDriver(TChessboard& position)
+{
+    TSearchState& state = StateOf(position);
+    ++state.m_byQuickerMateNesting;
+    TDriverFrame frame;
+    if (position.m_pProblem != nullptr)
+        frame.m_qwNodes = position.m_pProblem->m_nNodeCount.load(std::memory_order_relaxed);
+    frame.m_shBound = state.m_shQuickerMateBound;
+    frame.m_wExtension = state.m_wQuickerMateDepth;
+    return frame;
+}
+
+void LeaveDriver(TChessboard& position, const TDriverFrame& frame)
+{
+    TSearchState& state = StateOf(position);
+    if (position.m_pProblem != nullptr)
+        position.m_pProblem->m_nNodeCount.exchange(frame.m_qwNodes);
+    if (state.m_byQuickerMateNesting <= 1) {
+        state.m_shQuickerMateBound = 0;
+        state.m_wQuickerMateDepth = 0;
+    } else {
+        state.m_shQuickerMateBound = frame.m_shBound;
+        state.m_wQuickerMateDepth = frame.m_wExtension;
+    }
+    --state.m_byQuickerMateNesting;
+}
+
+// Steps 2 to 4 of the shared body with cap n (the nesting count already raised): true on a mate.
+bool Deepen(TChessboard& position, uint16_t n)
+{
+    TSearchState& state = StateOf(position);
+    const uint16_t s = position.m_wPliesLeft;
+    n = std::min(n, s);
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    bool barred = position.m_bySolveKind >= PASS_FINAL || IsWhiteInCheck(position) || state.m_bNoZugzwangTry != 0 ||
+                  s <= ((position.m_shSetupFlags & 0x2) ? 13 : 11) || (mask & SH_SWEEPINGWHITEROOK);
+    const bool outermost = state.m_byQuickerMateNesting == 1;
+    if (outermost) {
+        state.m_shQuickerMateBound = 0;
+        state.m_wQuickerMateDepth = 0;
+        state.m_wQuickerMateOuterPlies = s;
+        state.m_pQuickerMateOuterPosition = &position;
+    }
+    for (uint16_t i = 1; i <= n; i += 2) {
+        if (!barred && position.m_bPieceSquaresValid && (i >= s / 3 || i + 1 >= n) && state.m_byCutTestNesting == 0) {
+            --state.m_byQuickerMateNesting;
+            const bool found = TryZugzwangTriangles(position);
+            ++state.m_byQuickerMateNesting;
+            if (found)
+                return true;
+            barred = true;
+        }
+        const TChessboard saved = position;
+        const int16_t share = static_cast<int16_t>((s - i) / 2);
+        int16_t extension = static_cast<int16_t>(state.m_wQuickerMateDepth);
+        if (outermost) {
+            state.m_shQuickerMateBound = share;
+            if (i + 6 == n) {
+                const bool material = state.m_bQuickerMateMaterialGate == 0 ||
+                                      (Officers(position, 0) == 1 && Officers(position, 1) == 0);
+                if (material && s - i > 14 && !(position.m_shSetupFlags & SETUP_PRECALCULATED_DATA)) {
+                    state.m_bQuickerMateBoundUsed = 0;
+                    extension = share;
+                }
+            } else if (i + 6 > n && extension > 0) {
+                extension = share;
+            }
+        } else {
+            state.m_shQuickerMateBound = static_cast<int16_t>(state.m_shQuickerMateBound + share);
+            if (extension != 0)
+                extension = static_cast<int16_t>(extension + share);
+        }
+        state.m_wQuickerMateDepth = static_cast<uint16_t>(extension);
+        state.m_wPlyMoveIndex[i] = state.m_wPlyMoveIndex[s];
+        position.m_wPliesLeft = i;
+        const uint8_t result = SearchMateNode(position, 1);
+        position = saved;
+        if (!outermost && state.m_wQuickerMateDepth != 0)
+            state.m_wQuickerMateDepth = static_cast<uint16_t>(static_cast<int16_t>(state.m_wQuickerMateDepth) - share);
+        if (result == NR_MATE)
+            return true;
+    }
+    return false;
+}
+
+bool CapturedBlackQueenWasPromoted(const TChessboard& position)
+{
+    // The captured queen's square, traced back through Black's moves of the chain.
+    uint8_t traced = position.m_lastMove.to;
+    for (const TChessboard* p = position.m_pParent; p != nullptr && p->m_pParent != nullptr; p = p->m_pParent) {
+        if ((p->m_wPliesLeft & 1) == 0)
+            continue; // Black's moves produce positions with White to move (odd plies)
+        const TMove& move = p->m_lastMove;
+        if (move.from == move.to || move.to != traced)
+            continue;
+        if (p->m_pParent->m_board[move.from] == BP)
+            return true;
+        traced = move.from;
+    }
+    return false;
+}
+
+} // namespace
+
+template <int Cap>
+bool LookForQuickerMateUpTo(TChessboard& position)
+{
+    const TDriverFrame frame = EnterDriver(position);
+    const uint16_t plies = position.m_wPliesLeft;
+    const bool mate = Deepen(position, static_cast<uint16_t>(Cap));
+    position.m_wPliesLeft = plies;
+    LeaveDriver(position, frame);
+    return mate;
+}
+
+template bool LookForQuickerMateUpTo<1>(TChessboard&);
+template bool LookForQuickerMateUpTo<3>(TChessboard&);
+template bool LookForQuickerMateUpTo<5>(TChessboard&);
+template bool LookForQuickerMateUpTo<7>(TChessboard&);
+template bool LookForQuickerMateUpTo<9>(TChessboard&);
+template bool LookForQuickerMateUpTo<11>(TChessboard&);
+template bool LookForQuickerMateUpTo<13>(TChessboard&);
+template bool LookForQuickerMateUpTo<15>(TChessboard&);
+template bool LookForQuickerMateUpTo<17>(TChessboard&);
+template bool LookForQuickerMateUpTo<19>(TChessboard&);
+
+bool LookForQuickerMateByKind(TChessboard& position, int16_t limit)
+{
+    switch (limit) {
+    case 1: case 2: return LookForQuickerMateUpTo<1>(position);
+    case 3: case 4: return LookForQuickerMateUpTo<3>(position);
+    case 5: case 6: return LookForQuickerMateUpTo<5>(position);
+    case 7: case 8: return LookForQuickerMateUpTo<7>(position);
+    case 9: case 10: return LookForQuickerMateUpTo<9>(position);
+    case 11: case 12: return LookForQuickerMateUpTo<11>(position);
+    case 13: case 14: return LookForQuickerMateUpTo<13>(position);
+    case 15: case 16: return LookForQuickerMateUpTo<15>(position);
+    case 17: case 18: return LookForQuickerMateUpTo<17>(position);
+    default: return false;
+    }
+}
+
+uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
+{
+    *giveUp = false;
+    const TSearchState& state = StateOf(position);
+    if (position.m_pProblem != nullptr && position.m_pProblem->m_shLFQMDepth >= 0)
+        return static_cast<uint16_t>(position.m_pProblem->m_shLFQMDepth);
+    const int s = position.m_wPliesLeft;
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    const uint8_t* counts = position.m_byPieceCount;
+    const uint8_t whiteOfficers = Officers(position, 0);
+    constexpr uint32_t EDGE =
+        SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETFIGUREUNBLOCK | SH_ASSERTBLACKKINGSURROUNDED;
+
+    // 1. Start.
+    int n;
+    if ((mask & SH_SWEEPINGWHITEROOK) && position.m_byBlackKingRank != 0 && state.m_byQuickerMateNesting <= 1)
+        n = std::min(s, 13);
+    else
+        n = s >= 1 && s <= 13 ? s - 1 : 13;
+    // 2. Lowered to 11 unless every condition for a longer look holds. Not yet complete: the test whether a
+    // White pawn stands next to the Black king comes with the position predicates (taken as false).
+    const bool queenOnly = whiteOfficers == 1 && counts[PC_WHITE_QUEENS] == 1;
+    const int kings = std::max(std::abs(position.m_byWhiteKingFile - position.m_byBlackKingFile),
+                               std::abs(position.m_byWhiteKingRank - position.m_byBlackKingRank));
+    const bool longer = !(position.m_shSetupFlags & 0x20) && mask != 0 &&
+                        (counts[PC_WHITE_QUEENS] <= 1 || whiteOfficers < 3) &&
+                        ((mask & EDGE) || s >= position.m_wPliesAtRoot - 4 ||
+                         (counts[PC_WHITE_QUEENS] != 0 && whiteOfficers != 1) || (queenOnly && kings <= 3));
+    if (!longer)
+        n = std::min(n, 11);
+    // 3. Sweeping rook, one colour, zugzwang.
+    if (mask & (SH_SWEEPINGWHITEROOK | SH_ONECOLORPLAYPOSSIBLE | SH_ZUGZWANG)) {
+        if ((mask & SH_ONECOLORPLAYPOSSIBLE) || (position.m_shSetupFlags & 0x80)) {
+            const int e = n / 2 + 3;
+            n = e < s && e <= 7 ? e : n / 2 + 1;
+        }
+        const uint32_t group = mask & (SH_ZUGZWANG | SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE |
+                                       SH_KEEPKINGONTHEEDGE);
+        if (group == SH_ZUGZWANG)
+            n = std::min(n, 11);
+    }
+    // 4. and 5. Flags of the candidate filter's lines.
+    if (position.m_wStateFlags & SF_NODE_FILTER)
+        n = std::min(n, 11);
+    if (position.m_wStateFlags & SF_ROOT) {
+        if (!(mask & SH_ZUGZWANG)) {
+            n = std::min<int>(n, state.m_wQuickerMateLimit);
+        }
+        // Not yet complete: with SH_ZUGZWANG the give-up test needs the problem's reply map lookup of the
+        // parent move, which comes with that heuristic; the driver goes on.
+    }
+    // 6. Many queens.
+    int men = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        men += position.m_board[sq] != EMPTY;
+    if (counts[PC_WHITE_QUEENS] >= 3 && men < 16)
+        n = std::min(n, 9);
+    // 7. White has just taken Black's last queen (not a promoted one).
+    const TChessboard* parent = position.m_pParent;
+    if (parent != nullptr && position.m_lastMove.from != position.m_lastMove.to &&
+        parent->m_board[position.m_lastMove.to] == BQ && counts[PC_BLACK_QUEENS] == 0 && s + 1 >= 2 * n) {
+        bool promoted = false;
+        const TChessboard* back2 = parent->m_pParent;
+        if (s < position.m_wPliesAtRoot - 2 && back2 != nullptr &&
+            (back2->m_pParent != nullptr || IsAnalysingPosition(position)))
+            promoted = CapturedBlackQueenWasPromoted(position);
+        if (!promoted && (mask & EDGE) && counts[PC_WHITE_QUEENS] >= 1 && (whiteOfficers == 2 || whiteOfficers == 3)) {
+            n += 6;
+            while (n > s)
+                n -= 2;
+        }
+    }
+    // 8. Not yet complete: the raise after a queen promotion counts entombed White officers, whose tests come
+    // with the position predicates; no raise until then.
+    // 9. Long plain searches with a queen.
+    constexpr uint32_t NONE_OF = EDGE | SH_FINDFORCEDMATE | SH_SEASNAKE;
+    if (!(mask & NONE_OF) && n >= 13 && s - n <= 4 && counts[PC_WHITE_QUEENS] != 0)
+        n -= 2;
+    return static_cast<uint16_t>(std::max(n, 0));
+}
+
+bool DoesWhiteMoveForceQuickMate(TChessboard& position, TMove move)
+{
+    TChessboard& child = CopyToChildSlot(position);
+    if (child.MakeWhiteMove(&move) == 0)
+        return false;
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(child, replies);
+    bool legal = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& after = CopyToChildSlot(child);
+        TMove reply = replies[i];
+        const uint8_t made = after.MakeBlackMove(&reply, false);
+        if (made == 0)
+            continue;
+        if (made & 0x80)
+            return false;
+        legal = true;
+        if (!LookForQuickerMateUpTo<13>(after))
+            return false;
+    }
+    return legal || IsBlackInCheck(child);
+}
+
+bool LookForQuickerMateByLFQMDepth(TChessboard& position)
+{
+    TSearchState& state = StateOf(position);
+    if (state.m_byQuickerRefutationNesting != 0)
+        return false;
+    const TDriverFrame frame = EnterDriver(position);
+    bool giveUp = false;
+    const uint16_t cap = QuickerMateCap(position, &giveUp);
+    const uint16_t plies = position.m_wPliesLeft;
+    bool mate = !giveUp && Deepen(position, cap);
+    position.m_wPliesLeft = plies;
+    LeaveDriver(position, frame);
+    if (mate || giveUp || std::min(cap, plies) > 13)
+        return mate;
+
+    // 5.1 Promotions in long endings.
+    const uint8_t* counts = position.m_byPieceCount;
+    int men = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        men += position.m_board[sq] != EMPTY;
+    const int whiteOfficers = counts[PC_WHITE_QUEENS] + counts[PC_WHITE_ROOKS] + counts[PC_WHITE_BISHOPS] +
+                              counts[PC_WHITE_KNIGHTS];
+    if (plies >= 23 && whiteOfficers <= 2 && men >= 8) {
+        for (uint8_t sq = 48; sq < 56; ++sq) {
+            if (position.m_board[sq] != WP)
+                continue;
+            TMove moves[16];
+            const uint8_t count = position.GenerateWhitePieceMoves(sq, moves);
+            for (int i = 0; i < count; ++i)
+                if (moves[i].PromotionKind() == KIND_QUEEN && DoesWhiteMoveForceQuickMate(position, moves[i]))
+                    return true;
+        }
+    }
+    // Not yet complete: the opposition and threat procedures (cap exactly 13) rest on position predicates that
+    // come later; they find nothing until then.
+    return false;
+}

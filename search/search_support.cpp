@@ -1,0 +1,253 @@
+#include "search/search_support.h"
+
+#include <cstring>
+
+#include "platform/sync.h"
+#include "register/register_combined_map.h"
+#include "register/shared_lock.h"
+#include "search/mate_in_two.h"
+
+namespace {
+
+// The command slot's spin byte, held for a few instructions.
+class TCommandSlotGuard {
+public:
+    explicit TCommandSlotGuard(TChessProblem& problem) : m_problem(problem)
+    {
+        while (ExchangeByte(m_problem.m_byCommandLock, 1) != 0)
+            YieldTimeSlice();
+    }
+    ~TCommandSlotGuard() { ExchangeByte(m_problem.m_byCommandLock, 0); }
+    TCommandSlotGuard(const TCommandSlotGuard&) = delete;
+    TCommandSlotGuard& operator=(const TCommandSlotGuard&) = delete;
+
+private:
+    TChessProblem& m_problem;
+};
+
+bool IsAddressedTo(int16_t target, const TSearchState& state)
+{
+    return target == CMD_ALL_THREADS || target == state.m_shThreadId;
+}
+
+bool StopLevelReached(const TChessboard& position)
+{
+    return StateOf(position).m_byStopLevel.load(std::memory_order_relaxed) >= 2;
+}
+
+// Under the spin byte: refused while a stop is pending, else the command and its thread are stored.
+bool SetCommandUnlessStopping(TChessProblem& problem, uint8_t command, int16_t thread)
+{
+    TCommandSlotGuard guard(problem);
+    if (problem.m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
+        return false;
+    problem.m_shCommandThread.store(thread, std::memory_order_relaxed);
+    problem.m_byCommand.store(command, std::memory_order_relaxed);
+    return true;
+}
+
+// The move at index from goes to the place the postponement asks for: placement 1 swaps it with the next move,
+// any other non-zero placement moves it to the end with the moves behind it moving up.
+void PlacePostponedMove(TMove* list, int count, int from, uint8_t placement)
+{
+    if (from + 1 >= count)
+        return;
+    if (placement == 1) {
+        const TMove moved = list[from];
+        list[from] = list[from + 1];
+        list[from + 1] = moved;
+        return;
+    }
+    const TMove moved = list[from];
+    std::memmove(&list[from], &list[from + 1], sizeof(TMove) * static_cast<size_t>(count - from - 1));
+    list[count - 1] = moved;
+}
+
+} // namespace
+
+uint8_t CommandForThread(const TChessboard& position)
+{
+    if (position.m_pProblem == nullptr)
+        return CMD_RUN;
+    const TChessProblem& problem = *position.m_pProblem;
+    const uint8_t command = PendingCommand(problem);
+    if (command == CMD_RUN)
+        return CMD_RUN;
+    return IsAddressedTo(PendingCommandThread(problem), StateOf(position)) ? command : CMD_RUN;
+}
+
+bool ConfirmCommandForThread(const TChessboard& position, uint8_t minCommand)
+{
+    if (position.m_pProblem == nullptr)
+        return false;
+    TChessProblem& problem = *position.m_pProblem;
+    TCommandSlotGuard guard(problem);
+    return problem.m_byCommand.load(std::memory_order_relaxed) >= minCommand &&
+           IsAddressedTo(problem.m_shCommandThread.load(std::memory_order_relaxed), StateOf(position));
+}
+
+bool MustLeave(const TChessboard& position)
+{
+    if (StopLevelReached(position))
+        return true;
+    return CommandForThread(position) >= CMD_STOP && ConfirmCommandForThread(position, CMD_STOP);
+}
+
+TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k)
+{
+    for (;;) {
+        if (StopLevelReached(position))
+            return TPollOutcome::Return0;
+        const uint8_t command = CommandForThread(position);
+        if (command == CMD_RUN)
+            return TPollOutcome::Go;
+        if (command >= CMD_STOP) {
+            if (ConfirmCommandForThread(position, CMD_STOP))
+                return TPollOutcome::Return0;
+            continue;
+        }
+        if (command == CMD_POSTPONE) {
+            TChessProblem& problem = *position.m_pProblem;
+            uint8_t placement = 0, resume = 1;
+            uint16_t level = 0;
+            uint8_t deferred = CMD_RUN;
+            int16_t deferredThread = CMD_ALL_THREADS;
+            TMove target{};
+            {
+                TCommandSlotGuard guard(problem);
+                if (problem.m_byCommand.load(std::memory_order_relaxed) != CMD_POSTPONE ||
+                    !IsAddressedTo(problem.m_shCommandThread.load(std::memory_order_relaxed), StateOf(position)))
+                    continue;
+                level = problem.m_wPostponePlies;
+                placement = problem.m_byPostponeMode;
+                resume = problem.m_nPostponeContinue;
+                target = problem.m_PostponeTargetMove;
+                deferred = problem.m_bySavedCommand;
+                deferredThread = problem.m_shSavedCommandThread;
+            }
+            const uint16_t plies = position.m_wPliesLeft;
+            if (plies < level) {
+                if (kind != TPollKind::Replies && level - plies == 1)
+                    return TPollOutcome::Return1;
+                return TPollOutcome::Return0;
+            }
+            if (placement != 0 && k > 0) {
+                PlacePostponedMove(list, count, k - 1, placement);
+                --k;
+                EnterPlyList(position, list, count);
+            }
+            while (!SetCommandUnlessStopping(problem, deferred, deferredThread)) {
+                if (MustLeave(position))
+                    return TPollOutcome::Return0;
+                YieldTimeSlice();
+            }
+            if (kind == TPollKind::Node) {
+                if (resume == 0) {
+                    for (int i = k + 1; i < count; ++i)
+                        if (IsSameMove(list[i], target)) {
+                            k = i;
+                            break;
+                        }
+                } else if (resume >= 2) {
+                    k += resume - 1;
+                    if (k > count - 1)
+                        k = count - 1;
+                }
+            }
+            return TPollOutcome::Go;
+        }
+        SleepMilliseconds(100); // a pause
+    }
+}
+
+TPollOutcome PollCommandSlotAfterBatch(TChessboard& position)
+{
+    int k = 0;
+    return PollCommandSlot(position, TPollKind::Replies, nullptr, 0, k);
+}
+
+bool CanKeyRegisterByBoard(const TChessboard& position) { return IsRegisterKeySafe(position); }
+
+bool IsStoreForbidden(const TChessboard& position)
+{
+    const TSearchState& state = StateOf(position);
+    if (CommandForThread(position) >= CMD_POSTPONE)
+        return true;
+    return state.m_byStopLevel.load(std::memory_order_relaxed) >= 2 ||
+           state.m_byCancelCount.load(std::memory_order_relaxed) != 0;
+}
+
+uint8_t ProbeMainTable(TChessboard& position, uint16_t matePlies, uint16_t noMatePlies)
+{
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
+    if (reg == nullptr)
+        return REG_NOT_FOUND;
+    TRegisterKeyMarker marker(position);
+    const uint32_t hash = PositionHash(position.m_board);
+    uint16_t mate = 0, noMate = 0;
+    {
+        SharedLockGuard guard(reg->m_tableLock);
+        if (!reg->m_map.HasBuckets())
+            return REG_NOT_FOUND;
+        const TTempRegisterItem* item = reg->m_map.Lookup(position.m_board, hash);
+        if (item == nullptr)
+            return REG_NOT_FOUND;
+        mate = item->m_wFirst;
+        noMate = item->m_wSecond;
+    }
+    if (mate >= 1 && mate <= matePlies)
+        return REG_MATE;
+    if (noMate >= noMatePlies)
+        return REG_NO_MATE;
+    return REG_NOT_FOUND;
+}
+
+void StoreVerdict(TChessboard& position, uint16_t plies, bool mate)
+{
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
+    if (reg == nullptr)
+        return;
+    TRegisterKeyMarker marker(position);
+    const uint32_t capacity = reg->GetCapacity();
+    if (reg->GetTableCount() >= capacity) {
+        if (capacity == 0)
+            return;
+        reg->EmptySomeDataWhenRegisterFull(false);
+        if (reg->GetTableCount() >= reg->GetCapacity())
+            return;
+    }
+    reg->Insert(plies, position, mate);
+}
+
+void StoreDoubtful(TChessboard& position, uint16_t plies)
+{
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
+    if (reg == nullptr)
+        return;
+    TRegisterKeyMarker marker(position);
+    reg->InsertDoubtful(plies, position, position.m_dwSpecialHeuristics, position.m_dwHeurParams);
+}
+
+uint8_t GenerateWhiteMoveList(const TChessboard& position, TMove* moves)
+{
+    if (IsWhiteInCheck(position))
+        return position.GenerateWhiteEvasions(moves);
+    int count = 0;
+    for (uint8_t square = 0; square < 64 && count <= 255 - 28; ++square)
+        if (position.m_board[square] & WHITE)
+            count += position.GenerateWhitePieceMoves(square, moves + count);
+    return static_cast<uint8_t>(count);
+}
+
+uint8_t GenerateBlackReplyList(const TChessboard& position, TMove* moves)
+{
+    if (IsBlackInCheck(position))
+        return position.GenerateBlackEvasions(moves);
+    int count = 0;
+    for (uint8_t square = 0; square < 64 && count <= 255 - 28; ++square)
+        if (position.m_board[square] & BLACK)
+            count += position.GenerateBlackPieceMoves(square, moves + count);
+    if (MoveRestrictionMode(position) != 0 && count < 255)
+        moves[count++] = BlackPassMove(position);
+    return static_cast<uint8_t>(count);
+}

@@ -1,0 +1,160 @@
+// What the mate searches share: node-result codes, the command-slot poll, the temporary-register probes and
+// stores under the board key, the move lists of one side, and the stand-ins of the subsystems that prune and
+// order moves under the special heuristics.
+//
+// Everything here works on the calling thread's position and search context; nothing allocates.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/chess_problem.h"
+#include "core/chessboard.h"
+#include "core/move.h"
+#include "core/search_context.h"
+#include "core/special_heuristics.h"
+#include "register/temporary_register.h"
+
+// ---- Node results (one signed byte) -------------------------------------------------------------------------
+constexpr uint8_t NR_NO_MATE = 0;
+constexpr uint8_t NR_MATE = 1;
+constexpr uint8_t NR_NOT_SPLIT = 128;    // fan-outs only: the caller searches the moves itself
+constexpr uint8_t NR_FFM_END = 252;      // end of FindForcedMate depth; the solve entry's early answer
+constexpr uint8_t NR_REPETITION = 253;   // the answer depends on a position above (see the repetition-ply table)
+constexpr uint8_t NR_NO_ENTRY = 254;
+constexpr uint8_t NR_DOUBTFUL = 255;
+
+inline bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
+
+// Passes of the solve entry (the position's pass byte, m_bySolveKind).
+constexpr uint8_t PASS_QUICK = 0;
+constexpr uint8_t PASS_HEURISTIC = 1;
+constexpr uint8_t PASS_FINAL = 2;
+
+// Room for the moves of one side: a single count byte (at most 255 moves) plus one piece's worth of overrun.
+constexpr int MOVE_BUFFER_SIZE = 256 + 32;
+
+inline TSearchState& StateOf(const TChessboard& position) { return position.m_pSearchContext->m_state; }
+
+// ---- Problem fields the searches read (one place, so that the problem object can grow freely) ---------------
+inline uint8_t PendingCommand(const TChessProblem& problem) { return problem.m_byCommand.load(std::memory_order_relaxed); }
+inline int16_t PendingCommandThread(const TChessProblem& problem)
+{
+    return problem.m_shCommandThread.load(std::memory_order_relaxed);
+}
+inline bool IsSafeMode(const TChessboard& position)
+{
+    return position.m_pProblem != nullptr && position.m_pProblem->m_bSafeMode != 0;
+}
+inline bool IsDefenceSearch(const TChessboard& position)
+{
+    return position.m_pProblem != nullptr && position.m_pProblem->m_bDefenceSearch.load(std::memory_order_relaxed) != 0;
+}
+inline bool IsAnalysingPosition(const TChessboard& position)
+{
+    return position.m_pProblem != nullptr && position.m_pProblem->m_bAnalysingPosition != 0;
+}
+inline void CountNode(const TChessboard& position)
+{
+    if (position.m_pProblem != nullptr)
+        position.m_pProblem->m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
+}
+inline TAggregatedTemporaryChessboardRegister* ProblemRegister(const TChessboard& position)
+{
+    return position.m_pProblem != nullptr ? position.m_pProblem->m_pTemporaryRegister : nullptr;
+}
+
+// ---- Command slot ---------------------------------------------------------------------------------------------
+// The pending command when it is addressed to this thread (thread id -1 or the context's), else 0. Read without
+// the spin byte; every decision on it is confirmed under the spin byte.
+uint8_t CommandForThread(const TChessboard& position);
+// Under the spin byte: a command of at least minCommand is pending and addressed to this thread.
+bool ConfirmCommandForThread(const TChessboard& position, uint8_t minCommand);
+// A stop for this thread (confirmed) or a stop level of 2 or more.
+bool MustLeave(const TChessboard& position);
+
+// What a poll before move k tells its search.
+enum class TPollOutcome : uint8_t { Go, Return0, Return1 };
+// The searches that poll, by how they carry out a postponement.
+enum class TPollKind : uint8_t {
+    Node,    // the node search: 1 exactly one ply below the level, the resume byte picks the next move
+    Replies, // the reply loop: 0 below the level, no resume byte
+    MateInN, // the mate-in-N search: as the node search, without the resume byte
+};
+// The poll before move k of list (count entries, entered in the per-ply tables of the position's plies): stop,
+// postponement (moving the move just searched, k stepping back, the deferred command written back), pause
+// (sleeping 100 ms per look). On Go, k may have changed.
+TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k);
+// The poll after a batch of replies: as above without the placement.
+TPollOutcome PollCommandSlotAfterBatch(TChessboard& position);
+
+// ---- Temporary register under the board key ---------------------------------------------------------------
+// The board alone identifies the position (no open en-passant capture, castling rights as the board suggests).
+bool CanKeyRegisterByBoard(const TChessboard& position);
+// A store now could rest on an interrupted search: a command of 2 or more for this thread, a stop level of 2 or
+// more, or a cancelled context.
+bool IsStoreForbidden(const TChessboard& position);
+// The main table alone (no doubtful sub-register): REG_MATE for a stored mate within 1..matePlies, REG_NO_MATE
+// for a stored no-mate over at least noMatePlies, else REG_NOT_FOUND. The move-restriction marker is placed.
+uint8_t ProbeMainTable(TChessboard& position, uint16_t matePlies, uint16_t noMatePlies);
+// Stores a definite verdict in the main table (marker placed; a full register is thinned first, and nothing
+// is stored when it stays full or its capacity is 0). The caller has checked the store conditions.
+void StoreVerdict(TChessboard& position, uint16_t plies, bool mate);
+// Stores a doubtful no-mate under the position's mask and parameters word.
+void StoreDoubtful(TChessboard& position, uint16_t plies);
+
+// ---- Move lists ---------------------------------------------------------------------------------------------
+// White's moves: the evasions when White is in check, else every White piece from a1 to h8.
+uint8_t GenerateWhiteMoveList(const TChessboard& position, TMove* moves);
+// Black's replies: the evasions when Black is in check, else every Black piece from a1 to h8 and, with a
+// move-restriction mode and Black not in check, a pass (from and to the Black king's square).
+uint8_t GenerateBlackReplyList(const TChessboard& position, TMove* moves);
+// Black's pass move.
+inline TMove BlackPassMove(const TChessboard& position)
+{
+    const uint8_t king = position.BlackKingSquare();
+    return MakeMove(king, king, 0);
+}
+inline bool IsBlackInCheck(const TChessboard& position) { return position.m_chBlackKingChecker >= 0; }
+inline bool IsWhiteInCheck(const TChessboard& position) { return position.m_chWhiteKingChecker >= 0; }
+inline uint8_t MoveRestrictionMode(const TChessboard& position) { return position.m_byRestrictionMode & 3; }
+
+// Enters a move list as the list of the position's ply.
+inline void EnterPlyList(TChessboard& position, TMove* list, int count)
+{
+    TSearchState& state = StateOf(position);
+    state.m_byPlyMoveCount[position.m_wPliesLeft] = static_cast<uint8_t>(count);
+    state.m_pPlyMoves[position.m_wPliesLeft] = list;
+}
+inline void EnterPlyIndex(TChessboard& position, int index)
+{
+    TSearchState& state = StateOf(position);
+    state.m_byPlyTableA[position.m_wPliesLeft] = static_cast<uint8_t>(index);
+    state.m_byPlyTableB[position.m_wPliesLeft] = static_cast<uint8_t>(index);
+}
+
+// Copies the position into its child slot, linked to it, and returns the copy.
+inline TChessboard& CopyToChildSlot(TChessboard& position)
+{
+    TChessboard* child = ChildSlot(position);
+    *child = position;
+    child->m_pParent = &position;
+    return *child;
+}
+
+// ---- Stand-ins of subsystems that come later ----------------------------------------------------------------
+// Not yet complete: the node candidate filter. With the special heuristics off it keeps every candidate in
+// generation order, marks none, never proves a node and never asks for a retry.
+struct TFilterResult {
+    uint8_t m_byCount;
+    uint8_t m_byMarked = 0;
+    bool m_bSolved = false;
+    bool m_bRetry = false;
+};
+inline TFilterResult FilterWhiteCandidates(TChessboard&, uint8_t count, TMove*, bool /*shallow*/)
+{
+    return TFilterResult{count};
+}
+// Not yet complete: the reply ordering. It keeps every reply in generation order and never cuts.
+inline int OrderBlackReplies(TChessboard&, uint8_t count, TMove*) { return count; }
+inline int OrderBlackRepliesReduced(TChessboard&, uint8_t count, TMove*, bool /*withEvaluator*/) { return count; }

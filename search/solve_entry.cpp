@@ -1,0 +1,408 @@
+#include "search/solve_entry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+
+#include "core/chess_problem.h"
+#include "core/fen.h"
+#include "core/move_text.h"
+#include "core/search_context.h"
+#include "core/settings.h"
+#include "core/special_heuristics.h"
+#include "platform/system.h"
+#include "register/temporary_register.h"
+#include "search/fixed_depth.h"
+#include "search/leaf_mate_tests.h"
+#include "search/mate_in_two.h"
+#include "search/node_search.h"
+#include "search/prune_tests.h"
+#include "search/search_support.h"
+#include "search/stored_verdicts.h"
+
+namespace {
+
+constexpr uint8_t RESULT_NOT_SEARCHED = 255;
+constexpr uint8_t RESULT_REFUSED = 254;
+
+// The register's bucket count for the plies at the root of the problem's root position.
+uint32_t RegisterBucketCount(uint16_t rootPlies)
+{
+    if (rootPlies < 15)
+        return 0x4000;
+    if (rootPlies < 23)
+        return 0x80000;
+    TPhysicalMemoryStatus memory;
+    uint64_t budgetMB = 0;
+    if (GetPhysicalMemoryStatus(memory))
+        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * MaxMemRatioForTempReg / 100;
+    return budgetMB > 8192 ? 0x400000 : 0x80000;
+}
+
+void ResetMateSearchFields(TSearchState& state)
+{
+    state.m_currentRootMove = TMove{};
+    state.m_pQuickerMateOuterPosition = nullptr;
+    state.m_wQuickerMateOuterPlies = 0;
+    state.m_shQuickerMateBound = 0;
+    state.m_wQuickerMateDepth = 0;
+    state.m_bQuickerMateBoundUsed = 0;
+    state.m_byQuickerMateNesting = 0;
+    state.m_wZugzwangProbePlies = 0xFFFF;
+    state.m_dwMaskInForce = 0;
+    state.m_bAllowPassWithoutHeuristics = 1;
+    state.m_bEdgePass = 0;
+    state.m_byEdgePassNesting = 0;
+    state.m_chQueenWaitingSquare = -1;
+    state.m_bOwnStopPosted = 0;
+    state.m_bPromotedPieceTaken = 0;
+}
+
+std::wstring Widen(const char* text)
+{
+    std::wstring out;
+    for (const char* c = text; *c != '\0'; ++c)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    return out;
+}
+
+// The long notation of a White move from the position.
+std::string RootMoveText(const TChessboard& position, const TMove& move)
+{
+    const uint8_t moving = position.m_board[move.from];
+    const bool enPassant = (moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to) &&
+                           position.m_board[move.to] == EMPTY;
+    char text[MOVE_TEXT_SIZE];
+    MoveToText(move, text, moving, position.m_board[move.to] != EMPTY || enPassant);
+    return text;
+}
+
+// Reports a key move: the problem's found list and the solutions callback.
+void ReportKeyMove(TChessboard& position, const TMove& move)
+{
+    TChessProblem* problem = position.m_pProblem;
+    if (problem == nullptr)
+        return;
+    problem->AddKeyMove(move);
+    if (problem->m_pfnSolutionFound != nullptr) {
+        const std::wstring text = Widen(RootMoveText(position, move).c_str());
+        problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
+                                    problem->m_wsDescription.c_str());
+    }
+}
+
+// The quick confirmation of pass 0 on the position after White's root move: every Black reply is answered by a
+// stored mate, a move that the register proves, or a mate in one, two or three.
+bool ConfirmQuickly(TChessboard& after)
+{
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(after, replies);
+    bool legal = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(after);
+        TMove reply = replies[i];
+        const uint8_t made = child.MakeBlackMove(&reply, false);
+        if (made == 0)
+            continue;
+        if (made & 0x80)
+            return false;
+        legal = true;
+        const TSearchState& state = StateOf(child);
+        const bool registerShortcut =
+            (IsAnalysingPosition(child) || after.m_wPliesAtRoot >= 10) &&
+            (child.m_wPliesLeft >= 3 ||
+             (state.m_byQuickerMateNesting != 0 && static_cast<int16_t>(state.m_wQuickerMateDepth) > 0)) &&
+            CanKeyRegisterByBoard(child);
+        if (registerShortcut) {
+            if (ProbeMainTable(child, child.m_wPliesLeft, 0xFFFF) == REG_MATE)
+                continue;
+            TMove found = MakeMove(0, 0);
+            FindProvenMatingMove(child, found, 0);
+            if (found.from != found.to)
+                continue;
+        }
+        if (HasWhiteMateInOne(child))
+            continue;
+        if (child.m_wPliesLeft < 2)
+            return false;
+        bool mate;
+        if (child.m_wPliesLeft > 3) {
+            TChessboard& cut = *ChildSlot(child);
+            cut = child;
+            cut.m_wPliesLeft = 3;
+            cut.m_pParent = child.m_pParent;
+            mate = HasWhiteMateInTwo(cut);
+        } else {
+            mate = HasWhiteMateInTwo(child);
+        }
+        if (!mate && child.m_wPliesLeft >= 4)
+            mate = HasWhiteMateInThree(child);
+        if (!mate)
+            return false;
+    }
+    return legal || IsBlackInCheck(after);
+}
+
+// Not yet complete: the root preparation of the heuristics (PrepareRootCandidates, OrderRootWhiteMoves and the
+// relaxation counts), the single-queen solve, the zugzwang triangles, the FindForcedMate first level and the
+// one-colour reduction come with the special heuristics; with the mask empty none of them changes a move or a
+// verdict, so the root moves are searched in generation order.
+
+} // namespace
+
+bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind)
+{
+    for (size_t i = 0; i < list.Size(); ++i) {
+        const TMove& move = *list.Item(i);
+        if (move.from == from && move.to == to && move.PromotionKind() == (promotionKind & KIND_MASK))
+            return true;
+    }
+    return false;
+}
+
+uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                        uint8_t startPass)
+{
+    TSearchState& state = StateOf(position);
+    TChessProblem& problem = *position.m_pProblem;
+    TAggregatedTemporaryChessboardRegister* reg = problem.m_pTemporaryRegister;
+
+    // 1. Root reset.
+    const bool isRoot = position.m_wPliesLeft == position.m_wPliesAtRoot;
+    if (isRoot && !problem.m_bAnalysingPosition) {
+        state.Reset(true);
+        ResetMateSearchFields(state);
+    }
+    state.m_pRoot = &position;
+
+    // 2. Register and per-solve fields.
+    if (reg != nullptr) {
+        if (bClearRegister && ClearRegisterOnStartSolving)
+            reg->Clear(0, true);
+        const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
+        reg->SetBucketCount(RegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+    }
+    problem.ClearKeyMovesFound();
+    position.m_wPliesLeft = plies;
+    position.m_bySolveKind = startPass;
+    problem.m_byCommand.store(CMD_RUN);
+    state.m_shThreadId = 0;
+    state.m_byThreadCount = 1;
+    state.m_byRelaxationScratch = 0;
+
+    // 3. Precalculated data. Not yet complete: no precalculated data are loaded, so their lookups stay off.
+    position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
+    if (bAllowEarlyAnswer && plies > 12 && (position.m_shSetupFlags & 0x20) && keyMoves != nullptr &&
+        keyMoves->Size() > 3 && !(keyMoves->Item(0)->kind & 0x40))
+        return SOLVE_EARLY_ANSWER;
+
+    // 4. White's root moves.
+    TMove moves[MOVE_BUFFER_SIZE];
+    uint8_t count = plies == 1 ? position.GenerateWhiteCheckingMoves(moves) : GenerateWhiteMoveList(position, moves);
+
+    // 5. Root preparation (the heuristics' part is not built yet; see above).
+    if (plies > 3 && !isRoot)
+        position.m_dwHeurParams = position.ComputeHeurParams();
+
+    // 6. Refusals.
+    if ((problem.m_dwRequiredHeuristics & ~position.m_dwSpecialHeuristics) != 0)
+        return SOLVE_REQUIRED_HEURISTICS_MISSING;
+    if (bPrepareOnly)
+        return SOLVE_PREPARED_ONLY;
+
+    // 7. Root extras: the search start time and the mask in force.
+    if (plies > 3 && isRoot) {
+        problem.m_nSolveStartTick = static_cast<uint32_t>(TickCount64());
+        state.m_dwMaskInForce = position.m_dwSpecialHeuristics;
+    }
+
+    // 9. Pass set-up.
+    if (bClearRegister && reg != nullptr) {
+        reg->Clear(0, true);
+        const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
+        reg->SetBucketCount(RegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+        problem.InsertStoredPositionsIntoRegister(position);
+    }
+    EnterPlyList(position, moves, count);
+    if (!problem.m_bAnalysingPosition)
+        problem.m_nProgressRootMoves = count;
+    uint8_t pass = bClearRegister && ClearRegisterOnStartSolving ? startPass : PASS_QUICK;
+    if (pass == PASS_HEURISTIC && position.m_dwSpecialHeuristics == 0 && position.m_bySolveKind == PASS_FINAL)
+        pass = PASS_FINAL;
+    uint8_t results[MOVE_BUFFER_SIZE];
+    std::fill(results, results + count, RESULT_NOT_SEARCHED);
+    int unsettled = count;
+    const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
+    // The problem's limit of 2, 3 or 4 solutions.
+    const size_t solutionLimit = (problem.m_dwFileOptions & FO_STOPONDUAL)   ? 2
+                                 : (problem.m_dwFileOptions & FO_STOPON3SOL) ? 3
+                                 : (problem.m_dwFileOptions & FO_STOPON4SOL) ? 4
+                                                                               : SIZE_MAX;
+    uint8_t result = NR_NO_MATE;
+
+    // 10. Pass loop.
+    for (; pass <= PASS_FINAL; ++pass) {
+        if (startPass == PASS_FINAL && pass == PASS_HEURISTIC)
+            pass = PASS_FINAL;
+        if (pass == PASS_FINAL) {
+            if (bStopBeforeFinalPass &&
+                !(position.m_dwSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED)))
+                break;
+            if (position.m_dwSpecialHeuristics != 0) {
+                if (reg != nullptr)
+                    reg->RemoveDoubtful(position.m_dwSpecialHeuristics, position.m_dwHeurParams);
+                // Not yet complete: the relaxation of the heuristics comes with them; the final pass runs
+                // without heuristics.
+                position.m_dwSpecialHeuristics = 0;
+                position.m_dwHeurParams = 0;
+            }
+            if (state.m_bAllowPassWithoutHeuristics == 0)
+                break;
+        }
+        position.m_bySolveKind = pass;
+        if (position.m_dwSpecialHeuristics != 0 && reg != nullptr)
+            reg->AddDoubtfulUse(position.m_dwSpecialHeuristics, position.m_dwHeurParams);
+        if (unsettled == 0)
+            break;
+        if (pass != PASS_QUICK)
+            unsettled = 0;
+
+        for (int k = 0; k < count; ++k) {
+            // A stop ends the pass; the passes that follow stop before their first move.
+            if (CommandForThread(position) != CMD_RUN &&
+                PollCommandSlot(position, TPollKind::Node, moves, count, k) != TPollOutcome::Go)
+                break;
+            if (results[k] == NR_NO_MATE || results[k] == NR_MATE)
+                continue;
+            TChessboard& child = CopyToChildSlot(position);
+            TMove move = moves[k];
+            if (child.MakeWhiteMove(&move) == 0) {
+                results[k] = RESULT_REFUSED;
+                ++unsettled;
+                continue;
+            }
+            state.m_currentRootMove = move;
+            EnterPlyIndex(position, k);
+
+            bool key = false;
+            if (pass == PASS_QUICK && plies >= 2) {
+                key = ConfirmQuickly(child);
+            } else if (IsWhiteMovePruned(child, pass)) {
+                ++unsettled;
+                continue;
+            } else {
+                results[k] = SearchReplies(child);
+                key = results[k] == NR_MATE;
+            }
+
+            if (key) {
+                results[k] = NR_MATE;
+                result = NR_MATE;
+                if (pass != PASS_QUICK && isRoot)
+                    problem.UpdateAnalysedPosition(position);
+                if (keyMoves != nullptr && !MoveListContains(*keyMoves, move.from, move.to, move.kind)) {
+                    keyMoves->Add(moves[k]);
+                    ReportKeyMove(position, moves[k]);
+                    if (singleSolution || keyMoves->Size() >= solutionLimit)
+                        return NR_MATE;
+                }
+            }
+            if (results[k] & 0x80)
+                ++unsettled;
+            if (keyMoves != nullptr) {
+                if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
+                    callback(&position, nullptr);
+                    state.m_qwLastProgressTick = TickCount64();
+                }
+            }
+            if (pass != PASS_QUICK)
+                problem.AdvanceProgress();
+        }
+        problem.ClearPostponeCommand();
+    }
+
+    // 11. End.
+    if (position.m_bySolveKind > PASS_FINAL)
+        position.m_bySolveKind = PASS_FINAL;
+    if (bReportEnd && problem.m_pfnSolutionFound != nullptr)
+        problem.m_pfnSolutionFound(count > 0 ? MoveToWord(moves[0]) : 0, nullptr, problem.m_nProblemId, nullptr);
+    return result;
+}
+
+std::string MoveToCoordinates(const TMove& move)
+{
+    std::string text;
+    text += static_cast<char>('a' + FileOf(move.from));
+    text += static_cast<char>('1' + RankOf(move.from));
+    text += static_cast<char>('a' + FileOf(move.to));
+    text += static_cast<char>('1' + RankOf(move.to));
+    switch (move.PromotionKind()) {
+    case KIND_QUEEN: text += 'q'; break;
+    case KIND_ROOK: text += 'r'; break;
+    case KIND_BISHOP: text += 'b'; break;
+    case KIND_KNIGHT: text += 'n'; break;
+    default: break;
+    }
+    return text;
+}
+
+TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
+{
+    if (request.m_nMoves < 1 || request.m_nMoves > MAX_SOLVE_MOVES)
+        throw ChessException("The number of moves must be from 1 to " + std::to_string(MAX_SOLVE_MOVES) + ".");
+    std::istringstream fields(request.m_fen);
+    std::string placement, side;
+    fields >> placement >> side;
+    if (!side.empty() && side != "w")
+        throw ChessException(side == "b" ? "White must be to move." : "Side to move must be 'w' or 'b'.");
+
+    TChessProblem problem;
+    problem.m_nSolveMode = request.m_bAllKeys ? SM_ALL_KEYS : SM_FIRST_KEY;
+    problem.m_nLevels = 1;
+    const uint16_t plies = static_cast<uint16_t>(2 * request.m_nMoves - 1);
+    problem.m_nStipulationPlies = plies;
+    problem.m_shSearchPlies = static_cast<int16_t>(plies);
+
+    TChessboard root(false);
+    bool castlingRestricted = false, enPassantGiven = false;
+    std::string error;
+    if (!ParseFEN(root, request.m_fen.c_str(), castlingRestricted, enPassantGiven, &error))
+        throw ChessException(error.empty() ? "Bad FEN." : error);
+    if (root.m_chBlackKingChecker >= 0)
+        throw ChessException("Black is in check with White to move.");
+    root.m_wPliesLeft = root.m_wPliesAtRoot = plies;
+    root.m_pProblem = &problem;
+    root.m_pSearchContext = TSearchContext::Create(&root);
+    struct TContextOwner {
+        TChessboard& m_root;
+        ~TContextOwner() { FreeSearchContext(&m_root); }
+    } contextOwner{root};
+
+    // The problem's own register (when its services built one) or a register of this solve; none when off.
+    TAggregatedTemporaryChessboardRegister* ownRegister = problem.m_pTemporaryRegister;
+    std::unique_ptr<TAggregatedTemporaryChessboardRegister> solveRegister;
+    if (!request.m_bUseRegister) {
+        problem.m_pTemporaryRegister = nullptr;
+    } else if (ownRegister == nullptr) {
+        solveRegister = std::make_unique<TAggregatedTemporaryChessboardRegister>();
+        solveRegister->m_pOwnerProblem = &problem;
+        problem.m_pTemporaryRegister = solveRegister.get();
+    }
+    struct TRegisterRestore {
+        TChessProblem& m_problem;
+        TAggregatedTemporaryChessboardRegister* m_pRegister;
+        ~TRegisterRestore() { m_problem.m_pTemporaryRegister = m_pRegister; }
+    } registerRestore{problem, ownRegister};
+
+    TMoveList keys;
+    TSolveOutcome outcome;
+    outcome.m_byResult = FindMateInPlies(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC);
+    for (size_t i = 0; i < keys.Size(); ++i) {
+        const TMove move = *keys.Item(i);
+        outcome.m_keys.push_back(move);
+        outcome.m_keyTexts.push_back(RootMoveText(root, move));
+    }
+    return outcome;
+}

@@ -1,0 +1,50 @@
+// The solve entry of the mate search: White to move, is there a mate within the given plies, and with which
+// first moves (the key moves)? Plus a self-contained solve of a FEN for the command line and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/chessboard.h"
+#include "core/move.h"
+
+// Results of FindMateInPlies besides 0 (no key) and 1 (a key, or a key-move limit reached).
+constexpr uint8_t SOLVE_PREPARED_ONLY = 255;
+constexpr uint8_t SOLVE_REQUIRED_HEURISTICS_MISSING = 127;
+constexpr uint8_t SOLVE_EARLY_ANSWER = 252;
+// A negative result (as a signed byte) is the one-shot answer: minus the number of marked candidates.
+
+// Runs the passes over White's root moves and appends every key move found to keyMoves (when given; moves are
+// never removed). The position must have a search context and a problem. See the flags' callers: the solving
+// driver passes (0, its early-answer flag, ClearRegisterOnStartSolving, 0, 1, 1).
+uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                        uint8_t startPass);
+
+// The list holds a move with the same from square, to square and promotion kind.
+bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind);
+
+// ---- A whole solve from a FEN ----------------------------------------------------------------------------------
+// The largest stipulation in moves whose plies (2n - 1) the 600-slot position stack holds.
+constexpr int MAX_SOLVE_MOVES = 300;
+
+struct TSolveRequest {
+    std::string m_fen;
+    int m_nMoves = 0;
+    bool m_bAllKeys = false;
+    bool m_bUseRegister = true; // false: the search runs without the temporary register
+};
+
+struct TSolveOutcome {
+    uint8_t m_byResult = 0;
+    std::vector<TMove> m_keys;            // in the order found
+    std::vector<std::string> m_keyTexts;  // the program's long notation ("Qa7-f2", "0-0", "e7-e8Q")
+};
+
+// Validates the request (FEN, White to move, Black not in check, 1 <= moves <= MAX_SOLVE_MOVES) and solves it on
+// the calling thread with a problem object of its own. Raises ChessException with a message for bad input.
+TSolveOutcome SolveMateFromFen(const TSolveRequest& request);
+
+// Coordinate form of a move: from and to squares, then the promotion letter in lower case ("e7e8q").
+std::string MoveToCoordinates(const TMove& move);
