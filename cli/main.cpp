@@ -6,10 +6,26 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <mutex>
 
+#include "core/chess_problem.h"
 #include "core/chessboard.h"
 #include "core/perft.h"
+#include "core/settings.h"
+#include "core/text_utils.h"
+#include "problems/problem_file.h"
+#include "problems/problem_services.h"
+#include "search/levels.h"
 #include "search/solve_entry.h"
+#include "solving/full_solution.h"
+#include "solving/predefined_variants.h"
+#include "solving/program_setup.h"
+#include "solving/progress_reports.h"
+#include "solving/regression_test.h"
+#include "solving/solving_driver.h"
+#include "solving/solving_state.h"
+#include "solving/start_solving.h"
+#include "solving/ui_services.h"
 
 namespace {
 
@@ -22,8 +38,15 @@ void PrintUsage()
                  "  oskavell-cli perft <FEN> <depth>\n"
                  "  oskavell-cli solve --fen \"<FEN>\" --moves <N> [--all] [--threads <T>]\n"
                  "      White to play and mate in N moves (1 to %d). --all finds every key move, otherwise the\n"
-                 "      search stops at the first. --threads is accepted but the solve runs on one thread for now\n"
-                 "      (only 1 is taken). The last line lists the keys found: \"keys: e2e4 ...\" or \"keys: none\".\n",
+                 "      search stops at the first. --threads sets the number of threads (1 to 64; default: the\n"
+                 "      machine's logical processors). The last line lists the keys found: \"keys: e2e4 ...\" or \"keys: none\".\n"
+                 "  oskavell-cli solve <file.cp> [--problem <id>] [--all] [--threads <T>] [--time-limit <S>]\n"
+                 "      Solves every problem of the collection (or the one named) as the Solve command does; --all\n"
+                 "      finds all solutions. Each problem ends with its line \"keys: ...\".\n"
+                 "  oskavell-cli regression <file.cp> [--quick] [--mirror] [--time-limit <S>]\n"
+                 "      The regression test: writes RegressionTest.log (the previous one kept as .BAK) and ends with\n"
+                 "      \"N passed, M failed\"; exit 0 when none failed. --quick stops each solve after 64 s (or the\n"
+                 "      --time-limit); --mirror also solves the mirrored positions.\n",
                  MAX_SOLVE_MOVES);
 }
 
@@ -70,9 +93,14 @@ int ParseNumber(const char* text, int low, int high)
     return static_cast<int>(value);
 }
 
+int RunSolveFile(int argc, char** argv);
+
 int RunSolve(int argc, char** argv)
 {
+    if (argc >= 3 && std::strncmp(argv[2], "--", 2) != 0)
+        return RunSolveFile(argc, argv);
     TSolveRequest request;
+    request.m_nThreads = static_cast<int>(std::min<uint64_t>(CountProcessors(true, true), 64));
     bool haveFen = false;
     request.m_nMoves = -1;
     for (int i = 2; i < argc; ++i) {
@@ -90,9 +118,12 @@ int RunSolve(int argc, char** argv)
                     std::fprintf(stderr, "The number of moves must be a number from 1 to %d.\n", MAX_SOLVE_MOVES);
                     return EXIT_USAGE;
                 }
-            } else if (ParseNumber(value, 1, 64) < 0) {
-                std::fprintf(stderr, "The thread count must be a number from 1 to 64.\n");
-                return EXIT_USAGE;
+            } else {
+                request.m_nThreads = ParseNumber(value, 1, 64);
+                if (request.m_nThreads < 0) {
+                    std::fprintf(stderr, "The thread count must be a number from 1 to 64.\n");
+                    return EXIT_USAGE;
+                }
             }
         } else {
             std::fprintf(stderr, "Unknown or incomplete option: %s\n", option.c_str());
@@ -131,15 +162,196 @@ int RunSolve(int argc, char** argv)
     return 0;
 }
 
+// ---- Solving problems of a collection ----
+
+// The command line's user interface: messages on the standard streams, every question takes its default answer,
+// the engine-result lines of the program log on the standard output.
+class TConsoleUi : public TSolvingUi {
+public:
+    void ShowMessage(const std::wstring& text, const std::wstring& caption, TMessageIcon icon) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::FILE* stream = icon == TMessageIcon::Warning ? stderr : stdout;
+        std::fprintf(stream, "%s: %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
+        std::fflush(stream);
+    }
+    TAnswer AskQuestion(const std::wstring& text, const std::wstring& caption, TQuestionButtons,
+                        TAnswer defaultAnswer) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const char* answer = defaultAnswer == TAnswer::Yes ? "Yes" : defaultAnswer == TAnswer::No ? "No" : "Cancel";
+        std::fprintf(stderr, "%s: %s [%s]\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(), answer);
+        return defaultAnswer;
+    }
+    // Nobody watches the board: the key move is played without pauses.
+    unsigned AnimationPauseMs(bool) override { return 0; }
+    void WriteProgramLog(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+TConsoleUi g_consoleUi;
+
+
+// Reads the collection; false with the reader's message.
+bool LoadCollection(const char* path, TProblemCollection& collection)
+{
+    try {
+        ReadProblemFile(Utf8ToWide(path), collection, false);
+        return true;
+    } catch (const std::wstring& error) {
+        std::fprintf(stderr, "%s\n", WideToUtf8(error).c_str());
+    } catch (const std::string& error) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    return false;
+}
+
+std::string KeysLine(const TMoveList& keys)
+{
+    std::vector<std::string> coordinates;
+    for (size_t i = 0; i < keys.Size(); ++i)
+        coordinates.push_back(MoveToCoordinates(*keys.Item(i)));
+    std::sort(coordinates.begin(), coordinates.end());
+    std::string line = "keys:";
+    for (const std::string& key : coordinates)
+        line += " " + key;
+    if (coordinates.empty())
+        line += " none";
+    return line;
+}
+
+int RunSolveFile(int argc, char** argv)
+{
+    const char* path = argv[2];
+    long problemId = -1;
+    bool allSolutions = false;
+    int timeLimit = -1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--all") {
+            allSolutions = true;
+        } else if ((option == "--problem" || option == "--threads" || option == "--time-limit") && i + 1 < argc) {
+            const int value = ParseNumber(argv[++i], 1, option == "--threads" ? 64 : 1000000000);
+            if (value < 0) {
+                std::fprintf(stderr, "Bad value of %s: %s\n", option.c_str(), argv[i]);
+                return EXIT_USAGE;
+            }
+            if (option == "--problem")
+                problemId = value;
+            else if (option == "--threads")
+                SolvingFlags().m_nThreadsPerLevel.store(static_cast<uint32_t>(value));
+            else
+                timeLimit = value;
+        } else {
+            std::fprintf(stderr, "Unknown or incomplete option: %s\n", option.c_str());
+            PrintUsage();
+            return EXIT_USAGE;
+        }
+    }
+    TProblemCollection collection;
+    if (!LoadCollection(path, collection))
+        return EXIT_USAGE;
+    if (problemId >= 0 && collection.m_mapProblems.count(static_cast<uint32_t>(problemId)) == 0) {
+        std::fprintf(stderr, "No problem %ld in %s.\n", problemId, path);
+        return EXIT_USAGE;
+    }
+    SolvingFlags().m_nSolvingTimeLimit.store(timeLimit);
+    for (auto& [id, problem] : collection.m_mapProblems) {
+        if (problemId >= 0 && id != static_cast<uint32_t>(problemId))
+            continue;
+        std::printf("Problem %u %s: %s\n", id, WideToUtf8(problem->GetStipulationText()).c_str(),
+                    WideToUtf8(problem->m_wsDescription).c_str());
+        std::fflush(stdout);
+        GoToProblemStart(problem.get());
+        problem->m_KeyMovesFound.Clear();
+        StartSolving(allSolutions);
+        WaitForSolvingThreads();
+        std::printf("%s\n", KeysLine(problem->m_KeyMovesFound).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int RunRegression(int argc, char** argv)
+{
+    if (argc < 3 || std::strncmp(argv[2], "--", 2) == 0) {
+        PrintUsage();
+        return EXIT_USAGE;
+    }
+    bool quick = false;
+    bool mirror = false;
+    int timeLimit = -1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--quick") {
+            quick = true;
+        } else if (option == "--mirror") {
+            mirror = true;
+        } else if (option == "--time-limit" && i + 1 < argc) {
+            timeLimit = ParseNumber(argv[++i], 1, 1000000000);
+            if (timeLimit < 0) {
+                std::fprintf(stderr, "Bad value of --time-limit: %s\n", argv[i]);
+                return EXIT_USAGE;
+            }
+        } else {
+            std::fprintf(stderr, "Unknown or incomplete option: %s\n", option.c_str());
+            PrintUsage();
+            return EXIT_USAGE;
+        }
+    }
+    TProblemCollection collection;
+    if (!LoadCollection(argv[2], collection))
+        return EXIT_USAGE;
+    // Without --quick a given limit holds for every solve of the test; the quick test uses its own (64 s).
+    if (!quick && timeLimit > 0)
+        SolvingFlags().m_nSolvingTimeLimit.store(timeLimit);
+    if (!StartRegressionTest(collection, quick, mirror ? TAnswer::Yes : TAnswer::No, timeLimit > 0 ? timeLimit : 64))
+        return 1;
+    WaitForRegressionTest();
+
+    // Count the result lines of the log.
+    int passed = 0;
+    int failed = 0;
+    if (std::FILE* log = std::fopen(REGRESSION_LOG_NAME, "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, log) != nullptr) {
+            const std::string text = line;
+            std::fputs(line, stdout);
+            if (text.rfind("[", 0) != 0)
+                continue;
+            if (text.find(" ok (") != std::string::npos)
+                ++passed;
+            else if (text.find(" failed:") != std::string::npos)
+                ++failed;
+        }
+        std::fclose(log);
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
+        // Start-up as in the desktop program: settings, services and this front end's user interface.
+        InitializeHeadlessProgram(&g_consoleUi);
         if (argc >= 2 && std::strcmp(argv[1], "perft") == 0)
             return RunPerft(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "solve") == 0)
             return RunSolve(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "regression") == 0)
+            return RunRegression(argc, argv);
         PrintUsage();
         return EXIT_USAGE;
     } catch (const std::exception& error) {

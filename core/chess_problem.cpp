@@ -244,6 +244,8 @@ TChessProblem::TChessProblem(const TChessProblem& source) : TChessProblem()
     m_bNoProgress = source.m_bNoProgress;
     m_nMainVariantAsSortIndications = source.m_nMainVariantAsSortIndications;
     m_setTags = source.m_setTags;
+    m_FileSortIndications = source.m_FileSortIndications;
+    m_SortIndications = source.m_SortIndications;
     m_nSolveStartTick = source.m_nSolveStartTick;
     m_nSolveStartTick64 = source.m_nSolveStartTick64;
     m_nLastProgressTick = source.m_nLastProgressTick;

@@ -25,6 +25,8 @@
 #include "platform/sync.h"
 
 class TAggregatedTemporaryChessboardRegister; // the problem's temporary register (register layer)
+template <typename TInfo>
+class TChessboardRegister;                    // the problem's solved-problems register (register layer)
 class TChessProblem;
 
 // Kinds of problem (m_nKind).
@@ -409,7 +411,15 @@ public:
     // Sub-positions: key b << 32 | a -> (64-byte board -> node count).
     std::map<uint64_t, std::map<std::array<uint8_t, 64>, uint64_t>> m_mapSubPositions;
     // Not yet complete: the position cache, the candidate-info, problem-move, sub-position-hint and
-    // transposition maps and the solved-problems register come with their subsystems.
+    // transposition maps come with their subsystems.
+
+    // ---- Register files and solved-problems database ----
+    // The solved-problems register (register layer; GetSolvedProblemsRegister makes it on first use). Shared,
+    // so that this record can hold it without seeing its type.
+    std::shared_ptr<TChessboardRegister<bool>> m_pSolvedProblemsRegister;
+    uint8_t m_bDatabaseLoadPending = 0;      // set by TChessboardRegister::SetPosition until the files are read
+    uint32_t m_dwLastAutoSaveTick = 0;       // 32-bit tick of the last automatic save of the temporary register
+    // ---- end of register files and solved-problems database ----
 
     // ---- Collection entry fields (file reader and writer) ----
     TSortIndicationSet m_FileSortIndications; // the sort indications of the file entry

@@ -6,7 +6,7 @@
 //   MakeWhiteMoveForReplay / ...ForReplay   replaying stored lines: chess rules (and restrictions) only;
 //   MakeWhiteMoveForMateTest                the leaf mate tests: the search form's restrictions, legality and
 //                                           capture bookkeeping without the rules applied after the move;
-// and for White the two passes at the White king.
+// and the passes at the White king and at the Black king (one template over the side).
 #include <cstdlib>
 
 #include "core/board_lines.h"
@@ -23,8 +23,6 @@ enum TMakePolicy : uint8_t {
     MAKE_SEARCH,   // MakeWhiteMove, MakeBlackMove
     MAKE_CHECKED,  // MakeWhiteMoveChecked, MakeBlackMoveChecked
     MAKE_REPLAY,   // MakeWhiteMoveForReplay, MakeBlackMoveForReplay
-    MAKE_NULL,     // MakeNullMoveAtWhiteKing
-    MAKE_NULL_IF_NOT_IN_CHECK, // MakeNullMoveAtWhiteKingIfNotInCheck
     MAKE_MATE_TEST, // MakeWhiteMoveForMateTest
 };
 
@@ -289,167 +287,190 @@ void UpdateWrongBishopFlag(TChessboard& p, uint8_t movingKind, uint8_t to)
         p.m_wStateFlags |= SF_WRONG_BISHOP;
 }
 
+// A capture by the mover: the captured piece's counter goes down and, while fewer than three captures of that
+// side's pieces are logged (the count in m_byRestrictionMode: bits 4-5 for Black pieces taken, bits 2-3 for White
+// pieces taken), the piece and its square go into the context's capture log. Returns the counter's index, or -1.
+template <bool MoverIsWhite>
+int CountCapturedPiece(TChessboard& p, uint8_t captured, uint8_t to, bool enPassant)
+{
+    const int index = PieceCountIndex((MoverIsWhite ? BLACK : WHITE) | (captured & KIND_MASK));
+    if (index >= 0)
+        --p.m_byPieceCount[index];
+    constexpr int SHIFT = MoverIsWhite ? 4 : 2;
+    const int logged = (p.m_byRestrictionMode >> SHIFT) & 3;
+    if (logged < 3) {
+        if (p.m_pSearchContext != nullptr) {
+            TSearchState& state = p.m_pSearchContext->m_state;
+            uint8_t* pieces = MoverIsWhite ? state.m_byCapturedBlackPieces : state.m_byCapturedWhitePieces;
+            uint8_t* squares = MoverIsWhite ? state.m_byCapturedBlackSquares : state.m_byCapturedWhiteSquares;
+            pieces[logged] = captured;
+            squares[logged] = static_cast<uint8_t>(enPassant ? to - 8 * TSide<MoverIsWhite>::FORWARD : to);
+        }
+        p.m_byRestrictionMode += 1 << SHIFT;
+    }
+    return index;
+}
+
+// A pass of the side `White` on the copy in the next slot: last move from = to = its king's square with kind 0,
+// plies left one lower, the new ply's move index cleared, the other king's checker field taken over from the
+// parent. With IfNotInCheck the pass is refused, changing nothing, while the passing side is in check.
+template <bool White, bool IfNotInCheck>
+bool MakeNullMoveImpl(TChessboard& p)
+{
+    const TChessboard* parent = p.m_pParent != nullptr ? p.m_pParent : &p;
+    if constexpr (IfNotInCheck) {
+        if ((White ? parent->m_chWhiteKingChecker : parent->m_chBlackKingChecker) >= 0)
+            return false;
+    }
+    const uint8_t king = White ? p.WhiteKingSquare() : p.BlackKingSquare();
+    p.m_lastMove.from = king;
+    p.m_lastMove.to = king;
+    p.m_lastMove.kind = 0;
+    if constexpr (!White)
+        p.m_lastMove.extra = 0; // White's pass keeps the fourth byte as copied
+    --p.m_wPliesLeft;
+    ResetPlyMoveIndex(p);
+    if constexpr (White)
+        p.m_chBlackKingChecker = parent->m_chBlackKingChecker;
+    else
+        p.m_chWhiteKingChecker = parent->m_chWhiteKingChecker;
+    return true;
+}
+
 template <TMakePolicy Policy>
 uint8_t MakeWhiteMoveImpl(TChessboard& p, TMove* move)
 {
-    if constexpr (Policy == MAKE_NULL || Policy == MAKE_NULL_IF_NOT_IN_CHECK) {
-        const TChessboard* parent = p.m_pParent != nullptr ? p.m_pParent : &p;
-        if constexpr (Policy == MAKE_NULL_IF_NOT_IN_CHECK) {
-            if (parent->m_chWhiteKingChecker >= 0)
-                return 0;
-        }
-        uint8_t king = p.WhiteKingSquare();
-        p.m_lastMove.from = king;
-        p.m_lastMove.to = king;
-        p.m_lastMove.kind = 0;
-        --p.m_wPliesLeft;
-        ResetPlyMoveIndex(p);
-        p.m_chBlackKingChecker = parent->m_chBlackKingChecker;
-        return 1;
-    } else {
-        // The mate tests' maker refuses what the search form refuses while the move is made.
-        constexpr bool SEARCH = Policy == MAKE_SEARCH || Policy == MAKE_MATE_TEST;
-        constexpr bool BOOKKEEPING = Policy != MAKE_REPLAY && Policy != MAKE_MATE_TEST;
-        const uint8_t from = move->from, to = move->to;
-        const uint8_t moving = p.m_board[from];
-        const uint8_t movingKind = moving & KIND_MASK;
+    // The mate tests' maker refuses what the search form refuses while the move is made.
+    constexpr bool SEARCH = Policy == MAKE_SEARCH || Policy == MAKE_MATE_TEST;
+    constexpr bool BOOKKEEPING = Policy != MAKE_REPLAY && Policy != MAKE_MATE_TEST;
+    const uint8_t from = move->from, to = move->to;
+    const uint8_t moving = p.m_board[from];
+    const uint8_t movingKind = moving & KIND_MASK;
 
-        // The en-passant flag goes into the caller's move before anything can refuse the move.
-        const bool enPassant = movingKind == KIND_PAWN && p.m_board[to] == EMPTY && FileOf(from) != FileOf(to);
-        move->extra = enPassant ? 1 : 0;
+    // The en-passant flag goes into the caller's move before anything can refuse the move.
+    const bool enPassant = movingKind == KIND_PAWN && p.m_board[to] == EMPTY && FileOf(from) != FileOf(to);
+    move->extra = enPassant ? 1 : 0;
 
-        if (p.m_byRestrictionMode & 3) {
-            if (!p.PassesWhiteMoveRestrictions(*move, SEARCH))
-                return 0;
-        }
-
-        uint8_t captured = p.m_board[to];
-        const uint8_t promotion = move->PromotionKind();
-        if (promotion != 0) {
-            p.m_board[to] = promotion | WHITE;
-            p.CountWhitePromotion(*move);
-            if (promotion == KIND_QUEEN)
-                p.m_wStateFlags |= SF_WHITE_QUEEN_PROMOTED;
-            if (promotion & KIND_ROOK)
-                p.m_shSetupFlags &= ~SETUP_LIGHT_MATERIAL;
-            else if ((p.m_shSetupFlags & SETUP_LIGHT_MATERIAL) && !p.IsBlackKingUnhemmedAgainstLightMaterial())
-                p.m_shSetupFlags &= ~SETUP_LIGHT_MATERIAL;
-        } else {
-            p.m_board[to] = moving;
-        }
-        p.m_board[from] = EMPTY;
-
-        uint8_t castlingRook = 255;
-        switch (movingKind) {
-        case KIND_KING: {
-            if (FileOf(from) == 4 && std::abs(FileOf(to) - 4) == 2) {
-                const bool kingside = FileOf(to) == 6;
-                const uint8_t corner = kingside ? 7 : 0;       // h1 / a1
-                const uint8_t rookTo = kingside ? 5 : 3;       // f1 / d1
-                if (!IsCastlingRookUntouched(p, corner))
-                    return 0;
-                p.m_board[rookTo] = p.m_board[corner];
-                p.m_board[corner] = EMPTY;
-                if (p.m_byWhiteRookSquares[0] == corner)
-                    p.m_byWhiteRookSquares[0] = rookTo;
-                else
-                    p.m_byWhiteRookSquares[1] = rookTo;
-                castlingRook = rookTo;
-            }
-            if constexpr (SEARCH) {
-                if (p.IsFrozenWhiteKingMove(from))
-                    return 0;
-            }
-            if (p.IsSquareAttackedByBlack(FileOf(to), RankOf(to)))
-                return 0;
-            p.m_byWhiteKingFile = static_cast<int8_t>(FileOf(to));
-            p.m_byWhiteKingRank = static_cast<int8_t>(RankOf(to));
-            break;
-        }
-        case KIND_PAWN:
-            if (enPassant) {
-                p.m_board[Square(FileOf(to), RankOf(from))] = EMPTY;
-                captured = BP;
-            }
-            break;
-        case KIND_BISHOP:
-        case KIND_ROOK:
-        case KIND_KNIGHT: {
-            uint8_t* squares = movingKind == KIND_BISHOP ? p.m_byWhiteBishopSquares
-                               : movingKind == KIND_ROOK ? p.m_byWhiteRookSquares
-                                                         : p.m_byWhiteKnightSquares;
-            if (squares[0] == from)
-                squares[0] = to;
-            else
-                squares[1] = to;
-            break;
-        }
-        case KIND_QUEEN:
-            p.m_byWhiteQueenSquare = to;
-            break;
-        default:
-            break;
-        }
-
-        // Legality of every move but the king's.
-        if (movingKind != KIND_KING) {
-            if (p.m_chWhiteKingChecker >= 0) {
-                if (p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
-                    return 0;
-            } else {
-                if (enPassant && DoesVacatedSquareExposeKing<true>(p, Square(FileOf(to), RankOf(from))))
-                    return 0;
-                if (DoesVacatedSquareExposeKing<true>(p, from))
-                    return 0;
-            }
-        }
-
-        if (captured != EMPTY) {
-            const uint8_t capturedKind = captured & KIND_MASK;
-            int index = PieceCountIndex(BLACK | capturedKind);
-            if (index >= 0)
-                --p.m_byPieceCount[index];
-            int logged = (p.m_byRestrictionMode >> 4) & 3;
-            if (logged < 3) {
-                if (p.m_pSearchContext != nullptr) {
-                    TSearchState& state = p.m_pSearchContext->m_state;
-                    state.m_byCapturedBlackPieces[logged] = captured;
-                    state.m_byCapturedBlackSquares[logged] = enPassant ? to - 8 : to;
-                }
-                p.m_byRestrictionMode += 0x10;
-            }
-            int promotions = p.m_wStateFlags & SF_BLACK_PROMOTIONS;
-            if (capturedKind != KIND_PAWN && (promotions == 1 || promotions == 2) && p.m_pParent != nullptr &&
-                p.m_pParent->IsPromotedBlackPiece(to))
-                --p.m_wStateFlags;
-            const uint8_t* count = p.m_byPieceCount;
-            if (count[PC_BLACK_PAWNS] + count[PC_BLACK_QUEENS] + count[PC_BLACK_ROOKS] + count[PC_BLACK_BISHOPS] +
-                    count[PC_BLACK_KNIGHTS] ==
-                0) {
-                if constexpr (SEARCH) {
-                    if (p.IsHopelessWhiteMaterial())
-                        return 0;
-                }
-                p.m_shSetupFlags |= SETUP_BLACK_BARE_KING;
-            }
-            UpdateWrongBishopFlag(p, movingKind, to);
-        }
-
-        p.m_lastMove = *move;
-
-        if (p.m_wPliesLeft != 0)
-            p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, *move, movingKind, enPassant, castlingRook);
-
-        --p.m_wPliesLeft;
-
-        if constexpr (BOOKKEEPING) {
-            if (!p.ApplyWhiteMoveSearchRules(*move, captured, enPassant, SEARCH))
-                return 0;
-            ResetPlyMoveIndex(p);
-        }
-        p.m_chWhiteKingChecker = NOT_IN_CHECK;
-        return 1;
+    if (p.m_byRestrictionMode & 3) {
+        if (!p.PassesWhiteMoveRestrictions(*move, SEARCH))
+            return 0;
     }
+
+    uint8_t captured = p.m_board[to];
+    const uint8_t promotion = move->PromotionKind();
+    if (promotion != 0) {
+        p.m_board[to] = promotion | WHITE;
+        p.CountWhitePromotion(*move);
+        if (promotion == KIND_QUEEN)
+            p.m_wStateFlags |= SF_WHITE_QUEEN_PROMOTED;
+        if (promotion & KIND_ROOK)
+            p.m_shSetupFlags &= ~SETUP_LIGHT_MATERIAL;
+        else if ((p.m_shSetupFlags & SETUP_LIGHT_MATERIAL) && !p.IsBlackKingUnhemmedAgainstLightMaterial())
+            p.m_shSetupFlags &= ~SETUP_LIGHT_MATERIAL;
+    } else {
+        p.m_board[to] = moving;
+    }
+    p.m_board[from] = EMPTY;
+
+    uint8_t castlingRook = 255;
+    switch (movingKind) {
+    case KIND_KING: {
+        if (FileOf(from) == 4 && std::abs(FileOf(to) - 4) == 2) {
+            const bool kingside = FileOf(to) == 6;
+            const uint8_t corner = kingside ? 7 : 0;       // h1 / a1
+            const uint8_t rookTo = kingside ? 5 : 3;       // f1 / d1
+            if (!IsCastlingRookUntouched(p, corner))
+                return 0;
+            p.m_board[rookTo] = p.m_board[corner];
+            p.m_board[corner] = EMPTY;
+            if (p.m_byWhiteRookSquares[0] == corner)
+                p.m_byWhiteRookSquares[0] = rookTo;
+            else
+                p.m_byWhiteRookSquares[1] = rookTo;
+            castlingRook = rookTo;
+        }
+        if constexpr (SEARCH) {
+            if (p.IsFrozenWhiteKingMove(from))
+                return 0;
+        }
+        if (p.IsSquareAttackedByBlack(FileOf(to), RankOf(to)))
+            return 0;
+        p.m_byWhiteKingFile = static_cast<int8_t>(FileOf(to));
+        p.m_byWhiteKingRank = static_cast<int8_t>(RankOf(to));
+        break;
+    }
+    case KIND_PAWN:
+        if (enPassant) {
+            p.m_board[Square(FileOf(to), RankOf(from))] = EMPTY;
+            captured = BP;
+        }
+        break;
+    case KIND_BISHOP:
+    case KIND_ROOK:
+    case KIND_KNIGHT: {
+        uint8_t* squares = movingKind == KIND_BISHOP ? p.m_byWhiteBishopSquares
+                           : movingKind == KIND_ROOK ? p.m_byWhiteRookSquares
+                                                     : p.m_byWhiteKnightSquares;
+        if (squares[0] == from)
+            squares[0] = to;
+        else
+            squares[1] = to;
+        break;
+    }
+    case KIND_QUEEN:
+        p.m_byWhiteQueenSquare = to;
+        break;
+    default:
+        break;
+    }
+
+    // Legality of every move but the king's.
+    if (movingKind != KIND_KING) {
+        if (p.m_chWhiteKingChecker >= 0) {
+            if (p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
+                return 0;
+        } else {
+            if (enPassant && DoesVacatedSquareExposeKing<true>(p, Square(FileOf(to), RankOf(from))))
+                return 0;
+            if (DoesVacatedSquareExposeKing<true>(p, from))
+                return 0;
+        }
+    }
+
+    if (captured != EMPTY) {
+        const uint8_t capturedKind = captured & KIND_MASK;
+        CountCapturedPiece<true>(p, captured, to, enPassant);
+        int promotions = p.m_wStateFlags & SF_BLACK_PROMOTIONS;
+        if (capturedKind != KIND_PAWN && (promotions == 1 || promotions == 2) && p.m_pParent != nullptr &&
+            p.m_pParent->IsPromotedBlackPiece(to))
+            --p.m_wStateFlags;
+        const uint8_t* count = p.m_byPieceCount;
+        if (count[PC_BLACK_PAWNS] + count[PC_BLACK_QUEENS] + count[PC_BLACK_ROOKS] + count[PC_BLACK_BISHOPS] +
+                count[PC_BLACK_KNIGHTS] ==
+            0) {
+            if constexpr (SEARCH) {
+                if (p.IsHopelessWhiteMaterial())
+                    return 0;
+            }
+            p.m_shSetupFlags |= SETUP_BLACK_BARE_KING;
+        }
+        UpdateWrongBishopFlag(p, movingKind, to);
+    }
+
+    p.m_lastMove = *move;
+
+    if (p.m_wPliesLeft != 0)
+        p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, *move, movingKind, enPassant, castlingRook);
+
+    --p.m_wPliesLeft;
+
+    if constexpr (BOOKKEEPING) {
+        if (!p.ApplyWhiteMoveSearchRules(*move, captured, enPassant, SEARCH))
+            return 0;
+        ResetPlyMoveIndex(p);
+    }
+    p.m_chWhiteKingChecker = NOT_IN_CHECK;
+    return 1;
 }
 
 template <TMakePolicy Policy>
@@ -522,18 +543,7 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
 
     if (captured != EMPTY) {
         const uint8_t capturedKind = captured & KIND_MASK;
-        int index = PieceCountIndex(WHITE | capturedKind);
-        if (index >= 0)
-            --p.m_byPieceCount[index];
-        int logged = (p.m_byRestrictionMode >> 2) & 3;
-        if (logged < 3) {
-            if (p.m_pSearchContext != nullptr) {
-                TSearchState& state = p.m_pSearchContext->m_state;
-                state.m_byCapturedWhitePieces[logged] = captured;
-                state.m_byCapturedWhiteSquares[logged] = enPassant ? to + 8 : to;
-            }
-            p.m_byRestrictionMode += 0x04;
-        }
+        const int index = CountCapturedPiece<false>(p, captured, to, enPassant);
         if (captured >= WB) { // an officer: bishop, rook, queen or knight
             const uint8_t* count = p.m_byPieceCount;
             if (p.m_bPieceSquaresValid) {
@@ -641,11 +651,9 @@ uint8_t TChessboard::MakeWhiteMove(TMove* move) { return MakeWhiteMoveImpl<MAKE_
 uint8_t TChessboard::MakeWhiteMoveChecked(TMove* move) { return MakeWhiteMoveImpl<MAKE_CHECKED>(*this, move); }
 uint8_t TChessboard::MakeWhiteMoveForReplay(TMove* move) { return MakeWhiteMoveImpl<MAKE_REPLAY>(*this, move); }
 bool TChessboard::MakeWhiteMoveForMateTest(TMove* move) { return MakeWhiteMoveImpl<MAKE_MATE_TEST>(*this, move) != 0; }
-bool TChessboard::MakeNullMoveAtWhiteKing() { return MakeWhiteMoveImpl<MAKE_NULL>(*this, nullptr) != 0; }
-bool TChessboard::MakeNullMoveAtWhiteKingIfNotInCheck()
-{
-    return MakeWhiteMoveImpl<MAKE_NULL_IF_NOT_IN_CHECK>(*this, nullptr) != 0;
-}
+bool TChessboard::MakeNullMoveAtWhiteKing() { return MakeNullMoveImpl<true, false>(*this); }
+bool TChessboard::MakeNullMoveAtWhiteKingIfNotInCheck() { return MakeNullMoveImpl<true, true>(*this); }
+bool TChessboard::MakeNullMoveAtBlackKing() { return MakeNullMoveImpl<false, true>(*this); }
 
 uint8_t TChessboard::MakeBlackMove(TMove* move, bool legalityKnown)
 {

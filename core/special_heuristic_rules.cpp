@@ -4,6 +4,7 @@
 
 #include "core/board_lines.h"
 #include "core/chessboard.h"
+#include "core/precalculated_probe.h"
 #include "core/search_context.h"
 #include "core/special_heuristics.h"
 
@@ -129,10 +130,91 @@ bool IsKnightsOnlyCaptureHopeless(const TChessboard& p)
     return p.FindLegalBlackAttacker(cf, cr, &attacker);
 }
 
-// The precalculated-data flag after a change of material.
-// Not yet complete: no precalculated endgame data are available yet, so every register lookup finds nothing
-// and the flag is cleared, which is what the lookups answer without data.
-void UpdatePrecalculatedDataFlag(TChessboard& p) { p.m_shSetupFlags &= ~SETUP_PRECALCULATED_DATA; }
+// White has exactly one rook or queen in all.
+int WhiteHeavyPieces(const uint8_t* count) { return count[PC_WHITE_QUEENS] + count[PC_WHITE_ROOKS]; }
+
+int WhiteOfficers(const uint8_t* count)
+{
+    return count[PC_WHITE_QUEENS] + count[PC_WHITE_ROOKS] + count[PC_WHITE_BISHOPS] + count[PC_WHITE_KNIGHTS];
+}
+
+bool HasBlackPawnOnSecondRank(const TChessboard& p)
+{
+    for (int sq = 8; sq < 16; ++sq)
+        if (p.m_board[sq] == BP)
+            return true;
+    return false;
+}
+
+// Automatic relaxation of the edge heuristics after White took a Black piece other than a pawn: once Black has
+// (almost) nothing left that could break out, keeping the king on the edge only slows the search down.
+void RelaxHeuristicsAfterCapture(TChessboard& p, uint8_t captured)
+{
+    const TSearchState& state = p.m_pSearchContext->m_state;
+    uint32_t& mask = p.m_dwSpecialHeuristics;
+    const uint8_t* count = p.m_byPieceCount;
+    if (mask & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED)) {
+        if (p.m_wPliesLeft <= 9 || ((mask & SH_KEEPKINGONTHEEDGE) && state.m_bKeepKingOnEdgeStrict) ||
+            WhiteHeavyPieces(count) == 0 || state.m_byRootUnmarkedBlackOfficers == 0)
+            return;
+        const int blackRest =
+            count[PC_BLACK_PAWNS] + count[PC_BLACK_BISHOPS] + count[PC_BLACK_ROOKS] + count[PC_BLACK_QUEENS];
+        const bool lightRest = blackRest == 1 && count[PC_BLACK_ROOKS] + count[PC_BLACK_QUEENS] == 0 &&
+                               count[PC_WHITE_QUEENS] != 0;
+        if (blackRest != 0 && !lightRest)
+            return;
+        const bool surroundedTest = mask & SH_ASSERTBLACKKINGSURROUNDED;
+        const bool exempt = !surroundedTest && (count[PC_WHITE_QUEENS] != 0 ||
+                                                (count[PC_BLACK_PAWNS] < 5 && p.CountBlackPawnsNearBlackKing() < 3));
+        if (!exempt) {
+            const bool kingsNear = board_lines::KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank,
+                                                             p.m_byBlackKingFile, p.m_byBlackKingRank) <= 3;
+            if (state.m_byRootBlackHeavyPieces == 0 ||
+                !(WhiteOfficers(count) > 1 || (count[PC_WHITE_QUEENS] != 0 && kingsNear)))
+                return;
+        }
+        if (p.CanBlackCaptureWhiteQueenOrRook(255) || HasBlackPawnOnSecondRank(p))
+            return;
+        if (surroundedTest) {
+            mask &= ~SH_ASSERTBLACKKINGSURROUNDED;
+        } else {
+            mask &= ~SH_KEEPKINGONTHEEDGE;
+            mask |= SH_KEEPKINGWITHINEXTEDGE;
+        }
+        if (WhiteHeavyPieces(count) == 1)
+            mask |= SH_SAVEQUEENROOK;
+        p.m_dwHeurParams = p.ComputeHeurParams();
+    } else if ((mask & SH_CAPTUREKNIGHT) && captured == BN) {
+        mask &= ~(SH_KEEPKINGWITHINEXTEDGE | SH_CAPTUREKNIGHT);
+        p.m_dwHeurParams = p.ComputeHeurParams();
+    }
+}
+
+// After a queen promotion that checks along the Black king's file or rank from a safe square, the edge
+// heuristics have done their work.
+void RelaxHeuristicsAfterQueenPromotion(TChessboard& p, uint8_t to)
+{
+    constexpr uint32_t EDGE_BITS = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+    uint32_t& mask = p.m_dwSpecialHeuristics;
+    if (!(mask & EDGE_BITS) || p.m_pSearchContext == nullptr)
+        return;
+    const TSearchState& state = p.m_pSearchContext->m_state;
+    if (state.m_bKeepKingOnEdgeStrict && !(mask & (SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)))
+        return;
+    if (WhiteOfficers(p.m_byPieceCount) <= 1 || state.m_bNoQueenPromotionRelax ||
+        p.m_chBlackKingChecker != static_cast<int8_t>(to))
+        return;
+    const int tf = FileOf(to), tr = RankOf(to), kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    if (tf != kf && tr != kr)
+        return;
+    if (board_lines::KingDistance(tf, tr, kf, kr) == 1 && !p.IsSquareAttackedByWhite(tf, tr))
+        return;
+    uint8_t attacker;
+    if (p.FindLegalBlackAttacker(tf, tr, &attacker))
+        return;
+    mask &= ~EDGE_BITS;
+    p.m_dwHeurParams = p.ComputeHeurParams();
+}
 
 } // namespace
 
@@ -159,25 +241,37 @@ bool TChessboard::ApplyWhiteMoveSearchRules(const TMove& move, uint8_t captured,
                 break;
             }
         }
-        UpdatePrecalculatedDataFlag(*this);
+        const TMaterialChange change{true, true, enPassant ? uint8_t(to - 8) : to};
+        UpdatePrecalculatedDataFlag(*this, change);
         if (searchOnly && IsKnightsOnlyCaptureHopeless(*this))
             return false;
-        // Not yet complete: the automatic relaxation of the edge heuristics after a capture (setting
-        // m_bAutoDynRelaxHeuristics) comes with the heuristics; until then they are never relaxed here.
+        if ((captured & KIND_MASK) != KIND_PAWN && m_pSearchContext != nullptr &&
+            m_pSearchContext->m_state.m_bAutoDynRelaxHeuristics)
+            RelaxHeuristicsAfterCapture(*this, captured);
     }
 
     if (!(move.kind & MOVE_MARK_NODE_FILTER))
         m_wStateFlags &= ~SF_ROOT;
 
     if (move.PromotionKind() != 0) {
-        UpdatePrecalculatedDataFlag(*this);
-        // Not yet complete: the relaxation of the edge heuristics after a checking queen promotion comes with
-        // the heuristics; with none of them in the mask it never applies.
+        const TMaterialChange change{true, true, captured != EMPTY ? to : uint8_t{255}};
+        UpdatePrecalculatedDataFlag(*this, change);
+        if (move.PromotionKind() == KIND_QUEEN)
+            RelaxHeuristicsAfterQueenPromotion(*this, to);
         if (!(m_byPieceCount[PC_WHITE_BISHOPS] == 1 && m_byPieceCount[PC_WHITE_PAWNS] != 0))
             m_wStateFlags &= ~SF_WRONG_BISHOP;
     }
     return true;
 }
+
+namespace {
+
+// Not yet complete: whether White can drive the piece that has just moved back by checks (a checking move after
+// which every Black reply returns it) belongs to the position predicates of the heuristics, which are not built
+// yet. The answer "cannot" drops SH_KEYWHITEFIGURE, which only widens the search and never hides a mate.
+uint8_t CanForceMovedPieceBack(TChessboard&, TMove*) { return 0; }
+
+} // namespace
 
 void TChessboard::ApplyKeyFigureTest(const TMove& move)
 {
@@ -186,13 +280,23 @@ void TChessboard::ApplyKeyFigureTest(const TMove& move)
     TSearchState& state = m_pSearchContext->m_state;
     if (state.m_bKeyFigureTestRunning || state.m_byKeyFigureSquare >= 64)
         return;
+    state.m_bKeyFigureTestRunning = 1;
     const int kf = FileOf(move.to), kr = RankOf(move.to);
     const int sf = FileOf(state.m_byKeyFigureSquare), sr = RankOf(state.m_byKeyFigureSquare);
-    if (state.m_bKeyFigureStraightLine ? (kf == sf || kr == sr) : std::abs(kf - sf) == std::abs(kr - sr))
-        return; // the king stays on the key line
-    // Not yet complete: whether White can drive the piece back by check is asked of a predicate that comes
-    // with the heuristics; until it exists the answer is "cannot", so the heuristic is dropped, which never
-    // hides a mate.
-    m_dwSpecialHeuristics &= ~SH_KEYWHITEFIGURE;
-    m_dwHeurParams = ComputeHeurParams();
+    const bool onKeyLine =
+        state.m_bKeyFigureStraightLine ? (kf == sf || kr == sr) : std::abs(kf - sf) == std::abs(kr - sr);
+    if (!onKeyLine) {
+        // The king has left the key line: complete the position provisionally (the make-move routine completes
+        // it for good afterwards) and ask whether White can force the piece back.
+        m_lastMove = move;
+        m_chBlackKingChecker = -1;
+        --m_wPliesLeft;
+        TMove scratch[MAX_GENERATED_MOVES];
+        if (!(m_wPliesLeft > 2 && CanForceMovedPieceBack(*this, scratch) != 0)) {
+            m_dwSpecialHeuristics &= ~SH_KEYWHITEFIGURE;
+            m_dwHeurParams = ComputeHeurParams();
+        }
+        ++m_wPliesLeft;
+    }
+    state.m_bKeyFigureTestRunning = 0;
 }

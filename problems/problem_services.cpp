@@ -1,6 +1,7 @@
 #include "problems/problem_services.h"
 
 #include "core/chess_problem.h"
+#include "problems/problem_entry_parser.h"
 #include "register/register_services.h"
 #include "register/temporary_register.h"
 
@@ -41,6 +42,7 @@ void InstallProblemServices()
     services.pfnDestroyTemporaryRegister = &DestroyTemporaryRegister;
     services.pfnSetTemporaryRegisterBucketCount = &SetTemporaryRegisterBucketCount;
     services.pfnInsertStoredPosition = &InsertStoredPosition;
+    services.pfnParseSetOfSquares = &ParseSetOfSquaresService;
     SetProblemServices(services);
 
     TRegisterProblemServices registerServices = RegisterProblemServices();

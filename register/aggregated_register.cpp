@@ -256,8 +256,8 @@ void TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
     if (soft && uint64_t{FreeSpace()} * 4 >= capacity)
         return;
 
-    // Automatic save. Not yet complete: the register files and the save command are not built yet, so until a
-    // front sets the save services no automatic save is made.
+    // Automatic save, through the services that a front installs (InstallTemporaryRegisterFileServices); without
+    // them no automatic save is made.
     const TRegisterProblemServices& services = RegisterProblemServices();
     if (m_pOwnerProblem != nullptr && AutoSaveMinutes != 0 && AutoSaveMB != 0 && services.pfnGetAutoSaveTick &&
         services.pfnSetAutoSaveTick && services.pfnGetAutoSavePath && services.pfnSaveTempRegister) {

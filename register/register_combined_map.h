@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <boost/container/vector.hpp>
@@ -98,6 +99,16 @@ public:
     // returns how many went.
     uint32_t RemoveNMovers(uint16_t firstLimit, uint16_t secondLimit);
     uint32_t RemoveNMoversInBucket(uint16_t firstLimit, uint16_t secondLimit, uint32_t index);
+
+    // Register files: write the records of the items whose larger value is plies (record: first value, second
+    // value, board; 68 bytes), in bucket order. After each record 68 is added to total; when fewer than 68 bytes
+    // are then left below limit the call stops with false. True when every such item was written. The caller
+    // holds the table lock in shared mode. SaveExact throws ChessException "Cannot write to file in
+    // TRegisterCombinedMap::SaveExact" when a record cannot be written. SaveExactToMemory writes at
+    // destination, whose buffer (limit bytes from its start) already holds total bytes; it never writes past
+    // the buffer: a record that does not fit ends the call with false.
+    bool SaveExact(FILE* file, uint64_t limit, uint64_t& total, uint16_t plies) const;
+    bool SaveExactToMemory(uint8_t* destination, uint64_t limit, uint64_t& total, uint16_t plies) const;
 
     static void ResetBucketWord(uint64_t& word) { word = 0; }
     static void DestroyBucketWord(uint64_t& word) { EmptyBucket(word); }

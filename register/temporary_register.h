@@ -124,6 +124,22 @@ public:
     void SwapAll(TAggregatedTemporaryChessboardRegister& other);
     void LogRegisterInfo(const char* text, int a, int b);
 
+    // ---- Register files (see register/temporary_register_file.h) ----
+    // Writes the section of plies (the main table's, then one per sub-register in key order, each behind its
+    // 12-byte header) under the locks in shared mode; false as soon as a table reports the limit. Throws
+    // ChessException "Cannot write in TAggregatedTemporaryChessboardRegister::SaveExact" when a header cannot
+    // be written (and the record writer's text for a record). SaveExactToMemory does the same into a buffer of
+    // limit bytes that holds total bytes so far, never past its end.
+    bool SaveExact(FILE* file, uint64_t limit, uint64_t& total, uint16_t plies);
+    bool SaveExactToMemory(uint8_t* buffer, uint64_t limit, uint64_t& total, uint16_t plies);
+    // Adds the items of a register file to the register after SetBucketCount(bucketCount, true). file is open
+    // for reading at its start and fileSize is its size in bytes; the caller closes it. False when invalid
+    // positions were found (they are loaded all the same); failures throw ChessException with the message.
+    // LoadLogged also appends every record to "TmpRegLoad.log" and writes a compressed file's decoded stream
+    // to "UncompressedTmpRegLoadData.tmpReg".
+    bool Load(uint32_t bucketCount, FILE* file, uint64_t fileSize);
+    bool LoadLogged(uint32_t bucketCount, FILE* file, uint64_t fileSize);
+
     // The sub-register of a key, or null (for readers of the files; hold the register lock in shared mode).
     TTemporaryChessboardRegister<1>* SubRegister(uint32_t keyLow, uint32_t keyHigh) const;
     uint32_t GetBucketCount() const { return m_dwBucketCount; }
@@ -145,6 +161,10 @@ public:
     uint32_t m_dwBucketCount = 0;
 
 private:
+    template <bool Logged>
+    bool LoadImpl(uint32_t bucketCount, FILE* file, uint64_t fileSize);
+    template <typename TSink>
+    bool SaveSections(TSink& sink, uint16_t plies);
     void SwapTables(TAggregatedTemporaryChessboardRegister& other);
     uint32_t FreeSpace() const;
 };

@@ -110,3 +110,9 @@ inline uint8_t GenerateWhitePieceCheckingMoves(const TChessboard& position, uint
 // skipped, a reply answered 255 (White can no longer mate) makes the result false. Without any legal reply the
 // result is true only when Black is in check (mate, not stalemate).
 bool AllBlackRepliesAllowMateInOne(TChessboard& position);
+
+// ---- Hooks of the position core ----
+// Fills the core's hook table (core/search_hooks.h) with the mate tests that the make-move routines ask for their
+// endgame verdicts (mate in one, mate in two, every Black reply allowing a mate in one). A static initialiser of
+// this library runs it at start-up; calling it again is harmless.
+void InstallSearchHooks();

@@ -13,7 +13,9 @@
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/prune_tests.h"
+#include "search/levels.h"
 #include "search/quicker_mate.h"
+#include "search/scheduler.h"
 #include "search/search_support.h"
 
 using board_lines::KingDistance;
@@ -147,6 +149,26 @@ bool IsRootMoveAlreadyKey(const TChessboard& node)
     if (problem->m_pSharedKeyMoves != nullptr)
         return ContainsFoundKeyMove(*problem->m_pSharedKeyMoves, move);
     return problem->IsKeyMoveFound(move);
+}
+
+// The node deals its moves to the workers of a multithreading level (the list is complete and has more than one
+// move, and the candidate source was clear; the caller tests those).
+bool FanOutApplies(const TChessboard& node)
+{
+    const TChessProblem* problem = node.m_pProblem;
+    if (problem == nullptr || node.m_pSearchContext == nullptr)
+        return false;
+    const TSearchState& state = StateOf(node);
+    const int p = node.m_wPliesLeft;
+    const int r = node.m_wPliesAtRoot;
+    const int levels = problem->m_nLevels;
+    // Not yet complete: the two setting bytes of the heuristics that also keep the fan-out off (the promotion
+    // setting of the prune tests among them) are not kept yet and read as clear.
+    return p != r && (r - p) / 2 <= levels - 1 && state.m_byQuickerMateNesting == 0 &&
+           state.m_byQuickerRefutationNesting == 0 && state.m_wZugzwangProbePlies == 0xFFFF &&
+           !(node.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+           problem->m_bDefenceSearch.load(std::memory_order_relaxed) == 0 && problem->m_bAnalysingPosition == 0 &&
+           (p >= 13 || (p >= 11 && (node.m_shSetupFlags & 0x20)));
 }
 
 } // namespace
@@ -307,6 +329,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     uint8_t count = 0;
     bool incremental = false;
     uint8_t cursor = 0;
+    uint8_t marked = 0;
     const bool handedOver = state.m_byHandedOverState != 0;
     if (handedOver) {
         state.m_byHandedOverState = 0;
@@ -339,14 +362,56 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 if (filtered.m_bSolved)
                     return NR_MATE;
                 count = filtered.m_byCount;
+                marked = filtered.m_byMarked;
             }
         }
         if (incremental)
             count = GenerateNextWhitePieceMoves(node, cursor, moves);
     }
 
-    // 8. Fan-out to the multithreading level and 9. the scheduler. Not yet complete: both come with the
-    // threads; every node searches its moves on its own thread.
+    // 8. Fan-out to the multithreading level.
+    if (!handedOver && !incremental && count > 1 && FanOutApplies(node)) {
+        const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, Logged);
+        if (answer == NR_REPETITION) {
+            RepetitionPly(state, p + 1) = RepetitionPly(state, p);
+            return NR_REPETITION;
+        }
+        if (answer != NR_NOT_SPLIT)
+            return answer;
+    }
+    // 9. Scheduler (destroyed on every way out of the node).
+    TNodeScheduler scheduler;
+    if (!incremental && TNodeScheduler::ShouldCreate(node, marked) && !scheduler.Create(node, marked))
+        return NR_NO_MATE;
+    TSlotTally tally;
+
+    // 11. Mate with the move.
+    auto MateWith = [&](const TMove& move) -> uint8_t {
+        if (mask & SH_ZUGZWANGTRIANGLES) {
+            state.m_byZugzwangSquares[0] = move.from;
+            state.m_byZugzwangSquares[1] = move.to;
+        }
+        const TMove& blackMove = node.m_lastMove;
+        if (node.m_pParent != nullptr && blackMove.from != blackMove.to && blackMove.PromotionKind() != 0) {
+            state.m_bPromotedPieceTaken = move.to == blackMove.to ? 1 : 0;
+            if (state.m_bPromotedPieceTaken && MayStoreNode(node)) {
+                const uint8_t promoted = node.m_board[blackMove.to];
+                for (uint8_t kind : PROMOTION_KINDS) {
+                    if (kind == (promoted & KIND_MASK))
+                        continue;
+                    node.m_board[blackMove.to] = static_cast<uint8_t>(BLACK | kind);
+                    StoreVerdict(node, p, true);
+                }
+                node.m_board[blackMove.to] = promoted;
+            }
+        }
+        if (MayStoreNode(node)) {
+            const uint16_t plies =
+                state.m_bQuickerMateBoundUsed ? static_cast<uint16_t>(p + 2 * extension) : p;
+            StoreVerdict(node, plies, true);
+        }
+        return NR_MATE;
+    };
 
     // 10. Move loop (13. batch after batch with the incremental generation).
     for (;;) {
@@ -381,8 +446,31 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 continue;
             }
             EnterPlyIndex(node, k);
-            uint8_t answer;
-            if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
+            uint8_t answer = NR_NO_MATE;
+            bool searched = false;
+            if (scheduler.IsActive()) {
+                const int16_t running = scheduler.Scheduler()->FindRunningSlot();
+                if (running >= 0)
+                    state.m_byPlyTableA[p] = static_cast<uint8_t>(running);
+                switch (scheduler.SearchMove(child, k, count, answer, tally)) {
+                case TNodeScheduler::TOutcome::Return0:
+                    return NR_NO_MATE;
+                case TNodeScheduler::TOutcome::Collected:
+                    continue;
+                case TNodeScheduler::TOutcome::Mate:
+                    move = moves[tally.m_nMateIndex];
+                    answer = NR_MATE;
+                    searched = true;
+                    break;
+                case TNodeScheduler::TOutcome::Answer:
+                    searched = true;
+                    break;
+                case TNodeScheduler::TOutcome::SearchHere:
+                    break;
+                }
+            }
+            if (searched) {
+            } else if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
                 edgeDistanceZero && ShouldTryEdgePass(child))
                 answer = SearchRepliesTwoPass(child);
             else
@@ -404,31 +492,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 continue;
             }
 
-            // 11. Mate with move k.
-            if (mask & SH_ZUGZWANGTRIANGLES) {
-                state.m_byZugzwangSquares[0] = move.from;
-                state.m_byZugzwangSquares[1] = move.to;
-            }
-            const TMove& blackMove = node.m_lastMove;
-            if (node.m_pParent != nullptr && blackMove.from != blackMove.to && blackMove.PromotionKind() != 0) {
-                state.m_bPromotedPieceTaken = move.to == blackMove.to ? 1 : 0;
-                if (state.m_bPromotedPieceTaken && MayStoreNode(node)) {
-                    const uint8_t promoted = node.m_board[blackMove.to];
-                    for (uint8_t kind : PROMOTION_KINDS) {
-                        if (kind == (promoted & KIND_MASK))
-                            continue;
-                        node.m_board[blackMove.to] = static_cast<uint8_t>(BLACK | kind);
-                        StoreVerdict(node, p, true);
-                    }
-                    node.m_board[blackMove.to] = promoted;
-                }
-            }
-            if (MayStoreNode(node)) {
-                const uint16_t plies =
-                    state.m_bQuickerMateBoundUsed ? static_cast<uint16_t>(p + 2 * extension) : p;
-                StoreVerdict(node, plies, true);
-            }
-            return NR_MATE;
+            return MateWith(move);
         }
         if (!incremental)
             break;
@@ -436,6 +500,12 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         if (count == 0)
             break;
     }
+
+    // 12. The slots still to be collected.
+    if (scheduler.IsActive() && scheduler.Finish(tally) == TNodeScheduler::TOutcome::Mate)
+        return MateWith(moves[tally.m_nMateIndex]);
+    unsettled = static_cast<uint8_t>(unsettled + tally.m_byUnsettled);
+    repetitions = static_cast<uint8_t>(repetitions + tally.m_byRepetitions);
 
     // 14. and 15. End handling. 16. (the retry without SH_DONTLETFIGUREUNBLOCK) never applies while the
     // candidate filter asks for no retry.

@@ -24,35 +24,6 @@ constexpr uint8_t BLACK_CASTLING = CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSID
 // Room for the checking moves of one piece (a rook's discovered checks, the most, are 14 moves).
 constexpr int PIECE_CHECK_LIST_SIZE = 64;
 
-// The move's from and to squares lie on one line whose direction is (fileStep, rankStep) or its opposite; a move
-// whose squares coincide matches only (0, 0).
-bool IsMoveAlongDirection(const TMove& move, int fileStep, int rankStep)
-{
-    const int fd = FileOf(move.to) - FileOf(move.from);
-    const int rd = RankOf(move.to) - RankOf(move.from);
-    if (fd != 0 && rd != 0 && std::abs(fd) != std::abs(rd))
-        return false;
-    const int sf = Sign(fd), sr = Sign(rd);
-    return (sf == fileStep && sr == rankStep) || (sf == -fileStep && sr == -rankStep);
-}
-
-// Copy of the position (in its next-ply slot, parent linked) turned into the position after a Black pass; false
-// when Black is in check, where no pass can be played.
-bool MakeBlackPassInto(TChessboard& position, TChessboard& copy)
-{
-    if (position.m_chBlackKingChecker >= 0)
-        return false;
-    copy = position;
-    copy.m_pParent = &position;
-    const uint8_t king = position.BlackKingSquare();
-    copy.m_lastMove = TMove{king, king, 0, 0};
-    --copy.m_wPliesLeft;
-    if (copy.m_pSearchContext != nullptr && copy.m_wPliesLeft < POSITION_STACK_SIZE)
-        copy.m_pSearchContext->m_state.m_wPlyMoveIndex[copy.m_wPliesLeft] = 0;
-    copy.m_chWhiteKingChecker = position.m_chWhiteKingChecker;
-    return true;
-}
-
 // A step of the White king from `from` is worth trying only when it uncovers a check: the king stands on a clear
 // line to the Black king, leaves that line, and a White piece moving along such lines stands behind it.
 bool DoesKingStepUncoverCheck(const TChessboard& position, const TMove& move)
@@ -62,7 +33,7 @@ bool DoesKingStepUncoverCheck(const TChessboard& position, const TMove& move)
     if (!AreAligned(kf, kr, bf, br) || !IsPathEmpty(position.m_board, kf, kr, bf, br))
         return false;
     const int df = Sign(kf - bf), dr = Sign(kr - br);
-    if (IsMoveAlongDirection(move, df, dr))
+    if (TChessboard::IsMoveAlongDirection(move, df, dr))
         return false;
     const int behind = FirstPieceOnRay(position.m_board, kf, kr, df, dr);
     if (behind < 0)
@@ -100,10 +71,7 @@ bool IsMovedPieceUncapturable(TChessboard& position, const TMove& move)
     const int8_t checker = position.m_chBlackKingChecker;
 
     if (checker < 0 || checker == static_cast<int8_t>(target)) {
-        if (kingNextToTarget && !position.IsSquareAttackedByWhite(tf, tr))
-            return false;
-        uint8_t attacker;
-        if (position.FindLegalBlackAttacker(tf, tr, &attacker))
+        if (position.CanBlackCaptureOn(tf, tr))
             return false;
         const TMove& last = position.m_lastMove;
         if (position.m_board[target] == WP && tr == 3 && last.to - last.from == 16) {
@@ -158,7 +126,9 @@ uint8_t WhitePieceSafeMoveTest(TChessboard& position, uint8_t square)
 {
     if (!position.IsWhiteToMove()) {
         TChessboard& pass = *ChildSlot(position);
-        if (!MakeBlackPassInto(position, pass))
+        pass = position;
+        pass.m_pParent = &position;
+        if (!pass.MakeNullMoveAtBlackKing())
             return 0;
         // The repetition test is not applied after a pass.
         constexpr TSafeMoveMode AfterPass = Mode == TSafeMoveMode::SafeNoRepetition ? TSafeMoveMode::Safe : Mode;

@@ -18,6 +18,7 @@
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
+#include "search/root_drivers.h"
 #include "search/search_support.h"
 #include "search/stored_verdicts.h"
 
@@ -360,12 +361,19 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
 
     TChessProblem problem;
     problem.m_nSolveMode = request.m_bAllKeys ? SM_ALL_KEYS : SM_FIRST_KEY;
-    problem.m_nLevels = 1;
+    problem.m_nLevels = static_cast<int8_t>(std::clamp(request.m_nLevels, 1, 2));
+    if (!request.m_bScheduler) {
+        problem.m_nSchedulerLevels = 0;
+        problem.m_bCustomScheduler = 0;
+    }
+    const int threads = std::clamp(request.m_nThreads, 1, 64);
     const uint16_t plies = static_cast<uint16_t>(2 * request.m_nMoves - 1);
     problem.m_nStipulationPlies = plies;
     problem.m_shSearchPlies = static_cast<int16_t>(plies);
 
-    TChessboard root(false);
+    // The root is built for several threads (the root driver's shared first-move list) when they are asked for.
+    TRootChessboard root;
+    static_cast<TChessboard&>(root) = TChessboard(false);
     bool castlingRestricted = false, enPassantGiven = false;
     std::string error;
     if (!ParseFEN(root, request.m_fen.c_str(), castlingRestricted, enPassantGiven, &error))
@@ -398,7 +406,26 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
 
     TMoveList keys;
     TSolveOutcome outcome;
-    outcome.m_byResult = FindMateInPlies(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC);
+    if (threads >= 2) {
+        struct TRootRestore {
+            TChessProblem& m_problem;
+            TChessboard* m_pRoot;
+            uint8_t m_nRootThreads;
+            ~TRootRestore()
+            {
+                m_problem.m_pRoot = m_pRoot;
+                m_problem.m_nRootThreads = m_nRootThreads;
+            }
+        } rootRestore{problem, problem.m_pRoot, problem.m_nRootThreads};
+        problem.m_nThreads = static_cast<uint8_t>(threads);
+        problem.m_nRootThreads = static_cast<uint8_t>(threads);
+        problem.m_pRoot = &root;
+        root.m_wThreadCount = static_cast<uint16_t>(threads);
+        // The command line has no window: the driver without progress lines, so that its output stays plain.
+        outcome.m_byResult = static_cast<uint8_t>(SolveFirstMovesInThreadsInteractive(root, plies, keys, 0));
+    } else {
+        outcome.m_byResult = FindMateInPlies(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC);
+    }
     for (size_t i = 0; i < keys.Size(); ++i) {
         const TMove move = *keys.Item(i);
         outcome.m_keys.push_back(move);

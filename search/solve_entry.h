@@ -34,6 +34,9 @@ struct TSolveRequest {
     int m_nMoves = 0;
     bool m_bAllKeys = false;
     bool m_bUseRegister = true; // false: the search runs without the temporary register
+    int m_nThreads = 1;         // 2 or more: the root driver's workers take the first moves (at most 64)
+    int m_nLevels = 1;          // multithreading levels of the search (1 or 2)
+    bool m_bScheduler = true;   // false: no node hands its moves to a scheduler
 };
 
 struct TSolveOutcome {

@@ -46,9 +46,9 @@ TEST(IsLegalMoveTest, BlackMoveEndingWhitesMateIsLegal)
     *child = *board;
     child->m_pParent = &board.m_position;
     TMove capture = MakeMove(Sq("e6"), Sq("e5"));
-    // (The answer is 255 once the endgame verdicts are in place; either way the move is legal here and MakeMove
-    // plays it exactly when the make-move routine does not answer 255.)
-    const uint8_t made = child->MakeBlackMoveChecked(&capture, false);
+    // The search form answers 255; the move is still legal here, and MakeMove (which plays with the search form)
+    // refuses it exactly when that routine answers 255.
+    const uint8_t made = child->MakeBlackMove(&capture, false);
     ASSERT_NE(made, 0);
     EXPECT_TRUE(IsLegalMove(*board, MakeMove(Sq("e6"), Sq("e5"))));
     EXPECT_EQ(MakeMove(*board, "Ke6:e5", nullptr) == nullptr, made == 255);

@@ -67,26 +67,32 @@ TEST(ExposureTest, EnPassantExposure)
     }
 }
 
+// CanBlackTakeWhitePieceOn, and the small test of the mate tests, CanBlackCaptureOn, which looks neither at the
+// check state nor at en passant and leaves the king on its square for the cover test.
 TEST(ExposureTest, CanBlackTakeWhitePieceOn)
 {
     struct Case {
         const char* name;
         Pieces pieces;
         const char* square;
-        bool expected;
+        bool take;    // CanBlackTakeWhitePieceOn
+        bool capture; // CanBlackCaptureOn
     } cases[] = {
-        {"king takes an undefended piece", {{"a1", WK}, {"e8", BK}, {"e7", WN}}, "e7", true},
-        {"king cannot take a defended piece", {{"a1", WK}, {"e8", BK}, {"e7", WN}, {"e1", WR}}, "e7", false},
-        {"line piece behind the king covers", {{"a1", WK}, {"e7", BK}, {"d7", WN}, {"h7", WR}}, "d7", false},
-        {"a piece takes", {{"a1", WK}, {"h8", BK}, {"c4", WN}, {"c8", BR}}, "c4", true},
-        {"a pinned piece cannot", {{"a1", WK}, {"e8", BK}, {"c5", WN}, {"e5", BR}, {"e1", WR}}, "c5", false},
-        {"in check from elsewhere only the king", {{"a1", WK}, {"e8", BK}, {"d7", WN}, {"e1", WR}}, "d7", true},
-        {"in check from elsewhere, a piece does not", {{"a1", WK}, {"h8", BK}, {"c4", WN}, {"c8", BR}, {"h1", WR}}, "c4", false},
-        {"the checking piece is taken", {{"a1", WK}, {"h8", BK}, {"h4", WR}, {"d8", BQ}}, "h4", true},
+        {"king takes an undefended piece", {{"a1", WK}, {"e8", BK}, {"e7", WN}}, "e7", true, true},
+        {"king cannot take a defended piece", {{"a1", WK}, {"e8", BK}, {"e7", WN}, {"e1", WR}}, "e7", false, false},
+        {"king too far away", {{"a1", WK}, {"e8", BK}, {"e6", WN}}, "e6", false, false},
+        {"line piece behind the king covers", {{"a1", WK}, {"e7", BK}, {"d7", WN}, {"h7", WR}}, "d7", false, true},
+        {"a piece takes", {{"a1", WK}, {"h8", BK}, {"c4", WN}, {"c8", BR}}, "c4", true, true},
+        {"a pinned piece cannot", {{"a1", WK}, {"e8", BK}, {"c5", WN}, {"e5", BR}, {"e1", WR}}, "c5", false, false},
+        {"in check from elsewhere only the king", {{"a1", WK}, {"e8", BK}, {"d7", WN}, {"e1", WR}}, "d7", true, true},
+        {"in check from elsewhere, a piece does not",
+         {{"a1", WK}, {"h8", BK}, {"c4", WN}, {"c8", BR}, {"h1", WR}}, "c4", false, true},
+        {"the checking piece is taken", {{"a1", WK}, {"h8", BK}, {"h4", WR}, {"d8", BQ}}, "h4", true, true},
     };
     for (const auto& c : cases) {
         TChessboard p = Build(c.pieces, 2);
-        EXPECT_EQ(p.CanBlackTakeWhitePieceOn(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(p.CanBlackTakeWhitePieceOn(Sq(c.square)), c.take) << c.name;
+        EXPECT_EQ(p.CanBlackCaptureOn(FileOf(Sq(c.square)), RankOf(Sq(c.square))), c.capture) << c.name;
     }
 }
 
@@ -97,12 +103,30 @@ TEST(ExposureTest, EnPassantCaptureOfADoubleStep)
     p.m_pParent = &parent;
     p.m_lastMove = MakeMove(Sq("e2"), Sq("e4"));
     EXPECT_TRUE(p.CanBlackTakeWhitePieceOn(Sq("e4")));
+    EXPECT_FALSE(p.CanBlackCaptureOn(4, 3)); // en passant is not looked at
     p.m_lastMove = MakeMove(Sq("e3"), Sq("e4"));
     EXPECT_FALSE(p.CanBlackTakeWhitePieceOn(Sq("e4")));
     // The capture would open the 4th rank to the Black king.
     TChessboard pinned = Build({{"h4", WR}, {"a1", WK}, {"a4", BK}, {"e4", WP}, {"d4", BP}}, 2);
     pinned.m_lastMove = MakeMove(Sq("e2"), Sq("e4"));
     EXPECT_FALSE(pinned.CanBlackTakeWhitePieceOn(Sq("e4")));
+}
+
+TEST(ExposureTest, IsMoveAlongDirection)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        int fileStep, rankStep;
+        bool expected;
+    } cases[] = {
+        {"e2", "e4", 0, 1, true}, {"e2", "e4", 0, -1, true}, {"e2", "e4", 1, 1, false}, {"a1", "h8", 1, 1, true},
+        {"h8", "a1", 1, 1, true}, {"a1", "h8", 1, -1, false}, {"b1", "c3", 1, 2, false}, {"b1", "c3", 1, 1, false},
+        {"e4", "e4", 0, 0, true}, {"e4", "e4", 0, 1, false}, {"a4", "h4", -1, 0, true}, {"a4", "h4", 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TChessboard::IsMoveAlongDirection(MakeMove(Sq(c.from), Sq(c.to)), c.fileStep, c.rankStep), c.expected)
+            << c.from << "-" << c.to << " (" << c.fileStep << ", " << c.rankStep << ")";
 }
 
 TEST(ExposureTest, CanBlackCaptureWhiteQueenOrRook)

@@ -39,14 +39,20 @@ public:
     TChessboard& Top() { return *m_pTop; }
     TChessboard& Last() { return *m_pLast; } // the copy of the last call, made or refused
     TSearchState& State() { return m_root.m_pSearchContext->m_state; }
+    // The top position copied into its next slot with the parent link set (copy-make's first step).
+    TChessboard* CopyTopToNextSlot()
+    {
+        TChessboard* child = ChildSlot(*m_pTop);
+        *child = *m_pTop;
+        child->m_pParent = m_pTop;
+        return child;
+    }
 
     // Plays the move for the side to move on a copy of the top position; a made move (result not 0 or 255)
     // becomes the new top. The move as the make-move routine left it is kept in m_move.
     uint8_t Play(TMove move, TVariant variant = SEARCH, bool legalityKnown = false)
     {
-        TChessboard* child = ChildSlot(*m_pTop);
-        *child = *m_pTop;
-        child->m_pParent = m_pTop;
+        TChessboard* child = CopyTopToNextSlot();
         m_move = move;
         uint8_t result;
         if (m_pTop->IsWhiteToMove())
@@ -278,7 +284,8 @@ TEST(MakeMoveEnPassant, ExposureAlongTheRankIsRefusedButFlagWritten)
 
 TEST(MakeMoveEnPassant, BlackCaptureKeepsTheBooks)
 {
-    TLine line(MakePosition({{"a1", WK}, {"e2", WP}, {"h8", BK}, {"d4", BP}}, 7));
+    // (The White rook keeps White's mating material: a bare White king would end the line with 255.)
+    TLine line(MakePosition({{"a1", WK}, {"b1", WR}, {"e2", WP}, {"h8", BK}, {"d4", BP}}, 7));
     ASSERT_EQ(line.Play("e2", "e4"), 1);
     ASSERT_EQ(line.Play("d4", "e3"), 1);
     TChessboard& p = line.Top();
@@ -540,9 +547,7 @@ TEST(MakeMoveNull, PassesOfBothSides)
 {
     TLine line(MakePosition({{"e1", WK}, {"e8", BK}, {"e5", WR}}, 5));
     line.State().m_wPlyMoveIndex[4] = 7;
-    TChessboard* child = ChildSlot(line.Root());
-    *child = line.Root();
-    child->m_pParent = &line.Root();
+    TChessboard* child = line.CopyTopToNextSlot();
     child->m_chBlackKingChecker = 12; // taken over from the parent, whatever the copy holds
     ASSERT_TRUE(child->MakeNullMoveAtWhiteKing());
     EXPECT_EQ(child->m_lastMove.from, Sq("e1"));
@@ -553,9 +558,7 @@ TEST(MakeMoveNull, PassesOfBothSides)
     EXPECT_EQ(line.State().m_wPlyMoveIndex[4], 0);
 
     TLine inCheck(MakePosition({{"e1", WK}, {"e8", BK}, {"e5", BR}}, 5));
-    TChessboard* refused = ChildSlot(inCheck.Root());
-    *refused = inCheck.Root();
-    refused->m_pParent = &inCheck.Root();
+    TChessboard* refused = inCheck.CopyTopToNextSlot();
     EXPECT_FALSE(refused->MakeNullMoveAtWhiteKingIfNotInCheck());
     EXPECT_EQ(refused->m_wPliesLeft, 5);
 
@@ -569,10 +572,36 @@ TEST(MakeMoveNull, PassesOfBothSides)
     EXPECT_EQ(black.State().m_wPlyMoveIndex[5], 0);
 }
 
+TEST(MakeMoveNull, BlackPassAtTheKing)
+{
+    // Black to move, not in check; the copy carries a stale en-passant byte and White checker.
+    TLine line(MakePosition({{"e1", WK}, {"e8", BK}, {"a5", WR}}, 6));
+    line.State().m_wPlyMoveIndex[5] = 4;
+    TChessboard* pass = line.CopyTopToNextSlot();
+    pass->m_lastMove.extra = 1;
+    pass->m_chWhiteKingChecker = 12;
+    ASSERT_TRUE(pass->MakeNullMoveAtBlackKing());
+    EXPECT_EQ(pass->m_lastMove.from, Sq("e8"));
+    EXPECT_EQ(pass->m_lastMove.to, Sq("e8"));
+    EXPECT_EQ(pass->m_lastMove.kind, 0);
+    EXPECT_EQ(pass->m_lastMove.extra, 0);
+    EXPECT_EQ(pass->m_wPliesLeft, 5);
+    EXPECT_TRUE(pass->IsWhiteToMove());
+    EXPECT_EQ(pass->m_chWhiteKingChecker, line.Root().m_chWhiteKingChecker);
+    EXPECT_EQ(line.State().m_wPlyMoveIndex[5], 0);
+
+    // Black in check cannot pass; nothing changes.
+    TLine inCheck(MakePosition({{"e1", WK}, {"e8", BK}, {"e5", WR}}, 6));
+    TChessboard* refused = inCheck.CopyTopToNextSlot();
+    EXPECT_FALSE(refused->MakeNullMoveAtBlackKing());
+    EXPECT_EQ(refused->m_wPliesLeft, 6);
+    EXPECT_EQ(std::memcmp(&refused->m_lastMove, &inCheck.Root().m_lastMove, sizeof(TMove)), 0);
+}
+
 TEST(MakeMoveVariants, MarkedPawnPlyIndexAndRootFlag)
 {
     // A marked Black pawn captures but does not advance.
-    TChessboard root = MakePosition({{"a1", WK}, {"d3", WN}, {"h8", BK}}, 6);
+    TChessboard root = MakePosition({{"a1", WK}, {"d3", WN}, {"b1", WR}, {"h8", BK}}, 6); // the rook keeps mating material
     root.PutPiece(Sq("e4"), BP | 0x20);
     TLine marked(root);
     EXPECT_EQ(marked.Play("e4", "e3"), 0);

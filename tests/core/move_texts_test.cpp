@@ -76,7 +76,7 @@ TEST(MakeMoveText, PlaysLongAndShortNotation)
 
 TEST(MakeMoveText, EnPassantInShortNotation)
 {
-    TTextBoard board("4k3/8/8/8/4p3/8/3P4/4K3", 'w');
+    TTextBoard board("4k3/8/8/8/4p3/8/3P4/R3K3", 'w'); // the rook keeps White's mating material
     TChessboard* afterDoubleStep = MakeMove(*board, "d4", nullptr);
     ASSERT_NE(afterDoubleStep, nullptr);
     TChessboard* capture = MakeMove(*afterDoubleStep, "exd3", nullptr);

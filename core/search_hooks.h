@@ -1,0 +1,46 @@
+// Calls from the position core up into the searches and the precalculated endgame data.
+//
+// The make-move routines ask mate tests (search/) and the register collection of precalculated data; the core
+// must not include those layers, so they are reached through this table of function pointers, filled in by the
+// searches at start-up (InstallSearchHooks in search/leaf_mate_tests.h, also run by a static initialiser there).
+// A null entry means "not available": the caller skips the verdict or finds no data; it never guesses a result.
+// The table is written only at start-up (or by a test, while no search runs) and read without a lock.
+#pragma once
+
+#include <cstdint>
+
+struct TChessboard;
+
+// What the make-move routines need to know of a register of precalculated data found for a position. The
+// register itself stays opaque; it is handed back to the release calls.
+struct TGlobalRegisterInfo {
+    void* m_pRegister = nullptr;
+    bool m_bLoaded = false;
+    bool m_bDiskFileOpen = false;   // its data are read from an open disk file
+    bool m_bFileBacked = false;     // its packed buffer reads from disk
+    uint8_t m_byStorageKind = 0;    // 0 plain
+};
+
+// A lookup fills the info and returns true when a register answers for the position.
+using TGlobalRegisterLookup = bool (*)(const TChessboard& position, TGlobalRegisterInfo& info);
+
+struct TSearchHooks {
+    // White to move: White mates in one / within three plies (the latter may ask the temporary register).
+    bool (*m_pfnHasWhiteMateInOne)(TChessboard& position) = nullptr;
+    bool (*m_pfnHasWhiteMateInTwo)(TChessboard& position) = nullptr;
+    // Black to move: Black has a reply and after every reply White mates in one (false on a 255 reply).
+    bool (*m_pfnAllBlackRepliesAllowMateInOne)(TChessboard& position) = nullptr;
+
+    // Precalculated endgame data: GetGlobalRegister may load a missing register; GetGlobalRegisterForSearch is
+    // the process-wide collection's lookup for the searches; both acquire the register they find, which the caller
+    // gives back once (Release after a White move, Touch with the force flag off after a Black move).
+    // FindLoadedGlobalRegister never loads and acquires nothing.
+    TGlobalRegisterLookup m_pfnGetGlobalRegister = nullptr;
+    TGlobalRegisterLookup m_pfnGetGlobalRegisterForSearch = nullptr;
+    TGlobalRegisterLookup m_pfnFindLoadedGlobalRegister = nullptr;
+    void (*m_pfnReleaseGlobalRegister)(void* reg) = nullptr;
+    void (*m_pfnTouchGlobalRegister)(void* reg, bool force) = nullptr;
+};
+
+// The process-wide table (all entries null until the searches install theirs).
+extern TSearchHooks SearchHooks;

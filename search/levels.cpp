@@ -1,0 +1,616 @@
+#include "search/levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/chess_problem.h"
+#include "core/locks.h"
+#include "core/search_context.h"
+#include "platform/sync.h"
+#include "platform/system.h"
+#include "search/node_search.h"
+#include "search/search_support.h"
+
+namespace {
+
+constexpr int MAX_LEVEL_THREADS = 64;
+
+// Serialises the stopping of siblings after a mate across all fan-outs of the process.
+TCriticalSection& SiblingStopSection()
+{
+    static TCriticalSection section;
+    return section;
+}
+
+class TSlotLock {
+public:
+    explicit TSlotLock(TChessProblem& problem) : m_spinByte(problem.m_byCommandLock) { LockSpinByte(m_spinByte); }
+    ~TSlotLock() { UnlockSpinByte(m_spinByte); }
+    TSlotLock(const TSlotLock&) = delete;
+    TSlotLock& operator=(const TSlotLock&) = delete;
+
+private:
+    std::atomic<uint8_t>& m_spinByte;
+};
+
+uint8_t SlotCommand(const TChessProblem& problem) { return problem.m_byCommand.load(std::memory_order_acquire); }
+int16_t SlotThread(const TChessProblem& problem) { return problem.m_shCommandThread.load(std::memory_order_acquire); }
+
+// A stop for exactly this thread number (not for all) is in the slot.
+bool IsStopFor(const TChessProblem& problem, int16_t thread)
+{
+    return SlotCommand(problem) == CMD_STOP && SlotThread(problem) == thread;
+}
+
+// The search ended: its own-stop command (a stop it posted for its own thread number) is withdrawn unless a
+// stop for all threads has replaced it.
+void ClearOwnStop(TChessboard& node)
+{
+    TSearchState& state = StateOf(node);
+    if (!state.m_bOwnStopPosted || node.m_pProblem == nullptr)
+        return;
+    TChessProblem& problem = *node.m_pProblem;
+    {
+        TSlotLock lock(problem);
+        if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
+            problem.m_byCommand.store(CMD_RUN);
+    }
+    state.m_bOwnStopPosted = 0;
+}
+
+TChessboard* TopmostPosition(TChessboard* position)
+{
+    while (position->m_pParent != nullptr)
+        position = position->m_pParent;
+    return position;
+}
+
+// Steps 1 to 5 of both thread procedures: false when the worker was told to quit.
+bool StartWorker(TThreadRecordHead& record, uint8_t count, TMove* moves)
+{
+    while (record.m_chState.load(std::memory_order_acquire) == -1)
+        YieldTimeSlice();
+    if (record.m_chState.load(std::memory_order_acquire) == -2)
+        return false;
+    record.m_chState.exchange(1);
+    TSearchState& state = StateOf(*record.m_pNode);
+    state.m_byHandedOverState = 2;
+    state.m_wHandedOverCount = count;
+    state.m_pHandedOverMoves = moves;
+    state.m_pRoot = TopmostPosition(record.m_pNode);
+    return true;
+}
+
+// Steps 7 to 10.
+void FinishWorker(TThreadRecordHead& record, uint8_t result)
+{
+    TChessboard& node = *record.m_pNode;
+    ClearOwnStop(node);
+    record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
+    record.m_byResult.exchange(result);
+    record.m_chState.exchange(0);
+}
+
+// Not yet complete: the FindForcedMate search instances and their dispatchers come with the FindForcedMate
+// subsystems; no launcher fills a record before then. Until then a record is answered as doubtful, which never
+// decides a node.
+uint8_t DispatchFindMateFFMRecord(TThreadRecord&) { return NR_DOUBTFUL; }
+
+// ---- The fan-out's state ----
+
+struct TFanOut {
+    TChessboard& m_node;
+    TChessProblem& m_problem;
+    int16_t m_shOwn;
+    TThreadRecords<TLevelThreadRecord> m_records;
+    std::vector<TWorkerThread*> m_handles;
+    std::vector<int> m_slotIndex;
+    std::vector<TChessboard*> m_stacks;
+
+    ~TFanOut() { DestroyThreadRecords(m_records); }
+
+    bool Running(size_t i) const { return m_records[i]->m_chState.load(std::memory_order_acquire) > 0; }
+    bool Ended(size_t i) const
+    {
+        const TLevelThreadRecord& r = *m_records[i];
+        return r.m_chState.load(std::memory_order_acquire) <= 0 || IsWorkerThreadEnded(r.m_hThread);
+    }
+    void WaitUntilAllEnded() const
+    {
+        for (size_t i = 0; i < m_records.size(); ++i)
+            while (m_records[i]->m_chState.load(std::memory_order_acquire) > 0)
+                YieldTimeSlice();
+    }
+    void ReportProgressEnd() const
+    {
+        for (TChessboard* stack : m_stacks)
+            if (TProgressCallback callback = GetProgressCallback(); callback != nullptr)
+                callback(nullptr, stack);
+    }
+    // The first error a worker reported, raised in the calling thread.
+    void RaiseWorkerError() const
+    {
+        for (const auto& record : m_records)
+            if (record->m_error)
+                std::rethrow_exception(record->m_error);
+    }
+
+    // Posts stops for the workers from index `from` on, one after the other, then gives the stop back to the
+    // calling thread (a stop addressed to it arrived).
+    void ForwardStop(size_t from)
+    {
+        int16_t s = m_shOwn;
+        for (size_t j = from; j < m_records.size(); ++j) {
+            if (!Running(j))
+                continue;
+            const int16_t number = m_records[j]->m_shThreadNumber;
+            bool allStopped = false;
+            for (;;) {
+                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                       SlotThread(m_problem) != s && !Ended(j))
+                    YieldTimeSlice();
+                if (Ended(j))
+                    break;
+                if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
+                    allStopped = true;
+                    break;
+                }
+                {
+                    TSlotLock lock(m_problem);
+                    if (m_problem.m_byCommand.load() >= CMD_STOP && m_problem.m_shCommandThread.load() == CMD_ALL_THREADS)
+                        continue;
+                    m_problem.m_shCommandThread.store(number);
+                    m_problem.m_byCommand.store(CMD_STOP);
+                }
+                s = number;
+                bool repost = false;
+                while (!Ended(j)) {
+                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
+                        repost = true;
+                        break;
+                    }
+                    YieldTimeSlice();
+                }
+                if (!repost)
+                    break;
+            }
+            if (allStopped)
+                break;
+        }
+        TSlotLock lock(m_problem);
+        if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
+            m_problem.m_shCommandThread.store(m_shOwn);
+    }
+
+    // A worker proved mate (or raised): the running siblings are stopped one by one through the command slot.
+    // When a stop addressed to the calling thread shows up meanwhile, the rest is stopped by forwarding it.
+    void StopSiblings(size_t winner)
+    {
+        TCriticalSection& section = SiblingStopSection();
+        for (size_t i = 0; i < m_records.size(); ++i) {
+            if (i == winner || !Running(i))
+                continue;
+            const int16_t number = m_records[i]->m_shThreadNumber;
+            for (;;) {
+                // Enter the section, unless the calling thread is itself being stopped.
+                bool entered = false;
+                while (!(entered = section.TryEnter())) {
+                    if (IsStopFor(m_problem, m_shOwn)) {
+                        ForwardStop(i);
+                        return;
+                    }
+                    YieldTimeSlice();
+                }
+                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                       SlotThread(m_problem) != number && !Ended(i)) {
+                    if (IsStopFor(m_problem, m_shOwn)) {
+                        section.Leave();
+                        ForwardStop(i);
+                        return;
+                    }
+                    YieldTimeSlice();
+                }
+                if (Ended(i)) {
+                    section.Leave();
+                    break;
+                }
+                if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
+                    section.Leave();
+                    return;
+                }
+                bool posted = false;
+                {
+                    TSlotLock lock(m_problem);
+                    const uint8_t command = m_problem.m_byCommand.load();
+                    const int16_t thread = m_problem.m_shCommandThread.load();
+                    if (command < CMD_STOP || (command == CMD_STOP && thread == number)) {
+                        m_problem.m_shCommandThread.store(number);
+                        m_problem.m_byCommand.store(CMD_STOP);
+                        posted = true;
+                    }
+                }
+                if (!posted) {
+                    section.Leave();
+                    continue;
+                }
+                bool repost = false;
+                while (!Ended(i)) {
+                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
+                        repost = true;
+                        break;
+                    }
+                    YieldTimeSlice();
+                }
+                if (repost) {
+                    section.Leave();
+                    continue;
+                }
+                {
+                    TSlotLock lock(m_problem);
+                    if (m_problem.m_shCommandThread.load() == number && m_problem.m_byCommand.load() == CMD_STOP)
+                        m_problem.m_byCommand.store(CMD_RUN);
+                }
+                section.Leave();
+                break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+// ---- Records ----
+
+template <class TRecord>
+void PopThreadRecord(TThreadRecords<TRecord>& records)
+{
+    if (records.empty())
+        return;
+    TRecord& record = *records.back();
+    if (record.m_pOwnPosition != nullptr) {
+        FreeSearchContext(record.m_pOwnPosition);
+        delete record.m_pOwnPosition;
+        record.m_pOwnPosition = nullptr;
+    }
+    record.m_pNode = nullptr;
+    if (record.m_hThread != nullptr) {
+        CloseWorkerThread(record.m_hThread);
+        record.m_hThread = nullptr;
+    }
+    record.m_dwThreadId = 0;
+    record.m_pMoves = nullptr;
+    record.m_byMoveCount = 0;
+    records.pop_back();
+}
+
+template <class TRecord>
+void ResizeThreadRecords(TThreadRecords<TRecord>& records, size_t n)
+{
+    while (records.size() > n)
+        PopThreadRecord(records);
+    records.reserve(n);
+    while (records.size() < n)
+        records.push_back(std::make_unique<TRecord>());
+}
+
+template <class TRecord>
+void DestroyThreadRecords(TThreadRecords<TRecord>& records)
+{
+    while (!records.empty())
+        PopThreadRecord(records);
+    records.shrink_to_fit();
+}
+
+template void PopThreadRecord(TThreadRecords<TLevelThreadRecord>&);
+template void PopThreadRecord(TThreadRecords<TThreadRecord>&);
+template void ResizeThreadRecords(TThreadRecords<TLevelThreadRecord>&, size_t);
+template void ResizeThreadRecords(TThreadRecords<TThreadRecord>&, size_t);
+template void DestroyThreadRecords(TThreadRecords<TLevelThreadRecord>&);
+template void DestroyThreadRecords(TThreadRecords<TThreadRecord>&);
+
+std::exception_ptr CaptureWorkerError()
+{
+    try {
+        throw;
+    } catch (const TOutOfMemory&) {
+        return std::current_exception();
+    } catch (const std::bad_alloc&) {
+        return std::make_exception_ptr(ChessException("Out of memory."));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// ---- Thread procedures ----
+
+uint32_t FindMateMultithreadingLevelThreadProc(void* argument)
+{
+    TLevelThreadRecord& record = *static_cast<TLevelThreadRecord*>(argument);
+    if (!StartWorker(record, record.m_byMoveCount, record.m_pMoves))
+        return 1;
+    uint8_t result = NR_NO_MATE;
+    try {
+        switch (record.m_nLevelKind) {
+        case 0:
+            // Not yet complete: the logging node search comes with the analysis log; until then a worker of a
+            // logging level runs the silent search, which gives the same answer without writing the log.
+            result = SearchMateNode(*record.m_pNode, 1);
+            break;
+        case 1:
+        case 2:
+            // Not yet complete: the node searches of levels 1 and 2 come with the analysis of Black's defence;
+            // no fan-out of those levels exists before then.
+            throw ChessException("The node search of this level is not available yet.");
+        default:
+            break;
+        }
+    } catch (...) {
+        record.m_error = CaptureWorkerError();
+        result = NR_NO_MATE;
+    }
+    FinishWorker(record, result);
+    return 1;
+}
+
+uint32_t FindMateMultithreadingLevelThreadProcFFM(void* argument)
+{
+    TThreadRecord& record = *static_cast<TThreadRecord*>(argument);
+    if (!StartWorker(record, record.m_byMoveCount, record.m_pMoves))
+        return 1;
+    uint8_t result = NR_NO_MATE;
+    try {
+        if (record.FFMMode > 9)
+            throw std::runtime_error(
+                "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
+        if (record.VerifyHeuristics != 255 && record.VerifyHeuristics != 0 && record.VerifyHeuristics != 1)
+            throw std::runtime_error(
+                "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
+        result = DispatchFindMateFFMRecord(record);
+    } catch (...) {
+        record.m_error = CaptureWorkerError();
+        result = NR_NO_MATE;
+    }
+    FinishWorker(record, result);
+    return 1;
+}
+
+// ---- Fan-out ----
+
+int32_t FirstChildThreadNumber(int own, int F, int G, int d)
+{
+    int64_t first;
+    if (d <= 1) {
+        first = static_cast<int64_t>(F) + static_cast<int64_t>(own) * G;
+    } else {
+        int64_t power = 1; // (G + 1)^(d - 2)
+        for (int i = 0; i < d - 2; ++i) {
+            power *= G + 1;
+            if (power > (int64_t{1} << 32))
+                return -1;
+        }
+        first = F * power * (G + 1) + (own - F * power) * G;
+    }
+    if (first < 0 || first + G - 1 > INT16_MAX)
+        return -1;
+    return static_cast<int32_t>(first);
+}
+
+uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, int levelKind, bool logMoves)
+{
+    if (count == 0)
+        return NR_NO_MATE;
+    TChessProblem& problem = *node.m_pProblem;
+    TSearchContext* context = node.m_pSearchContext;
+    TSearchState& state = context->m_state;
+    const int16_t own = state.m_shThreadId;
+
+    // 1. A stop for this thread or for all.
+    if (SlotCommand(problem) == CMD_STOP) {
+        TSlotLock lock(problem);
+        const int16_t thread = problem.m_shCommandThread.load();
+        if (problem.m_byCommand.load() >= CMD_STOP && (thread == CMD_ALL_THREADS || thread == own))
+            return NR_NO_MATE;
+    }
+
+    // 2. Counts.
+    const int F = state.m_byThreadCount;
+    int G = F;
+    const uint32_t cap = problem.GetRootThreadCap();
+    if (cap > 1 && static_cast<int>(cap) < G)
+        G = static_cast<int>(cap);
+    const int T = std::min({static_cast<int>(count), G, MAX_LEVEL_THREADS});
+    if (T <= 0)
+        return NR_NOT_SPLIT;
+
+    // 3. Numbers: a range of its own for every fan-out of the tree; when it does not fit in 16 bits the
+    // numbers could collide, and the node searches its moves itself.
+    const uint16_t p = node.m_wPliesLeft;
+    const uint16_t R = node.m_wPliesAtRoot;
+    const int d = (static_cast<int>(R) - static_cast<int>(p)) / 2;
+    const int32_t first = FirstChildThreadNumber(own, F, G, d);
+    const ptrdiff_t nodeSlot = &node - context->m_pPositionStack;
+    if (first < 0 || nodeSlot < 0 || nodeSlot >= POSITION_STACK_SIZE || state.m_pOwner == nullptr)
+        return NR_NOT_SPLIT;
+
+    TFanOut fan{node, problem, own, {}, {}, {}, {}};
+    std::vector<TMove> deal;
+    std::vector<uint8_t> counts;
+    try {
+        // 4. Dealing: move j to thread j mod T as its (j div T)-th move.
+        const int m = (count + T - 1) / T;
+        deal.resize(static_cast<size_t>(T) * m);
+        counts.assign(static_cast<size_t>(T), 0);
+        for (int j = 0; j < count; ++j) {
+            deal[static_cast<size_t>(m) * (j % T) + j / T] = moves[j];
+            ++counts[static_cast<size_t>(j % T)];
+        }
+        // 5. Containers.
+        ResizeThreadRecords(fan.m_records, static_cast<size_t>(T));
+        fan.m_handles.resize(static_cast<size_t>(T));
+        fan.m_slotIndex.resize(static_cast<size_t>(T));
+        fan.m_stacks.reserve(static_cast<size_t>(T));
+
+        // 6. Preparing and starting.
+        TChessboard* owner = state.m_pOwner;
+        for (int i = 0; i < T; ++i) {
+            TLevelThreadRecord& record = *fan.m_records[static_cast<size_t>(i)];
+            bool made = false;
+            TChessboard* position = new (std::nothrow) TChessboard(false);
+            if (position != nullptr) {
+                try {
+                    TSearchContext* clone = CloneSearchContext(context, position);
+                    *position = *owner;
+                    position->m_pSearchContext = clone;
+                    // The clone's line ends in its own copy of the owner, not in the calling thread's.
+                    for (int s = 0; s < POSITION_STACK_SIZE; ++s)
+                        if (clone->m_pPositionStack[s].m_pParent == owner)
+                            clone->m_pPositionStack[s].m_pParent = position;
+                    clone->m_state.m_shThreadId = static_cast<int16_t>(first + i);
+                    clone->m_state.m_bOwnStopPosted = 0;
+                    record.m_pOwnPosition = position;
+                    position = nullptr;
+                    record.m_shThreadNumber = static_cast<int16_t>(first + i);
+                    if (p < POSITION_STACK_SIZE - 1)
+                        for (int q = p + 1; q < POSITION_STACK_SIZE; ++q) {
+                            state.m_byPlyMoveCount[q] = 0;
+                            state.m_pPlyMoves[q] = nullptr;
+                        }
+                    record.m_pNode = &clone->m_pPositionStack[nodeSlot];
+                    record.m_bLogMoves = logMoves ? 1 : 0;
+                    record.m_nLevelKind = levelKind;
+                    record.m_byMoveCount = counts[static_cast<size_t>(i)];
+                    record.m_pMoves = &deal[static_cast<size_t>(m) * i];
+                    fan.m_stacks.push_back(clone->m_pPositionStack);
+                    record.m_hThread = CreateWorkerThread(&FindMateMultithreadingLevelThreadProc, &record,
+                                                          SearchThreadStackBytes(R), &record.m_dwThreadId);
+                    made = record.m_hThread != nullptr;
+                } catch (const std::bad_alloc&) {
+                    made = false;
+                }
+                if (position != nullptr) {
+                    FreeSearchContext(position);
+                    delete position;
+                }
+            }
+            if (!made) {
+                for (int k = 0; k < i; ++k)
+                    fan.m_records[static_cast<size_t>(k)]->m_chState.exchange(-2);
+                for (int k = 0; k < i; ++k)
+                    WaitForWorkerThread(fan.m_records[static_cast<size_t>(k)]->m_hThread, WAIT_FOREVER);
+                return NR_NOT_SPLIT;
+            }
+            fan.m_handles[static_cast<size_t>(i)] = record.m_hThread;
+            fan.m_slotIndex[static_cast<size_t>(i)] = i;
+            SetWorkerThreadPriority(record.m_hThread, problem.m_nThreadPriority);
+        }
+    } catch (const std::bad_alloc&) {
+        for (auto& record : fan.m_records)
+            if (record->m_hThread != nullptr)
+                record->m_chState.exchange(-2);
+        return NR_NOT_SPLIT;
+    }
+
+    // 7. Release.
+    for (auto& record : fan.m_records)
+        record->m_chState.exchange(1);
+
+    // 8. Waiting.
+    uint8_t combined = NR_NO_MATE;
+    uint16_t repetition = 0;
+    std::vector<TWorkerThread*>& waiting = fan.m_handles;
+    std::vector<int>& index = fan.m_slotIndex;
+    while (!waiting.empty()) {
+        if (WaitForAllWorkerThreads(waiting.data(), waiting.size(), 0))
+            break;
+        int k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
+        while (k < 0) {
+            if (IsStopFor(problem, own)) {
+                // 9. Stop forwarding.
+                fan.ForwardStop(0);
+                fan.WaitUntilAllEnded();
+                fan.ReportProgressEnd();
+                fan.RaiseWorkerError();
+                return NR_NO_MATE;
+            }
+            k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
+        }
+        size_t J = static_cast<size_t>(index[static_cast<size_t>(k)]);
+        const TLevelThreadRecord& ended = *fan.m_records[J];
+        uint8_t r = ended.m_byResult.load();
+        if (!ended.m_error && r != NR_MATE)
+            for (size_t i = 0; i < fan.m_records.size(); ++i)
+                if (fan.m_records[i]->m_chState.load() == 0 && fan.m_records[i]->m_byResult.load() == NR_MATE) {
+                    r = NR_MATE;
+                    J = i;
+                    break;
+                }
+        if (r == NR_REPETITION)
+            repetition = std::max(repetition, ended.m_wRepetitionPly);
+        if (r == NR_MATE || ended.m_error) {
+            // 11. Mate (or an error): the siblings are stopped.
+            fan.StopSiblings(J);
+            fan.WaitUntilAllEnded();
+            fan.ReportProgressEnd();
+            fan.RaiseWorkerError();
+            return NR_MATE;
+        }
+        combined = CombineWorkerResults(combined, r);
+        waiting.erase(waiting.begin() + k);
+        index.erase(index.begin() + k);
+    }
+
+    // 10. Collection.
+    fan.WaitUntilAllEnded();
+    bool mate = false;
+    for (const auto& record : fan.m_records) {
+        const uint8_t r = record->m_byResult.load();
+        // Workers that all ended between two looks are collected here, a mate among them too.
+        if (r == NR_MATE)
+            mate = true;
+        combined = CombineWorkerResults(combined, r);
+        if (r == NR_REPETITION)
+            repetition = std::max(repetition, record->m_wRepetitionPly);
+    }
+    fan.ReportProgressEnd();
+    fan.RaiseWorkerError();
+    if (mate)
+        return NR_MATE;
+    if (combined == NR_REPETITION)
+        state.m_wPlyMoveIndex[p] = repetition;
+    return combined;
+}
+
+// ---- Processor count ----
+
+namespace {
+std::atomic<uint64_t> g_keptLogical{0};
+std::atomic<uint64_t> g_keptCores{0};
+} // namespace
+
+uint64_t CountProcessors(bool logical, bool kept)
+{
+    if (kept && g_keptCores.load() != 0)
+        return logical ? g_keptLogical.load() : g_keptCores.load();
+    const uint64_t logicalCount = GetLogicalProcessorCount();
+    g_keptLogical.exchange(logicalCount);
+    uint64_t cores = logicalCount;
+    if (logicalCount > 1) {
+        const uint32_t physical = GetPhysicalCoreCount();
+        if (physical != 0)
+            cores = std::min<uint64_t>(physical, logicalCount);
+    }
+    g_keptCores.exchange(cores);
+    return logical ? logicalCount : cores;
+}
+
+uint32_t ThreadsPerLevelAtStartUp(uint64_t cores, uint64_t logical, uint8_t* levels)
+{
+    if (cores > 7 || (cores > 5 && logical > 11)) {
+        if (levels != nullptr)
+            *levels = 2;
+        const uint32_t root = static_cast<uint32_t>(std::sqrt(static_cast<double>(cores)));
+        return std::max<uint32_t>(4, root);
+    }
+    return static_cast<uint32_t>(cores);
+}

@@ -1,0 +1,24 @@
+#include "solving/program_setup.h"
+
+#include <mutex>
+
+#include "problems/options.h"
+#include "problems/problem_services.h"
+#include "register/temporary_register_file.h"
+#include "search/leaf_mate_tests.h"
+#include "solving/predefined_variants.h"
+#include "solving/ui_services.h"
+
+void InitializeHeadlessProgram(TSolvingUi* ui)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        LoadOptions();
+        InstallProblemServices();
+        InstallPredefinedSettingsService();
+        InstallTemporaryRegisterFileServices();
+        InstallSearchHooks();
+    });
+    if (ui != nullptr)
+        SetSolvingUi(ui);
+}

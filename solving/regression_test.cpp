@@ -1,0 +1,186 @@
+#include "solving/regression_test.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/chess_problem.h"
+#include "core/settings.h"
+#include "core/text_utils.h"
+#include "platform/file_utils.h"
+#include "platform/sync.h"
+#include "problems/problem_file.h"
+#include "register/chessboard_register.h"
+#include "register/temporary_register.h"
+#include "solving/solving_driver.h"
+#include "solving/solving_state.h"
+#include "solving/start_solving.h"
+
+namespace {
+
+std::mutex g_csRegressionThread;
+std::thread g_regressionThread;
+
+// Not yet complete: there are no precalculated endgame data yet, so no material is covered by them.
+bool HasPrecalculatedDataForMaterial(const std::string& /*pieces*/) { return false; }
+
+// Not yet complete: the online-tablebase client is not built; no answer is ever known.
+bool HasOnlineTablebaseDistance(const TChessboard& /*position*/) { return false; }
+
+int CountMen(const TChessboard& position)
+{
+    int men = 0;
+    for (uint8_t code : position.m_board)
+        men += code != EMPTY;
+    return men;
+}
+
+// The Requires clauses: false at the first material without data.
+bool AreRequiresSatisfied(const std::set<std::string>& clauses)
+{
+    for (const std::string& pieces : clauses)
+        if (!HasPrecalculatedDataForMaterial(pieces))
+            return false;
+    return true;
+}
+
+bool IsSyzygyClauseSatisfied(const TChessProblem& problem)
+{
+    if (LichessLevels == 0 && problem.m_shLichessLevels <= 0)
+        return true;
+    const TChessboard& start = *problem.m_pRoot;
+    if (CountMen(start) > 7)
+        return true;
+    return HasOnlineTablebaseDistance(start);
+}
+
+void MirrorKeyMoves(TChessProblem& problem)
+{
+    for (size_t i = 0; i < problem.m_ExpectedKeyMoves.Size(); ++i)
+        *problem.m_ExpectedKeyMoves.Item(i) = MirrorMoveFiles(*problem.m_ExpectedKeyMoves.Item(i));
+}
+
+} // namespace
+
+TMove MirrorMoveFiles(const TMove& move)
+{
+    TMove mirrored = move;
+    mirrored.from = static_cast<uint8_t>((move.from & ~7) | (7 - (move.from & 7)));
+    mirrored.to = static_cast<uint8_t>((move.to & ~7) | (7 - (move.to & 7)));
+    return mirrored;
+}
+
+void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool quick, int32_t quickLimitSeconds)
+{
+    TSolvingFlags& flags = SolvingFlags();
+    flags.m_bRegressionThread.store(1);
+    const int32_t savedLimit = flags.m_nSolvingTimeLimit.load();
+    if (quick)
+        flags.m_nSolvingTimeLimit.store(quickLimitSeconds);
+
+    std::vector<TChessProblem*> problems;
+    {
+        std::lock_guard<std::mutex> lock(collection.m_cs);
+        for (auto& [id, problem] : collection.m_mapProblems)
+            problems.push_back(problem.get());
+    }
+    for (TChessProblem* problemPointer : problems) {
+        if (flags.m_bRegressionRunning.load() == 0)
+            break;
+        TChessProblem& problem = *problemPointer;
+        if (problem.m_pRoot == nullptr)
+            continue;
+        // 1. to 3. The data a problem requires.
+        if (!AreRequiresSatisfied(problem.m_setRequires)) {
+            WriteRegressionTestLog("Requires clause not satisfied\n");
+            continue;
+        }
+        if ((problem.m_dwFileOptions & FO_ALLSOLUTIONS) && !AreRequiresSatisfied(problem.m_setAllSolutionsRequires)) {
+            WriteRegressionTestLog("AllSolutionsRequires clause not satisfied\n");
+            problem.m_dwFileOptions &= ~FO_ALLSOLUTIONS;
+        }
+        if (problem.m_dwFileOptions & (FO_REQUIRESSYZYGY | FO_ALLSOLUTIONSREQUIRESSYZYGY)) {
+            GoToProblemStart(&problem);
+            if (!IsSyzygyClauseSatisfied(problem)) {
+                if (problem.m_dwFileOptions & FO_REQUIRESSYZYGY) {
+                    WriteRegressionTestLog("RequiresSyzygy not satisfied\n");
+                    continue;
+                }
+                WriteRegressionTestLog("AllSolutionsRequiresSyzygy not satisfied\n");
+                problem.m_dwFileOptions &= ~FO_ALLSOLUTIONS;
+            }
+        }
+        // 4. The steps: 0 the problem, 1 its mirror.
+        for (uint8_t step = 0; step <= mirrorSteps && flags.m_bRegressionRunning.load() != 0; ++step) {
+            GoToProblemStart(&problem);
+            const std::wstring name = problem.m_wsDescription;
+            if (step == 0 && (problem.m_dwFileOptions & FO_MIRRORONLY))
+                continue;
+            if (step == 1 && (problem.m_dwFileOptions & FO_NOMIRROR))
+                continue;
+            if (step == 1) {
+                // Positions with castling possibilities are not mirrored (the mirror would change the problem).
+                if (!MirrorFiles(*problem.m_pRoot)) {
+                    MirrorFiles(*problem.m_pRoot);
+                    continue;
+                }
+                MirrorKeyMoves(problem);
+                problem.m_bMirrored = 1;
+                problem.m_wsDescription = L"Mirror: " + name;
+            }
+            problem.m_bMirrorPass = step;
+            StartSolving((problem.m_dwFileOptions & FO_ALLSOLUTIONS) != 0);
+            // Not yet complete: the GUI checks (best defence and auxiliary mate replayed from the main variant)
+            // need Black's defence thread and the analysis of a displayed position, which are not built.
+            WaitForSolvingThreads();
+            GoToProblemStart(&problem);
+            if (step == 1) {
+                MirrorFiles(*problem.m_pRoot);
+                MirrorKeyMoves(problem);
+                problem.m_wsDescription = name;
+                problem.m_bMirrored = 0;
+            }
+            problem.m_bMirrorPass = 0;
+            if (problem.m_pTemporaryRegister != nullptr)
+                problem.m_pTemporaryRegister->Clear(0, true);
+        }
+    }
+    flags.m_bRegressionRunning.store(0);
+    flags.m_nSolvingTimeLimit.store(savedLimit);
+    flags.m_bRegressionThread.store(0);
+}
+
+bool StartRegressionTest(TProblemCollection& collection, bool quick, TAnswer mirrorDefault, int32_t quickLimitSeconds)
+{
+    TSolvingFlags& flags = SolvingFlags();
+    std::lock_guard<std::mutex> lock(g_csRegressionThread);
+    if (IsAnyProblemBeingSolved() || flags.m_bRegressionRunning.load() != 0 || flags.m_bRegressionThread.load() != 0) {
+        SolvingUi().ShowMessage(L"Solving is pending.", L"Information", TMessageIcon::Information);
+        return false;
+    }
+    if (g_regressionThread.joinable())
+        g_regressionThread.join();
+    const TAnswer answer = SolvingUi().AskQuestion(
+        std::wstring(quick ? L"Run quick regression test (solve single problem for no longer than 64 sec.)"
+                           : L"Run regression test (solve all problems in the current file)") +
+            L"\n\nDo you want also to solve all mirror positions (except for positions with castling possibilities) ?",
+        L"Question", TQuestionButtons::YesNoCancel, mirrorDefault);
+    if (answer == TAnswer::Cancel)
+        return false;
+    std::remove((std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
+    std::rename(REGRESSION_LOG_NAME, (std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
+    flags.m_bRegressionRunning.store(1);
+    const uint8_t mirrorSteps = answer == TAnswer::Yes ? 1 : 0;
+    g_regressionThread = std::thread(
+        [&collection, mirrorSteps, quick, quickLimitSeconds] { RunRegressionTest(collection, mirrorSteps, quick, quickLimitSeconds); });
+    return true;
+}
+
+void WaitForRegressionTest()
+{
+    std::lock_guard<std::mutex> lock(g_csRegressionThread);
+    if (g_regressionThread.joinable())
+        g_regressionThread.join();
+}

@@ -1,0 +1,503 @@
+#include "solving/solving_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/chess_problem.h"
+#include "core/locks.h"
+#include "core/move_text.h"
+#include "core/search_context.h"
+#include "core/settings.h"
+#include "core/solution_texts.h"
+#include "core/text_utils.h"
+#include "platform/system.h"
+#include "problems/problem_editing.h"
+#include "problems/sort_indications.h"
+#include "register/temporary_register.h"
+#include "search/solve_entry.h"
+#include "solving/predefined_variants.h"
+#include "solving/solved_problems.h"
+#include "solving/solving_state.h"
+#include "solving/start_position_check.h"
+#include "solving/thread_utilities.h"
+#include "solving/ui_services.h"
+
+namespace {
+
+// ---- Key-move exchange slots ----
+
+TKeyMoveExchangeSlot g_keyMoveSlots[KEY_MOVE_SLOT_COUNT];
+std::atomic<uint64_t> g_nKeyMoveSlotsInUse{0};
+
+// Takes a free slot, or null when all four are in use.
+TKeyMoveExchangeSlot* TakeKeyMoveSlot()
+{
+    while (g_nKeyMoveSlotsInUse.load() < KEY_MOVE_SLOT_COUNT) {
+        for (TKeyMoveExchangeSlot& slot : g_keyMoveSlots) {
+            if (ExchangeByte(slot.m_bBusy, 1) == 0) {
+                slot.m_byReserved.store(0);
+                slot.m_byPublished.store(0);
+                g_nKeyMoveSlotsInUse.fetch_add(1);
+                return &slot;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Gives the problem's slot back when it leaves the driver, however it leaves.
+struct TKeyMoveSlotGuard {
+    TChessProblem& m_problem;
+    ~TKeyMoveSlotGuard() { Release(); }
+    void Release()
+    {
+        TKeyMoveExchangeSlot* slot = m_problem.m_pSharedKeyMoves;
+        if (slot == nullptr)
+            return;
+        m_problem.m_pSharedKeyMoves = nullptr;
+        g_nKeyMoveSlotsInUse.fetch_sub(1);
+        ExchangeByte(slot->m_bBusy, 0);
+    }
+};
+
+// ---- Time-limit watchdog: runs beside one attempt of the engine ----
+
+class TTimeLimitWatchdog {
+public:
+    TTimeLimitWatchdog(TChessProblem& problem, uint64_t startTick, const std::atomic<uint64_t>* dialogTimeMs,
+                       bool& timeLimitHit)
+        : m_problem(problem), m_qwStartTick(startTick), m_pDialogTimeMs(dialogTimeMs), m_bTimeLimitHit(timeLimitHit)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TTimeLimitWatchdog() { Stop(); }
+    TTimeLimitWatchdog(const TTimeLimitWatchdog&) = delete;
+    TTimeLimitWatchdog& operator=(const TTimeLimitWatchdog&) = delete;
+
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_condition.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    bool IsTimeUp() const
+    {
+        const int32_t limit = SolvingFlags().m_nSolvingTimeLimit.load();
+        if (limit < 0)
+            return false;
+        const uint64_t dialog = m_pDialogTimeMs != nullptr ? m_pDialogTimeMs->load() : 0;
+        const uint64_t elapsed = TickCount64() - m_qwStartTick;
+        if (elapsed < dialog || elapsed - dialog <= static_cast<uint64_t>(limit) * 1000)
+            return false;
+        if (m_problem.m_bHeuristicsDialogOpen != 0)
+            return false;
+        const bool pausePending = m_problem.m_byCommand.load() == CMD_PAUSE &&
+                                  m_problem.m_shCommandThread.load() == CMD_ALL_THREADS;
+        return !pausePending;
+    }
+
+    void Run()
+    {
+        bool timedOut = false;
+        bool timeUp = false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_bStop) {
+            if (IsTimeUp()) {
+                timeUp = true;
+                break;
+            }
+            timedOut = !m_condition.wait_for(lock, std::chrono::seconds(1), [this] { return m_bStop; });
+        }
+        if (timeUp && timedOut) {
+            m_bTimeLimitHit = true;
+            m_problem.PostCommand(CMD_STOP, CMD_ALL_THREADS);
+        }
+    }
+
+    TChessProblem& m_problem;
+    const uint64_t m_qwStartTick;
+    const std::atomic<uint64_t>* m_pDialogTimeMs;
+    bool& m_bTimeLimitHit; // written by the watchdog thread before it ends, read after the join
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_bStop = false;
+    std::thread m_thread;
+};
+
+// A user's stop waits while the start position is checked and endgame data are loaded.
+struct TStopResponsiveGuard {
+    TChessProblem& m_problem;
+    uint8_t m_bySaved;
+    explicit TStopResponsiveGuard(TChessProblem& problem)
+        : m_problem(problem), m_bySaved(problem.m_bStopResponsive.exchange(0))
+    {
+    }
+    ~TStopResponsiveGuard() { m_problem.m_bStopResponsive.store(m_bySaved); }
+};
+
+bool IsStopForAllPending(const TChessProblem& problem)
+{
+    return problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS;
+}
+
+// The register's bucket count for the stipulation.
+uint32_t BucketCountForStipulation(uint16_t plies)
+{
+    if (plies < 15)
+        return 0x4000;
+    if (plies < 23 || TempRegisterBudgetMB <= 8192)
+        return 0x80000;
+    return 0x400000;
+}
+
+int CountMen(const TChessboard& position)
+{
+    int men = 0;
+    for (uint8_t code : position.m_board)
+        men += code != EMPTY;
+    return men;
+}
+
+// Queens and pawns of one colour above 9: the warning, with a window a question ("No" gives false).
+bool ConfirmManyQueensAndPawns(const TChessboard& root, bool window)
+{
+    const int white = root.m_byPieceCount[PC_WHITE_QUEENS] + root.m_byPieceCount[PC_WHITE_PAWNS];
+    const int black = root.m_byPieceCount[PC_BLACK_QUEENS] + root.m_byPieceCount[PC_BLACK_PAWNS];
+    if (white <= 9 && black <= 9)
+        return true;
+    const std::wstring text =
+        L"Note: There are more than 9 queens and pawns of the same color. Program is able to properly handle only "
+        L"legal positions (in which no more than 218 moves are possible); otherwise its behaviour may be "
+        L"unpredictable.";
+    if (!window) {
+        std::printf("\n%ls\n", text.c_str());
+        return true;
+    }
+    return SolvingUi().AskQuestion(text + L"\nDo you want to continue anyway?", L"Question", TQuestionButtons::YesNo,
+                                   TAnswer::Yes) == TAnswer::Yes;
+}
+
+// The problem's sort indications for the solve (stored ones, main variant or all variants in front).
+void PrepareSortIndications(TChessProblem& problem)
+{
+    problem.m_SortIndications = TSortIndicationSet();
+    const uint8_t mode = problem.m_nMainVariantAsSortIndications;
+    const TVariant* main = FindMainVariant(problem);
+    if (mode == 1 && main != nullptr)
+        AddVariantToSortIndications(problem.m_SortIndications, *main);
+    else if (mode == 2)
+        for (const auto& [name, variant] : problem.m_mapVariants)
+            AddVariantToSortIndications(problem.m_SortIndications, variant);
+    for (const auto& [number, items] : problem.m_FileSortIndications.m_mapItems)
+        for (const TSortIndicationItem& item : items)
+            AddSortIndication(problem.m_SortIndications, item);
+}
+
+std::string MoveListText(const TMoveList& moves, const TChessboard& start)
+{
+    std::string text;
+    for (size_t i = 0; i < moves.Size(); ++i) {
+        const TMove& move = *moves.Item(i);
+        if (i > 0)
+            text += ", ";
+        if (move.from >= 64 || move.to >= 64)
+            continue;
+        const uint8_t moving = start.m_board[move.from];
+        const bool capture = (start.m_board[move.to] & BLACK) != 0 ||
+                             ((moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to));
+        char buffer[MOVE_TEXT_SIZE];
+        text += MoveToText(move, buffer, moving, capture);
+    }
+    return text;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+} // namespace
+
+uint64_t KeyMoveSlotsInUse() { return g_nKeyMoveSlotsInUse.load(); }
+
+std::string SolvingModeText(uint8_t solveMode, size_t threads)
+{
+    std::string text;
+    if (solveMode == 1 || solveMode == 5)
+        text = "SnglSolution,";
+    else if (solveMode == 2 || solveMode == 6)
+        text = "AllSolutions,";
+    return text + Format("%2zdthrd(s)", threads);
+}
+
+void WriteRegressionTestLog(const std::string& line)
+{
+    FILE* file = std::fopen(REGRESSION_LOG_NAME, "a");
+    if (file == nullptr)
+        return;
+    std::fputs(line.c_str(), file);
+    std::fclose(file);
+}
+
+std::string RegressionResultLine(TChessProblem& problem, const TMoveList& found, uint64_t elapsedMs, bool mirrored,
+                                 size_t threads)
+{
+    const std::string prefix = SolvingModeText(problem.m_nSolveMode, threads);
+    const std::string mirror = Format(" M%d", mirrored ? 1 : 0);
+    const int id = static_cast<int>(problem.m_nProblemId);
+    const long long elapsed = static_cast<long long>(elapsedMs);
+    const uint32_t options = problem.m_dwFileOptions;
+    if (options & FO_EXPECTEDSORTWHITEMOVES) {
+        const std::string failure = problem.GetExpectedSortFailure();
+        if (!failure.empty())
+            return Format("[%s] Test #%d%s failed: %s\n", prefix.c_str(), id, mirror.c_str(), failure.c_str());
+    }
+    if (options & FO_EXPECTEDSORTWHITEMOVESONLY)
+        return Format("[%s] Test #%d%s ok (%lld msec) - ExpectedSortWhiteMovesOnly.\n", prefix.c_str(), id,
+                      mirror.c_str(), elapsed);
+    const TVariant* main = FindMainVariant(problem);
+    const bool expected = (options & FO_SOLUTION) != 0;
+    if (expected || main != nullptr) {
+        bool pass;
+        TMoveList should;
+        if (expected) {
+            TMoveList::Assign(should, problem.m_ExpectedKeyMoves);
+            pass = found.Size() == should.Size();
+            for (size_t i = 0; pass && i < found.Size(); ++i)
+                pass = MoveListContains(should, found.Item(i)->from, found.Item(i)->to, found.Item(i)->kind);
+        } else {
+            if (!main->m_moves.empty())
+                should.Add(main->m_moves.front().m_move);
+            pass = main->m_moves.empty() ||
+                   (found.Size() == 1 && IsSameMove(*found.Item(0), main->m_moves.front().m_move));
+        }
+        if (pass)
+            return Format("[%s] Test #%d%s ok (%lld msec).\n", prefix.c_str(), id, mirror.c_str(), elapsed);
+        return Format("[%s] Test #%d%s failed:\n\tfound:\n%s\tshould be:\n%s", prefix.c_str(), id, mirror.c_str(),
+                      FormatNumbered(found, true, nullptr).c_str(), FormatNumbered(should, true, nullptr).c_str());
+    }
+    const std::string moves =
+        found.Size() == 0 || problem.m_pRoot == nullptr ? "No solution" : MoveListText(found, *problem.m_pRoot);
+    return Format("[%s] Prob.#%d%s %s (%lld msec).\n", prefix.c_str(), id, mirror.c_str(), moves.c_str(), elapsed);
+}
+
+TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TSolveProblemResult& result)
+{
+    // 1. Per-call state.
+    RestoreOnExit<uint32_t> requiredHeuristics(problem.m_dwRequiredHeuristics, args.m_dwRequiredHeuristics);
+    problem.m_bStoppedByUser = 0;
+    problem.m_bThreadCountRequested = 0;
+    problem.m_bFirstSolutionFound.store(0);
+    problem.m_bSchedulerOff = 0;
+    problem.m_nProgressDone.store(0);
+    problem.m_nProgressPasses = 1;
+    {
+        CriticalSectionGuard lock(problem.m_csHeuristicCombinations);
+        problem.m_setHeuristicCombinations.clear();
+    }
+    if (args.m_pDialogTimeMs != nullptr)
+        args.m_pDialogTimeMs->store(0);
+    problem.MarkSolveStart();
+    result = TSolveProblemResult();
+
+    // 2. Not yet complete: the temporary-register autosave file belongs to the user-interface shell, which is
+    // not built; there is no file to retire.
+    problem.ClearSubPositions();
+
+    // 3. Register size by the stipulation, kept for the whole search.
+    if (problem.m_pTemporaryRegister != nullptr)
+        problem.m_pTemporaryRegister->SetBucketCount(BucketCountForStipulation(problem.m_nStipulationPlies), true);
+
+    // 4. Precalculated-data budget.
+    if (problem.m_dwFileOptions & FO_NOGLOBREG)
+        PrecalculatedDataBudgetBytes = 0;
+    else if (problem.m_nGlobalRegisterMB >= 0)
+        PrecalculatedDataBudgetBytes = static_cast<uint64_t>(problem.m_nGlobalRegisterMB) << 20;
+    else
+        PrecalculatedDataBudgetBytes = TotalPhysicalMemory() / 100 * MaxMemRatioForPrecalculatedData;
+
+    TMoveList keys;
+    // 5. MirrorOnly problems are solved only by the regression test.
+    if ((problem.m_dwFileOptions & FO_MIRRORONLY) && !args.m_bRegression)
+        return keys;
+
+    // 6. Sort indications; the exchange slot of an all-solutions solve.
+    problem.m_SortIndications = TSortIndicationSet();
+    TKeyMoveSlotGuard slotGuard{problem};
+    if (problem.m_nSolveMode & SM_ALL_KEYS) {
+        problem.m_pSharedKeyMoves = TakeKeyMoveSlot();
+        if (problem.m_pSharedKeyMoves == nullptr && args.m_bWindow)
+            SolvingUi().ShowMessage(L"Too many problems being solved at the same time.", L"Warning",
+                                    TMessageIcon::Information);
+    }
+
+    // 7. Safe mode, stop flags, the mirrored flag of the regression test.
+    problem.m_bSafeMode = (QuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
+    problem.m_bStoppedByUser = 0;
+    problem.m_bThreadCountRequested = 0;
+    const bool mirrored = problem.m_bMirrored != 0;
+    problem.m_bMirrored = 0;
+
+    // 8. Set-up, repeated while the engine asks for another thread count.
+    uint64_t startTick = TickCount64();
+    uint8_t forcedThreads = 0;
+    bool fromDatabase = false;
+    bool resetNeeded = args.m_bRegression;
+    bool setUp = true;
+    bool permission = true;
+    TChessboard* start = problem.m_pRoot;
+    while (setUp) {
+        setUp = false;
+        if (resetNeeded || forcedThreads != 0) {
+            start = problem.ResetForSolving(forcedThreads);
+            if (args.m_bWindow && problem.m_pfnBeforePass != nullptr)
+                problem.m_pfnBeforePass(&problem, forcedThreads);
+        }
+        if (start == nullptr)
+            throw ChessException("The problem has no start position.");
+        {
+            TStopResponsiveGuard stopResponsive(problem);
+            problem.m_nRootMovesFinished = 0;
+            if (start->m_pSearchContext != nullptr)
+                start->m_pSearchContext->m_state.m_pRoot = start;
+            CheckStartPosition(*start, problem.m_nStipulationPlies, 1, nullptr);
+            // Endgame data. Not yet complete: there are no precalculated endgame data and no online tablebase
+            // client, so the covered-by-data flag stays clear and nothing is looked up.
+            if (problem.m_nStipulationPlies >= 15 && CountMen(*start) <= 7)
+                start->m_shSetupFlags = static_cast<int16_t>(start->m_shSetupFlags & ~0x800);
+        }
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
+                                                                       : static_cast<int16_t>(SchedulerLevels);
+        problem.m_nSchedulerLevels = static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(*start, requested)));
+        if (problem.m_nSchedulerLevels == 0)
+            problem.m_bCustomScheduler = 0;
+        problem.m_nMainVariantAsSortIndications =
+            UseMainVariantAsSortIndications == 2
+                ? 2
+                : (UseMainVariantAsSortIndications == 1 || (problem.m_dwFileOptions & FO_USEMAINVARIANTASSORTINDICATIONS))
+                      ? 1
+                      : 0;
+        if (!args.m_bRegression && !ConfirmManyQueensAndPawns(*start, args.m_bWindow))
+            return TMoveList();
+        PrepareSortIndications(problem);
+        if (UsePredefinedIndications != 0 || problem.UsesPredefinedSettings())
+            ApplyPredefinedVariants(problem);
+        if (args.m_bStoredSolutionRequest &&
+            FindStoredSolution(problem, *start, start->m_wPliesAtRoot, keys, result.m_storedRecord)) {
+            fromDatabase = true;
+            break;
+        }
+        permission = problem.m_nFileThreads < 0;
+
+        // 9. to 13. Attempts of the engine.
+        bool again = true;
+        while (again) {
+            again = false;
+            const uint8_t dialogRequest = SolvingFlags().m_bHeuristicsDialogRequest.load();
+            problem.m_nSolveStartTick64 = startTick;
+            problem.m_nLastProgressTick = startTick;
+            TTimeLimitWatchdog watchdog(problem, startTick, args.m_pDialogTimeMs, result.m_bTimeLimitHit);
+            // Not yet complete: the root drivers (several threads) and the logging twin of the solve entry are
+            // not built; every solve runs on this thread through the solve entry.
+            keys.Clear();
+            const int8_t answer = static_cast<int8_t>(
+                FindMateInPlies(*start, problem.m_nStipulationPlies, &keys, false, permission,
+                                ClearRegisterOnStartSolving != 0, false, true, 1));
+            result.m_nEngineThreads = 1;
+            watchdog.Stop();
+            if (answer >= 0 || IsStopForAllPending(problem))
+                break;
+            // 13. The engine asks for -answer threads.
+            const int wanted = -answer;
+            const uint64_t questionStart = TickCount64();
+            SolvingFlags().m_bHeuristicsDialogRequest.store(dialogRequest);
+            TAnswer reply = TAnswer::Yes;
+            if (args.m_bWindow && !args.m_bRegression)
+                reply = SolvingUi().AskQuestion(L"Engine wants to force a different number of threads (" +
+                                                    std::to_wstring(wanted) + L"). Do you accept it?",
+                                                L"Question", TQuestionButtons::YesNo, TAnswer::Yes);
+            if (reply == TAnswer::No) {
+                // Not yet complete: the four root-context switches of the heuristic set-up are not built; with
+                // the heuristics off they are clear already.
+                startTick = TickCount64();
+                if (args.m_pDialogTimeMs != nullptr)
+                    args.m_pDialogTimeMs->store(0);
+                permission = false;
+                again = true;
+                continue;
+            }
+            if (args.m_pDialogTimeMs != nullptr)
+                args.m_pDialogTimeMs->fetch_add(TickCount64() - questionStart);
+            forcedThreads = static_cast<uint8_t>(std::min(wanted, 255));
+            permission = false;
+            if (problem.m_nThreads > 1) {
+                if (TRootChessboard* root = problem.GetMultiThreadRoot(); root != nullptr) {
+                    root->m_dwThreadCap = root->m_wThreadCount;
+                    root->m_wThreadCount = forcedThreads;
+                }
+                problem.m_nRootThreads = forcedThreads;
+                again = true;
+            } else {
+                setUp = true;
+            }
+        }
+    }
+
+    // 14. Solving time.
+    uint64_t endTick = TickCount64();
+    TMoveList::Assign(problem.m_KeyMovesFound, keys);
+    if (args.m_pDialogTimeMs != nullptr)
+        endTick -= std::min(endTick - startTick, args.m_pDialogTimeMs->load());
+    result.m_nSolvingMs = endTick - startTick;
+
+    // 15. The solved-problems database.
+    const bool stopped = problem.m_bStoppedByUser != 0 || IsStopForAllPending(problem);
+    const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
+    if (!fromDatabase && start->m_wPliesAtRoot >= 13 &&
+        (!stopped || (result.m_nEngineThreads > 1 && singleSolution && keys.Size() > 0))) {
+        if (singleSolution)
+            StoreSolution(problem, *start, keys.Size() > 0 ? keys.Item(0) : nullptr, start->m_wPliesAtRoot,
+                          result.m_nSolvingMs);
+        else
+            StoreAllSolutions(problem, *start, keys, start->m_wPliesAtRoot, result.m_nSolvingMs);
+    }
+
+    // 16. The position after the first key move.
+    if (keys.Size() > 0 && start->m_pSearchContext != nullptr) {
+        if (args.m_bStoredSolutionRequest)
+            start->m_dwHeurParams = start->ComputeHeurParams();
+        TChessboard& after = *ChildSlot(*start);
+        after = *start;
+        after.m_pParent = start;
+        TMove first = *keys.Item(0);
+        problem.m_pKeyMovePosition = after.MakeWhiteMove(&first) != 0 ? &after : nullptr;
+    }
+
+    // 17. to 19. The regression line.
+    if (args.m_bRegression) {
+        const std::string line =
+            RegressionResultLine(problem, keys, result.m_nSolvingMs, mirrored, forcedThreads != 0 ? forcedThreads : result.m_nEngineThreads);
+        const bool running = args.m_pfnRegressionCallback == nullptr ||
+                             args.m_pfnRegressionCallback(problem.m_nProblemId);
+        if (running)
+            WriteRegressionTestLog(line);
+    }
+    return keys;
+}

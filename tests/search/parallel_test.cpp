@@ -1,0 +1,465 @@
+// The parallel search: the same keys with any thread count, with one or two multithreading levels and with the
+// scheduler on or off; the fan-out and the scheduler against the one-thread node search; stop, pause and resume
+// through the command slot; the worker records, numbering, quanta and the small texts of the threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "core/chess_problem.h"
+#include "core/fen.h"
+#include "core/search_context.h"
+#include "search/levels.h"
+#include "search/node_search.h"
+#include "search/progress_texts.h"
+#include "search/root_drivers.h"
+#include "search/scheduler.h"
+#include "search/search_support.h"
+#include "search/solve_entry.h"
+
+namespace {
+
+std::string SortedKeys(const std::vector<TMove>& keys)
+{
+    std::vector<std::string> texts;
+    for (const TMove& key : keys)
+        texts.push_back(MoveToCoordinates(key));
+    std::sort(texts.begin(), texts.end());
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
+
+struct TProblemRow {
+    const char* m_id;
+    const char* m_fen;
+    int m_nMoves;
+    const char* m_keys;
+};
+
+// The published problems of the one-thread solve tests (public benchmark suite).
+const TProblemRow PUBLISHED[] = {
+    {"P001", "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 2, "a7f2"},
+    {"P016", "k3N3/P7/K6p/8/8/8/8/8 w - - 0 1", 2, "a6b6 e8c7"},
+    {"P026", "k7/pp1P4/1n6/1K6/4N3/8/8/7B w - - 0 1", 2, "d7d8q d7d8r"},
+    {"P043", "7n/8/Q7/8/8/1k6/2N5/R3K3 w Q - 0 1", 2, "e1c1 e1d2"},
+    {"P063", "8/4pp2/1p5P/8/N4Kb1/2bbpQ1R/3PPp1N/6k1 w - - 0 1", 2, "f3g3 f3g4 h3g3"},
+    {"P021", "8/5P1k/5K2/8/8/8/8/8 w - - 0 1", 2, "f7f8r"},
+    {"P002", "5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w KQ - 0 1", 3, "f8e7"},
+    {"P008", "8/2Pp4/8/N1P5/4p3/P1k5/8/R3K3 w Q - 0 1", 3, "e1c1"},
+    {"P022", "k7/P7/K7/5p2/8/7B/4p1P1/8 w - - 0 1", 3, ""},
+    {"P053", "r3k2r/2PR1N2/1b1p1K2/1pQ2b1B/8/8/8/8 w kq - 0 1", 3, "c5d6 c7c8q c7c8r"},
+    {"P067", "4Rr2/3KP1Pk/5Pr1/5p2/4QqB1/8/8/8 w - - 0 1", 3, "e7f8n"},
+    {"P072", "5kb1/2P1rqRP/4R3/1K2B3/8/pP1P4/7r/8 w - - 0 1", 3, "g7g8 h7g8q h7g8r"},
+    {"P076", "8/3P1kPp/3Q2pK/b3pp2/2R4b/2b4r/6p1/5N2 w - - 0 1", 3, "d6f8 g7g8b g7g8q"},
+    {"P012", "5k2/7R/8/Pn6/8/8/8/R3K3 w Q - 0 1", 4, "e1c1"},
+    {"P032", "8/4PPrk/4P2p/6pK/8/8/8/8 w - - 0 1", 4, "e7e8q e7e8r"},
+    {"P049", "8/N7/6Q1/6bp/5P2/3r1k2/B7/R3K2R w KQ - 0 1", 4, "e1g1 g6d3 h1f1"},
+    {"P088", "8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, "d7e7 f6e7"},
+    {"P092", "n2B4/k1pB1B2/1p6/1r6/1QNR3R/2K5/8/8 w - - 0 1", 4, "b4b5"},
+};
+
+std::string Solve(const TProblemRow& row, int threads, int levels, bool scheduler, bool all = true)
+{
+    TSolveRequest request;
+    request.m_fen = row.m_fen;
+    request.m_nMoves = row.m_nMoves;
+    request.m_bAllKeys = all;
+    request.m_nThreads = threads;
+    request.m_nLevels = levels;
+    request.m_bScheduler = scheduler;
+    return SortedKeys(SolveMateFromFen(request).m_keys);
+}
+
+TEST(ParallelSolveTest, EveryThreadCountLevelAndSchedulerSettingGivesThePublishedKeys)
+{
+    for (const TProblemRow& row : PUBLISHED)
+        for (int threads : {1, 2, 4, 8})
+            for (int levels : {1, 2})
+                for (bool scheduler : {true, false})
+                    EXPECT_EQ(Solve(row, threads, levels, scheduler), row.m_keys)
+                        << row.m_id << " threads " << threads << " levels " << levels << " scheduler " << scheduler;
+}
+
+TEST(ParallelSolveTest, FirstKeyModeOnThreadsReportsOneOfTheKeys)
+{
+    for (const TProblemRow& row : PUBLISHED) {
+        const std::string key = Solve(row, 4, 1, true, false);
+        if (row.m_keys[0] == '\0') {
+            EXPECT_EQ(key, "") << row.m_id;
+            continue;
+        }
+        ASSERT_EQ(key.find(' '), std::string::npos) << row.m_id;
+        EXPECT_NE(std::string(row.m_keys).find(key), std::string::npos) << row.m_id << ": " << key;
+    }
+}
+
+// ---- A problem and its root built by hand, so that a test can steer the command slot ----
+
+class TSolveFixture {
+public:
+    TSolveFixture(const char* fen, int moves, int threads, bool all)
+    {
+        m_problem.m_nSolveMode = all ? SM_ALL_KEYS : SM_FIRST_KEY;
+        m_problem.m_nLevels = 1;
+        m_plies = static_cast<uint16_t>(2 * moves - 1);
+        m_problem.m_nStipulationPlies = m_plies;
+        static_cast<TChessboard&>(m_root) = TChessboard(false);
+        bool castling = false, enPassant = false;
+        std::string error;
+        EXPECT_TRUE(ParseFEN(m_root, fen, castling, enPassant, &error)) << error;
+        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = m_plies;
+        m_root.m_pProblem = &m_problem;
+        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
+        m_savedRoot = m_problem.m_pRoot;
+        m_savedThreads = m_problem.m_nRootThreads;
+        m_problem.m_nThreads = m_problem.m_nRootThreads = static_cast<uint8_t>(threads);
+        m_problem.m_pRoot = &m_root;
+        m_root.m_wThreadCount = static_cast<uint16_t>(threads);
+    }
+    ~TSolveFixture()
+    {
+        m_problem.m_pRoot = m_savedRoot;
+        m_problem.m_nRootThreads = m_savedThreads;
+        FreeSearchContext(&m_root);
+    }
+    int8_t Run() { return SolveFirstMovesInThreadsInteractive(m_root, m_plies, m_keys, 0); }
+    std::string Keys() const
+    {
+        std::vector<TMove> keys;
+        for (size_t i = 0; i < m_keys.Size(); ++i)
+            keys.push_back(*m_keys.Item(i));
+        return SortedKeys(keys);
+    }
+
+    TChessProblem m_problem;
+    TRootChessboard m_root;
+    TMoveList m_keys;
+    uint16_t m_plies = 0;
+
+private:
+    TChessboard* m_savedRoot = nullptr;
+    uint8_t m_savedThreads = 1;
+};
+
+// A mate in 5 whose all-keys solve takes seconds on any thread count (two keys).
+const char* const LONG_FEN = "4b3/8/4Qp2/7B/1N6/5PP1/3KBk2/7b w - - 0 1";
+
+TEST(ParallelControlTest, StopEndsARunningSolveWithinAFractionOfASecond)
+{
+    TSolveFixture solve(LONG_FEN, 5, 4, true);
+    int8_t result = -1;
+    std::atomic<bool> finished{false};
+    std::thread runner([&] {
+        result = solve.Run();
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(finished.load()) << "the solve should still be running when the stop comes";
+    const auto posted = std::chrono::steady_clock::now();
+    solve.m_problem.PostStopToAll();
+    runner.join();
+    const auto took = std::chrono::steady_clock::now() - posted;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 500);
+    EXPECT_GE(result, 0);
+}
+
+TEST(ParallelControlTest, PauseHoldsTheSolveAndResumeFinishesItWithTheSameKeys)
+{
+    TSolveFixture reference("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, 4, true);
+    ASSERT_EQ(reference.Run(), 1);
+
+    TSolveFixture solve("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, 4, true);
+    solve.m_problem.PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
+    int8_t result = -1;
+    std::thread runner([&] { result = solve.Run(); });
+    // The driver resets the slot when it starts; the pause is posted again once the workers run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(solve.m_problem.PostCommand(CMD_PAUSE, CMD_ALL_THREADS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const uint64_t nodes = solve.m_problem.m_nNodeCount.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(solve.m_problem.m_nNodeCount.load(), nodes) << "the paused searches went on";
+    solve.m_problem.ResumeCommands();
+    runner.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(solve.Keys(), reference.Keys());
+    EXPECT_EQ(solve.Keys(), "d7e7 f6e7");
+}
+
+TEST(ParallelControlTest, RootDriverEdgeCases)
+{
+    // No legal White move: no worker starts.
+    TSolveFixture stalemated("8/8/8/8/8/k7/p7/K7 w - - 0 1", 2, 4, true);
+    EXPECT_EQ(stalemated.Run(), 0);
+    // A thread count of 65 is lowered to 64 and written back.
+    TSolveFixture many("8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 2, 64, true);
+    many.m_root.m_wThreadCount = 65;
+    EXPECT_EQ(many.Run(), 1);
+    EXPECT_EQ(many.m_root.m_wThreadCount, 64);
+    EXPECT_EQ(many.Keys(), "a7f2");
+}
+
+// ---- The fan-out and the scheduler against the node search on one thread ----
+
+// Nodes two plies below a root: (FEN, plies left at the root, the White move and the Black reply).
+struct TNodeCase {
+    const char* m_fen;
+    int m_nRootPlies;
+    const char* m_white;
+    const char* m_black;
+};
+
+// The positions after every first White move and Black reply of these problems.
+const TProblemRow NODE_PROBLEMS[] = {
+    PUBLISHED[13], PUBLISHED[14], PUBLISHED[16], PUBLISHED[17], PUBLISHED[6], PUBLISHED[9],
+};
+
+// Calls visit(node) for the White-to-move nodes two plies below the root of the problem, on a context of its own.
+template <class Visit>
+void ForEachGrandchild(const TProblemRow& row, int threadCount, Visit visit)
+{
+    TChessProblem problem;
+    problem.m_nLevels = 2;
+    TChessboard root(false);
+    bool castling = false, enPassant = false;
+    std::string error;
+    ASSERT_TRUE(ParseFEN(root, row.m_fen, castling, enPassant, &error));
+    const uint16_t plies = static_cast<uint16_t>(2 * row.m_nMoves - 1);
+    root.m_wPliesLeft = root.m_wPliesAtRoot = plies;
+    root.m_pProblem = &problem;
+    root.m_bySolveKind = PASS_FINAL;
+    root.m_pSearchContext = TSearchContext::Create(&root);
+    StateOf(root).m_byThreadCount = static_cast<uint8_t>(threadCount);
+    TMove whites[MOVE_BUFFER_SIZE];
+    const int whiteCount = GenerateWhiteMoveList(root, whites);
+    int visited = 0;
+    for (int i = 0; i < whiteCount && visited < 12; ++i) {
+        TChessboard& afterWhite = CopyToChildSlot(root);
+        TMove white = whites[i];
+        if (afterWhite.MakeWhiteMove(&white) == 0)
+            continue;
+        TMove blacks[MOVE_BUFFER_SIZE];
+        const int blackCount = GenerateBlackReplyList(afterWhite, blacks);
+        for (int j = 0; j < blackCount && visited < 12; j += 3) {
+            TChessboard& node = CopyToChildSlot(afterWhite);
+            TMove black = blacks[j];
+            const uint8_t made = node.MakeBlackMove(&black, false);
+            if (made == 0 || (made & 0x80))
+                continue;
+            ++visited;
+            visit(node);
+        }
+    }
+    FreeSearchContext(&root);
+}
+
+TEST(LevelFanOutTest, WorkersGiveTheAnswerOfTheNodeSearch)
+{
+    for (const TProblemRow& row : NODE_PROBLEMS)
+        for (int threads : {1, 3, 8})
+            ForEachGrandchild(row, threads, [&](TChessboard& node) {
+                const TChessboard saved = node;
+                const uint8_t alone = SearchMateNode(node, 1);
+                node = saved;
+                TMove moves[MOVE_BUFFER_SIZE];
+                const uint8_t count = GenerateWhiteMoveList(node, moves);
+                const uint8_t split = AnalyseMovesInThreads(node, count, moves, 0, false);
+                ASSERT_NE(split, NR_NOT_SPLIT);
+                EXPECT_EQ(IsMateResult(split), IsMateResult(alone)) << row.m_id << " threads " << threads;
+                EXPECT_EQ(node.m_pProblem->m_byCommand.load(), CMD_RUN) << "the sibling stops are withdrawn";
+            });
+}
+
+TEST(LevelFanOutTest, NoMovesAndAStopForAllCreateNoThread)
+{
+    ForEachGrandchild(PUBLISHED[13], 4, [&](TChessboard& node) {
+        TMove moves[MOVE_BUFFER_SIZE];
+        const uint8_t count = GenerateWhiteMoveList(node, moves);
+        EXPECT_EQ(AnalyseMovesInThreads(node, 0, moves, 0, false), NR_NO_MATE);
+        node.m_pProblem->PostStopToAll();
+        EXPECT_EQ(AnalyseMovesInThreads(node, count, moves, 0, false), NR_NO_MATE);
+        node.m_pProblem->ResumeCommands();
+    });
+}
+
+TEST(SchedulerTest, SlotsGiveTheAnswerOfTheNodeSearch)
+{
+    for (const TProblemRow& row : NODE_PROBLEMS)
+        ForEachGrandchild(row, 1, [&](TChessboard& node) {
+            node.m_pProblem->m_nLevels = 1;
+            const TChessboard saved = node;
+            const bool alone = IsMateResult(SearchMateNode(node, 1));
+            node = saved;
+            TMove moves[MOVE_BUFFER_SIZE];
+            const int count = GenerateWhiteMoveList(node, moves);
+            TNodeScheduler scheduler;
+            ASSERT_TRUE(scheduler.Create(node, 0));
+            ASSERT_TRUE(scheduler.IsActive());
+            TSlotTally tally;
+            bool mate = false;
+            for (int k = 0; k < count && !mate; ++k) {
+                TChessboard& child = CopyToChildSlot(node);
+                TMove move = moves[k];
+                if (child.MakeWhiteMove(&move) == 0)
+                    continue;
+                uint8_t answer = 0;
+                switch (scheduler.SearchMove(child, k, count, answer, tally)) {
+                case TNodeScheduler::TOutcome::Answer: mate = IsMateResult(answer); break;
+                case TNodeScheduler::TOutcome::Mate: mate = true; break;
+                case TNodeScheduler::TOutcome::Return0: FAIL() << "no stop was posted";
+                default: break;
+                }
+            }
+            if (!mate)
+                mate = scheduler.Finish(tally) == TNodeScheduler::TOutcome::Mate;
+            EXPECT_EQ(mate, alone) << row.m_id;
+        });
+    EXPECT_EQ(RunningSchedulerThreads(), 0u);
+}
+
+TEST(SchedulerTest, QuantaSlotChoiceAndPriorities)
+{
+    ForEachGrandchild(PUBLISHED[13], 1, [&](TChessboard& node) {
+        TChessProblem& problem = *node.m_pProblem;
+        problem.m_nLevels = 1;
+        problem.m_nSchedulerLevels = 6;
+        // Two plies below the root with L = 1 and S = 6: level 1, distance 5, 25 s for the first slot.
+        TScheduler scheduler(&node, nullptr, 2);
+        EXPECT_EQ(scheduler.Level(), 1);
+        EXPECT_EQ(scheduler.SlotQuantum(0), 25);
+        // Slot 0 with credit 250 gives way to slot 1 (within the preferred count) with 50, not with 90.
+        scheduler.SetSlotStateForTest(0, 250, 3);
+        scheduler.SetSlotStateForTest(1, 50, 3);
+        EXPECT_EQ(scheduler.TakeFinishedSlot(false), 1);
+        scheduler.SetSlotStateForTest(1, 90, 3);
+        EXPECT_EQ(scheduler.TakeFinishedSlot(false), 0);
+        scheduler.SetSlotStateForTest(0, 0, 0); // nothing to stop when it is destroyed
+        scheduler.SetSlotStateForTest(1, 0, 0);
+    });
+    EXPECT_EQ(LowerThreadPriority(LowerThreadPriority(-1)), THREAD_PRIORITY_IDLE_LEVEL);
+    EXPECT_EQ(LowerThreadPriority(THREAD_PRIORITY_IDLE_LEVEL), THREAD_PRIORITY_IDLE_LEVEL);
+    EXPECT_EQ(LowerThreadPriority(THREAD_PRIORITY_TIME_CRITICAL_LEVEL), THREAD_PRIORITY_HIGHEST_LEVEL);
+    EXPECT_EQ(LowerThreadPriority(7), 7);
+    EXPECT_EQ(QuantumWaitMs(3), 3000u);
+    EXPECT_EQ(QuantumWaitMs(0), 300u);
+    EXPECT_EQ(QuantumWaitMs(-1), 100u);
+    EXPECT_EQ(QuantumCredit(5), 50u);
+}
+
+// ---- Records, thread procedures, numbering ----
+
+TEST(LevelRecordsTest, ThreadProceduresReportErrorsAndQuitWhenTold)
+{
+    ForEachGrandchild(PUBLISHED[13], 1, [&](TChessboard& node) {
+        TMove moves[MOVE_BUFFER_SIZE];
+        const uint8_t count = GenerateWhiteMoveList(node, moves);
+        // Told to quit before it started: nothing is touched.
+        TLevelThreadRecord quit;
+        quit.m_pNode = &node;
+        quit.m_chState.store(-2);
+        EXPECT_EQ(FindMateMultithreadingLevelThreadProc(&quit), 1u);
+        EXPECT_EQ(quit.m_byResult.load(), 254);
+        EXPECT_EQ(StateOf(node).m_byHandedOverState, 0);
+        // An unknown level kind runs no search and reports 0.
+        TLevelThreadRecord odd;
+        odd.m_pNode = &node;
+        odd.m_nLevelKind = 3;
+        odd.m_byMoveCount = count;
+        odd.m_pMoves = moves;
+        odd.m_chState.store(1);
+        FindMateMultithreadingLevelThreadProc(&odd);
+        EXPECT_EQ(odd.m_chState.load(), 0);
+        EXPECT_EQ(odd.m_byResult.load(), 0);
+        EXPECT_FALSE(odd.m_error);
+        StateOf(node).m_byHandedOverState = 0;
+        // A FindForcedMate record of an unknown mode keeps its error for the launcher, never a plain "no mate".
+        for (auto [mode, verify, text] : {std::tuple{10, 1, "bAllowExceptions"}, std::tuple{2, 2, "VerifyHeuristics"}}) {
+            TThreadRecord ffm;
+            ffm.m_pNode = &node;
+            ffm.FFMMode = static_cast<uint8_t>(mode);
+            ffm.VerifyHeuristics = static_cast<uint8_t>(verify);
+            ffm.m_chState.store(1);
+            FindMateMultithreadingLevelThreadProcFFM(&ffm);
+            EXPECT_EQ(ffm.m_chState.load(), 0);
+            ASSERT_TRUE(ffm.m_error);
+            try {
+                std::rethrow_exception(ffm.m_error);
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for ") + text);
+            }
+            StateOf(node).m_byHandedOverState = 0;
+        }
+    });
+    TThreadRecords<TLevelThreadRecord> records;
+    ResizeThreadRecords(records, 5);
+    EXPECT_EQ(records.size(), 5u);
+    records[4]->m_pOwnPosition = new TChessboard(true);
+    ResizeThreadRecords(records, 2);
+    EXPECT_EQ(records.size(), 2u);
+    DestroyThreadRecords(records);
+    EXPECT_TRUE(records.empty());
+}
+
+TEST(LevelRecordsTest, NumberingDealingAndCombining)
+{
+    EXPECT_EQ(FirstChildThreadNumber(0, 4, 4, 1), 4);
+    EXPECT_EQ(FirstChildThreadNumber(5, 4, 4, 2), 24);
+    EXPECT_EQ(FirstChildThreadNumber(60, 64, 64, 9), -1) << "numbers beyond 16 bits are refused";
+    EXPECT_EQ(CombineWorkerResults(0, 255), 255);
+    EXPECT_EQ(CombineWorkerResults(255, 253), 253);
+    EXPECT_EQ(CombineWorkerResults(253, 252), 252);
+    EXPECT_EQ(CombineWorkerResults(254, 255), 254);
+    EXPECT_EQ(SearchThreadStackBytes(511), 1048576u);
+    EXPECT_EQ(SearchThreadStackBytes(513), 1050624u);
+    uint8_t levels = 1;
+    EXPECT_EQ(ThreadsPerLevelAtStartUp(8, 8, &levels), 4u);
+    EXPECT_EQ(levels, 2);
+    levels = 1;
+    EXPECT_EQ(ThreadsPerLevelAtStartUp(6, 12, &levels), 4u);
+    EXPECT_EQ(levels, 2);
+    levels = 1;
+    EXPECT_EQ(ThreadsPerLevelAtStartUp(6, 8, &levels), 6u);
+    EXPECT_EQ(levels, 1);
+    EXPECT_EQ(ThreadsPerLevelAtStartUp(36, 72, &levels), 6u);
+    const uint64_t logical = CountProcessors(true, false);
+    EXPECT_GE(logical, 1u);
+    EXPECT_LE(CountProcessors(false, true), logical);
+    EXPECT_EQ(CountProcessors(true, true), logical);
+}
+
+TEST(ProgressTextsTest, TagsBoardCodesAndLineLimits)
+{
+    EXPECT_EQ(FormatSolveModeTag(3, 12), "12thrd(s)");
+    EXPECT_EQ(FormatSolveModeTag(5, 1), "SnglSolution, 1thrd(s)");
+    EXPECT_EQ(FormatSolveModeTag(2, 4), "AllSolutions, 4thrd(s)");
+    for (uint8_t code : {0x20, 0xC1, 0x62, 0x43})
+        EXPECT_FALSE(IsBoardCodeDrawable(code)) << int(code);
+    for (uint8_t code : {0x00, 0x41, 0x90, 162})
+        EXPECT_TRUE(IsBoardCodeDrawable(code)) << int(code);
+    EXPECT_EQ(AnalysedLineLimit(40), 24u);
+    EXPECT_EQ(AnalysedLineLimit(41), 48u);
+    // The line of a node two plies below a root: its parent's move only, numbered by the plies left before it.
+    ForEachGrandchild(PUBLISHED[6], 1, [&](TChessboard& node) {
+        char line[2048];
+        FormatSearchProgress(node, line, sizeof line);
+        const std::string text = line;
+        EXPECT_EQ(text.rfind("Pass 2, 5. ", 0), 0u) << text;
+        EXPECT_EQ(text.back(), '\r');
+        EXPECT_EQ(CollectAnalysedLine(node), 0u);
+        EXPECT_EQ(GetAnalysedLine().size(), 1u);
+        TChessboard& child = CopyToChildSlot(node);
+        FormatSearchProgress(*child.m_pParent->m_pParent, line, sizeof line);
+        EXPECT_EQ(std::string(line).rfind("Pass 2, 0.0% ", 0), 0u) << line;
+    });
+}
+
+} // namespace

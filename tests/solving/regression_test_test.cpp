@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "core/chess_problem.h"
+#include "solving/regression_test.h"
+#include "solving/solving_driver.h"
+#include "solving/solving_state.h"
+#include "tests/solving/solving_test_util.h"
+
+using namespace solving_test;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs the whole test as the command does (question answered by the interface) and returns the log.
+std::string RunTest(TSolvingEnvironment& environment, TProblemCollection& collection, bool mirror, bool quick,
+                    int32_t quickLimit = 64)
+{
+    environment.m_ui.m_answer = mirror ? TAnswer::Yes : TAnswer::No;
+    EXPECT_TRUE(StartRegressionTest(collection, quick, TAnswer::No, quickLimit));
+    WaitForRegressionTest();
+    EXPECT_EQ(SolvingFlags().m_bRegressionRunning.load(), 0);
+    return ReadText(REGRESSION_LOG_NAME);
+}
+
+const char* const MATE_IN_TWO = "{\n\tDescription: castling mate\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n\tAnswer:  Qa7-f2\n}\n\n";
+
+} // namespace
+
+// Every sample problem is solved with its stored answer, the mirrored ones too (castling positions are not
+// mirrored). The mate in 6 of the sample collection takes minutes on one thread and is left out here.
+TEST(RegressionTest, SampleCollectionPasses)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    ReadProblemFile(SampleCollectionPath().wstring(), collection, false);
+    ASSERT_EQ(collection.m_mapProblems.count(18), 1u);
+    collection.m_mapProblems.erase(18);
+    {
+        std::ofstream old(REGRESSION_LOG_NAME);
+        old << "previous run\n";
+    }
+    const std::string log = RunTest(environment, collection, true, false);
+    EXPECT_EQ(ReadText(std::string(REGRESSION_LOG_NAME) + ".BAK"), "previous run\n");
+    int m0 = 0, m1 = 0;
+    for (const std::string& line : Lines(log)) {
+        EXPECT_NE(line.find(" ok ("), std::string::npos) << line;
+        m0 += line.find(" M0 ") != std::string::npos;
+        m1 += line.find(" M1 ") != std::string::npos;
+    }
+    EXPECT_EQ(m0, 17);
+    EXPECT_EQ(m1, 7); // problems 11 to 17: 1 to 10 have castling possibilities
+    EXPECT_NE(log.find("[AllSolutions, 1thrd(s)] Test #12 M0 ok ("), std::string::npos);
+}
+
+// A stored answer that is not the key: the failed line lists what was found and what was expected.
+TEST(RegressionTest, WrongAnswerIsReportedAsFailed)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory,
+                       "1 #2\n{\n\tDescription: wrong answer\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n\tAnswer:  Qa7-a8\n}\n\n"
+                       "2 #2\n{\n\tDescription: no answer\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n}\n\n",
+                       collection);
+    const std::string log = RunTest(environment, collection, false, false);
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_EQ(lines.size(), 8u) << log;
+    EXPECT_EQ(log.substr(0, log.find("[SnglSolution, 1thrd(s)] Prob.#2")),
+              "[SnglSolution, 1thrd(s)] Test #1 M0 failed:\n\tfound:\n\n1. a7-f2\n\tshould be:\n\n1. a7-a8\n");
+    EXPECT_EQ(lines[7].rfind("[SnglSolution, 1thrd(s)] Prob.#2 M0 Qa7-f2 (", 0), 0u) << lines[7];
+}
+
+// The quick test stops a long problem at its limit and notes the limit in the log.
+TEST(RegressionTest, QuickTestStopsAtTheLimit)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory,
+                       "18 #6\n{\n\tDescription: long\n\tFEN: 3Q4/r1pP4/n3p3/BNprpbR1/4kbN1/1P3pP1/1nR2p2/5B1K\n"
+                       "\tAnswer:  Qd8-f8\n}\n\n",
+                       collection);
+    const int32_t limitBefore = SolvingFlags().m_nSolvingTimeLimit.load();
+    const std::string log = RunTest(environment, collection, false, true, 1);
+    EXPECT_NE(log.find("[SnglSolution, 1thrd(s)] Test #18 M0 failed:\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Solving time limit hit: 1 seconds\n"), std::string::npos) << log;
+    EXPECT_EQ(SolvingFlags().m_nSolvingTimeLimit.load(), limitBefore);
+}
+
+// Mirror steps: a plain problem is solved twice (M0, M1) with its answer mirrored; NoMirror only as it is;
+// MirrorOnly only mirrored; without mirror steps MirrorOnly is not solved at all. The problem is given back as
+// it was.
+TEST(RegressionTest, MirrorStepsHonourNoMirrorAndMirrorOnly)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    const std::string entries =
+        "1 #2\n{\n\tDescription: plain\n\tFEN: 1k6/8/K1R5/2p5/8/8/8/8\n\tAnswer:  Rc6:c5\n}\n\n"
+        "2 #2 NoMirror\n{\n\tDescription: no mirror\n\tFEN: 1k6/8/K1R5/2p5/8/8/8/8\n\tAnswer:  Rc6:c5\n}\n\n"
+        "3 #2 MirrorOnly\n{\n\tDescription: mirror only\n\tFEN: 1k6/8/K1R5/2p5/8/8/8/8\n\tAnswer:  Rc6:c5\n}\n\n";
+    for (const bool mirror : {true, false}) {
+        SCOPED_TRACE(mirror ? "with mirror steps" : "without mirror steps");
+        TProblemCollection collection;
+        LoadCollectionText(directory, entries, collection);
+        const std::string log = RunTest(environment, collection, mirror, false);
+        std::string steps;
+        for (const std::string& line : Lines(log)) {
+            EXPECT_NE(line.find(" ok ("), std::string::npos) << line;
+            steps += line.substr(line.find("Test #") + 6, 4) + ";";
+        }
+        EXPECT_EQ(steps, mirror ? "1 M0;1 M1;2 M0;3 M1;" : "1 M0;2 M0;");
+        TChessProblem& first = *collection.m_mapProblems.at(1);
+        EXPECT_EQ(first.m_pRoot->GetFEN(true), "1k6/8/K1R5/2p5/8/8/8/8");
+        EXPECT_EQ(first.m_wsDescription, L"plain");
+        EXPECT_EQ(first.m_ExpectedKeyMoves.Item(0)->from, 42); // c6
+    }
+}
+
+// A test is refused while one runs or a problem is being solved.
+TEST(RegressionTest, RefusedWhileSolving)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory, std::string("1 #2\n") + MATE_IN_TWO, collection);
+    MarkProblemSolving(true, 99);
+    EXPECT_FALSE(StartRegressionTest(collection, false, TAnswer::No));
+    MarkProblemSolving(false, 99);
+    EXPECT_NE(environment.m_ui.m_messages.find(L"Information: Solving is pending."), std::wstring::npos);
+    environment.m_ui.m_answer = TAnswer::Cancel;
+    EXPECT_FALSE(StartRegressionTest(collection, false, TAnswer::No));
+    EXPECT_EQ(SolvingFlags().m_bRegressionRunning.load(), 0);
+}
