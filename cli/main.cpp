@@ -13,11 +13,14 @@
 #include "core/perft.h"
 #include "core/settings.h"
 #include "core/text_utils.h"
+#include "problems/diagram_recognition.h"
+#include "problems/png_image.h"
 #include "problems/problem_file.h"
 #include "problems/problem_services.h"
 #include "search/levels.h"
 #include "search/solve_entry.h"
 #include "solving/full_solution.h"
+#include "solving/mate_from_position.h"
 #include "solving/predefined_variants.h"
 #include "solving/program_setup.h"
 #include "solving/progress_reports.h"
@@ -46,7 +49,14 @@ void PrintUsage()
                  "  oskavell-cli regression <file.cp> [--quick] [--mirror] [--time-limit <S>]\n"
                  "      The regression test: writes RegressionTest.log (the previous one kept as .BAK) and ends with\n"
                  "      \"N passed, M failed\"; exit 0 when none failed. --quick stops each solve after 64 s (or the\n"
-                 "      --time-limit); --mirror also solves the mirrored positions.\n",
+                 "      --time-limit); --mirror also solves the mirrored positions.\n"
+                 "  oskavell-cli analyse --fen \"<FEN>\" --moves <N> --mode mate|defence|engine [--all] [--threads <T>]\n"
+                 "      Analyses the FEN as a position displayed during a solve: mate (White to move): White's\n"
+                 "      shortest mates within N moves; defence (Black to move): Black's best reply when White mates in N\n"
+                 "      after it; engine: the engine's move of a game (plies from the FEN's move number). Prints the\n"
+                 "      result texts, then \"result: mate|reply|mated|refuted|move <moves>\" or \"result: none\".\n"
+                 "  oskavell-cli recognise <image.png>\n"
+                 "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n",
                  MAX_SOLVE_MOVES);
 }
 
@@ -339,6 +349,111 @@ int RunRegression(int argc, char** argv)
     return failed == 0 ? 0 : 1;
 }
 
+// ---- Diagram recognition ----
+
+// Reads the diagram in a PNG file as the paste command reads a pasted picture.
+int RunRecognise(int argc, char** argv)
+{
+    if (argc != 3) {
+        PrintUsage();
+        return EXIT_USAGE;
+    }
+    TBgraImage image;
+    std::string error;
+    if (!ReadPngFile(argv[2], image, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    TDiagramRecogniser recogniser; // light threshold 210, dark threshold 96, as for a pasted picture
+    if (!RecogniseDiagram(recogniser, image.m_nWidth, image.m_nHeight, image.m_vPixels.data())) {
+        std::fprintf(stderr, "%s\n", DIAGRAM_NOT_RECOGNISED_TEXT);
+        return EXIT_USAGE;
+    }
+    std::printf("%s w - - 0 1\n", DiagramPlacement(recogniser).c_str());
+    return 0;
+}
+
+// ---- Analyses of a displayed position ----
+
+int RunAnalyse(int argc, char** argv)
+{
+    std::string fen;
+    std::string mode;
+    int moves = -1;
+    bool allSolutions = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--all") {
+            allSolutions = true;
+        } else if ((option == "--fen" || option == "--moves" || option == "--mode" || option == "--threads") &&
+                   i + 1 < argc) {
+            const char* value = argv[++i];
+            if (option == "--fen") {
+                fen = value;
+            } else if (option == "--mode") {
+                mode = value;
+            } else if (option == "--moves") {
+                moves = ParseNumber(value, 1, MAX_SOLVE_MOVES - 1);
+                if (moves < 0) {
+                    std::fprintf(stderr, "The number of moves must be a number from 1 to %d.\n", MAX_SOLVE_MOVES - 1);
+                    return EXIT_USAGE;
+                }
+            } else {
+                const int threads = ParseNumber(value, 1, 64);
+                if (threads < 0) {
+                    std::fprintf(stderr, "The thread count must be a number from 1 to 64.\n");
+                    return EXIT_USAGE;
+                }
+                SolvingFlags().m_nThreadsPerLevel.store(static_cast<uint32_t>(threads));
+            }
+        } else {
+            std::fprintf(stderr, "Unknown or incomplete option: %s\n", option.c_str());
+            PrintUsage();
+            return EXIT_USAGE;
+        }
+    }
+    const bool engine = mode == "engine";
+    if (fen.empty() || (mode != "mate" && mode != "defence" && !engine) || (!engine && moves < 0)) {
+        PrintUsage();
+        return EXIT_USAGE;
+    }
+    const bool blackToMove = fen.find(" b") != std::string::npos;
+    if (mode == "mate" && blackToMove) {
+        std::fprintf(stderr, "White must be to move for the mate search.\n");
+        return EXIT_USAGE;
+    }
+    if (mode == "defence" && !blackToMove) {
+        std::fprintf(stderr, "Black must be to move for the defence analysis.\n");
+        return EXIT_USAGE;
+    }
+    TDisplayedPositionSetup setup;
+    try {
+        setup.Build(fen, moves, engine);
+    } catch (const ChessException& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return EXIT_USAGE;
+    }
+    StartSolving(allSolutions);
+    WaitForSolvingThreads();
+    const TPositionAnalysisResult result = GetLastPositionAnalysisResult();
+    const std::wstring status = GetStatusText();
+    if (!status.empty())
+        std::printf("%s\n", WideToUtf8(status).c_str());
+    std::string line = "result:";
+    if (result.m_moves.Size() == 0) {
+        line += " none";
+    } else {
+        line += result.m_chKind == 'e' ? " move" : result.m_chKind == 'm'   ? " mate"
+                : result.m_bOnlyReply ? " reply"
+                : result.m_bMated     ? " mated"
+                                      : " refuted";
+        for (size_t i = 0; i < result.m_moves.Size(); ++i)
+            line += " " + MoveToCoordinates(*result.m_moves.Item(i));
+    }
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -352,6 +467,10 @@ int main(int argc, char** argv)
             return RunSolve(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "regression") == 0)
             return RunRegression(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "analyse") == 0)
+            return RunAnalyse(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "recognise") == 0)
+            return RunRecognise(argc, argv);
         PrintUsage();
         return EXIT_USAGE;
     } catch (const std::exception& error) {

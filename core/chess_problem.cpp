@@ -47,18 +47,6 @@ uint8_t ClampSchedulerLevels(int levels)
     return static_cast<uint8_t>(std::clamp(levels, 0, static_cast<int>(MAX_SCHEDULER_LEVELS)));
 }
 
-// Takes the command slot's spin byte for a scope.
-class TCommandSlotLock {
-public:
-    explicit TCommandSlotLock(std::atomic<uint8_t>& spinByte) : m_spinByte(spinByte) { LockSpinByte(m_spinByte); }
-    ~TCommandSlotLock() { UnlockSpinByte(m_spinByte); }
-    TCommandSlotLock(const TCommandSlotLock&) = delete;
-    TCommandSlotLock& operator=(const TCommandSlotLock&) = delete;
-
-private:
-    std::atomic<uint8_t>& m_spinByte;
-};
-
 TMove MirrorLeftRight(TMove move)
 {
     move.from = static_cast<uint8_t>((move.from & ~7) | (7 - (move.from & 7)));
@@ -225,7 +213,7 @@ TChessProblem::TChessProblem(const TChessProblem& source) : TChessProblem()
     m_bThreadCountRequested = source.m_bThreadCountRequested;
     {
         TChessProblem& from = const_cast<TChessProblem&>(source);
-        TCommandSlotLock lock(from.m_byCommandLock);
+        SpinByteGuard lock(from.m_byCommandLock);
         m_byCommand.store(source.m_byCommand.load());
         m_shCommandThread.store(source.m_shCommandThread.load());
         m_wPostponePlies = source.m_wPostponePlies;
@@ -424,7 +412,7 @@ void TChessProblem::AddMovesToStipulation(int n)
 
 bool TChessProblem::PostCommand(uint8_t command, int16_t threadId)
 {
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     const uint8_t pending = m_byCommand.load(std::memory_order_relaxed);
     if (command < pending)
         return false;
@@ -438,7 +426,7 @@ bool TChessProblem::PostCommand(uint8_t command, int16_t threadId)
 
 bool TChessProblem::SetCommandUnlessStopping(uint8_t command, int16_t threadId)
 {
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     if (m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
         return false;
     m_shCommandThread.store(threadId);
@@ -448,14 +436,14 @@ bool TChessProblem::SetCommandUnlessStopping(uint8_t command, int16_t threadId)
 
 void TChessProblem::PostStopToAll()
 {
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     m_shCommandThread.store(CMD_ALL_THREADS);
     m_byCommand.store(CMD_STOP);
 }
 
 void TChessProblem::ClearPostponeCommand()
 {
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     if (m_byCommand.load(std::memory_order_relaxed) == CMD_POSTPONE)
         m_byCommand.store(CMD_RUN);
 }
@@ -466,7 +454,7 @@ void TChessProblem::PostPostponement(int16_t threadId, uint16_t level, uint8_t r
     // move in progress at the root passes MAX_STIPULATION_PLIES: it addresses the root's own loop.
     if (level >= MAX_STIPULATION_PLIES)
         level = m_nStipulationPlies;
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     m_shSavedCommandThread = m_shCommandThread.load(std::memory_order_relaxed);
     m_bySavedCommand = m_byCommand.load(std::memory_order_relaxed);
     m_shCommandThread.store(threadId);
@@ -481,7 +469,7 @@ void TChessProblem::PostPostponement(int16_t threadId, uint16_t level, uint8_t r
 
 void TChessProblem::ResumeCommands()
 {
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     m_shCommandThread.store(CMD_ALL_THREADS);
     m_byCommand.store(CMD_RUN);
 }
@@ -490,7 +478,7 @@ uint8_t TChessProblem::CommandFor(int16_t threadId)
 {
     if (m_byCommand.load(std::memory_order_relaxed) == CMD_RUN)
         return CMD_RUN;
-    TCommandSlotLock lock(m_byCommandLock);
+    SpinByteGuard lock(m_byCommandLock);
     const uint8_t command = m_byCommand.load(std::memory_order_relaxed);
     const int16_t target = m_shCommandThread.load(std::memory_order_relaxed);
     return (target == CMD_ALL_THREADS || target == threadId) ? command : CMD_RUN;

@@ -25,6 +25,7 @@
 #include "platform/sync.h"
 
 class TAggregatedTemporaryChessboardRegister; // the problem's temporary register (register layer)
+class TPositionAnalysisCache;                 // the problem's position analysis cache (register layer)
 template <typename TInfo>
 class TChessboardRegister;                    // the problem's solved-problems register (register layer)
 class TChessProblem;
@@ -410,8 +411,11 @@ public:
     TBeforePassCallback m_pfnBeforePass = nullptr;
     // Sub-positions: key b << 32 | a -> (64-byte board -> node count).
     std::map<uint64_t, std::map<std::array<uint8_t, 64>, uint64_t>> m_mapSubPositions;
-    // Not yet complete: the position cache, the candidate-info, problem-move, sub-position-hint and
-    // transposition maps come with their subsystems.
+    // The analyses of the White king's squares (register layer; GetPositionAnalysisCache makes it on first use).
+    // Shared, so that this record can hold it without seeing its type.
+    std::shared_ptr<TPositionAnalysisCache> m_pPositionAnalysisCache;
+    // Not yet complete: the candidate-info, problem-move, sub-position-hint and transposition maps come with
+    // their subsystems.
 
     // ---- Register files and solved-problems database ----
     // The solved-problems register (register layer; GetSolvedProblemsRegister makes it on first use). Shared,

@@ -660,6 +660,18 @@ public:
     // piece-square fields. Pseudo-legal.
     uint8_t GenerateWhiteMovesToSquare(TMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteMovesToSquareByPieceList(TMove* moves, uint8_t square) const;
+
+    // ---- Queen triangle and problem bookkeeping (core/queen_triangle.cpp, core/problem_bookkeeping.cpp) ----
+    // With the White queen put on t (and put back): some neighbour of the Black king holds no Black piece and
+    // is not attacked by White. 0 or 1.
+    uint8_t DoesQueenSquareLeaveBlackKingFlight(uint8_t t);
+    // Fills the triangle squares around the queen on queenSquare (the record: core/queen_triangle.h).
+    struct TZugzwangTriangle& GetQueenTriangleSquares(struct TZugzwangTriangle& out, uint8_t queenSquare);
+    // The board equals the record's stored board up to the queen among its queen squares, the Black rook among
+    // its rook squares and Black pawns (one White queen and a Black rook required).
+    bool MatchesStoredBoardExceptQueenAndRook(const struct TZugzwangTriangle& record) const;
+    // The problem's reply map lists this position's last from square under the parent's last move.
+    bool IsListedReplyToParentMove() const;
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position record is a 144-byte block");

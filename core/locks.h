@@ -19,6 +19,18 @@ inline void UnlockSpinByte(std::atomic<uint8_t>& spinByte)
     ExchangeByte(spinByte, 0);
 }
 
+// Holds a spin byte (a problem's command-slot byte, for one) for the guard's scope.
+class SpinByteGuard {
+public:
+    explicit SpinByteGuard(std::atomic<uint8_t>& spinByte) : m_spinByte(spinByte) { LockSpinByte(m_spinByte); }
+    ~SpinByteGuard() { UnlockSpinByte(m_spinByte); }
+    SpinByteGuard(const SpinByteGuard&) = delete;
+    SpinByteGuard& operator=(const SpinByteGuard&) = delete;
+
+private:
+    std::atomic<uint8_t>& m_spinByte;
+};
+
 // ---- Recursive spin lock ----
 // The exclusive side is taken by RecursiveSpinLockGuard; readers (the temporary register's shared side) wait
 // while the lock word is held and announce themselves in m_dwSharedHolders.

@@ -11,6 +11,7 @@
 
 #include "core/board_lines.h"
 #include "core/chessboard.h"
+#include "core/pass_move.h"
 #include "core/search_context.h"
 #include "core/special_heuristics.h"
 
@@ -236,27 +237,6 @@ bool IsCastlingRookUntouched(const TChessboard& child, uint8_t corner)
     return true;
 }
 
-// The first two White bishops found from a1 stand on squares of one colour.
-bool AreFirstTwoWhiteBishopsOnOneColour(const TChessboard& p)
-{
-    int first = -1;
-    for (int sq = 0; sq < 64; ++sq) {
-        if (p.m_board[sq] != WB)
-            continue;
-        if (first < 0)
-            first = sq;
-        else
-            return SquareColour(first) == SquareColour(sq);
-    }
-    return false;
-}
-
-inline void ResetPlyMoveIndex(TChessboard& p)
-{
-    if (p.m_pSearchContext != nullptr && p.m_wPliesLeft < POSITION_STACK_SIZE)
-        p.m_pSearchContext->m_state.m_wPlyMoveIndex[p.m_wPliesLeft] = 0;
-}
-
 // The wrong-coloured-bishop flag after a White capture.
 void UpdateWrongBishopFlag(TChessboard& p, uint8_t movingKind, uint8_t to)
 {
@@ -322,18 +302,7 @@ bool MakeNullMoveImpl(TChessboard& p)
         if ((White ? parent->m_chWhiteKingChecker : parent->m_chBlackKingChecker) >= 0)
             return false;
     }
-    const uint8_t king = White ? p.WhiteKingSquare() : p.BlackKingSquare();
-    p.m_lastMove.from = king;
-    p.m_lastMove.to = king;
-    p.m_lastMove.kind = 0;
-    if constexpr (!White)
-        p.m_lastMove.extra = 0; // White's pass keeps the fourth byte as copied
-    --p.m_wPliesLeft;
-    ResetPlyMoveIndex(p);
-    if constexpr (White)
-        p.m_chBlackKingChecker = parent->m_chBlackKingChecker;
-    else
-        p.m_chWhiteKingChecker = parent->m_chWhiteKingChecker;
+    TurnIntoPass<White>(p, White ? parent->m_chBlackKingChecker : parent->m_chWhiteKingChecker);
     return true;
 }
 
@@ -554,7 +523,7 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
                 if (squares != nullptr && squares[0] == to && index >= 0 && count[index] != 0)
                     squares[0] = squares[1];
             } else if (count[PC_WHITE_QUEENS] <= 1 && count[PC_WHITE_ROOKS] <= 2 && count[PC_WHITE_BISHOPS] <= 2 &&
-                       count[PC_WHITE_KNIGHTS] <= 2 && !AreFirstTwoWhiteBishopsOnOneColour(p)) {
+                       count[PC_WHITE_KNIGHTS] <= 2 && !p.WhiteBishopsOnSameColour()) {
                 p.RebuildWhitePieceSquares();
             }
             if ((captured & KIND_ROOK) && (move->kind & MOVE_MARK_CUT_TEST) &&

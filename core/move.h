@@ -17,6 +17,11 @@ constexpr uint8_t KIND_MASK = 0x1F;
 constexpr uint8_t WHITE = 0x40;
 constexpr uint8_t BLACK = 0x80;
 
+// Material value of a piece code by its kind: king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3, else 0.
+inline constexpr uint8_t MaterialValues[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0,
+                                               3, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int MaterialValue(uint8_t code) { return MaterialValues[code & KIND_MASK]; }
+
 // Piece codes: colour bit | kind.
 constexpr uint8_t EMPTY = 0;
 constexpr uint8_t WK = WHITE | KIND_KING;     // 'A'

@@ -6,20 +6,6 @@
 
 namespace {
 
-// Letter of a piece kind in move texts; 'E' for a kind without a letter. A pawn kind has none (' ').
-char KindLetter(uint8_t kind)
-{
-    switch (kind & KIND_MASK) {
-    case KIND_KING: return 'K';
-    case KIND_PAWN: return ' ';
-    case KIND_BISHOP: return 'B';
-    case KIND_ROOK: return 'R';
-    case KIND_QUEEN: return 'Q';
-    case KIND_KNIGHT: return 'N';
-    default: return 'E';
-    }
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // File 0..7 of a file letter in either case, or -1.
@@ -36,6 +22,31 @@ int FileOfLetter(char c)
 int RankOfDigit(char c) { return (c >= '1' && c <= '8') ? c - '1' : -1; }
 
 } // namespace
+
+char KindLetter(uint8_t kind)
+{
+    switch (kind & KIND_MASK) {
+    case KIND_KING: return 'K';
+    case KIND_PAWN: return ' ';
+    case KIND_BISHOP: return 'B';
+    case KIND_ROOK: return 'R';
+    case KIND_QUEEN: return 'Q';
+    case KIND_KNIGHT: return 'N';
+    default: return 'E';
+    }
+}
+
+std::string MoveTextFrom(const TChessboard& position, const TMove& move)
+{
+    if (move.from >= 64 || move.to >= 64)
+        return std::string();
+    const uint8_t moving = position.m_board[move.from];
+    const bool enPassant = (moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to) &&
+                           position.m_board[move.to] == EMPTY;
+    char text[MOVE_TEXT_SIZE];
+    MoveToText(move, text, moving, position.m_board[move.to] != EMPTY || enPassant);
+    return text;
+}
 
 char* MoveToText(const TMove& move, char* text, uint8_t movingPiece, bool capture)
 {

@@ -26,6 +26,13 @@ struct TMoveWithText {
 // movingPiece count. Returns text.
 char* MoveToText(const TMove& move, char* text, uint8_t movingPiece, bool capture);
 
+// The long notation of a move from the position before it: the moving piece from the board, the capture mark
+// for a piece on the target square or an en-passant capture; an empty text for a square beyond 63.
+std::string MoveTextFrom(const TChessboard& position, const TMove& move);
+
+// Letter of a piece kind in move texts; 'E' for a kind without a letter. A pawn kind has none (' ').
+char KindLetter(uint8_t kind);
+
 // Reads a move in long notation ("Ng1-f3", "g1xf3", "e7-e8q", "0-0", ...) into move: from, to and promotion kind;
 // the score byte is set to 0. whiteToMove decides the castling squares. Squares must be a1..h8 and a promotion
 // letter must name a queen, rook, bishop or knight. Throws ChessException "Empty string", "Improper string length"

@@ -11,20 +11,6 @@ namespace {
 
 constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
 
-// Material values by kind (code & 0x1f): king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3.
-int MaterialValue(uint8_t code)
-{
-    switch (code & KIND_MASK) {
-    case KIND_KING: return 10;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 3;
-    case KIND_ROOK: return 5;
-    case KIND_QUEEN: return 9;
-    case KIND_KNIGHT: return 3;
-    default: return 0;
-    }
-}
-
 constexpr int DIRECTIONS[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
 // The White line piece on `square` moves along the line from it to the target (straight or diagonal).

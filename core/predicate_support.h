@@ -7,16 +7,15 @@
 #include "core/attacks_internal.h"
 #include "core/board_lines.h"
 #include "core/chessboard.h"
+#include "core/pass_move.h"
 #include "core/search_context.h"
 
 namespace predicates {
 
 using namespace board_lines;
 
-// Material values by kind (code & 0x1f): king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3, else 0.
-inline constexpr uint8_t MaterialValues[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0,
-                                               3, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr int MaterialValue(uint8_t code) { return MaterialValues[code & KIND_MASK]; }
+// Material values by kind (core/move.h).
+using ::MaterialValue;
 
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
@@ -59,15 +58,7 @@ private:
 
 // Turns a fresh copy (Black to move, not in check) into Black's pass: plies left one lower, the last move from =
 // to = the Black king's square, the new ply's move index cleared, White's checker field set as given.
-inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker)
-{
-    const uint8_t king = copy.BlackKingSquare();
-    copy.m_wPliesLeft = static_cast<uint16_t>(copy.m_wPliesLeft - 1);
-    copy.m_lastMove = MakeMove(king, king, 0);
-    if (copy.m_pSearchContext != nullptr && copy.m_wPliesLeft < POSITION_STACK_SIZE)
-        copy.m_pSearchContext->m_state.m_wPlyMoveIndex[copy.m_wPliesLeft] = 0;
-    copy.m_chWhiteKingChecker = whiteChecker;
-}
+inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
 
 // White's moves: in check the evasions, otherwise the moves of every White piece by increasing square.
 inline int GenerateWhiteTrialMoves(const TChessboard& p, TMove* moves)

@@ -126,6 +126,7 @@ struct TSearchStateFields {
     uint8_t m_bOwnStopPosted = 0;
     uint8_t m_bBlockedFigureSetting = 0;
     uint8_t m_byRelaxationScratch = 0;         // kept by the relaxation between its calls
+    uint16_t m_wCollectingPly = 0;             // the level-1 reply search examines every reply at these plies left
 };
 static_assert(std::is_trivially_copyable_v<TSearchStateFields>);
 

@@ -45,19 +45,6 @@ bool IsBlackStalematedNow(TChessboard& position)
     return KeepLegalBlackMoves(position, moves, count) == 0;
 }
 
-char KindLetter(uint8_t kind)
-{
-    switch (kind & KIND_MASK) {
-    case KIND_KING: return 'K';
-    case KIND_PAWN: return ' ';
-    case KIND_BISHOP: return 'B';
-    case KIND_ROOK: return 'R';
-    case KIND_QUEEN: return 'Q';
-    case KIND_KNIGHT: return 'N';
-    default: return 'E';
-    }
-}
-
 void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with)
 {
     for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))

@@ -35,19 +35,6 @@ bool ReadItemSquare(char file, char rank, uint8_t& square)
     return true;
 }
 
-char KindLetter(uint8_t kind)
-{
-    switch (kind & KIND_MASK) {
-    case KIND_KING: return 'K';
-    case KIND_BISHOP: return 'B';
-    case KIND_ROOK: return 'R';
-    case KIND_QUEEN: return 'Q';
-    case KIND_KNIGHT: return 'N';
-    case KIND_PAWN: return ' ';
-    default: return 'E';
-    }
-}
-
 uint8_t CountAsciiLetters(const std::string& text)
 {
     unsigned count = 0;

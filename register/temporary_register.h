@@ -26,6 +26,18 @@ constexpr uint8_t REG_LONGER_MATE = 2;  // a mate longer than the plies asked is
 constexpr uint8_t REG_NOT_FOUND = 254;
 constexpr uint8_t REG_DOUBTFUL = 255;   // doubtful under the probe's heuristics key
 
+// The bucket count of a problem's temporary register, chosen before a solve so that the table does not grow
+// during it: 0x4000 below 15 plies at the root, 0x80000 below 23 plies or with a register budget of at most
+// 8192 MB, else 0x400000.
+constexpr uint32_t RegisterBucketCount(uint16_t rootPlies, uint64_t budgetMB)
+{
+    if (rootPlies < 15)
+        return 0x4000;
+    if (rootPlies < 23 || budgetMB <= 8192)
+        return 0x80000;
+    return 0x400000;
+}
+
 // One table: Kind 0 is the main table (mate plies, no-mate plies), Kind 1 a doubtful sub-register (analysis
 // mark, doubtful plies).
 template <int Kind>

@@ -14,7 +14,8 @@ install_missing_packages() {
         missing+=(g++)
     fi
     local package
-    for package in cmake ninja-build ccache libgtest-dev googletest libbenchmark-dev libboost-dev liblz4-dev; do
+    for package in cmake ninja-build ccache libgtest-dev googletest libbenchmark-dev libboost-dev liblz4-dev \
+            libpng-dev libfreetype-dev fonts-freefont-ttf; do
         is_installed "${package}" || missing+=("${package}")
     done
     if [ "${#missing[@]}" -eq 0 ]; then

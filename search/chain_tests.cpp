@@ -30,19 +30,6 @@ uint8_t BlackOfficerCount(const TChessboard& p)
                                 p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_KNIGHTS]);
 }
 
-int PieceValue(uint8_t code)
-{
-    switch (code & KIND_MASK) {
-    case KIND_KING: return 10;
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP: return 3;
-    case KIND_ROOK: return 5;
-    case KIND_QUEEN: return 9;
-    case KIND_KNIGHT: return 3;
-    default: return 0;
-    }
-}
-
 // The neighbour holds a Black piece other than the king (off-board neighbours do not count).
 bool IsBlockedBy(const TChessboard& p, int file, int rank)
 {
@@ -97,7 +84,7 @@ uint8_t LeastValuablePieceSquare(const uint8_t* board, uint8_t count, const uint
     for (int i = 0; i < count; ++i) {
         if (squares[i] >= 64)
             continue;
-        const int value = PieceValue(board[squares[i]]);
+        const int value = MaterialValue(board[squares[i]]);
         if (value < best) {
             best = value;
             square = squares[i];

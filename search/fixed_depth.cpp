@@ -179,20 +179,5 @@ bool HasWhiteMateOrSafePromotionInTwo(TChessboard& position)
 
 bool DoAllBlackRepliesAllowMateOrSafePromotion(TChessboard& position)
 {
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool legal = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = child.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return false;
-        legal = true;
-        if (!HasWhiteMateInOneOrSafeQueenPromotion(child))
-            return false;
-    }
-    return legal || IsBlackInCheck(position);
+    return DoAllBlackRepliesPass(position, [](TChessboard& child) { return HasWhiteMateInOneOrSafeQueenPromotion(child); });
 }

@@ -23,17 +23,6 @@ TCriticalSection& SiblingStopSection()
     return section;
 }
 
-class TSlotLock {
-public:
-    explicit TSlotLock(TChessProblem& problem) : m_spinByte(problem.m_byCommandLock) { LockSpinByte(m_spinByte); }
-    ~TSlotLock() { UnlockSpinByte(m_spinByte); }
-    TSlotLock(const TSlotLock&) = delete;
-    TSlotLock& operator=(const TSlotLock&) = delete;
-
-private:
-    std::atomic<uint8_t>& m_spinByte;
-};
-
 uint8_t SlotCommand(const TChessProblem& problem) { return problem.m_byCommand.load(std::memory_order_acquire); }
 int16_t SlotThread(const TChessProblem& problem) { return problem.m_shCommandThread.load(std::memory_order_acquire); }
 
@@ -52,7 +41,7 @@ void ClearOwnStop(TChessboard& node)
         return;
     TChessProblem& problem = *node.m_pProblem;
     {
-        TSlotLock lock(problem);
+        SpinByteGuard lock(problem.m_byCommandLock);
         if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
             problem.m_byCommand.store(CMD_RUN);
     }
@@ -157,7 +146,7 @@ struct TFanOut {
                     break;
                 }
                 {
-                    TSlotLock lock(m_problem);
+                    SpinByteGuard lock(m_problem.m_byCommandLock);
                     if (m_problem.m_byCommand.load() >= CMD_STOP && m_problem.m_shCommandThread.load() == CMD_ALL_THREADS)
                         continue;
                     m_problem.m_shCommandThread.store(number);
@@ -178,7 +167,7 @@ struct TFanOut {
             if (allStopped)
                 break;
         }
-        TSlotLock lock(m_problem);
+        SpinByteGuard lock(m_problem.m_byCommandLock);
         if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
             m_problem.m_shCommandThread.store(m_shOwn);
     }
@@ -221,7 +210,7 @@ struct TFanOut {
                 }
                 bool posted = false;
                 {
-                    TSlotLock lock(m_problem);
+                    SpinByteGuard lock(m_problem.m_byCommandLock);
                     const uint8_t command = m_problem.m_byCommand.load();
                     const int16_t thread = m_problem.m_shCommandThread.load();
                     if (command < CMD_STOP || (command == CMD_STOP && thread == number)) {
@@ -247,7 +236,7 @@ struct TFanOut {
                     continue;
                 }
                 {
-                    TSlotLock lock(m_problem);
+                    SpinByteGuard lock(m_problem.m_byCommandLock);
                     if (m_problem.m_shCommandThread.load() == number && m_problem.m_byCommand.load() == CMD_STOP)
                         m_problem.m_byCommand.store(CMD_RUN);
                 }
@@ -407,7 +396,7 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
 
     // 1. A stop for this thread or for all.
     if (SlotCommand(problem) == CMD_STOP) {
-        TSlotLock lock(problem);
+        SpinByteGuard lock(problem.m_byCommandLock);
         const int16_t thread = problem.m_shCommandThread.load();
         if (problem.m_byCommand.load() >= CMD_STOP && (thread == CMD_ALL_THREADS || thread == own))
             return NR_NO_MATE;

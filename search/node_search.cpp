@@ -11,7 +11,10 @@
 #include "platform/system.h"
 #include "search/chain_tests.h"
 #include "search/leaf_mate_tests.h"
+#include "search/level_reply_search.h"
+#include "search/level_searches.h"
 #include "search/mate_in_two.h"
+#include "search/node_helpers.h"
 #include "search/prune_tests.h"
 #include "search/levels.h"
 #include "search/quicker_mate.h"
@@ -61,30 +64,6 @@ uint8_t BlackCastling(const TChessboard& position)
     return GetCastlingAvailability(position) & (CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSIDE);
 }
 
-// The first earlier position of the line, four, six, ... plies back through reversible moves only, with the
-// same board and Black castling rights, whose plies left are not 0 and not above the bound; null when none.
-const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bound)
-{
-    const TChessboard* walk = &position;
-    int distance = 0;
-    uint8_t castling = 255;
-    for (;;) {
-        for (int step = 0; step < 2; ++step) {
-            if (walk->m_pParent == nullptr || IsIrreversibleMove(*walk))
-                return nullptr;
-            walk = walk->m_pParent;
-        }
-        distance += 2;
-        if (distance < 4 || std::memcmp(walk->m_board, position.m_board, 64) != 0)
-            continue;
-        if (walk->m_wPliesLeft == 0 || walk->m_wPliesLeft > bound)
-            continue;
-        if (castling == 255)
-            castling = BlackCastling(position);
-        if (BlackCastling(*walk) == castling)
-            return walk;
-    }
-}
 
 // Black's last move into the node was a promotion, and the mating move took the promoted piece on its square:
 // the node with each other promoted piece there is mate as well.
@@ -131,11 +110,6 @@ uint8_t GenerateNextBlackPieceMoves(const TChessboard& position, uint8_t& cursor
     return 0;
 }
 
-// Not yet complete: the tests of the edge pass and of the one-colour re-check come with the special heuristics
-// and the position predicates; until then they never hold, so no node is settled by them.
-bool IsBlackKingDrivenToEdge(const TChessboard&) { return false; }
-bool IsMateForEveryBishopSquare(TChessboard&) { return false; }
-uint8_t SearchWithEdgePass(TChessboard&) { return NR_NO_MATE; }
 
 // The found key moves: the exchange slot of an all-solutions solve when there is one, else the problem's list.
 bool IsRootMoveAlreadyKey(const TChessboard& node)
@@ -172,6 +146,29 @@ bool FanOutApplies(const TChessboard& node)
 }
 
 } // namespace
+
+const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bound)
+{
+    const TChessboard* walk = &position;
+    int distance = 0;
+    uint8_t castling = 255;
+    for (;;) {
+        for (int step = 0; step < 2; ++step) {
+            if (walk->m_pParent == nullptr || IsIrreversibleMove(*walk))
+                return nullptr;
+            walk = walk->m_pParent;
+        }
+        distance += 2;
+        if (distance < 4 || std::memcmp(walk->m_board, position.m_board, 64) != 0)
+            continue;
+        if (walk->m_wPliesLeft == 0 || walk->m_wPliesLeft > bound)
+            continue;
+        if (castling == 255)
+            castling = BlackCastling(position);
+        if (BlackCastling(*walk) == castling)
+            return walk;
+    }
+}
 
 bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, uint16_t* plies)
 {
@@ -246,23 +243,29 @@ bool ShouldTryEdgePass(const TChessboard& position)
     return true;
 }
 
-template <int Level, bool Logged>
+template <int Level, bool Logged, bool Recording>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 {
-    static_assert(Level == 0 && !Logged, "only the level-0 member without the log is built so far");
+    static_assert(!Logged, "the logging members come with the analysis log");
+    static_assert(Level >= 0 && Level <= 2);
     TSearchState& state = StateOf(node);
     const uint16_t p = node.m_wPliesLeft;
     const uint16_t r = node.m_wPliesAtRoot;
     const bool quickerMate = state.m_byQuickerMateNesting != 0;
     const int16_t extension = static_cast<int16_t>(state.m_wQuickerMateDepth);
     const uint8_t pass = node.m_bySolveKind;
+    // Levels 1 and 2: the proof nodes at entry, for the sub-position records.
+    [[maybe_unused]] const uint64_t startCount = Level != 0 ? ProofNodes(node) : 0;
+    // The recording member: the mating-move slot holds a move only when this search proves mate with it.
+    if constexpr (Recording)
+        state.m_mateMove = TMove{};
 
     // 1. Precalculated data. Not yet complete: no precalculated data are loaded, so the solve entry never
     // enables their lookups (position flag 0x800) and this step never answers.
 
     // 2. Temporary register.
     TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(node);
-    if (bProbeRegister == 1 && reg != nullptr && r > 9 && (p >= 3 || (quickerMate && extension > 0)) &&
+    if (!Recording && bProbeRegister == 1 && reg != nullptr && r > 9 && (p >= 3 || (quickerMate && extension > 0)) &&
         CanKeyRegisterByBoard(node)) {
         uint8_t answer;
         {
@@ -273,10 +276,10 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                          : reg->Find(p, node, node.m_dwSpecialHeuristics, node.m_dwHeurParams);
         }
         bool use = answer != NR_NO_ENTRY && answer != NR_REPETITION && !(answer == NR_DOUBTFUL && pass == PASS_FINAL);
-        // Not yet complete: the sub-position map of the analysis of Black's defence is not consulted; while that
-        // analysis runs, register answers are not used.
+        // While Black's defence is analysed, an answer counts only for a position searched during the analysis.
         if (use && IsDefenceSearch(node) && !quickerMate)
-            use = false;
+            use = FindSubPositionAtLevel<Level>(*node.m_pProblem, node, node.m_dwSpecialHeuristics,
+                                                node.m_dwHeurParams);
         if (use) {
             if (answer == REG_LONGER_MATE) {
                 state.m_bQuickerMateBoundUsed = 1;
@@ -286,18 +289,33 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         }
     }
 
+    // Levels 1 and 2: the proof nodes when the node's own search begins, and when its current move began.
+    [[maybe_unused]] const uint64_t entryMark = Level != 0 ? ProofNodes(node) : 0;
+    [[maybe_unused]] uint64_t moveMark = entryMark;
+
     // 3. Shallow nodes.
-    if (p <= 3)
+    if (p <= 3) {
         CountNode(node);
-    if (p == 1)
-        return HasWhiteMateInOne(node) ? NR_MATE : NR_NO_MATE;
+        if constexpr (Level != 0)
+            CountProofNode(node);
+    }
+    if (p == 1) {
+        if constexpr (Recording)
+            return FindWhiteMateInOne(node) ? NR_MATE : NR_NO_MATE;
+        else
+            return HasWhiteMateInOne(node) ? NR_MATE : NR_NO_MATE;
+    }
 
     // 4. Edge pass.
     const uint32_t mask = node.m_dwSpecialHeuristics;
     const bool edgeDistanceZero = (node.m_wStateFlags & SF_BLACK_KING_EDGE) == 0;
     if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) && edgeDistanceZero &&
         IsBlackKingDrivenToEdge(node)) {
-        const uint8_t answer = SearchWithEdgePass(node);
+        uint8_t answer;
+        if constexpr (Level == 0)
+            answer = SearchWithEdgePassImpl<Recording>(node);
+        else
+            answer = SearchMateNodeEdgePass<Level>(node);
         if (IsMateResult(answer))
             return answer;
     }
@@ -320,8 +338,15 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
     // 6. One-colour re-check.
     const uint8_t mode = MoveRestrictionMode(node);
-    if ((mode == 1 || mode == 2) && node.m_byPieceCount[PC_WHITE_KNIGHTS] != 0 && IsMateForEveryBishopSquare(node))
-        return NR_MATE;
+    if (!Recording && (mode == 1 || mode == 2) && node.m_byPieceCount[PC_WHITE_KNIGHTS] != 0) {
+        bool mated;
+        if constexpr (Level == 0)
+            mated = MatesWithBishopOnEverySquare(node);
+        else
+            mated = IsMateForEveryBishopSquare<Level>(node);
+        if (mated)
+            return NR_MATE;
+    }
 
     // 7. Candidates.
     uint8_t unsettled = 0, repetitions = 0;
@@ -359,10 +384,14 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             count = GenerateWhiteMoveList(node, moves);
             if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
                 const TFilterResult filtered = FilterWhiteCandidates(node, count, moves, shallow);
-                if (filtered.m_bSolved)
+                // The recording member cannot answer a settled node without its move: it searches the whole
+                // list instead.
+                if (filtered.m_bSolved && !Recording)
                     return NR_MATE;
-                count = filtered.m_byCount;
-                marked = filtered.m_byMarked;
+                if (!filtered.m_bSolved) {
+                    count = filtered.m_byCount;
+                    marked = filtered.m_byMarked;
+                }
             }
         }
         if (incremental)
@@ -370,7 +399,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     }
 
     // 8. Fan-out to the multithreading level.
-    if (!handedOver && !incremental && count > 1 && FanOutApplies(node)) {
+    if (!Recording && !handedOver && !incremental && count > 1 && FanOutApplies(node)) {
         const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, Logged);
         if (answer == NR_REPETITION) {
             RepetitionPly(state, p + 1) = RepetitionPly(state, p);
@@ -379,14 +408,16 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         if (answer != NR_NOT_SPLIT)
             return answer;
     }
-    // 9. Scheduler (destroyed on every way out of the node).
+    // 9. Scheduler (destroyed on every way out of the node); the levels of the analysis have none.
     TNodeScheduler scheduler;
-    if (!incremental && TNodeScheduler::ShouldCreate(node, marked) && !scheduler.Create(node, marked))
+    if (Level == 0 && !incremental && TNodeScheduler::ShouldCreate(node, marked) && !scheduler.Create(node, marked))
         return NR_NO_MATE;
     TSlotTally tally;
 
     // 11. Mate with the move.
     auto MateWith = [&](const TMove& move) -> uint8_t {
+        if constexpr (Level != 0)
+            RewindProofNodes(node, entryMark, moveMark);
         if (mask & SH_ZUGZWANGTRIANGLES) {
             state.m_byZugzwangSquares[0] = move.from;
             state.m_byZugzwangSquares[1] = move.to;
@@ -409,7 +440,11 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             const uint16_t plies =
                 state.m_bQuickerMateBoundUsed ? static_cast<uint16_t>(p + 2 * extension) : p;
             StoreVerdict(node, plies, true);
+            if constexpr (Level != 0)
+                RecordSubPosition(node, false, startCount);
         }
+        if constexpr (Recording)
+            state.m_mateMove = move;
         return NR_MATE;
     };
 
@@ -417,12 +452,16 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     for (;;) {
         EnterPlyList(node, moves, count);
         for (int k = 0; k < count; ++k) {
+            if constexpr (Level != 0)
+                moveMark = ProofNodes(node);
             if (CommandForThread(node) != CMD_RUN || state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
                 const TPollOutcome outcome = PollCommandSlot(node, TPollKind::Node, moves, count, k);
                 if (outcome == TPollOutcome::Return0)
                     return NR_NO_MATE;
+                // A postponement one ply below its level: the reply loop above searches the interrupted reply
+                // again. The recording member answers to callers that would take a 1 as a proven mate.
                 if (outcome == TPollOutcome::Return1)
-                    return NR_MATE;
+                    return Recording ? NR_NO_MATE : NR_MATE;
             }
             TMove move = moves[k];
             if ((mask & SH_DONTRECEDEBLACKKING) && pass == PASS_HEURISTIC && move.from == node.WhiteKingSquare() &&
@@ -472,9 +511,9 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if (searched) {
             } else if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
                 edgeDistanceZero && ShouldTryEdgePass(child))
-                answer = SearchRepliesTwoPass(child);
+                answer = SearchRepliesTwoPassImpl<Level, Logged>(child);
             else
-                answer = SearchReplies(child);
+                answer = SearchRepliesImpl<Level, Logged>(child);
 
             if (answer == NR_NO_MATE || answer == NR_NO_ENTRY)
                 continue;
@@ -526,6 +565,8 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 StoreDoubtful(node, p);
             else
                 StoreVerdict(node, p, false);
+            if constexpr (Level != 0)
+                RecordSubPosition(node, unsettled > 0, startCount);
         }
         return answer;
     }
@@ -534,27 +575,44 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         return NR_REPETITION;
     }
     if (unsettled == 0 && RepetitionPly(state, p + 1) == 0) {
-        if (storable)
+        if (storable) {
             StoreVerdict(node, p, false);
+            if constexpr (Level != 0)
+                RecordSubPosition(node, false, startCount);
+        }
         return NR_NO_MATE;
     }
     if (storable) {
-        if (mask != 0)
+        if (mask != 0) {
             StoreDoubtful(node, p);
-        else if (unsettled == 0)
+            if constexpr (Level != 0)
+                RecordSubPosition(node, true, startCount);
+        } else if (unsettled == 0)
             StoreVerdict(node, p, false);
     }
     return mask != 0 || unsettled > 0 ? NR_DOUBTFUL : NR_NO_MATE;
 }
 
-template <bool Logged>
-uint8_t SearchRepliesImpl(TChessboard& position)
+namespace {
+
+// The level-1 reply search's flags of the collecting ply.
+struct TCollectFlags {
+    bool m_bRefuted = false;
+    bool m_bDoubtful = false;
+    bool m_bRepetition = false;
+};
+
+// The body of the reply loop; list is the level-1 call's effort list (null for the other levels and with no
+// plies left).
+template <int Level, bool Logged>
+uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffortList* list)
 {
-    static_assert(!Logged, "the logging reply loop comes with the analysis log");
     TSearchState& state = StateOf(position);
     const uint16_t p = position.m_wPliesLeft;
     const uint16_t r = position.m_wPliesAtRoot;
     const uint8_t pass = position.m_bySolveKind;
+    [[maybe_unused]] const bool collecting = Level == 1 && p == state.m_wCollectingPly;
+    [[maybe_unused]] TCollectFlags flags;
 
     // 1. Pause.
     while (state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
@@ -578,7 +636,12 @@ uint8_t SearchRepliesImpl(TChessboard& position)
         count = position.GenerateBlackEvasions(replies);
     } else {
         const uint8_t generated = GenerateBlackReplyList(position, replies);
-        count = OrderBlackReplies(position, generated, replies);
+        // Not yet complete: the recording orderings of level 1 come with the reply ordering (the stand-ins keep
+        // every reply in generation order and never cut).
+        if constexpr (Level == 2)
+            count = OrderBlackRepliesReduced(position, generated, replies, false);
+        else
+            count = OrderBlackReplies(position, generated, replies);
         // Not yet complete: the queen waiting test (step of the reply loop right after White's first move)
         // only steers the scheduler and the candidate filter, which come later; it never decides a node.
     }
@@ -607,15 +670,42 @@ uint8_t SearchRepliesImpl(TChessboard& position)
                 if (PollCommandSlot(position, TPollKind::Replies, replies, count, j) != TPollOutcome::Go)
                     return NR_NO_MATE;
             }
-            TChessboard& child = CopyToChildSlot(position);
             TMove reply = replies[j];
+            if constexpr (Level == 1) {
+                // A reply listed as a refutation is not searched again at the collecting ply.
+                if (collecting && position.m_pProblem != nullptr && IsListedRefutation(*position.m_pProblem, reply)) {
+                    flags.m_bRefuted = true;
+                    continue;
+                }
+            }
+            TChessboard& child = CopyToChildSlot(position);
             const uint8_t made = child.MakeBlackMove(&reply, false);
             if (made == 0)
                 continue;
             legalSeen = true;
             EnterPlyIndex(position, j);
-            if (made & 0x80)
-                return NR_NO_MATE;
+            [[maybe_unused]] TDefenceEffortProbe probe;
+            if constexpr (Level == 1) {
+                probe.m_move = reply;
+                probe.m_pProblem = position.m_pProblem;
+                probe.m_pList = list;
+                probe.m_qwStartNodes = ProofNodes(position);
+                probe.m_dwStartTick = DefenceTickCount();
+            }
+            if (made & 0x80) {
+                // The make-move routine's own tests let the reply escape.
+                if constexpr (Level != 1) {
+                    return NR_NO_MATE;
+                } else {
+                    if (position.m_pProblem != nullptr)
+                        position.m_pProblem->SetMoveFlag(reply, false);
+                    flags.m_bRefuted = true;
+                    list->Clear();
+                    probe.m_bDone = 1;
+                    if (!collecting)
+                        return NR_NO_MATE;
+                }
+            }
             // Not yet complete: with SH_ZUGZWANGTRIANGLES the child keeps the bit only when the stored
             // queen-and-rook board matches; that board comes with the heuristic, so the bit is switched off.
             if (child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
@@ -625,6 +715,7 @@ uint8_t SearchRepliesImpl(TChessboard& position)
             // Not yet complete: the one-colour reduction of the child in pass 1 comes with SH_ONECOLORPLAYPOSSIBLE.
 
             bool mated = false;
+            bool registerMate = false;
             // 5. Temporary register.
             TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
             const bool quickerMate = state.m_byQuickerMateNesting != 0;
@@ -636,34 +727,111 @@ uint8_t SearchRepliesImpl(TChessboard& position)
                     TRegisterKeyMarker marker(child);
                     answer = reg->Find(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics, child.m_dwHeurParams);
                 }
-                if (answer == NR_NO_MATE)
-                    return NR_NO_MATE;
-                if (answer == NR_DOUBTFUL && pass != PASS_FINAL)
-                    return NR_DOUBTFUL;
-                // The sub-position map of Black's defence analysis is not built: while it runs the child is
-                // searched.
-                if (answer == NR_MATE && !(IsDefenceSearch(position) && !quickerMate))
-                    mated = true;
+                if (answer == NR_NO_MATE || (answer == NR_DOUBTFUL && pass != PASS_FINAL)) {
+                    if constexpr (Level == 1) {
+                        // The reply escapes by the register's answer: a no-mate is reported as a refutation, and
+                        // no best defence is chosen from this call.
+                        if (answer == NR_NO_MATE && probe.m_bDone == 0 && !IsCommandForAllPending(position))
+                            ReportRefutation(position, reply);
+                        list->Clear();
+                    }
+                    return answer;
+                }
+                if (answer == NR_MATE) {
+                    bool counted = true;
+                    if constexpr (Level == 1) {
+                        if (IsDefenceSearch(position)) {
+                            TRegisterKeyMarker marker(child);
+                            int n = reg->FindShortestMate(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics,
+                                                          child.m_dwHeurParams);
+                            if (n <= 0)
+                                n = child.m_wPliesLeft;
+                            const int quickLimit = (position.m_shSetupFlags & 0x20) ? 13 : 11;
+                            if (n <= quickLimit)
+                                probe.m_bQuick = 1;
+                            else if (!(child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                                     MoveRestrictionMode(child) == 0 && LookForQuickerMateLevel2(child))
+                                counted = false;
+                        }
+                    }
+                    // While Black's defence is analysed, a stored mate counts only for a position searched during
+                    // the analysis.
+                    if (counted && IsDefenceSearch(position) && !quickerMate)
+                        counted = FindSubPositionAtLevel<Level>(*position.m_pProblem, child,
+                                                                child.m_dwSpecialHeuristics, child.m_dwHeurParams);
+                    if (counted) {
+                        mated = true;
+                        registerMate = true;
+                    }
+                }
             }
-            // 6. Quicker mate (the precalculated data are not loaded: the node search would look itself).
-            if (!mated && !(child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && LookForQuickerMateByLFQMDepth(child))
-                mated = true;
+            // 6. Quicker mate (the precalculated data are not loaded: the node search would look itself); the
+            // levels of the defence analysis look from 3 plies left on only.
+            if (!mated && (Level == 0 || p > 2) && !(child.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES)) {
+                bool quick;
+                if constexpr (Level == 0)
+                    quick = LookForQuickerMateByLFQMDepth(child);
+                else
+                    quick = LookForQuickerMateLevel2(child);
+                if (quick) {
+                    mated = true;
+                    if constexpr (Level == 1)
+                        probe.m_bQuick = 1;
+                }
+            }
             // 7. Child search. Not yet complete: the run with SH_DONTLETFIGUREUNBLOCK forced on comes with the
             // blocked-figure heuristic (its setting byte is never set).
             if (!mated) {
-                const uint8_t answer = SearchMateNode(child, 1);
-                if (answer == NR_NO_MATE)
-                    return NR_NO_MATE;
-                if (answer == NR_DOUBTFUL || answer == NR_NO_ENTRY)
-                    return answer;
-                if (answer >= 128) {
-                    if (RepetitionPly(state, p) <= p)
-                        return pass == PASS_HEURISTIC ? NR_DOUBTFUL : NR_NO_MATE;
-                    RepetitionPly(state, p + 1) = RepetitionPly(state, p);
-                    return answer;
+                uint8_t answer;
+                if constexpr (Level == 0)
+                    answer = SearchMateNode(child, 1);
+                else
+                    answer = SearchMateNodeImpl<2, Logged>(child, 0);
+                if (answer == NR_NO_MATE) {
+                    if constexpr (Level != 1) {
+                        return NR_NO_MATE;
+                    } else {
+                        // A refutation, unless a command for every thread may have cut the search short.
+                        if (!IsCommandForAllPending(position)) {
+                            if (probe.m_bDone == 0)
+                                ReportRefutation(position, reply);
+                            flags.m_bRefuted = true;
+                        }
+                        list->Clear();
+                        probe.m_bDone = 1;
+                        if (!collecting)
+                            return NR_NO_MATE;
+                    }
+                } else if (!IsMateResult(answer)) {
+                    if constexpr (Level != 1) {
+                        if (answer == NR_DOUBTFUL || answer == NR_NO_ENTRY)
+                            return answer;
+                        if (RepetitionPly(state, p) <= p)
+                            return pass == PASS_HEURISTIC ? NR_DOUBTFUL : NR_NO_MATE;
+                        RepetitionPly(state, p + 1) = RepetitionPly(state, p);
+                        return answer;
+                    } else {
+                        if ((pass == PASS_FINAL || position.m_dwSpecialHeuristics == 0) && probe.m_bDone == 0 &&
+                            !IsCommandForAllPending(position))
+                            ReportRefutation(position, reply);
+                        list->Clear();
+                        probe.m_bDone = 1;
+                        if (answer == NR_REPETITION)
+                            flags.m_bRepetition = true;
+                        else
+                            flags.m_bDoubtful = true;
+                        if (!collecting)
+                            return answer;
+                    }
                 }
             }
-            // 8. The reply is mated; other promotions of the same pawn move need no search when White took the
+            if (registerMate) {
+                // Settled by the register: the next reply.
+                if constexpr (Level == 1)
+                    FinishDefenceEffortProbe(probe);
+                continue;
+            }
+            // 8. After the reply: other promotions of the same pawn move need no search when White took the
             // promoted piece.
             if (reply.PromotionKind() != 0 && state.m_bPromotedPieceTaken) {
                 state.m_bPromotedPieceTaken = 0;
@@ -675,6 +843,8 @@ uint8_t SearchRepliesImpl(TChessboard& position)
                         replies[kept++] = replies[i];
                 count = kept;
             }
+            if constexpr (Level == 1)
+                FinishDefenceEffortProbe(probe);
         }
         if (PollCommandSlotAfterBatch(position) != TPollOutcome::Go)
             return NR_NO_MATE;
@@ -684,10 +854,41 @@ uint8_t SearchRepliesImpl(TChessboard& position)
         if (count == 0)
             break;
     }
+    if constexpr (Level == 1) {
+        if (collecting) {
+            if (flags.m_bRefuted)
+                return NR_NO_MATE;
+            if (flags.m_bDoubtful)
+                return NR_DOUBTFUL;
+            if (flags.m_bRepetition)
+                return NR_REPETITION;
+        }
+    }
     return legalSeen || inCheck ? NR_MATE : NR_NO_MATE;
 }
 
-template <bool Logged>
+} // namespace
+
+template <int Level, bool Logged>
+uint8_t SearchRepliesImpl(TChessboard& position)
+{
+    static_assert(!Logged, "the logging reply loop comes with the analysis log");
+    if constexpr (Level == 1) {
+        if (position.m_wPliesLeft == 0)
+            return SearchRepliesBody<1, Logged>(position, nullptr);
+        // The best defence is chosen (by the list's destructor) only when every reply was mated; a stop, a
+        // postponement or an escape leaves nothing to choose from.
+        TDefenceEffortList list(position.m_pProblem);
+        const uint8_t answer = SearchRepliesBody<1, Logged>(position, &list);
+        if (answer != NR_MATE)
+            list.Clear();
+        return answer;
+    } else {
+        return SearchRepliesBody<Level, Logged>(position, nullptr);
+    }
+}
+
+template <int Level, bool Logged>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
@@ -699,14 +900,14 @@ uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
     position.m_dwSpecialHeuristics = mask | SH_KEEPKINGONTHEEDGE;
     state.m_bEdgePass = 1;
     position.m_dwHeurParams = position.ComputeHeurParams();
-    uint8_t answer = SearchRepliesImpl<Logged>(position);
+    uint8_t answer = SearchRepliesImpl<Level, Logged>(position);
     --state.m_byEdgePassNesting;
 
     position.m_dwSpecialHeuristics = mask;
     position.m_dwHeurParams = params;
     state.m_bEdgePass = edgePass;
     if (!IsMateResult(answer))
-        answer = SearchRepliesImpl<Logged>(position);
+        answer = SearchRepliesImpl<Level, Logged>(position);
     position.m_dwSpecialHeuristics = mask;
     position.m_dwHeurParams = params;
     state.m_bEdgePass = edgePass;
@@ -714,5 +915,12 @@ uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
 }
 
 template uint8_t SearchMateNodeImpl<0, false>(TChessboard&, uint8_t);
-template uint8_t SearchRepliesImpl<false>(TChessboard&);
-template uint8_t SearchRepliesTwoPassImpl<false>(TChessboard&);
+template uint8_t SearchMateNodeImpl<1, false>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<2, false>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
+template uint8_t SearchRepliesImpl<0, false>(TChessboard&);
+template uint8_t SearchRepliesImpl<1, false>(TChessboard&);
+template uint8_t SearchRepliesImpl<2, false>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<0, false>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<1, false>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<2, false>(TChessboard&);

@@ -8,32 +8,52 @@
 // reaches above, 254 passed on.
 //
 // The family members differ by level (0 the mate search; 1 and 2 the analysis of Black's defence) and by the
-// analysis log; they are one template. Only the level-0 member without the log is built so far.
+// analysis log; they are one template (levels 1 and 2: level_searches.h). The members with the log are not
+// built yet.
 #pragma once
 
 #include <cstdint>
 
 #include "core/chessboard.h"
 
-template <int Level, bool Logged>
+// Recording: the member that also writes the mating move into the context's mating-move slot (see
+// SearchMateNodeRecordingMove).
+template <int Level, bool Logged, bool Recording = false>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister);
-template <bool Logged>
+template <int Level, bool Logged>
 uint8_t SearchRepliesImpl(TChessboard& position);
-template <bool Logged>
+template <int Level, bool Logged>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position);
 
 extern template uint8_t SearchMateNodeImpl<0, false>(TChessboard&, uint8_t);
-extern template uint8_t SearchRepliesImpl<false>(TChessboard&);
-extern template uint8_t SearchRepliesTwoPassImpl<false>(TChessboard&);
+extern template uint8_t SearchMateNodeImpl<1, false>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<2, false>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
+extern template uint8_t SearchRepliesImpl<0, false>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<1, false>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<2, false>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<0, false>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<1, false>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<2, false>(TChessboard&);
 
 // bProbeRegister 1: the temporary register is asked about the node first.
 inline uint8_t SearchMateNode(TChessboard& node, uint8_t bProbeRegister)
 {
     return SearchMateNodeImpl<0, false>(node, bProbeRegister);
 }
-inline uint8_t SearchReplies(TChessboard& position) { return SearchRepliesImpl<false>(position); }
+// The node search that records the mating move: the same verdicts, without probing the temporary register or
+// the solved sub-positions and without the one-colour bishop proof. On 1 the context's mating-move slot
+// (m_mateMove) holds the first move of the mate found; on every other answer the slot holds the empty move
+// (from = to = 0), never a move of an earlier search. A postponement is answered 0 here (the callers are not
+// reply loops that would search the interrupted reply again), and the thread split is not used (its workers
+// cannot name the mating move), so every 1 comes with its move.
+inline uint8_t SearchMateNodeRecordingMove(TChessboard& node, uint8_t flag)
+{
+    return SearchMateNodeImpl<0, false, true>(node, flag);
+}
+inline uint8_t SearchReplies(TChessboard& position) { return SearchRepliesImpl<0, false>(position); }
 // The reply loop with the Black king held on the edge first, then (when that proves nothing) normally.
-inline uint8_t SearchRepliesTwoPass(TChessboard& position) { return SearchRepliesTwoPassImpl<false>(position); }
+inline uint8_t SearchRepliesTwoPass(TChessboard& position) { return SearchRepliesTwoPassImpl<0, false>(position); }
 
 // Whether the node search uses the two-pass reply loop for the position after White's move.
 bool ShouldTryEdgePass(const TChessboard& position);
@@ -42,3 +62,8 @@ bool ShouldTryEdgePass(const TChessboard& position);
 // true when `after` repeats a position of its line that counts in the node's mode, with that position's plies
 // left in *plies.
 bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, uint16_t* plies);
+
+// The first earlier position of the line, four, six, ... plies back through moves that are neither pawn moves
+// nor captures, with the same board and Black castling rights, whose plies left are not 0 and not above bound;
+// null when none.
+const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bound);

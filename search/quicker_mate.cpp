@@ -17,12 +17,7 @@ uint8_t Officers(const TChessboard& p, int side)
 // Not yet complete: the zugzwang-triangle try comes with SH_ZUGZWANGTRIANGLES; it finds nothing until then.
 bool TryZugzwangTriangles(TChessboard&) { return false; }
 
-// The state a driver saves on entry and puts back on exit.
-struct TDriverFrame {
-    uint64_t m_qwNodes = 0;
-    int16_t m_shBound = 0;
-    uint16_t m_wExtension = 0;
-};
+using TDriverFrame = TQuickerMateFrame;
 
 TDriverFrame EnterDriver(TChessboard& position)
 {
@@ -51,8 +46,10 @@ void LeaveDriver(TChessboard& position, const TDriverFrame& frame)
     --state.m_byQuickerMateNesting;
 }
 
-// Steps 2 to 4 of the shared body with cap n (the nesting count already raised): true on a mate.
-bool Deepen(TChessboard& position, uint16_t n)
+// Steps 2 to 4 of the shared body with cap n (the nesting count already raised): true on a mate. The node
+// search and the zugzwang-triangle try are those of the caller's level.
+bool Deepen(TChessboard& position, uint16_t n, TQuickerMateNodeSearch search = SearchMateNode,
+            TQuickerMateZugzwangTry zugzwangTry = TryZugzwangTriangles)
 {
     TSearchState& state = StateOf(position);
     const uint16_t s = position.m_wPliesLeft;
@@ -70,7 +67,7 @@ bool Deepen(TChessboard& position, uint16_t n)
     for (uint16_t i = 1; i <= n; i += 2) {
         if (!barred && position.m_bPieceSquaresValid && (i >= s / 3 || i + 1 >= n) && state.m_byCutTestNesting == 0) {
             --state.m_byQuickerMateNesting;
-            const bool found = TryZugzwangTriangles(position);
+            const bool found = zugzwangTry(position);
             ++state.m_byQuickerMateNesting;
             if (found)
                 return true;
@@ -99,7 +96,7 @@ bool Deepen(TChessboard& position, uint16_t n)
         state.m_wQuickerMateDepth = static_cast<uint16_t>(extension);
         state.m_wPlyMoveIndex[i] = state.m_wPlyMoveIndex[s];
         position.m_wPliesLeft = i;
-        const uint8_t result = SearchMateNode(position, 1);
+        const uint8_t result = search(position, 1);
         position = saved;
         if (!outermost && state.m_wQuickerMateDepth != 0)
             state.m_wQuickerMateDepth = static_cast<uint16_t>(static_cast<int16_t>(state.m_wQuickerMateDepth) - share);
@@ -127,6 +124,14 @@ bool CapturedBlackQueenWasPromoted(const TChessboard& position)
 }
 
 } // namespace
+
+TQuickerMateFrame EnterQuickerMateDriver(TChessboard& position) { return EnterDriver(position); }
+void LeaveQuickerMateDriver(TChessboard& position, const TQuickerMateFrame& frame) { LeaveDriver(position, frame); }
+bool DeepenQuickerMate(TChessboard& position, uint16_t cap, TQuickerMateNodeSearch search,
+                       TQuickerMateZugzwangTry zugzwangTry)
+{
+    return Deepen(position, cap, search, zugzwangTry);
+}
 
 template <int Cap>
 bool LookForQuickerMateUpTo(TChessboard& position)

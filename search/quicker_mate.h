@@ -42,6 +42,20 @@ bool LookForQuickerMateByKind(TChessboard& position, int16_t limit);
 // The cap from the problem's quicker-mate depth, or (while that is negative) from the position; then, for caps
 // of 13 or less, the endgame procedures.
 bool LookForQuickerMateByLFQMDepth(TChessboard& position);
+// The deepening itself, for the drivers of other node searches (the levels of Black's defence analysis): enter
+// (nesting count raised, node counter, bound and extension saved), deepen with the given node search and
+// zugzwang-triangle try up to min(cap, plies left), leave (all of it put back; the caller restores the plies).
+struct TQuickerMateFrame {
+    uint64_t m_qwNodes = 0;
+    int16_t m_shBound = 0;
+    uint16_t m_wExtension = 0;
+};
+using TQuickerMateNodeSearch = uint8_t (*)(TChessboard& position, uint8_t bProbeRegister);
+using TQuickerMateZugzwangTry = bool (*)(TChessboard& position);
+TQuickerMateFrame EnterQuickerMateDriver(TChessboard& position);
+void LeaveQuickerMateDriver(TChessboard& position, const TQuickerMateFrame& frame);
+bool DeepenQuickerMate(TChessboard& position, uint16_t cap, TQuickerMateNodeSearch search,
+                       TQuickerMateZugzwangTry zugzwangTry);
 // The cap that LookForQuickerMateByLFQMDepth uses (0 when it would give up at once), for tests and callers.
 uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp);
 // White's move, made on a copy, after which every legal Black reply allows LookForQuickerMateUpTo13.

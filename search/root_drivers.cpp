@@ -11,6 +11,7 @@
 #include "core/search_context.h"
 #include "core/settings.h"
 #include "core/special_heuristics.h"
+#include "core/text_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/threads.h"
@@ -39,51 +40,6 @@ TCriticalSection& FinishedThreadsSection()
     return section;
 }
 
-class TSlotLock {
-public:
-    explicit TSlotLock(TChessProblem& problem) : m_spinByte(problem.m_byCommandLock) { LockSpinByte(m_spinByte); }
-    ~TSlotLock() { UnlockSpinByte(m_spinByte); }
-    TSlotLock(const TSlotLock&) = delete;
-    TSlotLock& operator=(const TSlotLock&) = delete;
-
-private:
-    std::atomic<uint8_t>& m_spinByte;
-};
-
-uint32_t RegisterBucketCount(uint16_t rootPlies)
-{
-    if (rootPlies < 15)
-        return 0x4000;
-    if (rootPlies < 23)
-        return 0x80000;
-    TPhysicalMemoryStatus memory;
-    uint64_t budgetMB = 0;
-    if (GetPhysicalMemoryStatus(memory))
-        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * MaxMemRatioForTempReg / 100;
-    return budgetMB > 8192 ? 0x400000 : 0x80000;
-}
-
-std::wstring MoveTextOf(const TChessboard& position, const TMove& move)
-{
-    const uint8_t moving = position.m_board[move.from];
-    const bool enPassant = (moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to) &&
-                           position.m_board[move.to] == EMPTY;
-    char text[MOVE_TEXT_SIZE];
-    MoveToText(move, text, moving, position.m_board[move.to] != EMPTY || enPassant);
-    std::wstring wide;
-    for (const char* c = text; *c != '\0'; ++c)
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
-    return wide;
-}
-
-size_t SolutionLimit(const TChessProblem& problem)
-{
-    return (problem.m_dwFileOptions & FO_STOPONDUAL)   ? 2
-           : (problem.m_dwFileOptions & FO_STOPON3SOL) ? 3
-           : (problem.m_dwFileOptions & FO_STOPON4SOL) ? 4
-                                                         : SIZE_MAX;
-}
-
 bool AllSolutionsMode(const TChessProblem& problem)
 {
     return problem.m_nSolveMode == 2 || problem.m_nSolveMode == 6;
@@ -91,7 +47,7 @@ bool AllSolutionsMode(const TChessProblem& problem)
 
 bool IsPausedForAll(TChessProblem& problem)
 {
-    TSlotLock lock(problem);
+    SpinByteGuard lock(problem.m_byCommandLock);
     return problem.m_byCommand.load() == CMD_PAUSE && problem.m_shCommandThread.load() == CMD_ALL_THREADS;
 }
 
@@ -189,7 +145,7 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
             if (thread == CMD_ALL_THREADS)
                 SleepMilliseconds(500);
             {
-                TSlotLock lock(problem);
+                SpinByteGuard lock(problem.m_byCommandLock);
                 if (problem.m_byCommand.load() < CMD_STOP) {
                     if (problem.m_byCommand.load() == CMD_POSTPONE) {
                         problem.m_shCommandThread.store(problem.m_shSavedCommandThread);
@@ -201,7 +157,7 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
             continue;
         }
         {
-            TSlotLock lock(problem);
+            SpinByteGuard lock(problem.m_byCommandLock);
             const int16_t target = problem.m_shCommandThread.load();
             if (problem.m_byCommand.load() >= CMD_STOP && (target == CMD_ALL_THREADS || target == own))
                 return false;
@@ -336,7 +292,7 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
                 return 1;
             }
             if (problem.m_pfnSolutionFound != nullptr) {
-                const std::wstring text = MoveTextOf(P, M);
+                const std::wstring text = ToWide(MoveTextFrom(P, M));
                 problem.m_pfnSolutionFound(MoveToWord(M), text.c_str(), problem.m_nProblemId,
                                            problem.m_wsDescription.c_str());
             }
@@ -362,7 +318,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
 
     // 1. to 5.
     {
-        TSlotLock lock(problem);
+        SpinByteGuard lock(problem.m_byCommandLock);
         problem.m_byCommand.store(CMD_RUN);
     }
     if (root.m_wPliesLeft == root.m_wPliesAtRoot) {
@@ -374,7 +330,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         if (ClearRegisterOnStartSolving)
             reg->Clear(0, false);
         const TChessboard* problemRoot = problem.m_pRoot != nullptr ? problem.m_pRoot : &root;
-        reg->SetBucketCount(RegisterBucketCount(problemRoot->m_wPliesAtRoot), true);
+        reg->SetBucketCount(RootRegisterBucketCount(problemRoot->m_wPliesAtRoot), true);
     }
     problem.ClearKeyMovesFound();
     problem.InsertStoredPositionsIntoRegister(root);
@@ -560,6 +516,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
 } // namespace
 
 void SetRelaxSpecialHeuristics(TRelaxSpecialHeuristics relax) { g_relax.store(relax); }
+TRelaxSpecialHeuristics GetRelaxSpecialHeuristics() { return g_relax.load(); }
 
 TRootThreadRecord::TRootThreadRecord(TRootChessboard& root) : m_pRoot(&root)
 {
@@ -616,7 +573,7 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
         ++problem.m_nRootMovesFinished;
     }
     if (state.m_bOwnStopPosted) {
-        TSlotLock lock(problem);
+        SpinByteGuard lock(problem.m_byCommandLock);
         if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
             problem.m_byCommand.store(CMD_RUN);
         state.m_bOwnStopPosted = 0;

@@ -53,3 +53,4 @@ extern std::atomic<int32_t> RootProgressCounter;      // seconds shown by the pr
 // answer when it relaxed the position's special heuristics; without it nothing is left to relax.
 using TRelaxSpecialHeuristics = uint8_t (*)(TChessboard& position);
 void SetRelaxSpecialHeuristics(TRelaxSpecialHeuristics relax);
+TRelaxSpecialHeuristics GetRelaxSpecialHeuristics();

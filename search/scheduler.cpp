@@ -33,23 +33,12 @@ struct TSlotStart {
     uint8_t m_byCount;
 };
 
-class TSlotLock {
-public:
-    explicit TSlotLock(TChessProblem& problem) : m_spinByte(problem.m_byCommandLock) { LockSpinByte(m_spinByte); }
-    ~TSlotLock() { UnlockSpinByte(m_spinByte); }
-    TSlotLock(const TSlotLock&) = delete;
-    TSlotLock& operator=(const TSlotLock&) = delete;
-
-private:
-    std::atomic<uint8_t>& m_spinByte;
-};
-
 // A stop, or a postponement above the stipulation, is pending for the thread id (or all).
 bool IsLeaveCommandPending(TChessProblem* problem, int16_t thread)
 {
     if (problem == nullptr || problem->m_byCommand.load(std::memory_order_acquire) < CMD_POSTPONE)
         return false;
-    TSlotLock lock(*problem);
+    SpinByteGuard lock(problem->m_byCommandLock);
     const uint8_t command = problem->m_byCommand.load();
     const int16_t target = problem->m_shCommandThread.load();
     if (target != CMD_ALL_THREADS && target != thread)
@@ -488,7 +477,7 @@ void TScheduler::ConsumePostponement(uint8_t k)
     TSlot& slot = m_slots[k];
     if (problem == nullptr || slot.m_pPosition == nullptr || problem->m_byCommand.load() != CMD_POSTPONE)
         return;
-    TSlotLock lock(*problem);
+    SpinByteGuard lock(problem->m_byCommandLock);
     const int16_t thread = problem->m_shCommandThread.load();
     if (problem->m_byCommand.load() != CMD_POSTPONE ||
         (thread != CMD_ALL_THREADS && thread != StateOf(*slot.m_pPosition).m_shThreadId) ||

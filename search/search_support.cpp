@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "core/settings.h"
 #include "platform/sync.h"
+#include "platform/system.h"
 #include "register/register_combined_map.h"
 #include "register/shared_lock.h"
+#include "register/temporary_register.h"
 #include "search/mate_in_two.h"
 
 namespace {
@@ -217,6 +220,15 @@ void StoreVerdict(TChessboard& position, uint16_t plies, bool mate)
             return;
     }
     reg->Insert(plies, position, mate);
+}
+
+uint32_t RootRegisterBucketCount(uint16_t rootPlies)
+{
+    uint64_t budgetMB = 0;
+    TPhysicalMemoryStatus memory;
+    if (rootPlies >= 23 && GetPhysicalMemoryStatus(memory))
+        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * MaxMemRatioForTempReg / 100;
+    return RegisterBucketCount(rootPlies, budgetMB);
 }
 
 void StoreDoubtful(TChessboard& position, uint16_t plies)

@@ -102,6 +102,9 @@ uint8_t ProbeMainTable(TChessboard& position, uint16_t matePlies, uint16_t noMat
 void StoreVerdict(TChessboard& position, uint16_t plies, bool mate);
 // Stores a doubtful no-mate under the position's mask and parameters word.
 void StoreDoubtful(TChessboard& position, uint16_t plies);
+// The register's bucket count for the plies at the root of a solve, the register's budget taken as
+// MaxMemRatioForTempReg percent of the physical memory (asked for only from 23 plies on).
+uint32_t RootRegisterBucketCount(uint16_t rootPlies);
 
 // ---- Move lists ---------------------------------------------------------------------------------------------
 // White's moves: the evasions when White is in check, else every White piece from a1 to h8.
@@ -140,6 +143,30 @@ inline TChessboard& CopyToChildSlot(TChessboard& position)
     *child = position;
     child->m_pParent = &position;
     return *child;
+}
+
+// Black to move: every Black reply (the reply list) is made on the next stack slot and the position after it must
+// pass the test. A reply answered 255 (White can no longer mate) fails at once. True when every made reply
+// passed and one was made, or when none could be made and Black is in check (Black is mated).
+template <class TTest>
+bool DoAllBlackRepliesPass(TChessboard& position, TTest&& test)
+{
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(position, replies);
+    bool made = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(position);
+        TMove reply = replies[i];
+        const uint8_t result = child.MakeBlackMove(&reply, false);
+        if (result == 0)
+            continue;
+        if (result & 0x80)
+            return false;
+        made = true;
+        if (!test(child))
+            return false;
+    }
+    return made || IsBlackInCheck(position);
 }
 
 // ---- Stand-ins of subsystems that come later ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "core/chess_problem.h"
@@ -11,10 +12,12 @@
 #include "core/search_context.h"
 #include "core/settings.h"
 #include "core/special_heuristics.h"
+#include "core/text_utils.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
+#include "search/logged_solve.h"
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
@@ -26,20 +29,6 @@ namespace {
 
 constexpr uint8_t RESULT_NOT_SEARCHED = 255;
 constexpr uint8_t RESULT_REFUSED = 254;
-
-// The register's bucket count for the plies at the root of the problem's root position.
-uint32_t RegisterBucketCount(uint16_t rootPlies)
-{
-    if (rootPlies < 15)
-        return 0x4000;
-    if (rootPlies < 23)
-        return 0x80000;
-    TPhysicalMemoryStatus memory;
-    uint64_t budgetMB = 0;
-    if (GetPhysicalMemoryStatus(memory))
-        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * MaxMemRatioForTempReg / 100;
-    return budgetMB > 8192 ? 0x400000 : 0x80000;
-}
 
 void ResetMateSearchFields(TSearchState& state)
 {
@@ -60,25 +49,6 @@ void ResetMateSearchFields(TSearchState& state)
     state.m_bPromotedPieceTaken = 0;
 }
 
-std::wstring Widen(const char* text)
-{
-    std::wstring out;
-    for (const char* c = text; *c != '\0'; ++c)
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
-    return out;
-}
-
-// The long notation of a White move from the position.
-std::string RootMoveText(const TChessboard& position, const TMove& move)
-{
-    const uint8_t moving = position.m_board[move.from];
-    const bool enPassant = (moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to) &&
-                           position.m_board[move.to] == EMPTY;
-    char text[MOVE_TEXT_SIZE];
-    MoveToText(move, text, moving, position.m_board[move.to] != EMPTY || enPassant);
-    return text;
-}
-
 // Reports a key move: the problem's found list and the solutions callback.
 void ReportKeyMove(TChessboard& position, const TMove& move)
 {
@@ -87,7 +57,7 @@ void ReportKeyMove(TChessboard& position, const TMove& move)
         return;
     problem->AddKeyMove(move);
     if (problem->m_pfnSolutionFound != nullptr) {
-        const std::wstring text = Widen(RootMoveText(position, move).c_str());
+        const std::wstring text = ToWide(MoveTextFrom(position, move));
         problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
                                     problem->m_wsDescription.c_str());
     }
@@ -97,18 +67,7 @@ void ReportKeyMove(TChessboard& position, const TMove& move)
 // stored mate, a move that the register proves, or a mate in one, two or three.
 bool ConfirmQuickly(TChessboard& after)
 {
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(after, replies);
-    bool legal = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(after);
-        TMove reply = replies[i];
-        const uint8_t made = child.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return false;
-        legal = true;
+    return DoAllBlackRepliesPass(after, [&after](TChessboard& child) {
         const TSearchState& state = StateOf(child);
         const bool registerShortcut =
             (IsAnalysingPosition(child) || after.m_wPliesAtRoot >= 10) &&
@@ -117,14 +76,14 @@ bool ConfirmQuickly(TChessboard& after)
             CanKeyRegisterByBoard(child);
         if (registerShortcut) {
             if (ProbeMainTable(child, child.m_wPliesLeft, 0xFFFF) == REG_MATE)
-                continue;
+                return true;
             TMove found = MakeMove(0, 0);
             FindProvenMatingMove(child, found, 0);
             if (found.from != found.to)
-                continue;
+                return true;
         }
         if (HasWhiteMateInOne(child))
-            continue;
+            return true;
         if (child.m_wPliesLeft < 2)
             return false;
         bool mate;
@@ -139,10 +98,8 @@ bool ConfirmQuickly(TChessboard& after)
         }
         if (!mate && child.m_wPliesLeft >= 4)
             mate = HasWhiteMateInThree(child);
-        if (!mate)
-            return false;
-    }
-    return legal || IsBlackInCheck(after);
+        return mate;
+    });
 }
 
 // Not yet complete: the root preparation of the heuristics (PrepareRootCandidates, OrderRootWhiteMoves and the
@@ -162,9 +119,25 @@ bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t p
     return false;
 }
 
-uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                        uint8_t startPass)
+namespace {
+
+// The logged entry closes the thread's moves log on every way out.
+class TMovesLogCloser {
+public:
+    explicit TMovesLogCloser(TSearchState& state) : m_state(state) {}
+    ~TMovesLogCloser() { CloseMovesLog(m_state); }
+    TMovesLogCloser(const TMovesLogCloser&) = delete;
+    TMovesLogCloser& operator=(const TMovesLogCloser&) = delete;
+
+private:
+    TSearchState& m_state;
+};
+
+// The solve entry and its twin with the full-analysis log: one body, the log calls under Logged.
+template <bool Logged>
+uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                            bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                            uint8_t startPass)
 {
     TSearchState& state = StateOf(position);
     TChessProblem& problem = *position.m_pProblem;
@@ -183,7 +156,7 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
         if (bClearRegister && ClearRegisterOnStartSolving)
             reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
     }
     problem.ClearKeyMovesFound();
     position.m_wPliesLeft = plies;
@@ -192,6 +165,9 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     state.m_shThreadId = 0;
     state.m_byThreadCount = 1;
     state.m_byRelaxationScratch = 0;
+    [[maybe_unused]] std::optional<TMovesLogCloser> logCloser;
+    if constexpr (Logged)
+        logCloser.emplace(state);
 
     // 3. Precalculated data. Not yet complete: no precalculated data are loaded, so their lookups stay off.
     position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
@@ -223,7 +199,7 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     if (bClearRegister && reg != nullptr) {
         reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
         problem.InsertStoredPositionsIntoRegister(position);
     }
     EnterPlyList(position, moves, count);
@@ -236,11 +212,7 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     std::fill(results, results + count, RESULT_NOT_SEARCHED);
     int unsettled = count;
     const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
-    // The problem's limit of 2, 3 or 4 solutions.
-    const size_t solutionLimit = (problem.m_dwFileOptions & FO_STOPONDUAL)   ? 2
-                                 : (problem.m_dwFileOptions & FO_STOPON3SOL) ? 3
-                                 : (problem.m_dwFileOptions & FO_STOPON4SOL) ? 4
-                                                                               : SIZE_MAX;
+    const size_t solutionLimit = SolutionLimit(problem);
     uint8_t result = NR_NO_MATE;
 
     // 10. Pass loop.
@@ -286,15 +258,22 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
             }
             state.m_currentRootMove = move;
             EnterPlyIndex(position, k);
+            if constexpr (Logged)
+                LogMove(child, move, true);
 
             bool key = false;
             if (pass == PASS_QUICK && plies >= 2) {
                 key = ConfirmQuickly(child);
             } else if (IsWhiteMovePruned(child, pass)) {
+                if constexpr (Logged)
+                    LogResult(child, NR_DOUBTFUL);
                 ++unsettled;
                 continue;
             } else {
-                results[k] = SearchReplies(child);
+                if constexpr (Logged)
+                    results[k] = static_cast<uint8_t>(SearchRepliesLogged(child));
+                else
+                    results[k] = SearchReplies(child);
                 key = results[k] == NR_MATE;
             }
 
@@ -330,6 +309,32 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     if (bReportEnd && problem.m_pfnSolutionFound != nullptr)
         problem.m_pfnSolutionFound(count > 0 ? MoveToWord(moves[0]) : 0, nullptr, problem.m_nProblemId, nullptr);
     return result;
+}
+
+} // namespace
+
+size_t SolutionLimit(const TChessProblem& problem)
+{
+    return (problem.m_dwFileOptions & FO_STOPONDUAL)   ? 2
+           : (problem.m_dwFileOptions & FO_STOPON3SOL) ? 3
+           : (problem.m_dwFileOptions & FO_STOPON4SOL) ? 4
+                                                         : SIZE_MAX;
+}
+
+uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                        uint8_t startPass)
+{
+    return FindMateInPliesImpl<false>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
+                                      bClearRegister, bPrepareOnly, bReportEnd, startPass);
+}
+
+uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                              uint8_t startPass)
+{
+    return FindMateInPliesImpl<true>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
+                                     bClearRegister, bPrepareOnly, bReportEnd, startPass);
 }
 
 std::string MoveToCoordinates(const TMove& move)
@@ -429,7 +434,7 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
     for (size_t i = 0; i < keys.Size(); ++i) {
         const TMove move = *keys.Item(i);
         outcome.m_keys.push_back(move);
-        outcome.m_keyTexts.push_back(RootMoveText(root, move));
+        outcome.m_keyTexts.push_back(MoveTextFrom(root, move));
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 // first moves (the key moves)? Plus a self-contained solve of a FEN for the command line and the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,9 +22,18 @@ constexpr uint8_t SOLVE_EARLY_ANSWER = 252;
 uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
                         bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
                         uint8_t startPass);
+// The same solve with the full-analysis log (setting LogMoves): every root move and every cut is written to the
+// thread's moves log, the replies are searched by the logging reply loop, and the moves log is closed on return.
+// Same arguments and results.
+uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                              uint8_t startPass);
 
 // The list holds a move with the same from square, to square and promotion kind.
 bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind);
+
+// The problem's limit of key moves: 2, 3 or 4 with StopOnDual, StopOn3Sol or StopOn4Sol, else no limit (SIZE_MAX).
+size_t SolutionLimit(const TChessProblem& problem);
 
 // ---- A whole solve from a FEN ----------------------------------------------------------------------------------
 // The largest stipulation in moves whose plies (2n - 1) the 600-slot position stack holds.

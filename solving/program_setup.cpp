@@ -6,7 +6,9 @@
 #include "problems/problem_services.h"
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
+#include "search/root_drivers.h"
 #include "solving/predefined_variants.h"
+#include "solving/start_position_check.h"
 #include "solving/ui_services.h"
 
 void InitializeHeadlessProgram(TSolvingUi* ui)
@@ -18,6 +20,8 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallPredefinedSettingsService();
         InstallTemporaryRegisterFileServices();
         InstallSearchHooks();
+        // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
+        SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });
     if (ui != nullptr)
         SetSolvingUi(ui);

@@ -108,18 +108,6 @@ std::wstring GetSolutionsFoundSoFarText(uint32_t problemId)
 
 // ---- Move texts ----
 
-std::string MoveTextFrom(const TChessboard& position, const TMove& move)
-{
-    if (move.from >= 64 || move.to >= 64)
-        return std::string();
-    const uint8_t moving = position.m_board[move.from];
-    const bool enPassant = (moving & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to) &&
-                           position.m_board[move.to] == EMPTY;
-    char text[MOVE_TEXT_SIZE];
-    MoveToText(move, text, moving, position.m_board[move.to] != EMPTY || enPassant);
-    return text;
-}
-
 std::wstring MovesToText(const TMoveList& moves, const std::vector<uint8_t>* kinds, TChessboard& position)
 {
     std::wstring text;

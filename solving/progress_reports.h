@@ -10,6 +10,7 @@
 
 #include "core/chessboard.h"
 #include "core/move.h"
+#include "core/move_text.h" // MoveTextFrom
 
 class TChessProblem;
 
@@ -51,9 +52,6 @@ std::wstring MovesToText(const TMoveList& moves, const std::vector<uint8_t>* kin
 std::wstring MovesToText(const TMoveList& moves, const std::vector<uint8_t>* kinds);
 // 0 the move does not mate (or is refused), 1 mate, 2 model mate, 3 ideal mate.
 uint8_t MateKindAfterMove(TChessboard& position, const TMove& move);
-// The long notation of a move from the position: piece and capture taken from the board (a pawn moving
-// diagonally onto an empty square counts as a capture).
-std::string MoveTextFrom(const TChessboard& position, const TMove& move);
 
 // Appends "threat: " and the threat moves, each length followed by " (#n)"; with separator "; " comes first.
 void GetThreatText(std::wstring& text, const TThreatMap& threats, bool separator);

@@ -19,6 +19,7 @@
 #include "problems/problem_editing.h"
 #include "problems/sort_indications.h"
 #include "register/temporary_register.h"
+#include "search/root_drivers.h"
 #include "search/solve_entry.h"
 #include "solving/predefined_variants.h"
 #include "solving/solved_problems.h"
@@ -151,16 +152,6 @@ bool IsStopForAllPending(const TChessProblem& problem)
     return problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS;
 }
 
-// The register's bucket count for the stipulation.
-uint32_t BucketCountForStipulation(uint16_t plies)
-{
-    if (plies < 15)
-        return 0x4000;
-    if (plies < 23 || TempRegisterBudgetMB <= 8192)
-        return 0x80000;
-    return 0x400000;
-}
-
 int CountMen(const TChessboard& position)
 {
     int men = 0;
@@ -220,6 +211,31 @@ std::string MoveListText(const TMoveList& moves, const TChessboard& start)
         text += MoveToText(move, buffer, moving, capture);
     }
     return text;
+}
+
+// One attempt of the engine on the start position: with two or more threads the root driver (the windowed one
+// when a window is given, the logged twins with LogMoves), else the solve entry on this thread. threads := the
+// thread count the engine ran with. The answer as a signed byte: 0 or 1, 127 (a required heuristic is missing),
+// or -N for a request to run with N threads.
+int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bool window, bool permission,
+                 uint32_t& threads)
+{
+    TRootChessboard* root = problem.m_nThreads > 1 ? problem.GetMultiThreadRoot() : nullptr;
+    if (root != nullptr && root == &start && root->m_wThreadCount > 1) {
+        threads = root->m_wThreadCount;
+        const uint16_t plies = problem.m_nStipulationPlies;
+        const uint8_t allow = permission ? 1 : 0;
+        if (window)
+            return LogMoves != 0 ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
+                                 : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
+        return LogMoves != 0 ? SolveFirstMovesInThreadsLogged(*root, plies, keys, allow)
+                             : SolveFirstMovesInThreads(*root, plies, keys, allow);
+    }
+    // Not yet complete: the logging twin of the solve entry comes with the analysis log; with LogMoves on the
+    // one-thread solve runs without the log.
+    threads = 1;
+    return static_cast<int8_t>(FindMateInPlies(start, problem.m_nStipulationPlies, &keys, false, permission,
+                                               ClearRegisterOnStartSolving != 0, false, true, 1));
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -323,7 +339,7 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
 
     // 3. Register size by the stipulation, kept for the whole search.
     if (problem.m_pTemporaryRegister != nullptr)
-        problem.m_pTemporaryRegister->SetBucketCount(BucketCountForStipulation(problem.m_nStipulationPlies), true);
+        problem.m_pTemporaryRegister->SetBucketCount(RegisterBucketCount(problem.m_nStipulationPlies, TempRegisterBudgetMB), true);
 
     // 4. Precalculated-data budget.
     if (problem.m_dwFileOptions & FO_NOGLOBREG)
@@ -414,13 +430,8 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
             problem.m_nSolveStartTick64 = startTick;
             problem.m_nLastProgressTick = startTick;
             TTimeLimitWatchdog watchdog(problem, startTick, args.m_pDialogTimeMs, result.m_bTimeLimitHit);
-            // Not yet complete: the root drivers (several threads) and the logging twin of the solve entry are
-            // not built; every solve runs on this thread through the solve entry.
             keys.Clear();
-            const int8_t answer = static_cast<int8_t>(
-                FindMateInPlies(*start, problem.m_nStipulationPlies, &keys, false, permission,
-                                ClearRegisterOnStartSolving != 0, false, true, 1));
-            result.m_nEngineThreads = 1;
+            const int8_t answer = RunEngine(problem, *start, keys, args.m_bWindow, permission, result.m_nEngineThreads);
             watchdog.Stop();
             if (answer >= 0 || IsStopForAllPending(problem))
                 break;
@@ -468,8 +479,12 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     result.m_nSolvingMs = endTick - startTick;
 
     // 15. The solved-problems database.
-    const bool stopped = problem.m_bStoppedByUser != 0 || IsStopForAllPending(problem);
+    // The root drivers post a stop for all threads whenever they end their workers, so after them a pending stop
+    // does not tell a stopped solve: the user's stop, the time limit or a reached solution limit does.
     const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
+    const bool stopped = problem.m_bStoppedByUser != 0 || result.m_bTimeLimitHit ||
+                         (result.m_nEngineThreads > 1 ? !singleSolution && keys.Size() >= SolutionLimit(problem)
+                                                      : IsStopForAllPending(problem));
     if (!fromDatabase && start->m_wPliesAtRoot >= 13 &&
         (!stopped || (result.m_nEngineThreads > 1 && singleSolution && keys.Size() > 0))) {
         if (singleSolution)

@@ -13,7 +13,10 @@
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
+#include "solving/black_defence.h"
+#include "solving/engine_move.h"
 #include "solving/full_solution.h"
+#include "solving/mate_from_position.h"
 #include "solving/progress_reports.h"
 #include "solving/solving_state.h"
 #include "solving/ui_services.h"
@@ -49,7 +52,8 @@ uint32_t LargestOddNotAbove(uint32_t plies) { return plies == 0 ? 0 : ((plies & 
 
 TSolvingThreadRoutines& SolvingThreadRoutines()
 {
-    static TSolvingThreadRoutines routines{&SolveProblemThreadProc, nullptr, nullptr, nullptr};
+    static TSolvingThreadRoutines routines{&SolveProblemThreadProc, &AnalysePositionThreadProc,
+                                           &BlackDefenceThreadProc, &EngineMoveThreadProc};
     return routines;
 }
 

@@ -27,22 +27,9 @@ std::string LongNotation(const TMove& move, const TChessboard* position)
 // register, or a mate in one).
 bool AreAllRepliesMatedInRegister(TChessboard& afterWhite)
 {
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(afterWhite, replies);
-    bool made = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(afterWhite);
-        TMove reply = replies[i];
-        const uint8_t result = child.MakeBlackMove(&reply, false);
-        if (result == 0)
-            continue;
-        if (result & 0x80)
-            return false;
-        made = true;
-        if (!HasWhiteMateInOne(child) && !IsProvenMateInTemporaryRegister(child))
-            return false;
-    }
-    return made || IsBlackInCheck(afterWhite);
+    return DoAllBlackRepliesPass(afterWhite, [](TChessboard& child) {
+        return HasWhiteMateInOne(child) || IsProvenMateInTemporaryRegister(child);
+    });
 }
 
 } // namespace

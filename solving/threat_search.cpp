@@ -61,11 +61,7 @@ uint32_t RootBucketCount(const TChessboard& position)
     const TChessProblem* problem = position.m_pProblem;
     const uint16_t plies = problem != nullptr && problem->m_pRoot != nullptr ? problem->m_pRoot->m_wPliesAtRoot
                                                                             : position.m_wPliesAtRoot;
-    if (plies < 15)
-        return 16384;
-    if (plies < 23 || TempRegisterBudgetMB <= 8192)
-        return 524288;
-    return 4194304;
+    return RegisterBucketCount(plies, TempRegisterBudgetMB);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -38,30 +40,55 @@ const char* const MATE_IN_TWO = "{\n\tDescription: castling mate\n\tFEN: 8/Q7/8/
 } // namespace
 
 // Every sample problem is solved with its stored answer, the mirrored ones too (castling positions are not
-// mirrored). The mate in 6 of the sample collection takes minutes on one thread and is left out here.
-TEST(RegressionTest, SampleCollectionPasses)
+// mirrored), on one thread and on four (the root drivers): both give every problem the same keys. The mate in 6 of
+// the sample collection takes minutes on one thread and is left out here.
+TEST(RegressionTest, SampleCollectionPassesOnOneAndFourThreads)
 {
     TScratchDirectory directory;
     TSolvingEnvironment environment;
-    TProblemCollection collection;
-    ReadProblemFile(SampleCollectionPath().wstring(), collection, false);
-    ASSERT_EQ(collection.m_mapProblems.count(18), 1u);
-    collection.m_mapProblems.erase(18);
-    {
-        std::ofstream old(REGRESSION_LOG_NAME);
-        old << "previous run\n";
+    std::map<uint32_t, std::set<uint32_t>> keysByThreads[2];
+    std::vector<std::string> linesByThreads[2];
+    const uint32_t threadCounts[2] = {1, 4};
+    for (int run = 0; run < 2; ++run) {
+        const uint32_t threads = threadCounts[run];
+        SCOPED_TRACE(std::to_string(threads) + " thread(s)");
+        SolvingFlags().m_nThreadsPerLevel.store(threads);
+        TProblemCollection collection;
+        ReadProblemFile(SampleCollectionPath().wstring(), collection, false);
+        ASSERT_EQ(collection.m_mapProblems.count(18), 1u);
+        collection.m_mapProblems.erase(18);
+        {
+            std::ofstream old(REGRESSION_LOG_NAME);
+            old << "previous run\n";
+        }
+        const std::string log = RunTest(environment, collection, true, false);
+        EXPECT_EQ(ReadText(std::string(REGRESSION_LOG_NAME) + ".BAK"), "previous run\n");
+        int m0 = 0, m1 = 0;
+        for (const std::string& line : Lines(log)) {
+            EXPECT_NE(line.find(" ok ("), std::string::npos) << line;
+            m0 += line.find(" M0 ") != std::string::npos;
+            m1 += line.find(" M1 ") != std::string::npos;
+            // The line without the thread count and the time.
+            const size_t mode = line.find(',');
+            const size_t time = line.find(" ok (");
+            if (mode != std::string::npos && time != std::string::npos)
+                linesByThreads[run].push_back(line.substr(0, mode) + line.substr(line.find(']'), time - line.find(']')));
+        }
+        EXPECT_EQ(m0, 17);
+        EXPECT_EQ(m1, 7); // problems 11 to 17: 1 to 10 have castling possibilities
+        const std::string mode = "[AllSolutions," + std::string(threads < 10 ? " " : "") + std::to_string(threads) +
+                                 "thrd(s)] Test #12 M0 ok (";
+        EXPECT_NE(log.find(mode), std::string::npos) << log;
+        // The keys of the last step of each problem (mirrored back for the mirrored step).
+        for (const auto& [id, problem] : collection.m_mapProblems)
+            for (size_t i = 0; i < problem->m_KeyMovesFound.Size(); ++i) {
+                const TMove& key = *problem->m_KeyMovesFound.Item(i);
+                keysByThreads[run][id].insert(key.from | key.to << 8 | key.PromotionKind() << 16);
+            }
     }
-    const std::string log = RunTest(environment, collection, true, false);
-    EXPECT_EQ(ReadText(std::string(REGRESSION_LOG_NAME) + ".BAK"), "previous run\n");
-    int m0 = 0, m1 = 0;
-    for (const std::string& line : Lines(log)) {
-        EXPECT_NE(line.find(" ok ("), std::string::npos) << line;
-        m0 += line.find(" M0 ") != std::string::npos;
-        m1 += line.find(" M1 ") != std::string::npos;
-    }
-    EXPECT_EQ(m0, 17);
-    EXPECT_EQ(m1, 7); // problems 11 to 17: 1 to 10 have castling possibilities
-    EXPECT_NE(log.find("[AllSolutions, 1thrd(s)] Test #12 M0 ok ("), std::string::npos);
+    EXPECT_EQ(linesByThreads[0], linesByThreads[1]);
+    EXPECT_EQ(keysByThreads[0], keysByThreads[1]);
+    EXPECT_EQ(keysByThreads[0].size(), 17u);
 }
 
 // A stored answer that is not the key: the failed line lists what was found and what was expected.

@@ -14,6 +14,7 @@
 #include "problems/problem_file.h"
 #include "problems/problem_services.h"
 #include "solving/predefined_variants.h"
+#include "solving/solving_state.h"
 #include "solving/ui_services.h"
 
 namespace solving_test {
@@ -84,17 +85,27 @@ public:
     unsigned AnimationPauseMs(bool) override { return 0; }
 };
 
-// Installs the services and the recording interface for the test's lifetime.
+// Installs the services and the recording interface for the test's lifetime. Solves started through the solving
+// thread run on one thread (as with "--threads 1") unless the test asks for more, so that their result lines
+// read the same on every machine.
 class TSolvingEnvironment {
 public:
-    TSolvingEnvironment()
+    TSolvingEnvironment() : m_nThreadsBefore(SolvingFlags().m_nThreadsPerLevel.load())
     {
         InstallProblemServices();
         InstallPredefinedSettingsService();
         SetSolvingUi(&m_ui);
+        SolvingFlags().m_nThreadsPerLevel.store(1);
     }
-    ~TSolvingEnvironment() { SetSolvingUi(nullptr); }
+    ~TSolvingEnvironment()
+    {
+        SolvingFlags().m_nThreadsPerLevel.store(m_nThreadsBefore);
+        SetSolvingUi(nullptr);
+    }
     TRecordingUi m_ui;
+
+private:
+    uint32_t m_nThreadsBefore;
 };
 
 } // namespace solving_test

@@ -1,0 +1,180 @@
+#include "search/candidate_screening.h"
+
+#include "core/board_lines.h"
+#include "core/search_context.h"
+#include "core/special_heuristics.h"
+#include "search/search_support.h"
+
+using board_lines::KingDistance;
+
+namespace {
+
+bool IsOfficerCode(uint8_t code)
+{
+    const uint8_t kind = code & KIND_MASK;
+    return kind == KIND_QUEEN || kind == KIND_ROOK || kind == KIND_BISHOP || kind == KIND_KNIGHT;
+}
+
+int WhiteOfficers(const TChessboard& p)
+{
+    return p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS] +
+           p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
+}
+
+int BlackOfficers(const TChessboard& p)
+{
+    return p.m_byPieceCount[PC_BLACK_QUEENS] + p.m_byPieceCount[PC_BLACK_ROOKS] +
+           p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_KNIGHTS];
+}
+
+bool OnDiagonalWith(uint8_t square, int file, int rank)
+{
+    const int df = FileOf(square) - file, dr = RankOf(square) - rank;
+    return df != 0 && (df == dr || df == -dr);
+}
+
+bool IsNextToBlackKing(const TChessboard& p, uint8_t square)
+{
+    return KingDistance(FileOf(square), RankOf(square), p.m_byBlackKingFile, p.m_byBlackKingRank) == 1;
+}
+
+uint8_t BlackKingEdgeDistance(const TChessboard& p) { return static_cast<uint8_t>((p.m_wStateFlags & SF_BLACK_KING_EDGE) >> 3); }
+
+// Test 1: SH_SWEEPINGWHITEROOK. True skips the candidate.
+bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured)
+{
+    const TMove& move = child.m_lastMove;
+    // Not yet complete: the rook-move test needs the pinned-piece-on-rank, rook-en-prise and mate-after-pass
+    // predicates of the position-predicate subsystems; until they exist no rook move is skipped by it (the move
+    // is searched, which can only cost time).
+
+    // A capture of a Black officer by a piece that stays safe lets the heuristic go below the candidate.
+    if (!IsOfficerCode(captured) || !(captured & BLACK))
+        return false;
+    const TMove& blackLast = node.m_lastMove;
+    const bool offFirstRank = RankOf(move.to) != 0;
+    const bool blackMoveElsewhere =
+        node.m_pParent != nullptr &&
+        (blackLast.to != move.to ||
+         (StateOf(node).m_byCutTestNesting == 0 && blackLast.PromotionKind() == 0));
+    if (!offFirstRank && !blackMoveElsewhere)
+        return false;
+    if (!child.HasBlackKingFlightSquare(child.m_byBlackKingFile, child.m_byBlackKingRank))
+        return false;
+    const int file = FileOf(move.to), rank = RankOf(move.to);
+    const bool nextToKing = IsNextToBlackKing(child, move.to);
+    bool safe;
+    if (child.m_chBlackKingChecker >= 0 && child.m_chBlackKingChecker != static_cast<int8_t>(move.to)) {
+        safe = !nextToKing || child.IsAttackedByWhiteWithSquareEmptied(file, rank, child.BlackKingSquare());
+    } else {
+        uint8_t attacker[2];
+        safe = (!nextToKing || child.IsSquareAttackedByWhite(file, rank)) &&
+               !child.FindLegalBlackAttacker(file, rank, attacker);
+    }
+    if (safe)
+        child.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_SWEEPINGWHITEROOK);
+    return false;
+}
+
+// Test 2: SH_ASSERTBLACKKINGSURROUNDED. True skips the candidate.
+bool ScreenSurroundedKing(const TChessboard& node, TChessboard& child)
+{
+    // Not yet complete: the strict variant ("AssertBKS(strict)") is a setting of the heuristics dialog that the
+    // search context does not carry yet; it reads as off.
+    if (child.m_chBlackKingChecker == static_cast<int8_t>(DOUBLE_CHECK))
+        return false;
+    const int limit = AssertSurroundedFlightLimit(node, child);
+    if (child.m_shSetupFlags & 0x2) {
+        const bool heavy = child.m_byPieceCount[PC_WHITE_ROOKS] + child.m_byPieceCount[PC_WHITE_QUEENS] != 0;
+        const int strength = WhiteOfficers(child) +
+                             (KingDistance(child.m_byWhiteKingFile, child.m_byWhiteKingRank, child.m_byBlackKingFile,
+                                           child.m_byBlackKingRank) <= 3
+                                  ? 1
+                                  : 0);
+        if (!heavy || strength < 3)
+            return child.HasBlackKingMoreFlightsThan(limit);
+        // Not yet complete: the flight count that takes edge squares once comes with the king-flight predicates;
+        // until then this case lets the candidate through.
+        return false;
+    }
+    // Not yet complete: the effective flight count of the Black king (with its exceptions for queens, rook
+    // corners and reduced flights) comes with the king-flight predicates; until then the candidate passes.
+    return false;
+}
+
+} // namespace
+
+int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& child)
+{
+    const uint8_t* counts = child.m_byPieceCount;
+    const int officers = WhiteOfficers(child);
+    int base;
+    if (child.m_chBlackKingChecker >= 0)
+        base = 3;
+    else
+        base = (child.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) && officers == 1 ? 3 : 2;
+    bool pawnOnSeventh = false;
+    for (uint8_t s = 48; s < 64 && !pawnOnSeventh; ++s)
+        pawnOnSeventh = child.m_board[s] == WP;
+    if (counts[PC_WHITE_QUEENS] >= 2 || (child.m_shSetupFlags & 0x400) ||
+        (counts[PC_WHITE_ROOKS] != 0 && BlackKingEdgeDistance(child) == 0 &&
+         (counts[PC_WHITE_QUEENS] == 1 || pawnOnSeventh))) {
+        ++base;
+        if (counts[PC_WHITE_QUEENS] >= 3 && officers < 5)
+            ++base;
+    }
+    const TMove& move = child.m_lastMove;
+    const uint8_t captured = node.m_board[move.to];
+    int limit = base;
+    if (move.PromotionKind() == KIND_QUEEN)
+        ++limit;
+    if ((captured & BLACK) && IsOfficerCode(captured))
+        ++limit;
+    return limit;
+}
+
+TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child)
+{
+    TScreening result;
+    const uint32_t mask = child.m_dwSpecialHeuristics;
+    if (node.m_bySolveKind != PASS_HEURISTIC || !(mask & SCREENING_HEURISTICS))
+        return result;
+    const TMove& move = child.m_lastMove;
+    const uint8_t captured = move.from == move.to ? EMPTY : node.m_board[move.to];
+    auto skip = [&](uint32_t bit) {
+        result.m_bPass = false;
+        result.m_dwCuttingBit = bit;
+        return result;
+    };
+
+    // 1. The sweeping rook.
+    if ((mask & SH_SWEEPINGWHITEROOK) && (BlackOfficers(child) != 0 || WhiteOfficers(child) == 0) &&
+        ScreenSweepingRook(node, child, captured))
+        return skip(SH_SWEEPINGWHITEROOK);
+
+    // 2. The Black king kept surrounded. Not yet complete: the "run FindForcedMate cycle twice" setting is not
+    // carried by the search context; it reads as off, so the test runs whatever SH_FINDFORCEDMATE says.
+    if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && ScreenSurroundedKing(node, child))
+        return skip(SH_ASSERTBLACKKINGSURROUNDED);
+
+    // 3. A White bishop that leaves a diagonal of the Black king, in the edge pass.
+    if ((mask & SH_KEEPKINGONTHEEDGE) && (mask & SH_DONTLEAVEMAINDIAGONAL) && StateOf(child).m_bEdgePass != 0 &&
+        node.m_board[move.from] == WB) {
+        const int kf = child.m_byBlackKingFile, kr = child.m_byBlackKingRank;
+        if (OnDiagonalWith(move.from, kf, kr) && !OnDiagonalWith(move.to, kf, kr))
+            return skip(SH_DONTLEAVEMAINDIAGONAL);
+    }
+
+    // 4. and 5. After a Black reply that carries the heuristic mark.
+    const TMove& blackLast = node.m_lastMove;
+    if (node.m_pParent != nullptr && (blackLast.kind & 0x80)) {
+        // Not yet complete: the figure-square and promoted-piece tests run only with the "strict (less
+        // exceptions)" setting, which the search context does not carry yet (read as off).
+        if (mask & SH_DONTLOSEANYFIGURES) {
+            const uint8_t taken = node.m_pParent->m_board[blackLast.to];
+            if (blackLast.from != blackLast.to && (taken & WHITE) && IsOfficerCode(taken))
+                child.m_wStateFlags |= SF_WHITE_OFFICER_LOST;
+        }
+    }
+    return result;
+}

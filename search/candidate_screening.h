@@ -1,0 +1,31 @@
+// Screening of a White candidate by the special heuristics: after a White-to-move node search has made a
+// candidate and found that it repeats nothing, the position after it is held against the pruning heuristics of
+// the mask before Black's replies are searched. The candidate either passes (the child may lose
+// SH_SWEEPINGWHITEROOK from its mask or gain the lost-officer flag in its play flags) or is skipped; a skipped
+// candidate is not searched and leaves the node's answer doubtful.
+#pragma once
+
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// The heuristics whose tests the screening runs; without one of them in the child's mask it passes at once.
+constexpr uint32_t SCREENING_HEURISTICS = 0x20808a6;
+
+// Flag of the play flags (m_wStateFlags): Black took a White officer under SH_DONTLOSEANYFIGURES.
+constexpr uint16_t SF_WHITE_OFFICER_LOST = 0x2000;
+
+// What the screening decided, and (on a skip) which heuristic skipped the candidate (the doubtful reason).
+struct TScreening {
+    bool m_bPass = true;
+    uint32_t m_dwCuttingBit = 0;
+};
+
+// node: White to move, before the candidate (pass byte 1 makes the screening run); child: the position after
+// the candidate, made from node. Reads the child's mask and may change the child as told above.
+TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child);
+
+// The effective flight limit of the Black king for SH_ASSERTBLACKKINGSURROUNDED (before the exceptions of the
+// flight count): the base by check state and material, plus one for a queen promotion and one for the capture of
+// a Black officer. Exposed for the tests.
+int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& child);

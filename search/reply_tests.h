@@ -1,0 +1,28 @@
+// Black-reply tests of the per-square analyses: has Black a reply avoiding White's short mates, does every reply
+// allow a mate in one or a safe queen promotion, and does every reply that matters allow a short mate with the
+// White king put on a given square. (The single-iteration quicker-mate probe: search/zugzwang_triangles.h.)
+// Moves are made copy-make into the next-ply slots; the position is as on entry afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "core/chessboard.h"
+
+// Black to move: a reply other than the excluded move (from square in the high byte, to square in the low byte)
+// after which White has neither a mate in one nor (with 3 or more plies left) a mate within 3 plies, or after
+// which White can no longer mate. A reply landing on the excluded move's target escapes only with 1 ply left after
+// it or when, after a White pass, some Black officer move avoids the mate.
+bool HasBlackReplyAvoidingShortMate(TChessboard& position, uint16_t excludedMove);
+
+// Black to move: at least one legal reply, and after each White mates in one or wins by an uncapturable queen
+// promotion (recursively down the plies left); no legal reply: true only in check.
+bool AllBlackRepliesAllowMateOrSafePromotion(TChessboard& position);
+
+// White to move: a mate in one, an uncapturable queen promotion, or (more than one ply left) a move after which
+// every Black reply leaves White such a win.
+bool CanWhiteMateOrPromoteSafely(TChessboard& position);
+
+// White to move: after a White pass, some Black bishop, rook, queen or knight has a legal move after which White
+// has no mate in one (AvoidingMateInOne) / no mate within 3 plies (AvoidingShortMate), or can no longer mate.
+bool HasBlackOfficerMoveAvoidingMateInOne(TChessboard& position);
+bool HasBlackOfficerMoveAvoidingShortMate(TChessboard& position);

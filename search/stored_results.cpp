@@ -1,0 +1,136 @@
+#include "search/stored_results.h"
+
+#include "search/leaf_mate_tests.h"
+#include "search/mate_in_two.h"
+#include "search/search_support.h"
+
+namespace {
+
+bool MayUseRegister(const TChessboard& position)
+{
+    const TSearchState& state = StateOf(position);
+    return position.m_wPliesAtRoot > 9 &&
+           (position.m_wPliesLeft >= 3 || (state.m_byQuickerMateNesting != 0 && state.m_wQuickerMateDepth > 0));
+}
+
+// The temporary register's verdict on the position after a reply: REG_MATE, REG_NOT_FOUND, or another answer.
+uint8_t ProbeReply(TChessboard& after, uint16_t bound)
+{
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(after);
+    if (reg == nullptr || !MayUseRegister(after) || !CanKeyRegisterByBoard(after))
+        return REG_NOT_FOUND;
+    TRegisterKeyMarker marker(after);
+    return reg->Find(bound, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
+}
+
+// White mates within 3 plies after the reply (the mate-in-one test at 1 ply; a copy limited to 3 plies deeper).
+bool HasShortMateAfterReply(TChessboard& after)
+{
+    if (after.m_wPliesLeft == 1)
+        return HasWhiteMateInOne(after);
+    if (after.m_wPliesLeft <= 3)
+        return HasWhiteMateInTwo(after);
+    TChessboard& limited = *ChildSlot(after);
+    limited = after;
+    limited.m_pParent = after.m_pParent;
+    limited.m_wPliesLeft = 3;
+    return HasWhiteMateInTwo(limited);
+}
+
+// Not yet complete: the precalculated endgame data cannot be read by the searches yet (no reader of a register's
+// stored mate lengths), so a reply that only they could settle stays unknown. When the reader comes, its value
+// goes through JudgeStoredMateLength.
+uint8_t JudgeByPrecalculatedData(TChessboard&, uint16_t) { return 255; }
+
+// Not yet complete: the first-level FindForcedMate dispatchers come with FindForcedMate; nothing is proved yet.
+uint8_t DispatchFindMateFirstLevelFFM(TChessboard&, uint8_t /*verifyHeuristics*/) { return 0; }
+
+} // namespace
+
+uint8_t JudgeStoredMateLength(int16_t plies, uint16_t bound)
+{
+    if (plies < 0)
+        return 255; // a failed read of the data on disk proves nothing
+    if (plies >= 1 && plies <= bound)
+        return 1;
+    return 0;
+}
+
+uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
+{
+    const uint16_t e = bound != 0 ? bound : static_cast<uint16_t>(position.m_wPliesLeft - 1);
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(position, replies);
+    bool allKnown = true, played = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& after = CopyToChildSlot(position);
+        TMove reply = replies[i];
+        const uint8_t made = after.MakeBlackMove(&reply, false);
+        if (made == 0)
+            continue;
+        if (made & 0x80)
+            return KNOWN_ESCAPE;
+        played = true;
+        const uint8_t stored = ProbeReply(after, e);
+        if (stored == REG_MATE)
+            continue;
+        if (stored != REG_NOT_FOUND)
+            return KNOWN_ESCAPE;
+        if (e >= 3 && after.m_wPliesLeft >= 1 && HasShortMateAfterReply(after))
+            continue;
+        const uint8_t judged = JudgeByPrecalculatedData(after, e);
+        if (judged == 1)
+            continue;
+        if (judged == 0)
+            return KNOWN_ESCAPE;
+        allKnown = false;
+    }
+    if (played)
+        return allKnown ? KNOWN_MATES : KNOWN_PARTLY;
+    return IsBlackInCheck(position) ? KNOWN_MATES : KNOWN_ESCAPE;
+}
+
+TMove FindWhiteMoveMatingByStoredResults(TChessboard& position)
+{
+    const TMove none{};
+    // With fewer than 3 plies left the replies' bound (plies left - 2) would be below 1.
+    if (!MayUseRegister(position) || position.m_wPliesLeft < 3 ||
+        (position.m_pParent != nullptr && !CanKeyRegisterByBoard(position)))
+        return none;
+    TMove moves[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateWhiteMoveList(position, moves);
+    const uint16_t e = static_cast<uint16_t>(position.m_wPliesLeft - 2);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(position);
+        TMove move = moves[i];
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        if (AreAllBlackRepliesKnownMates(child, e) == KNOWN_MATES)
+            return moves[i];
+    }
+    return none;
+}
+
+uint8_t CountMarkedCandidateMoves(const TChessboard&, int count, const TMove* moves)
+{
+    uint8_t marked = 0;
+    for (int i = 0; i < count; ++i)
+        if ((moves[i].kind & MOVE_MARK_NODE_FILTER) && moves[i].extra != 0)
+            ++marked;
+    return marked;
+}
+
+uint8_t FirstLevelFFMVerifyMode(uint8_t ffmWithOtherHeuristics, bool initialEdgePass, bool runCycleTwice)
+{
+    if (ffmWithOtherHeuristics == 1 || initialEdgePass || runCycleTwice)
+        return 1;
+    return ffmWithOtherHeuristics == 0 ? 0 : 255;
+}
+
+uint8_t SelectFirstLevelFFMDispatcher(TChessboard& position)
+{
+    // Not yet complete: the initial-edge-pass and twice-run settings live with the heuristics' settings above
+    // the search; until they are handed down, only FFMWithOtherHeuristics decides.
+    const uint8_t mode = FirstLevelFFMVerifyMode(StateOf(position).m_byFFMWithOtherHeuristics, false, false);
+    return DispatchFindMateFirstLevelFFM(position, mode);
+}
