@@ -314,6 +314,9 @@ void TChessProblem::RebuildRoot(uint8_t threads)
 
 TChessboard* TChessProblem::ResetForSolving(uint8_t forcedThreads)
 {
+    // The position analyses of the last solve go; the searches make a new cache on first use. No search runs
+    // here, and records handed out earlier stay alive with their holders.
+    m_pPositionAnalysisCache.reset();
     if (m_pReplyMap != nullptr)
         m_pReplyMap->clear();
 
@@ -564,7 +567,8 @@ void TChessProblem::SetMoveFlag(const TMove& move, bool flag)
 {
     for (size_t i = 0; i < m_vMarkedMoves.size(); ++i) {
         if (IsSameMove(m_vMarkedMoves[i], move)) {
-            if (i < m_vMarkedMoveFlags.size())
+            // A listed refutation (flag clear) stays one; only a flagged move takes the new flag.
+            if (i < m_vMarkedMoveFlags.size() && m_vMarkedMoveFlags[i])
                 m_vMarkedMoveFlags[i] = flag;
             return;
         }
@@ -603,26 +607,25 @@ void TChessProblem::PushFrontMove(const TMove& move)
 void TChessProblem::UpdateAnalysedPosition(const TChessboard& position)
 {
     CriticalSectionGuard guard(AnalysedPositionSection());
-    const int8_t rank = m_bAnalysingPosition ? -1 : 1;
-    TAnalysedPosition& snapshot = m_AnalysedPosition;
-    const bool replace = snapshot.m_chRank == 0 || rank > snapshot.m_chRank ||
-                         (rank == snapshot.m_chRank && std::memcmp(snapshot.m_board.data(), position.m_board, 64) != 0);
-    if (!replace)
-        return;
-    snapshot.m_chRank = rank;
-    std::memcpy(snapshot.m_board.data(), position.m_board, 64);
-    snapshot.m_wPliesLeft = position.m_wPliesLeft;
-    snapshot.m_dwSpecialHeuristics = position.m_dwSpecialHeuristics;
-    snapshot.m_dwHeurParams = position.m_dwHeurParams;
+    const bool flag = m_bAnalysingPosition != 0;
+    const int8_t sign = flag ? -1 : 1;
+    const THeuristicSettings& held = m_AnalysedPosition;
+    const bool replace = held.IsEmpty() || sign > held.m_chSign ||
+                         (sign == held.m_chSign && std::memcmp(held.m_rootBoard, position.m_board, 64) != 0);
+    if (replace)
+        m_AnalysedPosition.Capture(position, flag);
 }
 
-bool TChessProblem::ApplySavedSolveSettings(TChessboard& position) const
+bool TChessProblem::ApplySavedSolveSettings(TChessboard& position)
 {
-    CriticalSectionGuard guard(AnalysedPositionSection());
-    if (m_AnalysedPosition.m_chRank == 0)
+    THeuristicSettings snapshot;
+    {
+        CriticalSectionGuard guard(AnalysedPositionSection());
+        snapshot = m_AnalysedPosition;
+    }
+    if (snapshot.IsEmpty())
         return false;
-    position.m_dwSpecialHeuristics = m_AnalysedPosition.m_dwSpecialHeuristics;
-    position.m_dwHeurParams = m_AnalysedPosition.m_dwHeurParams;
+    RestoreSolveSettings(snapshot, position);
     return true;
 }
 

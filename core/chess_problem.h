@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/chessboard.h"
+#include "core/heuristic_settings.h"
 #include "core/move.h"
 #include "core/sort_indication_set.h"
 #include "platform/sync.h"
@@ -149,17 +150,6 @@ struct TKeyMoveExchangeSlot {
 };
 static_assert(sizeof(TKeyMoveExchangeSlot) == 1024);
 
-// The last analysed position with its settings, kept between solves of the same problem.
-// Not yet complete: the full heuristic-settings capture of the register layer is not built; the snapshot keeps
-// the board, the plies and the position's heuristic words, and a restore writes back only those words.
-struct TAnalysedPosition {
-    int8_t m_chRank = 0; // 1 captured in a normal solve, -1 while a displayed position is analysed, 0 empty
-    std::array<uint8_t, 64> m_board{};
-    uint16_t m_wPliesLeft = 0;
-    uint32_t m_dwSpecialHeuristics = 0;
-    uint32_t m_dwHeurParams = 0;
-};
-
 // Callbacks of the problem.
 // A key move (or, for m_pfnRefutationFound, a refutation) was found: (32-bit move, move text, problem id, name).
 using TSolutionCallback = void (*)(uint32_t move, const wchar_t* text, uint32_t problemId, const wchar_t* name);
@@ -206,7 +196,8 @@ public:
     // ---- Root and solve preparation ----
     // Rebuilds the root for a thread count (0: the processor count; a file's THREADS wins) unless it fits.
     void RebuildRoot(uint8_t threads);
-    // Empties the per-solve maps, chooses the solve mode and the scheduler levels, rebuilds the root.
+    // Empties the position analysis cache and the per-solve maps, chooses the solve mode and the scheduler
+    // levels, rebuilds the root.
     TChessboard* ResetForSolving(uint8_t forcedThreads);
     std::wstring GetStipulationText() const; // throws std::string for an unsupported kind
     uint32_t MarkSolveStart();
@@ -282,8 +273,11 @@ public:
     void PushFrontMove(const TMove& move);
 
     // ---- Analysed position ----
+    // Captures the position's settings (sign -1 while a displayed position is analysed, else 1) unless the
+    // snapshot held is of a higher sign, or of the same sign and the same board.
     void UpdateAnalysedPosition(const TChessboard& position);
-    bool ApplySavedSolveSettings(TChessboard& position) const;
+    // A snapshot is held: RestoreSolveSettings puts it back into the position (and its problem), true.
+    bool ApplySavedSolveSettings(TChessboard& position);
 
     // ---- Stored positions ----
     void AddStoredPosition(const uint8_t* board, uint16_t pliesLeft);
@@ -343,7 +337,9 @@ public:
     TMoveList m_KeyMovesFound;               // key moves found by the current solve (piece-03: "found-key list")
     TChessboard* m_pKeyMovePosition = nullptr;
     FILE* m_pMovesLog = nullptr;             // closed with the problem
-    TAnalysedPosition m_AnalysedPosition;
+    // The last analysed position with its settings (sign 1: captured in a normal solve, -1: while a displayed
+    // position was analysed, 0: empty); kept between solves, guarded by a process-wide section.
+    THeuristicSettings m_AnalysedPosition;
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_mapStoredPositions; // (board, plies left)
     std::map<uint32_t, std::string> m_mapHeuristicOptions; // special-heuristic bit -> "OFF" or parameter text
     std::set<std::string> m_setRequires;

@@ -105,6 +105,42 @@ struct TSearchStateFields {
     FILE* m_pMovesLog = nullptr;
     uint64_t m_qwLastProgressTick = 0;
 
+    // ---- Heuristic and FindForcedMate settings ----
+    // Setting bytes of the heuristics dialog, copied by the solve-settings snapshot (THeuristicSettings) together
+    // with m_bKeepKingOnEdgeStrict, m_bAutoDynRelaxHeuristics, the tracked-piece count and lists,
+    // m_byKeyFigureSquare, m_bKeyFigureStraightLine, m_wEdgeReturnMoves and m_wEdgeReturnPlies (the "defer check"
+    // moves and the plies at which the deferred check falls due), the FindForcedMate bytes above and
+    // m_bAllowPassWithoutHeuristics.
+    uint8_t bKingMoveExceptions = 0;      // "allow exc": the strict edge rule has a few exceptions
+    uint8_t bExtEdgeBackToEdgeOnly = 0;   // "move unless on the edge" form of the ext.edge rule (not in the snapshot)
+    uint8_t bSurroundedStrict = 0;        // "strict (max 2 free sqrs)" form of SH_ASSERTBLACKKINGSURROUNDED
+    int8_t KingNearCornerLimit = 0;       // SH_KEEPKINGNEARCORNER: +n at most n squares, -n at most n moves away
+    uint8_t bUnblockFigureHasPawn = 0;    // one of the unblock figures is a Black pawn
+    uint8_t bUnblockFigureFromRoot = 0;   // 1: the dialog stored the unblock figures; 0: the search set them itself
+    uint8_t EdgeRelaxCaptures = 0;        // relax the edge heuristics after this many captured figures; 0 off
+    uint8_t bEdgeRelaxCountPawns = 0;     // captured pawns count too
+    uint8_t bEdgeRelaxOnAdvancedPawn = 0; // relax the edge heuristics on an advanced pawn
+    uint8_t bEdgeRelaxExtEdgeOnly = 1;    // the relaxation applies to the ext.edge form only
+    uint8_t bEdgeRelaxSkipDeferCheck = 1; // skip the deferred check when the material balance cannot change
+    uint8_t bEdgeIncludeInnerCorners = 0; // b2, b7, g2 and g7 count as edge squares
+    uint8_t DontLoseFiguresScope = 0;     // SH_DONTLOSEANYFIGURES: 0 figures, 1 with pawns, 2 with promotable pawns
+    uint8_t bLetRelaxHeuristics = 1;      // the heuristics may be relaxed when a pass fails
+    uint8_t bApplyDLFUDynamically = 1;    // the search may switch SH_DONTLETFIGUREUNBLOCK on by itself
+    uint8_t bPromotedPieceStrict = 0;     // "strict (less exceptions)" of the don't-let-promoted heuristics
+    uint8_t bFFMAddCapturesNearBlackKing = 1;
+    uint8_t bRunFFMCycleTwice = 0;        // run the whole FFM cycle twice, first with all other heuristics on
+    uint8_t bFFMInitialEdgePass = 0;      // "Partially + initial pass with edge heur."
+    uint32_t InitialEdgePassSavedMask = 0; // the full mask, kept for the passes after the initial edge pass
+    uint8_t MainDiagonalBlackPiece = 255; // the Black piece not let leave the main diagonal; 255 none
+    uint8_t KeyPinnedPieceSquare = 255;   // the Black piece pinned on the key white figure's line; 255 none
+    uint8_t m_bySaveQueenRookOption = 0;  // the option of SH_SAVEQUEEN/ROOK that enters the heuristic parameters
+    // Further heuristic setting fields that the snapshot carries one to one; no search reads them yet.
+    int16_t m_shHeuristicSettingB = 0;
+    uint8_t m_byHeuristicSettingC = 0;
+    uint8_t m_byHeuristicSettingD = 0;
+    uint8_t m_byHeuristicSettingE = 0;
+    // ---- end of heuristic and FindForcedMate settings ----
+
     // ---- Mate search fields (search/: the solve entry, node search, reply loop, quicker-mate drivers) ----
     // m_wPlyMoveIndex above is the repetition-ply table R of the node searches: R[p] is read by a node with p
     // plies left (written by its reply searches), a node leaves its repetition depth in R[p + 1], and the

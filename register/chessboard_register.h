@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "core/chessboard.h"
 #include "core/chessboard_id.h"
 #include "core/locks.h"
 #include "core/move.h"

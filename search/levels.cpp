@@ -9,6 +9,7 @@
 #include "core/search_context.h"
 #include "platform/sync.h"
 #include "platform/system.h"
+#include "search/level_searches.h"
 #include "search/node_search.h"
 #include "search/search_support.h"
 
@@ -327,10 +328,11 @@ uint32_t FindMateMultithreadingLevelThreadProc(void* argument)
             result = SearchMateNode(*record.m_pNode, 1);
             break;
         case 1:
+            result = SearchMateNodeLevel1(*record.m_pNode, 1);
+            break;
         case 2:
-            // Not yet complete: the node searches of levels 1 and 2 come with the analysis of Black's defence;
-            // no fan-out of those levels exists before then.
-            throw ChessException("The node search of this level is not available yet.");
+            result = SearchMateNodeLevel2(*record.m_pNode, 1);
+            break;
         default:
             break;
         }

@@ -81,17 +81,20 @@ bool SecondChance(TChessboard& after, const TChessboard& candidate, const TChess
     return SearchMateNode(after, 1) == NR_MATE;
 }
 
-// A postponement addressed below this node is consumed: its deferred command goes back into the slot.
-void ConsumePostponementBelow(const TChessboard& node)
+// A postponement addressed below this node is consumed: its deferred command goes back into the slot. True when
+// it was consumed: the answer for the reply just searched may rest on the abandoned subtree.
+bool ConsumePostponementBelow(const TChessboard& node)
 {
     TChessProblem* problem = node.m_pProblem;
     if (problem == nullptr || PendingCommand(*problem) != CMD_POSTPONE)
-        return;
+        return false;
     const int16_t target = PendingCommandThread(*problem);
     const bool addressed = target == CMD_ALL_THREADS || target == StateOf(node).m_shThreadId ||
                            node.IsSchedulerThreadInSubtree(target);
-    if (addressed && problem->m_wPostponePlies < node.m_wPliesLeft)
-        problem->SetCommandUnlessStopping(problem->m_bySavedCommand, problem->m_shSavedCommandThread);
+    if (!addressed || problem->m_wPostponePlies >= node.m_wPliesLeft)
+        return false;
+    problem->SetCommandUnlessStopping(problem->m_bySavedCommand, problem->m_shSavedCommandThread);
+    return true; // refused only for a stop, which the search leaves for
 }
 
 } // namespace
@@ -158,7 +161,9 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
         position.m_dwSpecialHeuristics = mask;
         position.m_dwHeurParams = params;
         if (found) {
-            StoreMate(position, cap);
+            // The drivers' zugzwang-triangle try (only on nodes with more than 20 plies left) proves its mate
+            // with a search of the node's full plies, not within the cap.
+            StoreMate(position, plies > 20 ? plies : cap);
             return 1;
         }
     }
@@ -234,8 +239,16 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
                 answer = SearchMateInNImpl<true>(after, static_cast<uint16_t>(n - 1));
                 state.m_byFFMMode = mode;
             }
-            ConsumePostponementBelow(position);
-            if (answer == 0 && !SecondChance(after, child, position))
+            const bool refuted = answer != 0 || SecondChance(after, child, position);
+            // A postponement consumed here may have cut the reply's search (a node one ply below the level answers
+            // 1): the reply is searched again.
+            if (MustLeave(position))
+                return 0;
+            if (ConsumePostponementBelow(position)) {
+                --k;
+                continue;
+            }
+            if (!refuted)
                 failed = true;
         }
         if (failed || (!IsBlackInCheck(child) && !played))

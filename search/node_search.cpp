@@ -455,13 +455,19 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if constexpr (Level != 0)
                 moveMark = ProofNodes(node);
             if (CommandForThread(node) != CMD_RUN || state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
-                const TPollOutcome outcome = PollCommandSlot(node, TPollKind::Node, moves, count, k);
+                bool incomplete = false;
+                const TPollOutcome outcome = PollCommandSlot(node, TPollKind::Node, moves, count, k, &incomplete);
                 if (outcome == TPollOutcome::Return0)
                     return NR_NO_MATE;
-                // A postponement one ply below its level: the reply loop above searches the interrupted reply
-                // again. The recording member answers to callers that would take a 1 as a proven mate.
+                // A postponement one ply below its level: the reply loop above, which carries it out, searches
+                // the interrupted reply again. The recording member answers to callers that would take a 1 as a
+                // proven mate.
                 if (outcome == TPollOutcome::Return1)
                     return Recording ? NR_NO_MATE : NR_MATE;
+                // Carried out here: a move whose answer may rest on the abandoned subtree, or moves the resume
+                // byte skipped, are not searched; a no-mate of the node is then doubtful.
+                if (incomplete)
+                    ++unsettled;
             }
             TMove move = moves[k];
             if ((mask & SH_DONTRECEDEBLACKKING) && pass == PASS_HEURISTIC && move.from == node.WhiteKingSquare() &&
@@ -665,11 +671,15 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
     bool legalSeen = false;
     for (;;) {
         EnterPlyList(position, replies, count);
-        for (int j = 0; j < count; ++j) {
-            if (CommandForThread(position) != CMD_RUN) {
+        for (int j = 0;; ++j) {
+            // The poll before each reply and after the batch (j = count). A postponement carried out here has the
+            // reply before j searched again: a White node one ply below the level answers 1 for it unproven.
+            if (j >= count || CommandForThread(position) != CMD_RUN) {
                 if (PollCommandSlot(position, TPollKind::Replies, replies, count, j) != TPollOutcome::Go)
                     return NR_NO_MATE;
             }
+            if (j >= count)
+                break;
             TMove reply = replies[j];
             if constexpr (Level == 1) {
                 // A reply listed as a refutation is not searched again at the collecting ply.
@@ -846,8 +856,6 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
             if constexpr (Level == 1)
                 FinishDefenceEffortProbe(probe);
         }
-        if (PollCommandSlotAfterBatch(position) != TPollOutcome::Go)
-            return NR_NO_MATE;
         if (!byPiece)
             break;
         count = GenerateNextBlackPieceMoves(position, cursor, replies);

@@ -5,6 +5,7 @@
 #include "core/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_support.h"
+#include "search/zugzwang_triangles.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ uint8_t Officers(const TChessboard& p, int side)
                                 p.m_byPieceCount[PC_WHITE_BISHOPS + side] + p.m_byPieceCount[PC_WHITE_KNIGHTS + side]);
 }
 
-// Not yet complete: the zugzwang-triangle try comes with SH_ZUGZWANGTRIANGLES; it finds nothing until then.
-bool TryZugzwangTriangles(TChessboard&) { return false; }
+// The drivers' zugzwang-triangle try (no mating move wanted).
+bool ZugzwangTry(TChessboard& position) { return TryZugzwangTriangles(position, nullptr); }
 
 using TDriverFrame = TQuickerMateFrame;
 
@@ -49,7 +50,7 @@ void LeaveDriver(TChessboard& position, const TDriverFrame& frame)
 // Steps 2 to 4 of the shared body with cap n (the nesting count already raised): true on a mate. The node
 // search and the zugzwang-triangle try are those of the caller's level.
 bool Deepen(TChessboard& position, uint16_t n, TQuickerMateNodeSearch search = SearchMateNode,
-            TQuickerMateZugzwangTry zugzwangTry = TryZugzwangTriangles)
+            TQuickerMateZugzwangTry zugzwangTry = ZugzwangTry)
 {
     TSearchState& state = StateOf(position);
     const uint16_t s = position.m_wPliesLeft;

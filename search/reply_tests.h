@@ -26,3 +26,18 @@ bool CanWhiteMateOrPromoteSafely(TChessboard& position);
 // has no mate in one (AvoidingMateInOne) / no mate within 3 plies (AvoidingShortMate), or can no longer mate.
 bool HasBlackOfficerMoveAvoidingMateInOne(TChessboard& position);
 bool HasBlackOfficerMoveAvoidingShortMate(TChessboard& position);
+
+struct TSeaSnakeSquares; // register/position_analysis_cache.h
+
+// The White king put on (file, rank): does every Black reply that matters leave White a mate in one or a short
+// mate found by the sea-snake follow-up tests? White to move: asked after a White pass. Replies of the sea-snake
+// piece (its square from the record's first or pendulum square, or FindKeyPieceSquare) are not asked, nor
+// Black king moves while the flanking White pawns are free, nor pawn moves unless the pawn could capture from
+// its target while no Black officer can move. A reply answered 255 fails the test. A square off the board, one
+// holding the Black king or one that Black attacks, and fewer than 2 plies left for Black, answer false; so
+// does a stalemate. The position (king, removed piece, counters, mask and parameters) is as on entry
+// afterwards. squareList and seaSnake are handed to the follow-up tests. With report set the answer is false
+// and *out (when given) is set to 1 when the test holds.
+bool AllBlackRepliesAllowMateWithWhiteKingOn(TChessboard& position, int file, int rank,
+                                             const TSeaSnakeSquares& seaSnake, TSquareList* squareList, bool report,
+                                             uint8_t* out = nullptr);

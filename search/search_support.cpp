@@ -96,7 +96,7 @@ bool MustLeave(const TChessboard& position)
     return CommandForThread(position) >= CMD_STOP && ConfirmCommandForThread(position, CMD_STOP);
 }
 
-TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k)
+TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k, bool* incomplete)
 {
     for (;;) {
         if (StopLevelReached(position))
@@ -134,11 +134,27 @@ TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list,
                     return TPollOutcome::Return1;
                 return TPollOutcome::Return0;
             }
-            if (placement != 0 && k > 0) {
+            // The move before k may rest on the subtree just abandoned (a White node one ply below the level
+            // answers 1 there). The reply loop searches it again: moved behind the next reply when the
+            // placement asks for it and one follows, else in place (placement 0, or the last reply, polled
+            // after the batch with k = count). The other searches move it later when the placement asks for
+            // it; a move left where it was counts as not searched.
+            bool placed = false;
+            if (kind == TPollKind::Replies) {
+                if (k > 0) {
+                    if (placement != 0 && k < count)
+                        PlacePostponedMove(list, count, k - 1, placement);
+                    --k;
+                    EnterPlyList(position, list, count);
+                }
+                placed = true;
+            } else if (placement != 0 && k > 0) {
                 PlacePostponedMove(list, count, k - 1, placement);
                 --k;
                 EnterPlyList(position, list, count);
+                placed = true;
             }
+            const int resumeFrom = k;
             while (!SetCommandUnlessStopping(problem, deferred, deferredThread)) {
                 if (MustLeave(position))
                     return TPollOutcome::Return0;
@@ -157,16 +173,12 @@ TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list,
                         k = count - 1;
                 }
             }
+            if (incomplete != nullptr && (!placed || k != resumeFrom))
+                *incomplete = true;
             return TPollOutcome::Go;
         }
         SleepMilliseconds(100); // a pause
     }
-}
-
-TPollOutcome PollCommandSlotAfterBatch(TChessboard& position)
-{
-    int k = 0;
-    return PollCommandSlot(position, TPollKind::Replies, nullptr, 0, k);
 }
 
 bool CanKeyRegisterByBoard(const TChessboard& position) { return IsRegisterKeySafe(position); }

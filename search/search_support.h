@@ -82,11 +82,14 @@ enum class TPollKind : uint8_t {
     MateInN, // the mate-in-N search: as the node search, without the resume byte
 };
 // The poll before move k of list (count entries, entered in the per-ply tables of the position's plies): stop,
-// postponement (moving the move just searched, k stepping back, the deferred command written back), pause
-// (sleeping 100 ms per look). On Go, k may have changed.
-TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k);
-// The poll after a batch of replies: as above without the placement.
-TPollOutcome PollCommandSlotAfterBatch(TChessboard& position);
+// postponement (the move just searched placed later, k stepping back, the deferred command written back), pause
+// (sleeping 100 ms per look). On Go, k may have changed. The reply loop also polls after its batch (k = count).
+// A postponement carried out by the reply loop always has the move before k searched again (behind the next move
+// when the placement asks for it and one follows, else in place), since its answer may rest on the abandoned
+// subtree. For the other kinds, *incomplete (when given) is set when a postponement was carried out and the
+// move before k was not placed later or the resume byte skipped moves: the search is then not complete.
+TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k,
+                             bool* incomplete = nullptr);
 
 // ---- Temporary register under the board key ---------------------------------------------------------------
 // The board alone identifies the position (no open en-passant capture, castling rights as the board suggests).

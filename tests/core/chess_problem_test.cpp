@@ -366,20 +366,22 @@ TEST_F(ChessProblemTest, ExpectedSortOrderFailureIsMarkedAndReported)
 TEST_F(ChessProblemTest, AnalysedPositionOfTheStartSolveIsKept)
 {
     TChessProblem problem;
+    problem.GetRoot()->m_board[0] = WK; // the snapshot is put back only onto a problem with this start board
     TChessboard position(false);
     position.m_board[0] = WK;
     position.m_dwSpecialHeuristics = 0x4;
     problem.UpdateAnalysedPosition(position);
-    EXPECT_EQ(problem.m_AnalysedPosition.m_chRank, 1);
+    EXPECT_EQ(problem.m_AnalysedPosition.m_chSign, 1);
 
     problem.m_bAnalysingPosition = 1;
     TChessboard displayed(false);
     displayed.m_board[1] = WK;
     problem.UpdateAnalysedPosition(displayed);
-    EXPECT_EQ(problem.m_AnalysedPosition.m_chRank, 1);
-    EXPECT_EQ(problem.m_AnalysedPosition.m_board[0], WK);
+    EXPECT_EQ(problem.m_AnalysedPosition.m_chSign, 1);
+    EXPECT_EQ(problem.m_AnalysedPosition.m_rootBoard[0], WK);
 
     TChessboard target(false);
+    target.m_pProblem = &problem;
     EXPECT_TRUE(problem.ApplySavedSolveSettings(target));
     EXPECT_EQ(target.m_dwSpecialHeuristics, 0x4u);
     TChessProblem fresh;
@@ -424,11 +426,16 @@ TEST_F(ChessProblemTest, ProgressCountsCombinationsAndIsSuppressed)
 TEST_F(ChessProblemTest, MarkedMovesKeepOneCopyWithItsFlag)
 {
     TChessProblem problem;
+    const TMove b1c3 = MakeMove(1, 18);
     problem.SetMoveFlag(E2E4, false);
     problem.SetMoveFlag(D2D4, true);
-    problem.SetMoveFlag(E2E4, true);
-    ASSERT_EQ(problem.m_vMarkedMoves.size(), 2u);
-    EXPECT_TRUE(problem.m_vMarkedMoveFlags[0]);
+    problem.SetMoveFlag(E2E4, true); // a listed refutation (flag clear) stays unchanged
+    problem.SetMoveFlag(b1c3, true);
+    problem.SetMoveFlag(b1c3, false); // a flagged move takes the new flag
+    ASSERT_EQ(problem.m_vMarkedMoves.size(), 3u);
+    EXPECT_FALSE(problem.m_vMarkedMoveFlags[0]);
+    EXPECT_TRUE(problem.m_vMarkedMoveFlags[1]);
+    EXPECT_FALSE(problem.m_vMarkedMoveFlags[2]);
     problem.PushFrontMove(D2D4); // already listed: stays in place
     EXPECT_TRUE(IsSameMove(problem.m_vMarkedMoves[1], D2D4));
     problem.PushFrontMove(G1F3);

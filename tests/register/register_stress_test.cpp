@@ -200,9 +200,13 @@ TEST(RegisterStress, CleanUpKeepsAFullRegisterConsistentUnderInserts)
     }
     EXPECT_EQ(doubtful, reg.GetDoubtfulCount());
 
-    // Once the threads are gone, one clean-up leaves at least a fifth of the capacity free.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    reg.EmptySomeDataWhenRegisterFull(false);
+    // Once the threads are gone, clean-ups leave at least a fifth of the capacity free. A clean-up that removes
+    // more than 4,096 doubtful items counts as enough by itself (many pile up when the threads were slow), so the
+    // main table may need the next one; clean-ups closer than 16 ms to the last do nothing.
+    for (int round = 0; round < 2; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reg.EmptySomeDataWhenRegisterFull(false);
+    }
     EXPECT_LE(reg.GetCount(), capacity - capacity / 5);
     EXPECT_EQ(CountItems(reg), reg.GetTableCount());
 }
