@@ -269,7 +269,7 @@ bool DoesKingSquareHold(TChessboard& p, int file, int rank, const TSeaSnakeSquar
     // Black to move must not be able to take the king.
     const bool holds = !p.IsSquareAttackedByBlack(file, rank)
                        && DoRepliesAllowMateWithKingPlaced(p, flanking, seaSnake, squareList);
-    (void)saved;
+    p = saved;
     return holds;
 }
 

@@ -15,6 +15,7 @@
 #include "core/chess_problem.h"
 #include "core/fen.h"
 #include "core/search_context.h"
+#include "search/level_searches.h"
 #include "search/levels.h"
 #include "search/node_search.h"
 #include "search/progress_texts.h"
@@ -276,6 +277,25 @@ TEST(LevelFanOutTest, WorkersGiveTheAnswerOfTheNodeSearch)
                 EXPECT_EQ(IsMateResult(split), IsMateResult(alone)) << row.m_id << " threads " << threads;
                 EXPECT_EQ(node.m_pProblem->m_byCommand.load(), CMD_RUN) << "the sibling stops are withdrawn";
             });
+}
+
+// A fan-out of the levels of Black's defence analysis: its worker runs that level's node search. One worker, since
+// the level searches keep the problem's defence list and sub-position map without a lock.
+TEST(LevelFanOutTest, WorkersOfTheDefenceLevelsRunTheirNodeSearch)
+{
+    for (const TProblemRow& row : NODE_PROBLEMS)
+        ForEachGrandchild(row, 1, [&](TChessboard& node) {
+            for (int level : {1, 2}) {
+                const TChessboard saved = node;
+                const uint8_t alone = level == 1 ? SearchMateNodeLevel1(node, 1) : SearchMateNodeLevel2(node, 1);
+                node = saved;
+                TMove moves[MOVE_BUFFER_SIZE];
+                const uint8_t count = GenerateWhiteMoveList(node, moves);
+                const uint8_t split = AnalyseMovesInThreads(node, count, moves, level, false);
+                ASSERT_NE(split, NR_NOT_SPLIT) << row.m_id << " level " << level;
+                EXPECT_EQ(IsMateResult(split), IsMateResult(alone)) << row.m_id << " level " << level;
+            }
+        });
 }
 
 TEST(LevelFanOutTest, NoMovesAndAStopForAllCreateNoThread)

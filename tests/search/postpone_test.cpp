@@ -68,6 +68,21 @@ void PostOnFirstNode(TChessboard* position, const void*)
     }
 }
 
+// The positions after Black's legal replies (copies linked to the position).
+std::vector<TChessboard> LegalReplyPositions(TChessboard& position)
+{
+    std::vector<TChessboard> children;
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(position, replies);
+    for (int j = 0; j < count; ++j) {
+        TChessboard& child = CopyToChildSlot(position);
+        TMove reply = replies[j];
+        if (child.MakeBlackMove(&reply, false) != 0)
+            children.push_back(child);
+    }
+    return children;
+}
+
 class PostponeTest : public ::testing::Test {
 protected:
     void TearDown() override { SetProgressCallback(nullptr); }
@@ -91,9 +106,7 @@ TEST_F(PostponeTest, ThePostponedReplyIsSearchedAgainAndNoMateIsReported)
         // Without a postponement no reply is mated.
         {
             TBench bench(c.m_fen, 10);
-            ASSERT_EQ(GenerateBlackReplyList(bench.m_position, std::vector<TMove>(MOVE_BUFFER_SIZE).data()),
-                      c.m_nReplies)
-                << c.m_what;
+            ASSERT_EQ(LegalReplyPositions(bench.m_position).size(), static_cast<size_t>(c.m_nReplies)) << c.m_what;
             EXPECT_EQ(SearchReplies(bench.m_position), NR_NO_MATE) << c.m_what;
         }
         for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
@@ -121,15 +134,8 @@ TEST_F(PostponeTest, ThePostponedReplyIsSearchedAgainAndNoMateIsReported)
                 else
                     EXPECT_NE(g_poster.m_kingSquares[1], g_poster.m_kingSquares[0]) << what;
                 // No position after a reply is stored as mate.
-                TMove replies[MOVE_BUFFER_SIZE];
-                const uint8_t count = GenerateBlackReplyList(bench.m_position, replies);
-                for (int j = 0; j < count; ++j) {
-                    TChessboard& child = CopyToChildSlot(bench.m_position);
-                    TMove reply = replies[j];
-                    if (child.MakeBlackMove(&reply, false) == 0)
-                        continue;
+                for (TChessboard& child : LegalReplyPositions(bench.m_position))
                     EXPECT_NE(ProbeMainTable(child, 9, 0xFFFF), REG_MATE) << what;
-                }
             }
         }
     }
