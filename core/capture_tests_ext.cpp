@@ -344,13 +344,7 @@ bool TChessboard::CanBlackCaptureLastMovedWhitePiece() const
         if (taken == BP && IsBlackKingNextTo(*this, tf, tr))
             return false;
     }
-    if (m_chBlackKingChecker < 0 || m_chBlackKingChecker == t) {
-        if (IsBlackKingNextTo(*this, tf, tr) && !IsSquareAttackedByWhite(tf, tr))
-            return true;
-        uint8_t entry;
-        return FindLegalBlackAttacker(tf, tr, &entry);
-    }
-    return IsBlackKingNextTo(*this, tf, tr) && !IsAttackedByWhiteWithSquareEmptied(tf, tr, BlackKingSquare());
+    return CanBlackTakeOnSquare(*this, tf, tr);
 }
 
 // ---- Check tests of one White piece -------------------------------------------------------------------------

@@ -471,21 +471,13 @@ bool TChessboard::DoesBlackPieceReachWhiteKingArea(int file, int rank) const
 
 bool TChessboard::CanWhiteDenyInnerFlights()
 {
-    TMove moves[MOVE_BUFFER];
-    const int count = GenerateWhiteTrialMoves(*this, moves);
-    TTrialSlot slot(*this);
-    for (int i = 0; i < count; ++i) {
-        if (slot.MakeWhite(moves[i]) == 0)
-            continue;
-        const TChessboard& c = slot.Child();
+    return AnyWhiteTrialMove(*this, [](const TChessboard& c) {
         const bool innerFlight = ForEachNeighbour(c.m_byBlackKingFile, c.m_byBlackKingRank, [&](int f, int r) {
             return f >= 1 && f <= 6 && r >= 1 && r <= 6 && (c.m_board[Square(f, r)] & BLACK) == 0
                    && !c.IsSquareAttackedByWhite(f, r);
         });
-        if (!innerFlight)
-            return true;
-    }
-    return false;
+        return !innerFlight;
+    });
 }
 
 uint8_t TChessboard::CountBlackKingFlightsAfterMove(TMove move)

@@ -8,29 +8,13 @@
 
 using namespace predicates;
 
-namespace {
-
-// Black takes on the (empty) square, White to move: the first branch of the capture test.
-bool BlackCoversSquare(const TChessboard& p, int f, int r) { return DoesBlackDefendSquare(p, f, r); }
-
-} // namespace
-
 // ---- Stopping a White pawn -----------------------------------------------------------------------------------
 
 bool TChessboard::IsSquareCapturableAfterEveryWhiteMove(uint8_t square)
 {
     if (m_wPliesLeft <= 1 || square > 63)
         return false;
-    TMove moves[MOVE_BUFFER];
-    const int count = GenerateWhiteTrialMoves(*this, moves);
-    TTrialSlot slot(*this);
-    for (int i = 0; i < count; ++i) {
-        if (slot.MakeWhite(moves[i]) == 0)
-            continue;
-        if (!slot.Child().CanBlackTakeWhitePieceOn(square))
-            return false;
-    }
-    return true;
+    return !AnyWhiteTrialMove(*this, [&](const TChessboard& c) { return !c.CanBlackTakeWhitePieceOn(square); });
 }
 
 bool TChessboard::CanBlackCheckThenReachSquare(uint8_t square)
@@ -50,18 +34,11 @@ bool TChessboard::CanBlackCheckThenReachSquare(uint8_t square)
         TChessboard& child = slot.Child();
         if (child.m_wPliesLeft <= 1)
             continue;
-        TMove replies[MOVE_BUFFER];
-        const int n = GenerateWhiteTrialMoves(child, replies);
-        TTrialSlot replySlot(child);
-        bool allPass = true;
-        for (int j = 0; j < n && allPass; ++j) {
-            if (replySlot.MakeWhite(replies[j]) == 0)
-                continue;
-            TChessboard& after = replySlot.Child();
+        const bool someReplyEscapes = AnyWhiteTrialMove(child, [&](TChessboard& after) {
             uint8_t entry;
-            allPass = after.FindLegalBlackAttackerKingFirst(sf, sr, &entry) || after.CanAnyBlackPieceReachSquare(sf, sr);
-        }
-        if (allPass)
+            return !after.FindLegalBlackAttackerKingFirst(sf, sr, &entry) && !after.CanAnyBlackPieceReachSquare(sf, sr);
+        });
+        if (!someReplyEscapes)
             return true;
     }
     return false;
@@ -299,7 +276,7 @@ bool TChessboard::IsWhitePromotionUnstoppable()
                 bool promote = false;
                 {
                     TemporaryPieceRemoval pawn(*this, p);
-                    if (m_board[Square(f, 7)] == EMPTY && !BlackCoversSquare(*this, f, 7))
+                    if (m_board[Square(f, 7)] == EMPTY && !DoesBlackDefendSquare(*this, f, 7))
                         promote = true;
                 }
                 if (promote && PassesWhitePinRule(f, 6, f, 7))
@@ -310,7 +287,7 @@ bool TChessboard::IsWhitePromotionUnstoppable()
                     bool covered, second = false;
                     {
                         TemporaryPieceRemoval pawn(*this, p);
-                        covered = BlackCoversSquare(*this, tf, 7);
+                        covered = DoesBlackDefendSquare(*this, tf, 7);
                         if (covered && CanWhitePawnCaptureOn(tf, 7)) {
                             const int of = tf + (tf - f);
                             TemporaryPieceRemoval other(*this, Square(of, 6));
@@ -329,7 +306,7 @@ bool TChessboard::IsWhitePromotionUnstoppable()
                 bool covered;
                 {
                     TemporaryPieceRemoval pawn(*this, p);
-                    covered = BlackCoversSquare(*this, tf, 7);
+                    covered = DoesBlackDefendSquare(*this, tf, 7);
                 }
                 if (!covered && PassesWhitePinRule(f, 6, tf, 7))
                     return true;
@@ -373,21 +350,8 @@ bool TChessboard::IsWhitePromotionUnstoppable()
         }
         if (inCheck && HasPromotableWhitePawn())
             return true;
-    } else {
-        TMove moves[MOVE_BUFFER];
-        const int count = GenerateBlackTrialMoves(*this, moves);
-        TTrialSlot slot(*this);
-        int legal = 0;
-        bool all = true;
-        for (int i = 0; i < count && all; ++i) {
-            const uint8_t result = slot.MakeBlack(moves[i], false);
-            if (result == 0)
-                continue;
-            ++legal;
-            all = (result & 0x80) == 0 && slot.Child().CanWhiteForcePromotion();
-        }
-        if (all && legal > 0)
-            return true;
+    } else if (CanWhiteForcePromotion()) { // every Black reply still allows a forced promotion
+        return true;
     }
     // The square rule.
     const uint8_t* c = m_byPieceCount;

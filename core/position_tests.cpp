@@ -20,6 +20,15 @@ bool MovesAlong(uint8_t code, bool diagonal)
            (code & KIND_MASK) != KIND_KNIGHT && (code & KIND_MASK) != KIND_KING;
 }
 
+// The first square from a1 on that holds the code, or 64.
+int FirstSquareWith(const uint8_t* board, uint8_t code)
+{
+    int s = 0;
+    while (s < 64 && board[s] != code)
+        ++s;
+    return s;
+}
+
 } // namespace
 
 bool TChessboard::IsSquareAttackedByWhiteXRay(int file, int rank) const
@@ -276,9 +285,7 @@ bool TChessboard::WhiteBishopsOnSameColour() const
 
 bool TChessboard::IsKingPawnEndingDrawn() const
 {
-    int s = 0;
-    while (s < 64 && m_board[s] != WP)
-        ++s;
+    const int s = FirstSquareWith(m_board, WP);
     if (s == 64)
         return false;
     const int f = FileOf(static_cast<uint8_t>(s)), r = RankOf(static_cast<uint8_t>(s));
@@ -319,9 +326,7 @@ bool TChessboard::IsKingPawnEndingDrawn() const
 
 bool TChessboard::IsWrongBishopEndingDrawn() const
 {
-    int s = 0;
-    while (s < 64 && m_board[s] != WP)
-        ++s;
+    const int s = FirstSquareWith(m_board, WP);
     if (s == 64)
         return false;
     const int f = FileOf(static_cast<uint8_t>(s)), r = RankOf(static_cast<uint8_t>(s));

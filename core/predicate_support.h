@@ -89,6 +89,20 @@ inline int GenerateBlackTrialMoves(const TChessboard& p, TMove* moves, bool with
     return count;
 }
 
+// Makes White's trial moves one by one in the next slot of p: true at the first made move after which test(child)
+// holds, false when no made move passes (refused moves are skipped).
+template <typename Test>
+bool AnyWhiteTrialMove(TChessboard& p, Test&& test)
+{
+    TMove moves[MOVE_BUFFER];
+    const int count = GenerateWhiteTrialMoves(p, moves);
+    TTrialSlot slot(p);
+    for (int i = 0; i < count; ++i)
+        if (slot.MakeWhite(moves[i]) != 0 && test(slot.Child()))
+            return true;
+    return false;
+}
+
 inline bool IsBlackKingNextTo(const TChessboard& p, int file, int rank)
 {
     return KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, file, rank) == 1;
@@ -118,12 +132,6 @@ inline bool CanBlackTakeOnSquare(const TChessboard& p, int file, int rank)
         return DoesBlackDefendSquare(p, file, rank);
     return IsBlackKingNextTo(p, file, rank)
            && !p.IsAttackedByWhiteWithSquareEmptied(file, rank, p.BlackKingSquare());
-}
-
-// The pin rule for a White pawn move in a given direction (toFile - file = -1, 0, +1).
-inline bool WhitePawnMovePassesPin(const TChessboard& p, int file, int rank, int toFile, int toRank)
-{
-    return p.PassesWhitePinRule(file, rank, toFile, toRank);
 }
 
 // Lowers the counter of the piece lifted from the square and keeps the White piece-square lists whole (the rule

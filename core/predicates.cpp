@@ -1,19 +1,10 @@
 // Small services of the position predicates that the make-move rules and the heuristic position tests use.
-#include <cstdlib>
 
 #include "core/board_lines.h"
 #include "core/chessboard.h"
 
-uint8_t TChessboard::CountBlackPawnsNearBlackKing() const
-{
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    uint8_t count = 0;
-    for (int f = kf - 2; f <= kf + 2; ++f)
-        for (int r = kr - 2; r <= kr + 2; ++r)
-            if (IsOnBoard(f, r) && m_board[Square(f, r)] == BP)
-                ++count;
-    return count;
-}
+// The 5 x 5 square around the Black king is the king box of reach 1.
+uint8_t TChessboard::CountBlackPawnsNearBlackKing() const { return CountBlackPawnsInKingBox(1); }
 
 bool TChessboard::CanWhitePawnCaptureAny() const
 {

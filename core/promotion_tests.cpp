@@ -68,15 +68,6 @@ private:
     uint8_t m_codeA = 0, m_codeB = 0;
 };
 
-// The target test of the immediate safe-promotion test (the pawn already lifted): true when it passes.
-bool PassesPromotionTargetTest(const TChessboard& p, int tf, int tr)
-{
-    const uint8_t t = Square(tf, tr);
-    if (p.m_chBlackKingChecker < 0 || p.m_chBlackKingChecker == t)
-        return !DoesBlackDefendSquare(p, tf, tr);
-    return !(IsBlackKingNextTo(p, tf, tr) && !p.IsAttackedByWhiteWithSquareEmptied(tf, tr, p.BlackKingSquare()));
-}
-
 // The promotion square P threatens a safe check from the pawn's new square T (sixth-rank adder, step 3).
 bool IsSafePromotionThreat(TChessboard& p, uint8_t pawn, uint8_t t, bool captureTarget, int pf)
 {
@@ -106,6 +97,35 @@ bool IsSafePromotionThreat(TChessboard& p, uint8_t pawn, uint8_t t, bool capture
     return found;
 }
 
+// Calls visit(tf) for the files a pawn on file f moves to, in the fixed order straight, toward the a-file, toward
+// the h-file, skipping files off the board; a true answer stops the walk and is returned.
+template <typename Visit>
+bool AnyForwardFile(int f, Visit&& visit)
+{
+    const int order[3] = {f, f - 1, f + 1};
+    for (int tf : order)
+        if (tf >= 0 && tf <= 7 && visit(tf))
+            return true;
+    return false;
+}
+
+// Calls visit(pawn, f, tf, t, capture) for each White pawn on the rank, by increasing square, and each square t =
+// (tf, rank + 1) in front of it in the order of AnyForwardFile (the content of t is not looked at); a true answer
+// stops the walk and is returned.
+template <typename Visit>
+bool AnyWhitePawnStep(const TChessboard& p, int rank, Visit&& visit)
+{
+    for (int sq = 8 * rank; sq < 8 * rank + 8; ++sq) {
+        if (p.m_board[sq] != WP)
+            continue;
+        const uint8_t pawn = static_cast<uint8_t>(sq);
+        const int f = FileOf(pawn);
+        if (AnyForwardFile(f, [&](int tf) { return visit(pawn, f, tf, Square(tf, rank + 1), tf != f); }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Promotion-threat move adders ---------------------------------------------------------------------------
@@ -114,46 +134,29 @@ uint8_t TChessboard::AddWhiteSixthRankPawnMoves(uint8_t count, TMove* moves)
 {
     const uint8_t initial = count;
     const bool inCheck = m_chWhiteKingChecker >= 0;
-    for (int sq = 40; sq < 48; ++sq) {
-        if (m_board[sq] != WP)
-            continue;
-        const uint8_t pawn = static_cast<uint8_t>(sq);
-        const int f = FileOf(pawn);
-        const int order[3] = {f, f - 1, f + 1};
-        for (int tf : order) {
-            if (tf < 0 || tf > 7)
-                continue;
-            const uint8_t t = Square(tf, 6);
-            const bool capture = tf != f;
-            if (capture ? (m_board[t] & BLACK) == 0 || (inCheck && m_chWhiteKingChecker != t)
-                        : m_board[t] != EMPTY || inCheck)
-                continue;
-            if (!PassesWhitePinRule(f, 5, tf, 6))
-                continue;
-            uint8_t entry;
-            if (FindLegalBlackAttackerWithSquareEmptied(tf, 6, &entry, pawn))
-                continue;
-            if (IsBlackKingNextTo(*this, tf, 6)) {
-                TemporaryPieceRemoval lifted(*this, pawn);
-                if (!FindWhiteAttackerKingFirstPinMarked(tf, 6, &entry))
-                    continue;
-            }
-            bool threat = false;
-            const int promos[3] = {tf, tf - 1, tf + 1};
-            for (int pf : promos) {
-                if (pf < 0 || pf > 7)
-                    continue;
-                const uint8_t code = m_board[Square(pf, 7)];
-                const bool possible = pf == tf ? code == EMPTY : (code & BLACK) != 0 && code != BK;
-                if (possible && IsSafePromotionThreat(*this, pawn, t, capture, pf)) {
-                    threat = true;
-                    break;
-                }
-            }
-            if (threat && !ContainsMove(moves, initial, pawn, t, 0))
-                moves[count++] = MakeMove(pawn, t, 0);
+    AnyWhitePawnStep(*this, 5, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
+        if (capture ? (m_board[t] & BLACK) == 0 || (inCheck && m_chWhiteKingChecker != t)
+                    : m_board[t] != EMPTY || inCheck)
+            return false;
+        if (!PassesWhitePinRule(f, 5, tf, 6))
+            return false;
+        uint8_t entry;
+        if (FindLegalBlackAttackerWithSquareEmptied(tf, 6, &entry, pawn))
+            return false;
+        if (IsBlackKingNextTo(*this, tf, 6)) {
+            TemporaryPieceRemoval lifted(*this, pawn);
+            if (!FindWhiteAttackerKingFirstPinMarked(tf, 6, &entry))
+                return false;
         }
-    }
+        const bool threat = AnyForwardFile(tf, [&](int pf) {
+            const uint8_t code = m_board[Square(pf, 7)];
+            const bool possible = pf == tf ? code == EMPTY : (code & BLACK) != 0 && code != BK;
+            return possible && IsSafePromotionThreat(*this, pawn, t, capture, pf);
+        });
+        if (threat && !ContainsMove(moves, initial, pawn, t, 0))
+            moves[count++] = MakeMove(pawn, t, 0);
+        return false;
+    });
     return count;
 }
 
@@ -164,40 +167,30 @@ uint8_t TChessboard::AddWhitePromotionMoves(uint8_t count, TMove* moves)
     const bool inCheck = m_chWhiteKingChecker >= 0;
     TMove recorded[24];
     int n = 0;
-    for (int sq = 48; sq < 56; ++sq) {
-        if (m_board[sq] != WP)
-            continue;
-        const uint8_t pawn = static_cast<uint8_t>(sq);
-        const int f = FileOf(pawn);
-        const int order[3] = {f, f - 1, f + 1};
-        for (int tf : order) {
-            if (tf < 0 || tf > 7)
-                continue;
-            const uint8_t t = Square(tf, 7);
-            const bool capture = tf != f;
-            if (capture ? (m_board[t] & BLACK) == 0 : m_board[t] != EMPTY)
-                continue;
-            if (!PassesWhitePinRule(f, 6, tf, 7))
-                continue;
-            if (inCheck) {
-                const uint8_t c = static_cast<uint8_t>(m_chWhiteKingChecker);
-                const int cf = FileOf(c), wf = m_byWhiteKingFile;
-                const bool blocks = RankOf(c) == 7 && m_byWhiteKingRank == 7
-                                    && ((wf < tf && tf < cf) || (cf < tf && tf < wf));
-                if (!(capture && c == t) && !blocks)
-                    continue;
-            }
-            uint8_t entries[40];
-            const uint8_t k = CollectLegalBlackAttackers(tf, 7, entries);
-            bool trappedQueen = false;
-            for (int i = 0; i < k && !trappedQueen; ++i) {
-                const uint8_t s = entries[i] & 0x3F;
-                trappedQueen = m_board[s] == BQ && IsBlackQueenWithAtMostTwoMoves(*this, s);
-            }
-            if (!trappedQueen)
-                recorded[n++] = MakeMove(pawn, t, KIND_QUEEN);
+    AnyWhitePawnStep(*this, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
+        if (capture ? (m_board[t] & BLACK) == 0 : m_board[t] != EMPTY)
+            return false;
+        if (!PassesWhitePinRule(f, 6, tf, 7))
+            return false;
+        if (inCheck) {
+            const uint8_t c = static_cast<uint8_t>(m_chWhiteKingChecker);
+            const int cf = FileOf(c), wf = m_byWhiteKingFile;
+            const bool blocks = RankOf(c) == 7 && m_byWhiteKingRank == 7
+                                && ((wf < tf && tf < cf) || (cf < tf && tf < wf));
+            if (!(capture && c == t) && !blocks)
+                return false;
         }
-    }
+        uint8_t entries[40];
+        const uint8_t k = CollectLegalBlackAttackers(tf, 7, entries);
+        bool trappedQueen = false;
+        for (int i = 0; i < k && !trappedQueen; ++i) {
+            const uint8_t s = entries[i] & 0x3F;
+            trappedQueen = m_board[s] == BQ && IsBlackQueenWithAtMostTwoMoves(*this, s);
+        }
+        if (!trappedQueen)
+            recorded[n++] = MakeMove(pawn, t, KIND_QUEEN);
+        return false;
+    });
     for (int i = 0; i < n; ++i)
         if (!ContainsMove(moves, count, recorded[i].from, recorded[i].to, KIND_QUEEN))
             moves[count++] = recorded[i];
@@ -434,7 +427,7 @@ bool TChessboard::HasSafeImmediatePromotion()
             bool target;
             {
                 TemporaryPieceRemoval pawn(*this, s);
-                target = PassesPromotionTargetTest(*this, cf, 7);
+                target = !CanBlackTakeOnSquare(*this, cf, 7);
             }
             if (target && PassesWhitePinRule(f, 6, cf, 7))
                 return true;
@@ -451,7 +444,7 @@ bool TChessboard::HasSafeImmediatePromotion()
             bool target, rescued = false;
             {
                 TemporaryPieceRemoval pawn(*this, s);
-                target = PassesPromotionTargetTest(*this, tf, 7);
+                target = !CanBlackTakeOnSquare(*this, tf, 7);
                 if (!target && capture && CanWhitePawnCaptureOn(tf, 7)) {
                     TemporaryPieceRemoval other(*this, Square(tf + (tf - f), 6));
                     uint8_t entries[40];
@@ -482,30 +475,12 @@ bool TChessboard::HasSafeWhitePromotionOrNewQueen()
 
 bool TChessboard::HasSafeWhitePromotion()
 {
-    int first = -1;
-    for (int sq = 48; sq < 64 && first < 0; ++sq)
-        if (m_board[sq] == WP)
-            first = sq;
-    if (first < 0)
-        return false;
     const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    for (int sq = first; sq < 56; ++sq) {
-        if (m_board[sq] != WP)
-            continue;
-        const int f = FileOf(static_cast<uint8_t>(sq));
-        const int order[3] = {f, f - 1, f + 1};
-        for (int tf : order) {
-            if (tf < 0 || tf > 7)
-                continue;
-            const uint8_t t = Square(tf, 7);
-            if (tf == f ? m_board[t] != EMPTY : (m_board[t] & BLACK) == 0)
-                continue;
-            if (KingDistance(tf, 7, kf, kr) >= 2
-                && !IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, static_cast<uint8_t>(sq)))
-                return true;
-        }
-    }
-    return false;
+    return AnyWhitePawnStep(*this, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool) {
+        if (tf == f ? m_board[t] != EMPTY : (m_board[t] & BLACK) == 0)
+            return false;
+        return KingDistance(tf, 7, kf, kr) >= 2 && !IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, pawn);
+    });
 }
 
 bool TChessboard::CanWhiteForcePromotion()
@@ -575,22 +550,8 @@ bool TChessboard::CanWhiteCaptureAndForcePromotion(uint8_t square)
     for (int i = 0; i < n; ++i) {
         if (slot.MakeWhite(captures[i]) == 0)
             continue;
-        TChessboard& c = slot.Child();
-        if (c.m_byPieceCount[PC_WHITE_PAWNS] == 0)
-            continue;
-        TMove replies[MOVE_BUFFER];
-        const int count = GenerateBlackTrialMoves(c, replies);
-        TTrialSlot replySlot(c);
-        int legal = 0;
-        bool lost = true;
-        for (int j = 0; j < count && lost; ++j) {
-            const uint8_t result = replySlot.MakeBlack(replies[j], false);
-            if (result == 0)
-                continue;
-            ++legal;
-            lost = (result & 0x80) == 0 && replySlot.Child().CanWhiteForcePromotion();
-        }
-        if (lost && legal > 0)
+        // Black to move after the capture: every Black reply must still allow the forced promotion.
+        if (slot.Child().CanWhiteForcePromotion())
             return true;
     }
     return false;

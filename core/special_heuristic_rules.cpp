@@ -68,20 +68,8 @@ bool TChessboard::IsHopelessWhiteMaterial() const
             m_byPieceCount[PC_WHITE_KNIGHTS] !=
         0)
         return false;
-    if (m_byPieceCount[PC_WHITE_BISHOPS] < 2)
-        return true;
-    if (m_bPieceSquaresValid)
-        return SquareColour(m_byWhiteBishopSquares[0]) == SquareColour(m_byWhiteBishopSquares[1]);
-    int colour = -1;
-    for (int sq = 0; sq < 64; ++sq) {
-        if (m_board[sq] != WB)
-            continue;
-        if (colour < 0)
-            colour = SquareColour(sq);
-        else if (SquareColour(sq) != colour)
-            return false;
-    }
-    return true;
+    // A lone bishop, or bishops that all stand on one colour, cannot mate.
+    return !WhiteHasBishopsOnBothColours();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/language_scope.h"
 #include "core/move_text.h"
 #include "core/settings.h"
 #include "core/text_utils.h"
@@ -19,12 +20,6 @@ std::string WriteMove(TMove move, uint8_t piece, bool capture)
     char text[MOVE_TEXT_SIZE];
     return MoveToText(move, text, piece, capture);
 }
-
-// Restores the language setting when a test ends.
-struct LanguageGuard {
-    uint8_t saved = LanguageId;
-    ~LanguageGuard() { LanguageId = saved; }
-};
 
 } // namespace
 
@@ -257,7 +252,7 @@ TEST(TextUtils, TrimAndSplit)
 
 TEST(TextUtils, LanguageChoice)
 {
-    LanguageGuard guard;
+    const TLanguageScope guard(LanguageId); // restores the language when the test ends
     const struct {
         uint8_t language;
         const char* choice;

@@ -10,6 +10,7 @@
 #include "core/move_text.h"
 #include "core/search_context.h"
 #include "core/settings.h"
+#include "common/language_scope.h"
 #include "generation_fixtures.h"
 
 class TTextBoard {
@@ -46,15 +47,5 @@ inline std::string LastMoveText(const TChessboard& position)
     position.WriteLastMoveText(text);
     return text;
 }
-
-// Sets LanguageId for the scope of a test and restores it.
-class TLanguageScope {
-public:
-    explicit TLanguageScope(uint8_t language) : m_saved(LanguageId) { LanguageId = language; }
-    ~TLanguageScope() { LanguageId = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
 
 constexpr const char* START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/chess_problem.h"
+#include "common/language_scope.h"
 #include "core/settings.h"
 #include "problems/problem_entry_parser.h"
 #include "problems/problem_lexer.h"
@@ -84,14 +85,7 @@ inline std::unique_ptr<TChessProblem> ParseEntry(const std::string& text, std::s
     return problem;
 }
 
-// Sets the user-interface language for a scope.
-class TLanguageScope {
-public:
-    explicit TLanguageScope(uint8_t language) : m_saved(LanguageId) { LanguageId = language; }
-    ~TLanguageScope() { LanguageId = m_saved; }
-
-private:
-    uint8_t m_saved;
-};
+// Sets the user-interface language for a scope (shared with the other test folders).
+using ::TLanguageScope;
 
 } // namespace problem_test
