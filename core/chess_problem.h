@@ -328,13 +328,13 @@ public:
     std::atomic<uint8_t> m_bFirstSolutionFound{0};
 
     // ---- Key moves and statistics ----
-    // Black's replies listed by the Black's-defence search (piece-03: "defence list"), one flag bit each.
+    // Black's replies listed by the Black's-defence search (the search calls it "defence list"), one flag bit each.
     std::vector<TMove> m_vMarkedMoves;
     std::vector<bool> m_vMarkedMoveFlags;
     std::map<uint32_t, uint64_t> m_mapDefenceMoveNodes; // 32-bit move -> node count ("defence node-count map")
     int16_t m_shGuiCheckCount = 1;
     uint32_t m_nSolveStartTick = 0;
-    TMoveList m_KeyMovesFound;               // key moves found by the current solve (piece-03: "found-key list")
+    TMoveList m_KeyMovesFound;               // key moves found by the current solve (the search calls it "found-key list")
     TChessboard* m_pKeyMovePosition = nullptr;
     FILE* m_pMovesLog = nullptr;             // closed with the problem
     // The last analysed position with its settings (sign 1: captured in a normal solve, -1: while a displayed
@@ -377,7 +377,7 @@ public:
 
     // ---- Node counts and solve settings ----
     std::atomic<uint64_t> m_nNodeCount{0};
-    std::atomic<uint64_t> m_nDeepNodeCount{0}; // piece-03: "proof-node counter"
+    std::atomic<uint64_t> m_nDeepNodeCount{0}; // the search calls it "proof-node counter"
     uint8_t m_nSolveMode = SM_FIRST_KEY;     // SM_* bits; the root drivers also test for the exact value 2
     int8_t m_nKeyLine = -1;
     int16_t m_shKeyDiagonal = -1;
@@ -385,15 +385,15 @@ public:
     int32_t m_nThreadPriority = THREAD_PRIORITY_BELOW_NORMAL_LEVEL;
     uint32_t m_dwRequiredHeuristics = 0;
     uint8_t m_abStartChecks[10] = {};
-    uint8_t m_bSafeMode = 0;                 // piece-03: "QuickMode-off flag"
+    uint8_t m_bSafeMode = 0;                 // the search calls it "QuickMode-off flag"
     uint8_t m_nSchedulerLevels = 6;
     uint8_t m_bCustomScheduler = 1;
-    std::atomic<uint8_t> m_bDefenceSearch{0}; // piece-03: "position-analysis flag" (Black's-defence search runs)
-    uint8_t m_bAnalysingPosition = 0;        // piece-03: "displayed-position flag"
+    std::atomic<uint8_t> m_bDefenceSearch{0}; // the search calls it "position-analysis flag" (Black's-defence search runs)
+    uint8_t m_bAnalysingPosition = 0;        // the search calls it "displayed-position flag"
     uint8_t m_bKeepHeuristics = 0;
     uint8_t m_bNoProgress = 0;               // with m_bAnalysingPosition: progress is not counted
     int16_t m_shSearchPlies = 3;
-    uint8_t m_bLookForQuickerMate = 1;       // piece-03: "bounded quicker-mate flag"
+    uint8_t m_bLookForQuickerMate = 1;       // the search calls it "bounded quicker-mate flag"
     uint8_t m_nMainVariantAsSortIndications = 0;
     std::set<std::wstring> m_setTags;
     TReplyMap* m_pReplyMap = nullptr;        // owned

@@ -165,7 +165,7 @@ void SetStipulation(TChessProblem& problem, uint16_t plies)
     problem.m_pRoot->m_wPliesAtRoot = plies;
 }
 
-// Reads one piece specification ("Ke1" or "e2") onto the board.
+// Reads one piece entry ("Ke1" or "e2") onto the board.
 void PlacePiece(uint8_t* board, const std::string& token, uint8_t colour)
 {
     const char* side = colour == WHITE ? "White" : "Black";

@@ -30,8 +30,8 @@ std::string ReadProblemSections(TChessProblem& problem, TTextCursor& cursor, std
                                 bool translateNames);
 
 // Reads a piece list ("Ke1, Qd1, e2") onto the board with the colour bit (WHITE or BLACK). The first token is
-// given; a list ends at the first token after a specification that is not ",". With firstRequired the first
-// specification must be an identifier (else "Alphanumeric identifier expected. Found: "); without it a first
+// given; a list ends at the first token after a piece entry that is not ",". With firstRequired the first
+// entry must be an identifier (else "Alphanumeric identifier expected. Found: "); without it a first
 // token that is no identifier makes an empty list. Returns the token after the list.
 std::string ReadPieceList(uint8_t* board, TTextCursor& cursor, std::string token, uint8_t colour, bool firstRequired);
 
