@@ -163,6 +163,13 @@ struct TSearchStateFields {
     uint8_t m_bBlockedFigureSetting = 0;
     uint8_t m_byRelaxationScratch = 0;         // kept by the relaxation between its calls
     uint16_t m_wCollectingPly = 0;             // the level-1 reply search examines every reply at these plies left
+
+    // ---- Postponement mark (search/: the command-slot poll and the searches that take answers) ----
+    // Set when a search of this context answers because of a postponement rather than a proof (a White node one
+    // ply below the level answers 1, deeper searches 0); the search that takes the answer clears it and treats
+    // the move as not settled, whether or not another thread has carried the postponement out meanwhile.
+    uint8_t m_bPostponeInterrupted = 0;
+    // ---- end of postponement mark ----
 };
 static_assert(std::is_trivially_copyable_v<TSearchStateFields>);
 

@@ -180,18 +180,35 @@ uint8_t SearchMateNodeCaptureKnight(TChessboard& position, uint16_t depth, TMove
         TChessboard& child = CopyToChildSlot(position);
         if (child.MakeWhiteMove(&move) == 0)
             continue;
+        // An answer given because of a postponement (the context's mark) settles nothing: the move is searched
+        // again after the poll (which carries a postponement still pending out, or leaves, marked).
         if (takesKnight) {
-            if (IsUnansweredKnightCapture(child, move.to) && SearchReplies(child) == NR_MATE &&
-                !IsStoreForbidden(position)) {
+            const bool mate = IsUnansweredKnightCapture(child, move.to) && SearchReplies(child) == NR_MATE;
+            if (TakePostponeInterrupted(position)) {
+                if (PollAfterInterruptedMove(position, TPollKind::Replies, moves, count, k) != TPollOutcome::Go)
+                    return NR_NO_MATE;
+                --k;
+                continue;
+            }
+            if (mate && !IsStoreForbidden(position)) {
                 out = moves[k];
                 StoreCaptureKnightResult(position, depth, true);
                 return NR_MATE;
             }
         }
-        if (depth >= 2 && SearchRepliesCaptureKnight(child, static_cast<uint16_t>(depth - 1))) {
-            out = moves[k];
-            StoreCaptureKnightResult(position, depth, true);
-            return NR_MATE;
+        if (depth >= 2) {
+            const bool mate = SearchRepliesCaptureKnight(child, static_cast<uint16_t>(depth - 1));
+            if (TakePostponeInterrupted(position)) {
+                if (PollAfterInterruptedMove(position, TPollKind::Replies, moves, count, k) != TPollOutcome::Go)
+                    return NR_NO_MATE;
+                --k;
+                continue;
+            }
+            if (mate) {
+                out = moves[k];
+                StoreCaptureKnightResult(position, depth, true);
+                return NR_MATE;
+            }
         }
     }
 
@@ -235,7 +252,16 @@ bool SearchRepliesCaptureKnight(TChessboard& position, uint16_t depth)
                 child = saved;
             }
         }
-        if (!refuted && SearchMateNodeCaptureKnight(child, static_cast<uint16_t>(depth - 1), scratch) != NR_MATE)
+        if (!refuted)
+            refuted = SearchMateNodeCaptureKnight(child, static_cast<uint16_t>(depth - 1), scratch) == NR_MATE;
+        // Answered because of a postponement: the reply is searched again (see the White side above).
+        if (TakePostponeInterrupted(position)) {
+            if (PollAfterInterruptedMove(position, TPollKind::Replies, replies, count, k) != TPollOutcome::Go)
+                return false;
+            --k;
+            continue;
+        }
+        if (!refuted)
             return false;
     }
     return legalSeen || IsBlackInCheck(position);

@@ -65,6 +65,8 @@ bool StartWorker(TThreadRecordHead& record, uint8_t count, TMove* moves)
         return false;
     record.m_chState.exchange(1);
     TSearchState& state = StateOf(*record.m_pNode);
+    state.m_bPostponeInterrupted = 0;
+    record.m_bInterrupted.store(0);
     state.m_byHandedOverState = 2;
     state.m_wHandedOverCount = count;
     state.m_pHandedOverMoves = moves;
@@ -77,6 +79,7 @@ void FinishWorker(TThreadRecordHead& record, uint8_t result)
 {
     TChessboard& node = *record.m_pNode;
     ClearOwnStop(node);
+    record.m_bInterrupted.store(TakePostponeInterrupted(node) ? 1 : 0);
     record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
     record.m_byResult.exchange(result);
     record.m_chState.exchange(0);
@@ -509,6 +512,7 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
     // 8. Waiting.
     uint8_t combined = NR_NO_MATE;
     uint16_t repetition = 0;
+    bool interrupted = false;
     std::vector<TWorkerThread*>& waiting = fan.m_handles;
     std::vector<int>& index = fan.m_slotIndex;
     while (!waiting.empty()) {
@@ -529,9 +533,15 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
         size_t J = static_cast<size_t>(index[static_cast<size_t>(k)]);
         const TLevelThreadRecord& ended = *fan.m_records[J];
         uint8_t r = ended.m_byResult.load();
+        if (ended.m_bInterrupted.load()) {
+            // Given because of a postponement: no proof either way.
+            interrupted = true;
+            r = NR_NO_MATE;
+        }
         if (!ended.m_error && r != NR_MATE)
             for (size_t i = 0; i < fan.m_records.size(); ++i)
-                if (fan.m_records[i]->m_chState.load() == 0 && fan.m_records[i]->m_byResult.load() == NR_MATE) {
+                if (fan.m_records[i]->m_chState.load() == 0 && !fan.m_records[i]->m_bInterrupted.load() &&
+                    fan.m_records[i]->m_byResult.load() == NR_MATE) {
                     r = NR_MATE;
                     J = i;
                     break;
@@ -555,6 +565,10 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
     fan.WaitUntilAllEnded();
     bool mate = false;
     for (const auto& record : fan.m_records) {
+        if (record->m_bInterrupted.load()) {
+            interrupted = true;
+            continue;
+        }
         const uint8_t r = record->m_byResult.load();
         // Workers that all ended between two looks are collected here, a mate among them too.
         if (r == NR_MATE)
@@ -567,6 +581,11 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
     fan.RaiseWorkerError();
     if (mate)
         return NR_MATE;
+    if (interrupted) {
+        // A worker answered because of a postponement: the node's answer proves nothing either.
+        MarkPostponeInterrupted(node);
+        return NR_NO_MATE;
+    }
     if (combined == NR_REPETITION)
         state.m_wPlyMoveIndex[p] = repetition;
     return combined;

@@ -27,6 +27,7 @@ struct TThreadRecordHead {
     uint32_t m_dwThreadId = 0;
     TWorkerThread* m_hThread = nullptr;    // owned
     std::exception_ptr m_error;            // what the worker's search raised; written before state 0
+    std::atomic<uint8_t> m_bInterrupted{0}; // the result was given because of a postponement
 };
 
 // A worker of a node-search level.
@@ -77,7 +78,8 @@ uint32_t FindMateMultithreadingLevelThreadProc(void* record);
 uint32_t FindMateMultithreadingLevelThreadProcFFM(void* record);
 
 // The fan-out of a node's moves (count may be 0): 1 a worker proved mate (the others are stopped), 0 no mate or
-// a stop for this thread, 252 to 255 the workers' combined answer (253: the repetition ply is stored at the
+// a stop for this thread (or a worker answered because of a postponement and none proved mate: the calling
+// context is then marked, see MarkPostponeInterrupted), 252 to 255 the workers' combined answer (253: the repetition ply is stored at the
 // node's plies left), 128 not split (no worker could be set up; the caller searches the moves itself).
 // levelKind and logMoves choose the node search the workers run. Raises what a worker raised.
 uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, int levelKind, bool logMoves);

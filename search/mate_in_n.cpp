@@ -214,7 +214,7 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
         if (ordered < 0)
             continue;
         EnterPlyList(child, replies, ordered);
-        bool failed = false, played = false;
+        bool failed = false, played = false, again = false;
         for (int k = 0; k < ordered && !failed; ++k) {
             TChessboard& after = CopyToChildSlot(child);
             TMove reply = replies[k];
@@ -241,15 +241,37 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
             }
             const bool refuted = answer != 0 || SecondChance(after, child, position);
             // A postponement consumed here may have cut the reply's search (a node one ply below the level answers
-            // 1): the reply is searched again.
+            // 1): the reply is searched again. So it is when the answer came back marked as given because of a
+            // postponement that another thread has carried out meanwhile.
             if (MustLeave(position))
                 return 0;
+            const bool interrupted = TakePostponeInterrupted(position);
             if (ConsumePostponementBelow(position)) {
+                --k;
+                continue;
+            }
+            if (interrupted) {
+                // Still pending for this node's level or above: the candidates' poll carries it out (the
+                // candidate is searched again or placed later) or this node leaves, marked.
+                if (CommandForThread(position) == CMD_POSTPONE) {
+                    const TPollOutcome outcome =
+                        PollAfterInterruptedMove(position, TPollKind::MateInN, candidates, count, i);
+                    if (outcome == TPollOutcome::Return0)
+                        return 0;
+                    if (outcome == TPollOutcome::Return1)
+                        return 1;
+                    again = true;
+                    break;
+                }
                 --k;
                 continue;
             }
             if (!refuted)
                 failed = true;
+        }
+        if (again) {
+            --i; // the candidate now at i (the same one, or the next when the placement moved it)
+            continue;
         }
         if (failed || (!IsBlackInCheck(child) && !played))
             continue;

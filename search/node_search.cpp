@@ -411,7 +411,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     // 9. Scheduler (destroyed on every way out of the node); the levels of the analysis have none.
     TNodeScheduler scheduler;
     if (Level == 0 && !incremental && TNodeScheduler::ShouldCreate(node, marked) && !scheduler.Create(node, marked))
-        return NR_NO_MATE;
+        return NR_NO_MATE; // marked by Create when a postponement refused it
     TSlotTally tally;
 
     // 11. Mate with the move.
@@ -520,6 +520,22 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 answer = SearchRepliesTwoPassImpl<Level, Logged>(child);
             else
                 answer = SearchRepliesImpl<Level, Logged>(child);
+            // The replies answered because of a postponement: the move is not settled. A postponement still
+            // pending is carried out (or this node leaves, marked, below its level); then the move is searched
+            // again, also when another thread has carried the postponement out meanwhile.
+            if (!searched && TakePostponeInterrupted(node)) {
+                bool skipped = false;
+                const TPollOutcome outcome =
+                    PollAfterInterruptedMove(node, TPollKind::Node, moves, count, k, &skipped);
+                if (outcome == TPollOutcome::Return0)
+                    return NR_NO_MATE;
+                if (outcome == TPollOutcome::Return1)
+                    return Recording ? NR_NO_MATE : NR_MATE;
+                if (skipped)
+                    ++unsettled;
+                --k;
+                continue;
+            }
 
             if (answer == NR_NO_MATE || answer == NR_NO_ENTRY)
                 continue;
@@ -554,8 +570,11 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
     // 14. and 15. End handling. 16. (the retry without SH_DONTLETFIGUREUNBLOCK) never applies while the
     // candidate filter asks for no retry.
-    if (CommandForThread(node) >= CMD_POSTPONE || state.m_byStopLevel.load(std::memory_order_relaxed) >= 2)
+    if (CommandForThread(node) >= CMD_POSTPONE || state.m_byStopLevel.load(std::memory_order_relaxed) >= 2) {
+        if (!MustLeave(node))
+            MarkPostponeInterrupted(node); // left for a postponement: the 0 proves nothing
         return NR_NO_MATE;
+    }
     const bool storable = !handedOver && MayStoreNode(node);
     if (pass < PASS_FINAL && !IsSafeMode(node)) {
         uint8_t answer = NR_NO_MATE;
@@ -791,12 +810,24 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
             }
             // 7. Child search. Not yet complete: the run with SH_DONTLETFIGUREUNBLOCK forced on comes with the
             // blocked-figure heuristic (its setting byte is never set).
+            uint8_t answer = NR_NO_MATE;
             if (!mated) {
-                uint8_t answer;
                 if constexpr (Level == 0)
                     answer = SearchMateNode(child, 1);
                 else
                     answer = SearchMateNodeImpl<2, Logged>(child, 0);
+            }
+            // An answer given because of a postponement (a White node one ply below the level answers 1, deeper
+            // ones 0) settles nothing: a postponement still pending is carried out here (or the loop leaves,
+            // marked, below its level), and the reply is searched again, also when another thread has carried
+            // the postponement out meanwhile.
+            if (TakePostponeInterrupted(position)) {
+                if (PollAfterInterruptedMove(position, TPollKind::Replies, replies, count, j) != TPollOutcome::Go)
+                    return NR_NO_MATE;
+                --j;
+                continue;
+            }
+            if (!mated) {
                 if (answer == NR_NO_MATE) {
                     if constexpr (Level != 1) {
                         return NR_NO_MATE;
@@ -914,7 +945,8 @@ uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
     position.m_dwSpecialHeuristics = mask;
     position.m_dwHeurParams = params;
     state.m_bEdgePass = edgePass;
-    if (!IsMateResult(answer))
+    // A first pass that answered because of a postponement goes up marked, without the second pass.
+    if (!IsMateResult(answer) && !IsPostponeInterrupted(position))
         answer = SearchRepliesImpl<Level, Logged>(position);
     position.m_dwSpecialHeuristics = mask;
     position.m_dwHeurParams = params;

@@ -269,8 +269,18 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
                     SettleCandidate(root, i, passValue);
                 } else {
                     // Not yet complete: the logging reply loop comes with the analysis log.
-                    const uint8_t r = SearchReplies(C);
-                    if (r == NR_MATE) {
+                    // An answer given because of a postponement (the context's mark) proves nothing: once the
+                    // postponement is consumed the candidate is searched again ("goes on with its candidate").
+                    TakePostponeInterrupted(P);
+                    uint8_t r = SearchReplies(C);
+                    bool interrupted = TakePostponeInterrupted(P);
+                    while (interrupted && PollBetweenCandidates(problem, state)) {
+                        r = SearchReplies(C);
+                        interrupted = TakePostponeInterrupted(P);
+                    }
+                    if (interrupted) {
+                        // A stop: the candidate stays unsettled.
+                    } else if (r == NR_MATE) {
                         key = true;
                     } else {
                         SettleCandidate(root, i, (r & 0x80) && P.m_bySolveKind == PASS_FINAL ? NR_NO_MATE : r);

@@ -245,6 +245,7 @@ TChessboard* TScheduler::CloneNodeForSlot(TChessboard* owner, bool)
                 clone->m_pPositionStack[s].m_pParent = position;
         TSearchState& state = clone->m_state;
         state.m_bOwnStopPosted = 0;
+        state.m_bPostponeInterrupted = 0;
         state.m_byStopLevel.store(0);
         for (int q = m_wNodePlies + 1; q < POSITION_STACK_SIZE; ++q) {
             state.m_byPlyMoveCount[q] = 0;
@@ -304,6 +305,7 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
                 return nullptr;
             m_chRunningCount.fetch_add(1);
             g_schedulerThreads.fetch_add(1);
+            slot.m_bInterrupted.store(0);
             TSlotStart* start = new TSlotStart{this, k, n};
             m_bySlotCount.store(n);
             slot.m_hThread = CreateWorkerThread(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies), nullptr);
@@ -352,8 +354,11 @@ uint32_t SchedulerThreadProc(void* argument)
         slot.m_error = CaptureWorkerError();
         result = NR_NO_MATE;
     }
+    // Handed over with the result: the node takes an answer given because of a postponement as not settled.
+    const bool interrupted = TakePostponeInterrupted(q);
+    slot.m_bInterrupted.store(interrupted ? 1 : 0);
     slot.m_chResult.store(static_cast<int8_t>(result));
-    if (result == NR_MATE && !slot.m_error)
+    if (result == NR_MATE && !slot.m_error && !interrupted)
         scheduler.m_byWinningSlot.store(static_cast<uint8_t>(k + 1));
     {
         std::lock_guard<std::mutex> lock(scheduler.m_mainLock);
@@ -816,8 +821,10 @@ bool TNodeScheduler::Create(TChessboard& node, uint8_t marked)
             return false;
         if (command == CMD_STOP && ConfirmCommandForThread(node, CMD_STOP))
             return false;
-        if (command == CMD_POSTPONE && problem->m_wPostponePlies > p && ConfirmCommandForThread(node, CMD_POSTPONE))
+        if (command == CMD_POSTPONE && problem->m_wPostponePlies > p && ConfirmCommandForThread(node, CMD_POSTPONE)) {
+            MarkPostponeInterrupted(node); // the node leaves for the postponement: its 0 proves nothing
             return false;
+        }
         SleepMilliseconds(10);
     }
     // 2. Build and register.
@@ -851,6 +858,11 @@ bool TNodeScheduler::CountSlotAnswer(uint8_t slot, int8_t answer, TSlotTally& ta
 {
     if (std::exception_ptr error = m_pScheduler->SlotError(slot))
         std::rethrow_exception(error);
+    // An answer given because of a postponement proves nothing; the slot's move is not settled.
+    if (m_pScheduler->SlotInterrupted(slot)) {
+        ++tally.m_byUnsettled;
+        return false;
+    }
     const uint8_t winning = m_pScheduler->WinningSlot();
     if (winning != 0 && answer != 1) {
         tally.m_nMateIndex = winning - 1;
@@ -894,8 +906,12 @@ TNodeScheduler::TOutcome TNodeScheduler::SearchMove(TChessboard& after, int& k, 
     TScheduler& scheduler = *m_pScheduler;
     TWorkerThread* thread = scheduler.SpawnSlotThread(&after, static_cast<uint8_t>(k), static_cast<uint8_t>(count));
     for (int retry = 0; thread == nullptr && retry < 4; ++retry) {
-        if (scheduler.ShouldStop())
+        if (scheduler.ShouldStop()) {
+            // A postponement above the stipulation leaves too: the node's 0 proves nothing.
+            if (!MustLeave(*m_pNode))
+                MarkPostponeInterrupted(*m_pNode);
             return TOutcome::Return0;
+        }
         if (retry == 3)
             break;
         if (TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(*m_pNode))
@@ -919,6 +935,10 @@ TNodeScheduler::TOutcome TNodeScheduler::SearchMove(TChessboard& after, int& k, 
     if (result != -2) {
         if (std::exception_ptr error = scheduler.SlotError(static_cast<uint8_t>(k)))
             std::rethrow_exception(error);
+        // The slot answered because of a postponement: the node searches the move itself (its reply loop
+        // carries a postponement still pending out, or searches the move again).
+        if (scheduler.SlotInterrupted(static_cast<uint8_t>(k)))
+            return TOutcome::SearchHere;
         answer = static_cast<uint8_t>(result);
         if (answer >= 128 && answer <= NR_REPETITION) {
             TSearchState& state = StateOf(*m_pNode);

@@ -56,6 +56,9 @@ public:
     bool IsActive() const { return m_bActive != 0; }
     // The slot's search raised: its error (after the slot is done), else null.
     std::exception_ptr SlotError(uint8_t k) const;
+    // The slot's reply search answered because of a postponement (its context was marked): the answer proves
+    // nothing.
+    bool SlotInterrupted(uint8_t k) const { return m_slots[k].m_bInterrupted.load(std::memory_order_acquire) != 0; }
 
     // The quantum of slot k (seconds, or 0 / -1); the scheduler's level D.
     int SlotQuantum(uint8_t k) const;
@@ -85,6 +88,7 @@ private:
         uint32_t m_dwCredit = 0;
         std::atomic<uint16_t> m_wRepetitionPly{0};
         std::exception_ptr m_error;
+        std::atomic<uint8_t> m_bInterrupted{0}; // the answer was given because of a postponement
     };
     friend uint32_t SchedulerThreadProc(void* start);
 
@@ -149,7 +153,8 @@ public:
         Collected,  // the move went to a slot; answers collected meanwhile are in the tally
         Mate,       // a slot's move mates: tally.m_nMateIndex
         Return0,    // the node must end with 0 (a stop)
-        SearchHere, // no slot could be started: the node searches the move itself
+        SearchHere, // no slot could be started, or its answer was given because of a postponement: the node
+                    // searches the move itself
     };
 
     TNodeScheduler() = default;

@@ -96,7 +96,8 @@ bool MustLeave(const TChessboard& position)
     return CommandForThread(position) >= CMD_STOP && ConfirmCommandForThread(position, CMD_STOP);
 }
 
-TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k, bool* incomplete)
+TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k, bool* incomplete,
+                             bool* postponed)
 {
     for (;;) {
         if (StopLevelReached(position))
@@ -130,6 +131,8 @@ TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list,
             }
             const uint16_t plies = position.m_wPliesLeft;
             if (plies < level) {
+                // An answer without a proof: the search that takes it sees the mark.
+                MarkPostponeInterrupted(position);
                 if (kind != TPollKind::Replies && level - plies == 1)
                     return TPollOutcome::Return1;
                 return TPollOutcome::Return0;
@@ -160,6 +163,8 @@ TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list,
                     return TPollOutcome::Return0;
                 YieldTimeSlice();
             }
+            if (postponed != nullptr)
+                *postponed = true;
             if (kind == TPollKind::Node) {
                 if (resume == 0) {
                     for (int i = k + 1; i < count; ++i)
@@ -181,12 +186,30 @@ TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list,
     }
 }
 
+TPollOutcome PollAfterInterruptedMove(TChessboard& position, TPollKind kind, TMove* list, int count, int& k,
+                                      bool* incomplete)
+{
+    int next = k + 1;
+    bool skipped = false, postponed = false;
+    const TPollOutcome outcome = PollCommandSlot(position, kind, list, count, next, &skipped, &postponed);
+    if (outcome != TPollOutcome::Go)
+        return outcome;
+    // Carried out elsewhere (nothing pending here), or carried out here with the move left in place: the same
+    // move again.
+    if (!postponed || next == k + 1)
+        return TPollOutcome::Go;
+    if (skipped && incomplete != nullptr)
+        *incomplete = true;
+    k = next;
+    return TPollOutcome::Go;
+}
+
 bool CanKeyRegisterByBoard(const TChessboard& position) { return IsRegisterKeySafe(position); }
 
 bool IsStoreForbidden(const TChessboard& position)
 {
     const TSearchState& state = StateOf(position);
-    if (CommandForThread(position) >= CMD_POSTPONE)
+    if (state.m_bPostponeInterrupted != 0 || CommandForThread(position) >= CMD_POSTPONE)
         return true;
     return state.m_byStopLevel.load(std::memory_order_relaxed) >= 2 ||
            state.m_byCancelCount.load(std::memory_order_relaxed) != 0;

@@ -88,14 +88,39 @@ enum class TPollKind : uint8_t {
 // when the placement asks for it and one follows, else in place), since its answer may rest on the abandoned
 // subtree. For the other kinds, *incomplete (when given) is set when a postponement was carried out and the
 // move before k was not placed later or the resume byte skipped moves: the search is then not complete.
+// A Return0 or Return1 caused by a postponement sets the context's postponement mark (see below); *postponed (when
+// given) is set when the poll carried a postponement out.
 TPollOutcome PollCommandSlot(TChessboard& position, TPollKind kind, TMove* list, int count, int& k,
-                             bool* incomplete = nullptr);
+                             bool* incomplete = nullptr, bool* postponed = nullptr);
+
+// ---- Postponement mark ----------------------------------------------------------------------------------------
+// A search that answers because of a postponement (not because it proved anything) marks its context; the
+// search that takes the answer, in the same context, takes the mark and treats the move as not settled. The mark
+// holds whether or not the command slot still shows the postponement: another thread may have carried it out and
+// put the deferred command back meanwhile. While the mark is set nothing is stored in the register.
+inline void MarkPostponeInterrupted(TChessboard& position) { StateOf(position).m_bPostponeInterrupted = 1; }
+inline bool IsPostponeInterrupted(const TChessboard& position) { return StateOf(position).m_bPostponeInterrupted != 0; }
+// Reads and clears the mark.
+inline bool TakePostponeInterrupted(TChessboard& position)
+{
+    TSearchState& state = StateOf(position);
+    const bool marked = state.m_bPostponeInterrupted != 0;
+    state.m_bPostponeInterrupted = 0;
+    return marked;
+}
+// The move at k came back with the mark (taken by the caller). A postponement still pending for this thread is
+// carried out as by the poll before the next move (a search below the level leaves again, marked); once it is
+// carried out, here or by another thread, k is the index to search next: the same move again, unless the
+// placement put it later (the move now at k comes first) or the resume byte skipped moves (then *incomplete is
+// set when given: the skipped moves are not searched).
+TPollOutcome PollAfterInterruptedMove(TChessboard& position, TPollKind kind, TMove* list, int count, int& k,
+                                      bool* incomplete = nullptr);
 
 // ---- Temporary register under the board key ---------------------------------------------------------------
 // The board alone identifies the position (no open en-passant capture, castling rights as the board suggests).
 bool CanKeyRegisterByBoard(const TChessboard& position);
 // A store now could rest on an interrupted search: a command of 2 or more for this thread, a stop level of 2 or
-// more, or a cancelled context.
+// more, a cancelled context, or an answer still marked as given because of a postponement.
 bool IsStoreForbidden(const TChessboard& position);
 // The main table alone (no doubtful sub-register): REG_MATE for a stored mate within 1..matePlies, REG_NO_MATE
 // for a stored no-mate over at least noMatePlies, else REG_NOT_FOUND. The move-restriction marker is placed.

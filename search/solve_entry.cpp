@@ -30,6 +30,28 @@ namespace {
 constexpr uint8_t RESULT_NOT_SEARCHED = 255;
 constexpr uint8_t RESULT_REFUSED = 254;
 
+// Runs a poll of the root moves and keeps the result of each move with the move when the poll reorders the list
+// (a postponement placing a move later).
+template <class TPoll>
+TPollOutcome PollKeepingResults(TMove* moves, uint8_t* results, int count, TPoll&& poll)
+{
+    TMove before[MOVE_BUFFER_SIZE];
+    uint8_t kept[MOVE_BUFFER_SIZE];
+    std::copy(moves, moves + count, before);
+    std::copy(results, results + count, kept);
+    const TPollOutcome outcome = poll();
+    for (int i = 0; i < count; ++i) {
+        if (IsSameMove(moves[i], before[i]))
+            continue;
+        for (int j = 0; j < count; ++j)
+            if (IsSameMove(moves[i], before[j])) {
+                results[i] = kept[j];
+                break;
+            }
+    }
+    return outcome;
+}
+
 void ResetMateSearchFields(TSearchState& state)
 {
     state.m_currentRootMove = TMove{};
@@ -47,6 +69,7 @@ void ResetMateSearchFields(TSearchState& state)
     state.m_chQueenWaitingSquare = -1;
     state.m_bOwnStopPosted = 0;
     state.m_bPromotedPieceTaken = 0;
+    state.m_bPostponeInterrupted = 0;
 }
 
 // Reports a key move: the problem's found list and the solutions callback.
@@ -245,7 +268,9 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
         for (int k = 0; k < count; ++k) {
             // A stop ends the pass; the passes that follow stop before their first move.
             if (CommandForThread(position) != CMD_RUN &&
-                PollCommandSlot(position, TPollKind::Node, moves, count, k) != TPollOutcome::Go)
+                PollKeepingResults(moves, results, count, [&] {
+                    return PollCommandSlot(position, TPollKind::Node, moves, count, k);
+                }) != TPollOutcome::Go)
                 break;
             if (results[k] == NR_NO_MATE || results[k] == NR_MATE)
                 continue;
@@ -270,10 +295,26 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
                 ++unsettled;
                 continue;
             } else {
+                TakePostponeInterrupted(position);
                 if constexpr (Logged)
                     results[k] = static_cast<uint8_t>(SearchRepliesLogged(child));
                 else
                     results[k] = SearchReplies(child);
+                // Answered because of a postponement: nothing is proven. A postponement still pending is carried
+                // out (or the pass ends); then the move is searched again unless the placement put it later.
+                if (TakePostponeInterrupted(position)) {
+                    results[k] = RESULT_NOT_SEARCHED;
+                    int next = k;
+                    if (PollKeepingResults(moves, results, count, [&] {
+                            return PollAfterInterruptedMove(position, TPollKind::Node, moves, count, next);
+                        }) != TPollOutcome::Go) {
+                        TakePostponeInterrupted(position);
+                        ++unsettled;
+                        break;
+                    }
+                    k = next - 1;
+                    continue;
+                }
                 key = results[k] == NR_MATE;
             }
 
