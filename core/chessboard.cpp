@@ -7,6 +7,7 @@
 
 #include "core/board_lines.h"
 #include "core/search_context.h"
+#include "core/special_heuristics.h"
 
 using namespace board_lines;
 
@@ -280,6 +281,47 @@ void TChessboard::RemoveMovedPieceEntry(int index, uint8_t* count)
         }
     }
     --*count;
+}
+
+uint8_t TChessboard::AddMovedPieceSquare(uint8_t square)
+{
+    if (square > 63 || m_pSearchContext == nullptr)
+        return 255;
+    TSearchState& state = m_pSearchContext->m_state;
+    const uint8_t code = m_board[square];
+    const bool pawnLike = (code & BLACK) && ((code & KIND_MASK) == KIND_PAWN || IsPromotedBlackPiece(square));
+    const bool atRoot = m_wPliesLeft == m_wPliesAtRoot;
+    if (m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
+        for (uint8_t listed : m_byMovedBlackPieces)
+            if (listed == square)
+                return 255;
+    } else {
+        m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        if (!atRoot) {
+            // The search starts the list itself, here.
+            state.m_wFigureListChangePly = m_wPliesLeft;
+            state.bUnblockFigureFromRoot = 0;
+            if (pawnLike)
+                state.bUnblockFigureHasPawn = 1;
+        }
+    }
+    if (atRoot && pawnLike)
+        state.bUnblockFigureHasPawn = 1;
+    if (pawnLike && state.bUnblockFigureHasPawn == 0)
+        return 255;
+    const uint8_t n = state.m_byTrackedPieceCount;
+    if (n >= 8)
+        return 255;
+    // Where the piece stood at the top of the chain: follow its moves backwards.
+    uint8_t origin = square;
+    for (const TChessboard* p = this; p->m_pParent != nullptr; p = p->m_pParent)
+        if (p->m_lastMove.to == origin)
+            origin = p->m_lastMove.from;
+    state.m_byTrackedPieceCount = static_cast<uint8_t>(n + 1);
+    state.m_byTrackedPieceSquaresAux[n] = square;
+    state.m_byTrackedPieceRootSquares[n] = origin;
+    m_byMovedBlackPieces[n] = square;
+    return n;
 }
 
 uint64_t TChessboard::GetPromotionPositionTypeKey()

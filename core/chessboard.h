@@ -123,6 +123,13 @@ struct TChessboard {
     // Removes entry `index` of the tracked Black pieces (and of the context's parallel arrays); count null = the
     // context's tracked-piece count.
     void RemoveMovedPieceEntry(int index, uint8_t* count);
+    // Lists the Black piece on the square among the pieces that SH_DONTLETFIGUREUNBLOCK watches: switches the
+    // bit on (the parameters word is left to the caller) and appends the square to this position's list and to
+    // the context's parallel arrays (the square, and the square the piece stood on at the top of the parent
+    // chain). Returns the new entry's index (0 to 7), or 255 when nothing was added: the square is listed while
+    // the bit was already on, the list holds 8 entries, the piece is a Black pawn or promoted Black piece while
+    // the context does not admit those (at a root such a piece admits them), no context, or a square beyond h8.
+    uint8_t AddMovedPieceSquare(uint8_t square);
     // Material key of a position with one pawn on its promotion rank (recounts m_byPieceCount; may throw).
     uint64_t GetPromotionPositionTypeKey();
     // The attackers of a square, appended as (file, rank) pairs at pairs[2 * count] with count incremented per

@@ -34,6 +34,7 @@ struct TSearchStateFields {
     int16_t m_shBlockBlackPawnsPly = 0;
     uint8_t m_byTrackedPieceCount = 0;
     uint8_t m_byTrackedPieceCount2 = 0;
+    uint16_t m_wFigureListChangePly = 0;    // plies left at which the search began the moved-piece list
     uint8_t m_byTrackedPieceRootSquares[8];
     uint8_t m_byTrackedPieceSquaresAux[8];
     uint8_t m_byTrackedHeavySetAside = 0;

@@ -56,28 +56,6 @@ std::vector<uint8_t> ParseSquareList(const std::string& list)
     return squares;
 }
 
-// The position's side of the watched pieces: the bit on and the square appended to the position's list (at most
-// 8); at the root the square is also its root square in the search context.
-void AddMovedPieceSquare(TChessboard& position, uint8_t square)
-{
-    position.m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
-    int free = -1;
-    for (int i = 0; i < 8; ++i) {
-        if (position.m_byMovedBlackPieces[i] == square)
-            return;
-        if (free < 0 && position.m_byMovedBlackPieces[i] == 255)
-            free = i;
-    }
-    if (free < 0)
-        return;
-    position.m_byMovedBlackPieces[free] = square;
-    if (position.m_pSearchContext != nullptr) {
-        TSearchState& state = position.m_pSearchContext->m_state;
-        if (state.m_byTrackedPieceCount < 8)
-            state.m_byTrackedPieceRootSquares[state.m_byTrackedPieceCount++] = square;
-    }
-}
-
 } // namespace
 
 const std::map<std::string, std::set<std::string>>& PredefinedAdditionalHeuristics()
@@ -176,7 +154,7 @@ void ApplyPredefinedAdditionalHeuristics(TChessboard& position, uint8_t* strictA
     // What the words changed until an error stays.
     position.m_dwSpecialHeuristics = target.m_dwMask;
     for (uint8_t square : target.m_vWatchedSquares)
-        AddMovedPieceSquare(position, square);
+        position.AddMovedPieceSquare(square);
     if (state != nullptr)
         state->m_bKeepKingOnEdgeStrict = target.m_bStrictKeepKingOnTheEdge;
     if (strictAssertBKS != nullptr)

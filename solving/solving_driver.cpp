@@ -22,6 +22,7 @@
 #include "search/root_drivers.h"
 #include "search/solve_entry.h"
 #include "solving/predefined_variants.h"
+#include "solving/problem_probes.h"
 #include "solving/solved_problems.h"
 #include "solving/solving_state.h"
 #include "solving/start_position_check.h"
@@ -158,25 +159,6 @@ int CountMen(const TChessboard& position)
     for (uint8_t code : position.m_board)
         men += code != EMPTY;
     return men;
-}
-
-// Queens and pawns of one colour above 9: the warning, with a window a question ("No" gives false).
-bool ConfirmManyQueensAndPawns(const TChessboard& root, bool window)
-{
-    const int white = root.m_byPieceCount[PC_WHITE_QUEENS] + root.m_byPieceCount[PC_WHITE_PAWNS];
-    const int black = root.m_byPieceCount[PC_BLACK_QUEENS] + root.m_byPieceCount[PC_BLACK_PAWNS];
-    if (white <= 9 && black <= 9)
-        return true;
-    const std::wstring text =
-        L"Note: There are more than 9 queens and pawns of the same color. Program is able to properly handle only "
-        L"legal positions (in which no more than 218 moves are possible); otherwise its behaviour may be "
-        L"unpredictable.";
-    if (!window) {
-        std::printf("\n%ls\n", text.c_str());
-        return true;
-    }
-    return SolvingUi().AskQuestion(text + L"\nDo you want to continue anyway?", L"Question", TQuestionButtons::YesNo,
-                                   TAnswer::Yes) == TAnswer::Yes;
 }
 
 // The problem's sort indications for the solve (stored ones, main variant or all variants in front).
