@@ -158,7 +158,7 @@ bool IsPromotedQueenSafe(const TChessboard& position, uint8_t square)
     return lifted.IsSquareAttackedByWhiteScan(file, rank);
 }
 
-bool HasWhiteMateOrSafePromotionInTwo(TChessboard& position)
+bool HasWhiteMateOrSafePromotionThen(TChessboard& position, uint16_t deeperAbove, bool (*deeper)(TChessboard&))
 {
     if (HasWhiteMateInOne(position))
         return true;
@@ -171,10 +171,15 @@ bool HasWhiteMateOrSafePromotionInTwo(TChessboard& position)
             continue;
         if (move.PromotionKind() == KIND_QUEEN && IsPromotedQueenSafe(child, move.to))
             return true;
-        if (position.m_wPliesLeft > 1 && DoAllBlackRepliesAllowMateOrSafePromotion(child))
+        if (position.m_wPliesLeft > deeperAbove && deeper(child))
             return true;
     }
     return false;
+}
+
+bool HasWhiteMateOrSafePromotionInTwo(TChessboard& position)
+{
+    return HasWhiteMateOrSafePromotionThen(position, 1, &DoAllBlackRepliesAllowMateOrSafePromotion);
 }
 
 bool DoAllBlackRepliesAllowMateOrSafePromotion(TChessboard& position)

@@ -55,6 +55,9 @@ inline bool HasWhiteMateInFourForFilter(TChessboard& position)
 
 // Mate-or-promotion chain. White to move: a mate in one, a queen promotion that Black cannot take at once, or
 // (with more than one ply left) a move after which every Black reply allows one of these.
+// White mates in one, promotes to a queen that cannot be taken, or, with more than deeperAbove plies left, has a
+// move after which deeper holds.
+bool HasWhiteMateOrSafePromotionThen(TChessboard& position, uint16_t deeperAbove, bool (*deeper)(TChessboard&));
 bool HasWhiteMateOrSafePromotionInTwo(TChessboard& position);
 // Black to move: every legal reply allows a mate in one or a safe queen promotion (no legal reply: true only in
 // check).

@@ -92,43 +92,13 @@ bool HasBlackReplyAvoidingShortMate(TChessboard& position, uint16_t excludedMove
 
 bool CanWhiteMateOrPromoteSafely(TChessboard& position)
 {
-    if (position.m_wPliesLeft == 0)
-        return false;
-    if (HasWhiteMateInOne(position))
-        return true;
-    TMove moves[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateWhiteMoveList(position, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(position);
-        TMove move = moves[i];
-        if (child.MakeWhiteMove(&move) == 0)
-            continue;
-        if (move.PromotionKind() == KIND_QUEEN && IsPromotedQueenSafe(child, move.to))
-            return true;
-        if (position.m_wPliesLeft > 2 && AllBlackRepliesAllowMateOrSafePromotion(child))
-            return true;
-    }
-    return false;
+    return position.m_wPliesLeft != 0 &&
+           HasWhiteMateOrSafePromotionThen(position, 2, &AllBlackRepliesAllowMateOrSafePromotion);
 }
 
 bool AllBlackRepliesAllowMateOrSafePromotion(TChessboard& position)
 {
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool made = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t r = after.MakeBlackMove(&reply, false);
-        if (r == 0)
-            continue;
-        if (r & 0x80)
-            return false;
-        made = true;
-        if (!CanWhiteMateOrPromoteSafely(after))
-            return false;
-    }
-    return made || IsBlackInCheck(position);
+    return DoAllBlackRepliesPass(position, [](TChessboard& after) { return CanWhiteMateOrPromoteSafely(after); });
 }
 
 // ---- The per-square test of the White king ----------------------------------------------------------------------

@@ -255,24 +255,30 @@ bool IsUnblockReplyRefutation(const TChessboard& position, int figure)
     return HasEqualOrStrongerFigureNear(position, figure);
 }
 
-uint8_t HasWhiteMateInTwoOrDoubtful(TChessboard& position)
+namespace {
+
+// A stored mate within the plies answers at once; otherwise the search, and a definite "none" is stored.
+template <TFollowUp F>
+uint8_t ProbeSearchAndStore(TChessboard& position, uint16_t plies)
 {
-    if (Probe(position, 3, 0xFFFF) == REG_MATE)
+    if (Probe(position, plies, 0xFFFF) == REG_MATE)
         return SHORT_MATE_FOUND;
-    const uint8_t answer = SearchWithDoubtfulEscapes<TFollowUp::MateInOne>(position);
+    const uint8_t answer = SearchWithDoubtfulEscapes<F>(position);
     if (answer == SHORT_MATE_NONE)
         Store(position, false);
     return answer;
 }
 
+} // namespace
+
+uint8_t HasWhiteMateInTwoOrDoubtful(TChessboard& position)
+{
+    return ProbeSearchAndStore<TFollowUp::MateInOne>(position, 3);
+}
+
 uint8_t HasWhiteMateInThreeByCheckOrDoubtful(TChessboard& position)
 {
-    if (Probe(position, 5, 0xFFFF) == REG_MATE)
-        return SHORT_MATE_FOUND;
-    const uint8_t answer = SearchWithDoubtfulEscapes<TFollowUp::CheckWithFewReplies>(position);
-    if (answer == SHORT_MATE_NONE)
-        Store(position, false);
-    return answer;
+    return ProbeSearchAndStore<TFollowUp::CheckWithFewReplies>(position, 5);
 }
 
 uint8_t HasWhiteForcingCheckMateInTwoOrDoubtful(TChessboard& position)

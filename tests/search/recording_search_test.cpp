@@ -10,6 +10,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristics.h"
 #include "mate_oracle.h"
+#include "solve_bench.h"
 #include "register/temporary_register.h"
 #include "search/candidate_screening.h"
 #include "search/node_helpers.h"
@@ -19,33 +20,8 @@
 
 namespace {
 
-// A problem with its own register and a root position.
-class TBench {
-public:
-    TBench(const char* fen, uint16_t plies) : m_root(false)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_root, fen, restricted, enPassant, &error))
-            throw ChessException(error);
-        m_register.m_pOwnerProblem = &m_problem;
-        m_saved = m_problem.m_pTemporaryRegister;
-        m_problem.m_pTemporaryRegister = &m_register;
-        m_problem.m_nSolveMode = SM_ALL_KEYS;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = plies;
-        m_root.m_pProblem = &m_problem;
-        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
-    }
-    ~TBench()
-    {
-        FreeSearchContext(&m_root);
-        m_problem.m_pTemporaryRegister = m_saved;
-    }
-    TChessProblem m_problem;
-    TAggregatedTemporaryChessboardRegister m_register;
-    TAggregatedTemporaryChessboardRegister* m_saved = nullptr;
-    TChessboard m_root;
-};
+using TBench = TSolveBench;
+
 
 TMove& MateSlot(TChessboard& p) { return StateOf(p).m_mateMove; }
 

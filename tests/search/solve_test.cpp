@@ -14,6 +14,7 @@
 #include "core/search_context.h"
 #include "core/special_heuristics.h"
 #include "mate_oracle.h"
+#include "solve_bench.h"
 #include "register/temporary_register.h"
 #include "search/chain_tests.h"
 #include "search/fixed_depth.h"
@@ -122,33 +123,6 @@ TEST(SolveTest, BadRequestsAreRefusedBeforeSearching)
     EXPECT_THROW(Solve("2k5/8/8/8/8/8/8/2R1K3 w - - 0 1", 2, true, true), ChessException);
 }
 
-// A problem, its register and a root position (with a parent move when asked) for the tests below.
-class TSolveBench {
-public:
-    TSolveBench(const char* fen, uint16_t plies) : m_root(false)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_root, fen, restricted, enPassant, &error))
-            throw ChessException(error);
-        m_register.m_pOwnerProblem = &m_problem;
-        m_saved = m_problem.m_pTemporaryRegister;
-        m_problem.m_pTemporaryRegister = &m_register;
-        m_problem.m_nSolveMode = SM_ALL_KEYS;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = plies;
-        m_root.m_pProblem = &m_problem;
-        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
-    }
-    ~TSolveBench()
-    {
-        FreeSearchContext(&m_root);
-        m_problem.m_pTemporaryRegister = m_saved;
-    }
-    TChessProblem m_problem;
-    TAggregatedTemporaryChessboardRegister m_register;
-    TAggregatedTemporaryChessboardRegister* m_saved = nullptr;
-    TChessboard m_root;
-};
 
 TEST(SolveTest, EnPassantKeyAfterTheDoubleStep)
 {

@@ -1,0 +1,40 @@
+// Test fixture of the search tests: a problem with its own temporary register and a root position read from a FEN.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/chess_problem.h"
+#include "core/fen.h"
+#include "core/search_context.h"
+#include "register/temporary_register.h"
+
+class TSolveBench {
+public:
+    TSolveBench(const char* fen, uint16_t plies) : m_root(false)
+    {
+        bool restricted = false, enPassant = false;
+        std::string error;
+        if (!ParseFEN(m_root, fen, restricted, enPassant, &error))
+            throw ChessException(error);
+        m_register.m_pOwnerProblem = &m_problem;
+        m_saved = m_problem.m_pTemporaryRegister;
+        m_problem.m_pTemporaryRegister = &m_register;
+        m_problem.m_nSolveMode = SM_ALL_KEYS;
+        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = plies;
+        m_root.m_pProblem = &m_problem;
+        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
+    }
+    ~TSolveBench()
+    {
+        FreeSearchContext(&m_root);
+        m_problem.m_pTemporaryRegister = m_saved;
+    }
+    TSolveBench(const TSolveBench&) = delete;
+    TSolveBench& operator=(const TSolveBench&) = delete;
+
+    TChessProblem m_problem;
+    TAggregatedTemporaryChessboardRegister m_register;
+    TAggregatedTemporaryChessboardRegister* m_saved = nullptr;
+    TChessboard m_root;
+};
