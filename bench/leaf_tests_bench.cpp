@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "search/mate_in_two.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Perft speed of the start position on one thread: nodes per second of move generation and making moves.
 #include <benchmark/benchmark.h>
 
-#include "core/perft.h"
+#include "core/rules/perft.h"
 
 static void BM_PerftInitialPosition(benchmark::State& state)
 {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/perft.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/perft.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
@@ -21,14 +21,14 @@
 #include "search/solve_entry.h"
 #include "solving/full_solution.h"
 #include "solving/mate_from_position.h"
-#include "solving/predefined_variants.h"
+#include "heuristics/predefined_variants.h"
 #include "solving/program_setup.h"
 #include "solving/progress_reports.h"
 #include "solving/regression_test.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 
 // One pool entry: the problem's key-move exchange slot (reserved and published counts, busy flag, 255 moves).
 using TSharedKeyMoveList = TKeyMoveExchangeSlot;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 static_assert(std::endian::native == std::endian::little, "packed images are little-endian");
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/chess_problem.h"
-#include "core/chessboard_id.h"
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard_id.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
 #include "problems/problem_entry_parser.h"
 #include "problems/problem_lexer.h"
 #include "problems/sort_indications.h"

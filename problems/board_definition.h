@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The text of the displayed position (line feeds between lines, none after the last): the stipulation from its
 // plies left, the tags, and at the problem's start position the variants and sort indications; the description

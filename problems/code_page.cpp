@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text_utils.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 

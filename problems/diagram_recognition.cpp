@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/fen.h"
-#include "core/move.h"
+#include "core/rules/fen.h"
+#include "core/rules/move.h"
 
 const char* const DIAGRAM_NOT_RECOGNISED_TEXT = "Image was not recognized properly";
 const char* const DIAGRAM_UNSUPPORTED_FORMAT_TEXT = "Program is unable handle this format";

@@ -32,7 +32,7 @@ struct TDiagramRecogniser {
     int16_t m_shRight = -1;
     int16_t m_shBottom = -1;
 
-    // The result: piece codes (core/move.h), index file + 8 x rank, 0 for an empty square.
+    // The result: piece codes (core/rules/move.h), index file + 8 x rank, 0 for an empty square.
     uint8_t m_board[64] = {};
 
     uint8_t Grey(int x, int y) const { return m_pGrey[static_cast<size_t>(y) * m_shWidth + x]; }

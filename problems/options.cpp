@@ -5,8 +5,8 @@
 #include <limits>
 #include <system_error>
 
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
 

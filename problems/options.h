@@ -1,5 +1,5 @@
 // The settings file "options.ini", section "chess", in the start-up directory: read once at start-up into the
-// process-wide values of core/settings.h, written back by the options dialog's save.
+// process-wide values of core/problem/settings.h, written back by the options dialog's save.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The distance (0 to 255). A text that is no well-formed placement is read as far as it goes (missing squares
 // empty, extra ones ignored) and never read or written past.

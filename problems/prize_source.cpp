@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/texts/text_utils.h"
 #include "problems/board_definition.h"
 #include "problems/problem_entry_parser.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 struct TProblemSource {
     bool m_bFound = false;       // something was recognised

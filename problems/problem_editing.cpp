@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/problem/settings.h"
 #include "problems/board_definition.h"
 #include "problems/tags_variants.h"
 #include "register/chessboard_register.h"

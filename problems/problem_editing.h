@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 #include "problems/problem_file.h"
 
 // The root board turned upside down with every piece changing colour; the description gets "B&Wh.swapped: "

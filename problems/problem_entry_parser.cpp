@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/fen.h"
-#include "core/move_text.h"
-#include "core/play_move_texts.h"
-#include "core/search_context.h"
-#include "core/text_utils.h"
-#include "heuristics/heuristic_names.h"
+#include "core/rules/fen.h"
+#include "core/rules/move_text.h"
+#include "core/texts/play_move_texts.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
+#include "core/problem/heuristic_names.h"
 #include "register/chessboard_register.h"
 #include "problems/code_page.h"
 #include "problems/sort_indications.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "problems/problem_lexer.h"
 
 // The largest n of "#n" and "s#n": the plies of the stipulation must fit the search's position stack.

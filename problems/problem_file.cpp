@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
-#include "core/move_text.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
-#include "heuristics/heuristic_names.h"
+#include "core/rules/move_text.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
+#include "core/problem/heuristic_names.h"
 #include "problems/problem_entry_parser.h"
 #include "problems/problem_lexer.h"
 #include "problems/sort_indications.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 
 // The loaded problems by id. Not yet complete: the collection with its commands belongs to the user-interface
 // shell; this is the part the file reader and writer need.

@@ -1,6 +1,6 @@
 #include "problems/problem_services.h"
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 #include "problems/problem_entry_parser.h"
 #include "register/register_services.h"
 #include "register/temporary_register.h"

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/move_text.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/rules/move_text.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "problems/problem_lexer.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/sort_indication_set.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/problem/sort_indication_set.h"
 
 // Reads one item ("1.Qd1:d5+", "~Qd8*", "e1>g1", "0-0", "2.e8Q") into the item's move fields; the position text
 // and the variant link are left alone. Throws std::string "Invalid description of SortIndication" (empty text),

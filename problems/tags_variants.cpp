@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "core/move_text.h"
-#include "core/settings.h"
-#include "core/solution_texts.h"
-#include "core/text_utils.h"
+#include "core/rules/move_text.h"
+#include "core/problem/settings.h"
+#include "core/texts/solution_texts.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 

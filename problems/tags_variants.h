@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 
 // The main variant's name in a language (0 Polish, 2 Ukrainian, any other English).
 const std::wstring& MainVariantName(int language);

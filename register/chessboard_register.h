@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "core/chessboard.h"
-#include "core/chessboard_id.h"
-#include "core/locks.h"
-#include "core/move.h"
-#include "core/settings.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/chessboard_id.h"
+#include "core/rules/locks.h"
+#include "core/rules/move.h"
+#include "core/problem/settings.h"
 #include "platform/system.h"
 #include "register/register_combined_map.h"
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <mutex>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // The move and value that the per-square analysis found for a square.
 struct TSquareMoveValue {

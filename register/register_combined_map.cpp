@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/locks.h"
+#include "core/rules/locks.h"
 #include "platform/system.h"
 #include "register/register_services.h"
 

@@ -3,7 +3,7 @@
 // A thread holding a lock in shared mode must not ask for it exclusively: it would wait for itself.
 #pragma once
 
-#include "core/locks.h"
+#include "core/rules/locks.h"
 
 class SharedLockGuard {
 public:

@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/sort_indication_set.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/problem/sort_indication_set.h"
+#include "core/texts/text_utils.h"
 #include "register/chessboard_register.h"
 #include "register/register_file_io.h"
 #include "register/shared_lock.h"

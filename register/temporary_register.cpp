@@ -1,6 +1,6 @@
 #include "register/temporary_register.h"
 
-#include "core/fen.h"
+#include "core/rules/fen.h"
 
 namespace {
 

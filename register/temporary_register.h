@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "platform/sync.h"
 #include "register/chessboard_register.h"
 #include "register/register_combined_map.h"

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "codec/lz4_codec.h"
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "platform/file_utils.h"
 #include "register/register_file_io.h"
 #include "register/temporary_register.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard_id.h"
+#include "core/rules/chessboard_id.h"
 
 class TAggregatedTemporaryChessboardRegister;
 class TChessProblem;

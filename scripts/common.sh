@@ -14,7 +14,7 @@ install_missing_packages() {
         missing+=(g++)
     fi
     local package
-    for package in cmake ninja-build ccache libgtest-dev googletest libbenchmark-dev libboost-dev liblz4-dev \
+    for package in python3 cmake ninja-build ccache libgtest-dev googletest libbenchmark-dev libboost-dev liblz4-dev \
             libpng-dev libfreetype-dev fonts-freefont-ttf; do
         is_installed "${package}" || missing+=("${package}")
     done

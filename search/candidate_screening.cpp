@@ -1,8 +1,8 @@
 #include "search/candidate_screening.h"
 
-#include "core/board_lines.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "search/search_support.h"
 
 using board_lines::KingDistance;

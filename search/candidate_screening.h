@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The heuristics whose tests the screening runs; without one of them in the child's mask it passes at once.
 constexpr uint32_t SCREENING_HEURISTICS = 0x20808a6;

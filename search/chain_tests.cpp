@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/board_lines.h"
-#include "core/search_context.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
 #include "search/search_support.h"
 
 using board_lines::KingDistance;

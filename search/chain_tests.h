@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
 
 // A loop of White checks (with a knight move and a capture of a Black piece among them) has come back to an
 // earlier position, at least n White moves back; pieces captured since may be missing now.

@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/board_lines.h"
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/start_tables.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/start_tables.h"
 
 namespace checking_scan {
 

@@ -1,7 +1,7 @@
 #include "search/fixed_depth.h"
 
-#include "core/board_lines.h"
-#include "core/search_context.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/search_support.h"

@@ -7,7 +7,7 @@
 // left as it was. Nothing allocates; the register takes its own locks.
 #pragma once
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The three variants of the fixed-depth tests.
 enum class TFixedDepthVariant : uint8_t {

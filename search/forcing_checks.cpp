@@ -1,8 +1,8 @@
 #include "search/forcing_checks.h"
 
-#include "core/board_lines.h"
-#include "core/predicate_support.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/predicates/predicate_support.h"
+#include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/node_search.h"
 #include "search/search_support.h"

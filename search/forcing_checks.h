@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // The White piece on the square can capture a Black bishop, rook, queen or knight with gain: a cheaper piece takes,
 // or the officer is not defended (no legal Black capturer, the Black king not next to it); the king takes an

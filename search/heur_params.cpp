@@ -1,6 +1,6 @@
 #include "search/heur_params.h"
 
-#include "core/special_heuristics.h"
+#include "core/rules/special_heuristics.h"
 
 namespace {
 

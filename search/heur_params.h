@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The setting bytes of the heuristics that take parameters (kept by the search context and the position).
 struct THeurParamSettings {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/search_context.h"
-#include "core/search_hooks.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "platform/system.h"
 #include "search/mate_in_two.h"
 #include "search/leaf_mate_tests.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // White to move. 1 when White mates within depth plies (the knight rule included), 0 when not, or a register
 // answer passed through (255 doubtful; callers treat only 1 as a mate). On a found mate the first move of the

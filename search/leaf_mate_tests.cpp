@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "core/board_lines.h"
-#include "core/search_context.h"
-#include "core/search_hooks.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "search/checking_scan.h"
 #include "search/mate_in_two.h"
 

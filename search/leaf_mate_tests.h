@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // ---- Mate in one ---------------------------------------------------------------------------------------------
 // White to move, at least one ply left. True when some White move is allowed and leaves Black in check without a
@@ -112,7 +112,7 @@ inline uint8_t GenerateWhitePieceCheckingMoves(const TChessboard& position, uint
 bool AllBlackRepliesAllowMateInOne(TChessboard& position);
 
 // ---- Hooks of the position core ----
-// Fills the core's hook table (core/search_hooks.h) with the mate tests that the make-move routines ask for their
+// Fills the core's hook table (core/rules/search_hooks.h) with the mate tests that the make-move routines ask for their
 // endgame verdicts (mate in one, mate in two, every Black reply allowing a mate in one). A static initialiser of
 // this library runs it at start-up; calling it again is harmless.
 void InstallSearchHooks();

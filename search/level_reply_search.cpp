@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "core/move_text.h"
-#include "core/text_utils.h"
+#include "core/rules/move_text.h"
+#include "core/texts/text_utils.h"
 
 TDefenceEffortList::~TDefenceEffortList()
 {

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "search/search_support.h"
 
 // One finished reply.

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/special_heuristics.h"
+#include "core/rules/special_heuristics.h"
 #include "search/quicker_mate.h"
 #include "search/search_support.h"
 

@@ -23,9 +23,9 @@
 
 #include <cstdint>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "search/node_search.h"
 
 // ---- Node searches (White to move) ---------------------------------------------------------------------------

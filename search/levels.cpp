@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
-#include "core/chess_problem.h"
-#include "core/locks.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/locks.h"
+#include "core/rules/search_context.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "search/level_searches.h"

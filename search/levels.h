@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "platform/threads.h"
 
 // The head shared by both record kinds.

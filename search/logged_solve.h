@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/search_context.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/search_context.h"
 
 // The line of a move (position after it; root: a move of the solve entry's root).
 void LogMove(const TChessboard& after, const TMove& move, bool root);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/board_lines.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/special_heuristics.h"
 #include "platform/system.h"
 #include "search/chain_tests.h"
 #include "search/leaf_mate_tests.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // Retry: the twin one FindForcedMate class higher, which the plain search runs once per failed reply when the
 // node shows a checking loop.

@@ -2,9 +2,9 @@
 
 #include "search/mate_in_two.h"
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "register/shared_lock.h"
 #include "register/temporary_register.h"
 #include "search/checking_scan.h"

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // ---- Checking mate in two ------------------------------------------------------------------------------------
 // White to move. True when a checking move of White mates at once, or (with more than one ply left) leaves Black

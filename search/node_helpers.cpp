@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
 #include "search/scheduler.h"

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 class TScheduler;
 

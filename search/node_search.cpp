@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/board_lines.h"
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "search/chain_tests.h"

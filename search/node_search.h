@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // Recording: the member that also writes the mating move into the context's mating-move slot (see
 // SearchMateNodeRecordingMove).

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_support.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/queen_triangle.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/predicates/queen_triangle.h"
 
 // White to move. After the queen move every legal Black reply keeps the triangle's stored pattern
 // (MatchesStoredBoardExceptQueenAndRook), or, after the first reply that leaves it, White mates at some odd depth

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <new>
 
-#include "core/chess_problem.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // One move of the analysed line.
 struct TAnalysedLineEntry {

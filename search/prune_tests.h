@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // `after` is the position after the move (Black to move; its parent made the move), pass the node's pass byte.
 // True when the move is pruned. Acts only in pass 1 and only with one of the pruning heuristics in the mask; it

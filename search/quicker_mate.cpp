@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/special_heuristics.h"
+#include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_support.h"
 #include "search/zugzwang_triangles.h"

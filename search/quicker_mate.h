@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // The one body of the fixed-cap family (cap in plies).
 template <int Cap>

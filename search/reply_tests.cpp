@@ -5,7 +5,7 @@
 #include "search/mate_in_two.h"
 #include "search/search_support.h"
 
-#include "core/special_heuristics.h"
+#include "core/rules/special_heuristics.h"
 #include "register/position_analysis_cache.h"
 #include "search/chain_tests.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // Black to move: a reply other than the excluded move (from square in the high byte, to square in the low byte)
 // after which White has neither a mate in one nor (with 3 or more plies left) a mate within 3 plies, or after

@@ -6,12 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "core/locks.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/special_heuristics.h"
-#include "core/text_utils.h"
+#include "core/rules/locks.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/rules/special_heuristics.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/threads.h"

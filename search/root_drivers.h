@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <exception>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // One worker of a root driver.
 struct TRootThreadRecord {

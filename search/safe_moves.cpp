@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/board_lines.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 enum class TSafeMoveMode : uint8_t {
     Safe,             // HasWhitePieceSafeMove

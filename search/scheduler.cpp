@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "core/chess_problem.h"
-#include "core/locks.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/special_heuristics.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/locks.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/rules/special_heuristics.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "search/levels.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "platform/threads.h"
 
 constexpr int SCHEDULER_SLOTS = 248;

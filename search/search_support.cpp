@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/settings.h"
+#include "core/problem/settings.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/register_combined_map.h"

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 
 // ---- Node results (one signed byte) -------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 constexpr uint8_t SHORT_MATE_NONE = 0;
 constexpr uint8_t SHORT_MATE_FOUND = 1;

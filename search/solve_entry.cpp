@@ -6,13 +6,13 @@
 #include <optional>
 #include <sstream>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/special_heuristics.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/rules/special_heuristics.h"
+#include "core/texts/text_utils.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // Results of FindMateInPlies besides 0 (no key) and 1 (a key, or a key-move limit reached).
 constexpr uint8_t SOLVE_PREPARED_ONLY = 255;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // Answers of AreAllBlackRepliesKnownMates.
 constexpr uint8_t KNOWN_ESCAPE = 0;   // a reply escapes, a reply leaves White unable to mate, or stalemate

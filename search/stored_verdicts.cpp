@@ -1,10 +1,10 @@
 #include "search/stored_verdicts.h"
 
-#include "core/board_lines.h"
-#include "core/chess_problem.h"
-#include "core/displayed_board.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/displayed_board.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
 

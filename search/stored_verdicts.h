@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // Stored verdicts assume no en-passant capture and every castling right whose king and rook stand at home. False
 // when the position differs: an en-passant capture is possible for the side to move (unless it is in check by

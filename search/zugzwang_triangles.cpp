@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/board_lines.h"
-#include "core/special_heuristics.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_support.h"
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/queen_triangle.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/predicates/queen_triangle.h"
 
 // The pattern: the White queen (its tracked square) and the Black king on one diagonal, not adjacent, every square
 // between them empty or a Black rook, at least one rook, the rook nearest the king next to it. Queens on the

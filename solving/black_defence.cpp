@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/solution_texts.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/texts/solution_texts.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
@@ -19,10 +19,10 @@
 #include "solving/progress_reports.h"
 #include "solving/solved_problems.h"
 #include "solving/solving_state.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "solving/start_solving.h"
 #include "solving/threat_search.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

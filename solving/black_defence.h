@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // Thread routine: analyses the displayed position of the current problem (Black to move, plies left even).
 void BlackDefenceThreadProc();

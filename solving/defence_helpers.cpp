@@ -6,9 +6,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/chess_problem.h"
-#include "core/locks.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/locks.h"
+#include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
@@ -18,7 +18,7 @@
 #include "search/search_support.h"
 #include "search/solve_entry.h"
 #include "search/stored_verdicts.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "solving/progress_reports.h"
 
 // A growable list of reply records; with the unique flag a reply equal to a listed one (from, to, promotion

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "core/chess_problem.h"
-#include "core/displayed_board.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/displayed_board.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "search/search_support.h"
 #include "search/solve_entry.h"
 #include "solving/mate_from_position.h"
 #include "solving/progress_reports.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "solving/thread_utilities.h"
 #include "solving/solving_state.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 class TChessProblem;
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
 #include "search/search_support.h"
 #include "solving/full_solution.h"
 #include "solving/mate_from_position.h"
 #include "solving/progress_reports.h"
 #include "solving/solving_state.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // Thread routine: finds and plays the engine's move for the displayed position (either side to move).
 void EngineMoveThreadProc();

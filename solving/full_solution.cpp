@@ -4,10 +4,10 @@
 #include <mutex>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "solving/progress_reports.h"
 #include "solving/solved_problems.h"
@@ -15,7 +15,7 @@
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
 #include "solving/threat_search.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

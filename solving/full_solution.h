@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/move.h"
+#include "core/rules/move.h"
 
 // Thread routine of a full solution; reads the problem being fully solved from the solving state.
 void SolveProblemThreadProc();

@@ -3,16 +3,16 @@
 #include <mutex>
 #include <sstream>
 
-#include "core/chess_problem.h"
-#include "core/displayed_board.h"
-#include "core/fen.h"
-#include "core/move_history.h"
-#include "core/search_context.h"
-#include "core/search_hooks.h"
-#include "core/settings.h"
-#include "core/solution_texts.h"
-#include "core/special_heuristics.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/displayed_board.h"
+#include "core/rules/fen.h"
+#include "core/problem/move_history.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
+#include "core/problem/settings.h"
+#include "core/texts/solution_texts.h"
+#include "core/rules/special_heuristics.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
@@ -27,7 +27,7 @@
 #include "solving/start_solving.h"
 #include "solving/thread_utilities.h"
 #include "solving/threat_search.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

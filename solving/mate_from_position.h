@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 class TChessProblem;
 

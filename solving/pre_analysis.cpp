@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "core/search_context.h"
-#include "core/search_hooks.h"
-#include "core/special_heuristics.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/search_support.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 struct TPreAnalysis {
     bool m_bSettled = false;

@@ -7,9 +7,9 @@
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
 #include "search/root_drivers.h"
-#include "solving/predefined_variants.h"
-#include "solving/start_position_check.h"
-#include "solving/ui_services.h"
+#include "heuristics/predefined_variants.h"
+#include "heuristics/start_position_check.h"
+#include "core/problem/ui_services.h"
 
 void InitializeHeadlessProgram(TSolvingUi* ui)
 {

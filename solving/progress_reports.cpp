@@ -6,16 +6,16 @@
 #include <mutex>
 #include <set>
 
-#include "core/chess_problem.h"
-#include "core/displayed_board.h"
-#include "core/fen.h"
-#include "core/move_history.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/displayed_board.h"
+#include "core/rules/fen.h"
+#include "core/problem/move_history.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "solving/solving_state.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/move.h"
-#include "core/move_text.h" // MoveTextFrom
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/move_text.h" // MoveTextFrom
 
 class TChessProblem;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "core/chess_problem.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "platform/file_utils.h"
 #include "platform/sync.h"
 #include "problems/problem_file.h"

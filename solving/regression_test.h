@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "solving/ui_services.h"
+#include "core/rules/chessboard.h"
+#include "core/problem/ui_services.h"
 
 struct TProblemCollection;
 

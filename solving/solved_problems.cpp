@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
 
 namespace {
 

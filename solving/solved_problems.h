@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "register/chessboard_register.h"
 #include "solving/progress_reports.h"
 

@@ -8,26 +8,26 @@
 #include <mutex>
 #include <thread>
 
-#include "core/chess_problem.h"
-#include "core/locks.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/settings.h"
-#include "core/solution_texts.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/locks.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
+#include "core/texts/solution_texts.h"
+#include "core/texts/text_utils.h"
 #include "platform/system.h"
 #include "problems/problem_editing.h"
 #include "problems/sort_indications.h"
 #include "register/temporary_register.h"
 #include "search/root_drivers.h"
 #include "search/solve_entry.h"
-#include "solving/predefined_variants.h"
-#include "solving/problem_probes.h"
+#include "heuristics/predefined_variants.h"
+#include "heuristics/problem_probes.h"
 #include "solving/solved_problems.h"
 #include "solving/solving_state.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "solving/thread_utilities.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

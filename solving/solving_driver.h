@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/move.h"
+#include "core/rules/move.h"
 #include "solving/progress_reports.h"
 
 class TChessProblem;

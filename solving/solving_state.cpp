@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "core/chess_problem.h"
-#include "solving/ui_services.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/chess_problem.h"
-#include "core/settings.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
@@ -19,7 +19,7 @@
 #include "solving/mate_from_position.h"
 #include "solving/progress_reports.h"
 #include "solving/solving_state.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "core/move_text.h"
-#include "core/search_context.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
 #include "search/stored_verdicts.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "core/chessboard.h"
-#include "core/move.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 struct TSearchState;
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/chess_problem.h"
-#include "core/displayed_board.h"
-#include "core/search_context.h"
-#include "core/settings.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/displayed_board.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "solving/progress_reports.h"
 
 // White to move with more than 1 ply left: after the key move (when it is made and does not mate) the threats

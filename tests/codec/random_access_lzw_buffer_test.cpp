@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "codec/random_access_lzw_buffer.h"
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "codec_test_util.h"
 
 using namespace RandomAccessLZWBuffer;

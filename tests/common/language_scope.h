@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "core/problem/settings.h"
 
 class TLanguageScope {
 public:

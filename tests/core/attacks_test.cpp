@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "test_positions.h"
 
 namespace {

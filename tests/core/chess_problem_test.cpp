@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
-#include "core/settings.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
 
 namespace {
 

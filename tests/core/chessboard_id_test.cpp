@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/chessboard_id.h"
-#include "core/move.h"
-#include "core/text_utils.h"
+#include "core/rules/chessboard_id.h"
+#include "core/rules/move.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/displayed_board.h"
-#include "core/play_move_texts.h"
+#include "core/texts/displayed_board.h"
+#include "core/texts/play_move_texts.h"
 #include "text_board_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "generation_fixtures.h"
 #include "test_positions.h"
 

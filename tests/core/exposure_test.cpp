@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "test_positions.h"
 
 namespace {

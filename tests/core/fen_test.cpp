@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 
 namespace {
 

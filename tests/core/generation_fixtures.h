@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "test_positions.h"
 
 // A root position (no context, no parent) from a FEN placement and the side to move ('w' or 'b').

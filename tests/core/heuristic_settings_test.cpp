@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/chess_problem.h"
-#include "core/heuristic_settings.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/heuristic_settings.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "test_positions.h"
 
 namespace {

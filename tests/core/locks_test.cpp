@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/locks.h"
+#include "core/rules/locks.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "core/search_context.h"
-#include "core/search_hooks.h"
-#include "core/settings.h"
-#include "core/special_heuristics.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
+#include "core/problem/settings.h"
+#include "core/rules/special_heuristics.h"
 #include "core/test_positions.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/special_heuristics.h"
+#include "core/rules/special_heuristics.h"
 #include "core/test_positions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "generation_fixtures.h"
 #include "test_positions.h"
 

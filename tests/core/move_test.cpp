@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/move.h"
-#include "core/search_context.h"
+#include "core/rules/move.h"
+#include "core/rules/search_context.h"
 
 TEST(MoveList, UniqueFlagComparesFromToAndPromotionKind)
 {

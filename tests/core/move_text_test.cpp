@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "common/language_scope.h"
-#include "core/move_text.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/rules/move_text.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 

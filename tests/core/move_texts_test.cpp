@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/move_history.h"
-#include "core/play_move_texts.h"
-#include "core/solution_texts.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/move_history.h"
+#include "core/texts/play_move_texts.h"
+#include "core/texts/solution_texts.h"
+#include "core/texts/text_utils.h"
 #include "text_board_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The moved-piece list of SH_DONTLETFIGUREUNBLOCK: adding watched Black pieces at the root and below it.
 #include <gtest/gtest.h>
 
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "test_positions.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/search_context.h"
-#include "core/search_hooks.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/test_positions.h"
 
 namespace {

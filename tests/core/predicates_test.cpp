@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/generation_fixtures.h"
-#include "core/search_context.h"
+#include "core/rules/search_context.h"
 #include "core/test_positions.h"
 
 namespace {

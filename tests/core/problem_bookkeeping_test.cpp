@@ -1,7 +1,7 @@
 // Move statistics of a level, the smallest open counter of the root's first moves and the reply-map test.
 #include <gtest/gtest.h>
 
-#include "core/problem_bookkeeping.h"
+#include "core/problem/problem_bookkeeping.h"
 #include "test_positions.h"
 
 namespace {

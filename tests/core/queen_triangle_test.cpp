@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/queen_triangle.h"
+#include "core/predicates/queen_triangle.h"
 #include "test_positions.h"
 
 namespace {

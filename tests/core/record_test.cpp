@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
-#include "core/search_context.h"
-#include "core/start_tables.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
+#include "core/rules/start_tables.h"
 #include "test_positions.h"
 
 namespace {

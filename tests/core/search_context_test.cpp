@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 // "e4" -> 28. Throws on a malformed name.
 inline uint8_t Sq(const char* name)

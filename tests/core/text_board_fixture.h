@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/chessboard.h"
-#include "core/move_text.h"
-#include "core/search_context.h"
-#include "core/settings.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/problem/settings.h"
 #include "common/language_scope.h"
 #include "generation_fixtures.h"
 

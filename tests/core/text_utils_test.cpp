@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_utils.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "codec/random_access_lzw_buffer.h"
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 
 using namespace RandomAccessLZWBuffer;
 

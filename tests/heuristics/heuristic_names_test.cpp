@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/chessboard.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
-#include "heuristics/heuristic_names.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "core/problem/heuristic_names.h"
 
 namespace {
 

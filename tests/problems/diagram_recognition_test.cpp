@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "core/move.h"
+#include "core/rules/move.h"
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "tests/problems/diagram_drawing.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "core/text_utils.h"
+#include "core/texts/text_utils.h"
 #include "problems/board_definition.h"
 #include "problems/position_distance.h"
 #include "problems/prize_source.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/settings.h"
+#include "core/problem/settings.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
 #include "problems/options.h"

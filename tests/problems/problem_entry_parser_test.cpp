@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/text_utils.h"
+#include "core/texts/text_utils.h"
 #include "problems/problem_entry_parser.h"
 #include "tests/problems/problem_test_util.h"
 

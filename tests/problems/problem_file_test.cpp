@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "problems/problem_file.h"
 #include "problems/sort_indications.h"
 #include "tests/problems/problem_test_util.h"

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 #include "common/language_scope.h"
-#include "core/settings.h"
+#include "core/problem/settings.h"
 #include "problems/problem_entry_parser.h"
 #include "problems/problem_lexer.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/search_context.h"
+#include "core/rules/search_context.h"
 #include "problems/problem_file.h"
 #include "tests/problems/problem_test_util.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 #include "core/test_positions.h"
 #include "register/position_analysis_cache.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "core/chessboard.h"
+#include "core/rules/chessboard.h"
 #include "register/temporary_register.h"
 
 // A zeroed position with the given (square, piece code) pairs.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "platform/file_utils.h"
 #include "register/chessboard_register.h"
 #include "register/register_file_io.h"

@@ -9,10 +9,10 @@
 #include <tuple>
 
 #include "codec/lz4_codec.h"
-#include "core/chess_problem.h"
-#include "core/chessboard_id.h"
-#include "core/settings.h"
-#include "core/text_utils.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard_id.h"
+#include "core/problem/settings.h"
+#include "core/texts/text_utils.h"
 #include "register/register_file_io.h"
 #include "register/temporary_register_file.h"
 #include "register_file_test_util.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "core/test_positions.h"
 #include "register/register_combined_map.h"
 #include "register/temporary_register.h"

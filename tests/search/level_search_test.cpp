@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "mate_oracle.h"
 #include "register/temporary_register.h"
 #include "search/level_reply_search.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "core/test_positions.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_oracle.h"

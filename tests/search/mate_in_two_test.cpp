@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/start_tables.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/start_tables.h"
 #include "core/test_positions.h"
 #include "register/register_combined_map.h"
 #include "register/temporary_register.h"

@@ -5,8 +5,8 @@
 // 2n - 1 plies left for a question about mate in n.
 #pragma once
 
-#include "core/chessboard.h"
-#include "core/search_context.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
 
 namespace mate_oracle {
 

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "search/level_searches.h"
 #include "search/levels.h"
 #include "search/node_search.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 
 namespace {

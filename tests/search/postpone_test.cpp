@@ -21,9 +21,9 @@
 // Before the search headers: the oracle's own black-in-check test must not meet theirs.
 #include "mate_oracle.h"
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 #include "register/temporary_register_file.h"
 #include "search/levels.h"

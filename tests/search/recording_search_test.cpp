@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "mate_oracle.h"
 #include "solve_bench.h"
 #include "register/temporary_register.h"

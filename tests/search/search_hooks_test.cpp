@@ -2,8 +2,8 @@
 // the real mate tests.
 #include <gtest/gtest.h>
 
-#include "core/search_context.h"
-#include "core/search_hooks.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/test_positions.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"

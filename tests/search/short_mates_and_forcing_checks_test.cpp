@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "search/forcing_checks.h"
 #include "search/quicker_mate.h"
 #include "search/reply_tests.h"

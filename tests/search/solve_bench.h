@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 
 class TSolveBench {

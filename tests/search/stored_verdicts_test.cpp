@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/chess_problem.h"
-#include "core/play_move_texts.h"
+#include "core/problem/chess_problem.h"
+#include "core/texts/play_move_texts.h"
 #include "core/text_board_fixture.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "core/test_positions.h"
 #include "register/position_analysis_cache.h"
 #include "search/mate_oracle.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chess_problem.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
 #include "search/solve_entry.h"
 #include "solving/black_defence.h"
 #include "solving/depth_by_depth.h"
@@ -13,7 +13,7 @@
 #include "solving/pre_analysis.h"
 #include "solving/progress_reports.h"
 #include "solving/solving_state.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 #include "tests/search/mate_oracle.h"
 #include "tests/solving/solving_test_util.h"
 

@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
 #include "solving/defence_helpers.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "tests/solving/solving_test_util.h"
 
 using namespace solving_test;

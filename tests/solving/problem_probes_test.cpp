@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
-#include "core/search_context.h"
-#include "core/special_heuristics.h"
-#include "solving/problem_probes.h"
-#include "solving/start_position_check.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/problem_probes.h"
+#include "heuristics/start_position_check.h"
 #include "tests/solving/solving_test_util.h"
 
 using namespace solving_test;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/search_hooks.h"
+#include "core/rules/search_hooks.h"
 #include "register/register_services.h"
 #include "search/root_drivers.h"
 #include "solving/program_setup.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "tests/solving/solving_test_util.h"
 
 using namespace solving_test;

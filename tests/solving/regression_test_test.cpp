@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/chess_problem.h"
+#include "core/problem/chess_problem.h"
 #include "solving/regression_test.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/chess_problem.h"
-#include "core/fen.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/fen.h"
 #include "register/chessboard_register.h"
 #include "search/solve_entry.h"
 #include "solving/solved_problems.h"
 #include "solving/solving_driver.h"
-#include "solving/start_position_check.h"
+#include "heuristics/start_position_check.h"
 #include "tests/solving/solving_test_util.h"
 
 using namespace solving_test;

@@ -13,9 +13,9 @@
 
 #include "problems/problem_file.h"
 #include "problems/problem_services.h"
-#include "solving/predefined_variants.h"
+#include "heuristics/predefined_variants.h"
 #include "solving/solving_state.h"
-#include "solving/ui_services.h"
+#include "core/problem/ui_services.h"
 
 namespace solving_test {
 

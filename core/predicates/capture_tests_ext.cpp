@@ -1,0 +1,388 @@
+// Legality filters, piece mobility, Black pawn move counts, small capture tests after a White move, and the check
+// tests of one White piece.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/predicates/predicate_support.h"
+
+using namespace predicates;
+
+namespace {
+
+// The move leaves the mover's king unattacked, tested on a copy with the move played in place (any move but
+// castling and en passant).
+template <bool W>
+bool LeavesKingSafeOnCopy(const TChessboard& p, const TMove& m)
+{
+    TChessboard copy;
+    std::memcpy(static_cast<void*>(&copy), &p, sizeof(TChessboard));
+    TemporaryMove played(copy, m.from, m.to, m.PromotionKind());
+    if constexpr (W)
+        return !copy.IsSquareAttackedByBlack(copy.m_byWhiteKingFile, copy.m_byWhiteKingRank);
+    else
+        return !copy.IsSquareAttackedByWhite(copy.m_byBlackKingFile, copy.m_byBlackKingRank);
+}
+
+template <bool W>
+bool IsLegalMoveOf(const TChessboard& p, const TMove& m)
+{
+    const int ff = FileOf(m.from), fr = RankOf(m.from), tf = FileOf(m.to), tr = RankOf(m.to);
+    const int8_t checker = W ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker;
+    if (m.from == m.to) // Black's pass
+        return !W && checker < 0;
+    const uint8_t code = p.m_board[m.from];
+    if (code == (W ? WK : BK)) {
+        if (std::abs(tf - ff) == 2)
+            return true; // castling comes from the generators only when the castling test allows it
+        return W ? !p.IsSquareAttackedByBlackWithout(tf, tr, m.from)
+                 : !IsSquareAttackedByWhiteWithBlackPieceLifted(p, tf, tr, m.from);
+    }
+    if (code == (W ? WP : BP) && tf != ff && p.m_board[m.to] == EMPTY)
+        return W ? !p.DoesWhiteMoveExposeKing(m) : !p.DoesBlackMoveExposeKing(m);
+    if (checker >= 0)
+        return LeavesKingSafeOnCopy<W>(p, m);
+    return W ? p.PassesWhitePinRule(ff, fr, tf, tr) : p.PassesBlackPinRule(ff, fr, tf, tr);
+}
+
+template <bool W>
+uint8_t FilterLegal(const TChessboard& p, TMove* moves, uint8_t count)
+{
+    uint8_t kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (IsLegalMoveOf<W>(p, moves[i]))
+            moves[kept++] = moves[i];
+    return kept;
+}
+
+// The sure part of the unstoppable-pawn test: a pawn on the 7th rank whose promotion square (empty, or holding a
+// Black piece to take) Black does not attack, with a move the pin rule allows. Not yet complete: the race of a
+// lower pawn against the Black king and pieces is not judged, so such a pawn counts as stoppable.
+bool IsWhitePawnSurelyPromoting(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    if (p.m_board[square] != WP || r != 6)
+        return false;
+    for (int tf = f - 1; tf <= f + 1; ++tf) {
+        if (tf < 0 || tf > 7)
+            continue;
+        const uint8_t target = p.m_board[Square(tf, 7)];
+        const bool possible = tf == f ? target == EMPTY : (target & BLACK) != 0 && target != BK;
+        if (possible && !p.IsSquareAttackedByBlack(tf, 7) && p.PassesWhitePinRule(f, r, tf, 7))
+            return true;
+    }
+    return false;
+}
+
+// The battery fallback of the check test: the piece on s aims at the Black king through one White piece that can
+// step off the line.
+bool BatteryFrontCanMove(TChessboard& p, uint8_t s)
+{
+    const int sf = FileOf(s), sr = RankOf(s), kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const uint8_t code = p.m_board[s];
+    const bool straight = (code & KIND_ROOK) != 0 && AreStraight(sf, sr, kf, kr);
+    const bool diagonal = (code & KIND_BISHOP) != 0 && AreDiagonal(sf, sr, kf, kr);
+    if (!straight && !diagonal)
+        return false;
+    const int df = Sign(sf - kf), dr = Sign(sr - kr);
+    int g = -1, occupied = 0;
+    for (int f = kf + df, r = kr + dr; f != sf || r != sr; f += df, r += dr)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            ++occupied, g = Square(f, r);
+    if (occupied != 1 || (p.m_board[g] & WHITE) == 0 || !p.CanWhitePieceMoveLegally(static_cast<uint8_t>(g)))
+        return false;
+    const int gf = FileOf(static_cast<uint8_t>(g)), gr = RankOf(static_cast<uint8_t>(g));
+    const uint8_t front = p.m_board[g];
+    if (front == WP) {
+        if (gf != kf)
+            return true;
+        for (int cf = gf - 1; cf <= gf + 1; cf += 2)
+            if (IsOnBoard(cf, gr + 1) && (p.m_board[Square(cf, gr + 1)] & BLACK) != 0
+                && p.PassesWhitePinRule(gf, gr, cf, gr + 1))
+                return true;
+        return false;
+    }
+    if (front == WK) {
+        for (int ddf = -1; ddf <= 1; ++ddf)
+            for (int ddr = -1; ddr <= 1; ++ddr) {
+                if ((ddf == 0 && ddr == 0) || (ddf == df && ddr == dr) || (ddf == -df && ddr == -dr))
+                    continue;
+                const int f = gf + ddf, r = gr + ddr;
+                if (IsOnBoard(f, r) && (p.m_board[Square(f, r)] & WHITE) == 0
+                    && !p.IsSquareAttackedByBlackWithout(f, r, static_cast<uint8_t>(g)))
+                    return true;
+            }
+        return false;
+    }
+    return true;
+}
+
+// Black to move: Black passes into the next slot and the question goes to White there. Black in check cannot
+// pass: the answer is then false.
+template <typename Ask>
+bool AskAfterBlackPass(TChessboard& p, Ask&& ask)
+{
+    if (p.m_chBlackKingChecker >= 0)
+        return false;
+    TTrialSlot slot(p);
+    TChessboard& pass = slot.Copy();
+    TurnIntoBlackPass(pass, p.m_chWhiteKingChecker);
+    return ask(pass);
+}
+
+} // namespace
+
+uint8_t TChessboard::FilterLegalBlackMoves(TMove* moves, uint8_t count) const { return FilterLegal<false>(*this, moves, count); }
+uint8_t TChessboard::FilterLegalWhiteMoves(TMove* moves, uint8_t count) const { return FilterLegal<true>(*this, moves, count); }
+
+bool TChessboard::BlackHasLegalMove()
+{
+    if (m_chBlackKingChecker >= 0)
+        return HasBlackLegalEvasion();
+    TMove moves[32];
+    for (int sq = 0; sq < 64; ++sq) {
+        if ((m_board[sq] & BLACK) == 0)
+            continue;
+        const uint8_t n = GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
+        for (int i = 0; i < n; ++i)
+            if (IsLegalMoveOf<false>(*this, moves[i]))
+                return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanWhitePieceMoveLegally(uint8_t square) const
+{
+    if (square > 63)
+        return false;
+    const int f = FileOf(square), r = RankOf(square);
+    const uint8_t code = m_board[square];
+    if (code == WK) {
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if ((df != 0 || dr != 0) && IsOnBoard(f + df, r + dr)
+                    && (m_board[Square(f + df, r + dr)] & WHITE) == 0
+                    && !IsSquareAttackedByBlackWithout(f + df, r + dr, square))
+                    return true;
+        return false;
+    }
+    if (code == WP) {
+        if (r < 7 && m_board[square + 8] == EMPTY && PassesWhitePinRule(f, r, f, r + 1))
+            return true;
+        for (int cf = f - 1; cf <= f + 1; cf += 2)
+            if (r < 7 && cf >= 0 && cf <= 7 && (m_board[Square(cf, r + 1)] & BLACK) != 0
+                && PassesWhitePinRule(f, r, cf, r + 1))
+                return true;
+        return false;
+    }
+    if (code != WB && code != WR && code != WQ && code != WN)
+        return false;
+    TMove moves[32];
+    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    for (int i = 0; i < n; ++i)
+        if (PassesWhitePinRule(f, r, FileOf(moves[i].to), RankOf(moves[i].to)))
+            return true;
+    return false;
+}
+
+bool TChessboard::CanBlackPieceMoveLegally(int file, int rank) const
+{
+    if (!IsOnBoard(file, rank))
+        return false;
+    const uint8_t square = Square(file, rank);
+    const uint8_t code = m_board[square];
+    if (code == BK)
+        return HasBlackKingFlightSquare(file, rank);
+    if ((code & BLACK) == 0)
+        return false;
+    TMove moves[32];
+    const uint8_t n = GenerateBlackPieceMoves(square, moves);
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        if (code == BP && FileOf(m.to) != file && m_board[m.to] == EMPTY) {
+            if (!DoesBlackMoveExposeKing(m))
+                return true;
+        } else if (PassesBlackPinRule(file, rank, FileOf(m.to), RankOf(m.to))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t TChessboard::GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* moves) const
+{
+    if (target > 63)
+        return 0;
+    const int tf = FileOf(target), tr = RankOf(target);
+    const uint8_t king = WhiteKingSquare();
+    uint8_t n = 0;
+    const bool kingMay = IsWhiteKingNextTo(*this, tf, tr) && (m_board[target] & WHITE) == 0
+                         && !IsSquareAttackedByBlackWithout(tf, tr, king);
+    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != target) {
+        if (kingMay)
+            moves[n++] = MakeMove(king, target, 0);
+        return n;
+    }
+    if (m_chWhiteKingChecker != DOUBLE_CHECK) {
+        uint8_t entries[40];
+        const uint8_t count = CollectLegalWhiteAttackers(tf, tr, entries);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t from = entries[i] & 0x3F;
+            const uint8_t kind = m_board[from] == WP && tr == 7 ? KIND_KNIGHT : 0;
+            moves[n++] = MakeMove(from, target, kind);
+        }
+    }
+    if (kingMay)
+        moves[n++] = MakeMove(king, target, 0);
+    return n;
+}
+
+// ---- Move, pawn-mobility and capture tests -------------------------------------------------------------------
+
+bool TChessboard::CanWhitePieceMoveTo(uint8_t from, uint8_t to) const
+{
+    if (from > 63 || to > 63 || from == to || (m_board[to] & WHITE) != 0)
+        return false;
+    const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to), tr = RankOf(to);
+    switch (m_board[from]) {
+    case WN:
+        return std::abs(ff - tf) * std::abs(fr - tr) == 2 && !IsWhitePiecePinned(ff, fr);
+    case WB:
+        return AreDiagonal(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+    case WR:
+        return AreStraight(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+    case WQ:
+        return AreAligned(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+    default:
+        return false;
+    }
+}
+
+uint8_t TChessboard::CountBlackPawnMovesFrom(int file, int rank) const
+{
+    if (!IsOnBoard(file, rank) || rank == 0)
+        return 0;
+    uint8_t count = 0;
+    if (m_board[Square(file, rank - 1)] == EMPTY && PassesBlackPinRule(file, rank, file, rank - 1)) {
+        if (rank == 6)
+            count = m_board[Square(file, 4)] == EMPTY ? 2 : 1;
+        else
+            count = rank == 1 ? 4 : 1;
+    }
+    for (int cf = file - 1; cf <= file + 1; cf += 2)
+        if (cf >= 0 && cf <= 7 && (m_board[Square(cf, rank - 1)] & WHITE) != 0
+            && PassesBlackPinRule(file, rank, cf, rank - 1))
+            count = static_cast<uint8_t>(count + (rank == 1 ? 4 : 1));
+    return count;
+}
+
+uint8_t TChessboard::CountBlackPawnMoves() const
+{
+    if (m_chBlackKingChecker == DOUBLE_CHECK)
+        return 0;
+    if (m_chBlackKingChecker < 0) {
+        uint8_t total = 0;
+        for (int sq = 0; sq < 64; ++sq)
+            if (m_board[sq] == BP)
+                total = static_cast<uint8_t>(total + CountBlackPawnMovesFrom(FileOf(static_cast<uint8_t>(sq)),
+                                                                             RankOf(static_cast<uint8_t>(sq))));
+        return total;
+    }
+    TMove moves[MOVE_BUFFER];
+    uint8_t n = GenerateBlackEvasions(moves);
+    n = FilterLegalBlackMoves(moves, n);
+    uint8_t total = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_board[moves[i].from] == BP)
+            ++total;
+    return total;
+}
+
+bool TChessboard::DoesPieceAttackSquareThrough(uint8_t target, uint8_t pieceSquare, uint8_t emptiedSquare)
+{
+    if (target > 63 || pieceSquare > 63 || emptiedSquare > 63)
+        return false;
+    const uint8_t saved = m_board[emptiedSquare];
+    m_board[emptiedSquare] = EMPTY;
+    const bool result = DoesPieceAttackSquare(target, pieceSquare);
+    m_board[emptiedSquare] = saved;
+    return result;
+}
+
+bool TChessboard::IsSafeCaptureWithPromotingPawn(uint8_t square) const
+{
+    const uint8_t* c = m_byPieceCount;
+    if (square > 63 || c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS] > 1)
+        return false;
+    if (c[PC_WHITE_PAWNS] == 0)
+        return false;
+    const int f = FileOf(square), r = RankOf(square);
+    if (!IsSquareAttackedByWhite(f, r) || IsSquareAttackedByBlack(f, r))
+        return false;
+    for (int sq = 0; sq < 64; ++sq)
+        if (m_board[sq] == WP && IsWhitePawnSurelyPromoting(*this, static_cast<uint8_t>(sq)))
+            return true;
+    return false;
+}
+
+bool TChessboard::CanBlackCaptureLastMovedWhitePiece() const
+{
+    const uint8_t t = m_lastMove.to;
+    if (t > 63)
+        return false;
+    const uint8_t moved = m_board[t];
+    if ((moved & WHITE) == 0 || moved == WK || moved == WP)
+        return false;
+    const uint8_t* c = m_byPieceCount;
+    const int heavy = c[PC_WHITE_ROOKS] + c[PC_WHITE_QUEENS];
+    if (heavy > 1 && heavy + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] > 3)
+        return false;
+    const int tf = FileOf(t), tr = RankOf(t);
+    if (m_pParent != nullptr && m_lastMove.from != t) {
+        const uint8_t taken = m_pParent->m_board[t];
+        if ((taken & KIND_MASK) >= KIND_BISHOP)
+            return false;
+        if (taken == BP && IsBlackKingNextTo(*this, tf, tr))
+            return false;
+    }
+    return CanBlackTakeOnSquare(*this, tf, tr);
+}
+
+// ---- Check tests of one White piece -------------------------------------------------------------------------
+
+bool TChessboard::CanWhitePieceCheckOrUncover(uint8_t square)
+{
+    if (square > 63)
+        return false;
+    if (!IsWhiteToMove())
+        return AskAfterBlackPass(*this, [&](TChessboard& pass) { return pass.CanWhitePieceCheckOrUncover(square); });
+    if ((m_board[square] & WHITE) == 0)
+        return false;
+    TMove moves[MOVE_BUFFER];
+    const uint8_t n = GenerateWhitePieceCheckingMoves(square, moves);
+    TTrialSlot slot(*this);
+    for (int i = 0; i < n; ++i) {
+        if (moves[i].from != square)
+            continue;
+        if (slot.MakeWhite(moves[i]) != 0 && slot.Child().m_chBlackKingChecker >= 0)
+            return true;
+    }
+    return BatteryFrontCanMove(*this, square);
+}
+
+bool TChessboard::HasWhitePieceUnattackedCheck(uint8_t square)
+{
+    if (square > 63)
+        return false;
+    if (!IsWhiteToMove())
+        return AskAfterBlackPass(*this, [&](TChessboard& pass) { return pass.HasWhitePieceUnattackedCheck(square); });
+    if ((m_board[square] & WHITE) == 0)
+        return false;
+    TMove moves[MOVE_BUFFER];
+    uint8_t n = GenerateWhitePieceCheckingMoves(square, moves);
+    n = FilterLegalWhiteMoves(moves, n);
+    for (int i = 0; i < n; ++i)
+        if (moves[i].from == square
+            && !IsSquareAttackedByBlackWithout(FileOf(moves[i].to), RankOf(moves[i].to), square))
+            return true;
+    return false;
+}

@@ -1,0 +1,177 @@
+// Shared pieces of the position predicates of the heuristics: material values, trial moves on the next stack
+// slot, Black's pass, and the move lists the predicates walk. Core-internal.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/attacks_internal.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/pass_move.h"
+#include "core/rules/search_context.h"
+
+namespace predicates {
+
+using namespace board_lines;
+
+// Material values by kind (core/rules/move.h).
+using ::MaterialValue;
+
+// Room for every move of one side plus a pass.
+constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
+
+// The record into which a trial move of `parent` is made: the next slot of its stack, or a scratch record of this
+// object when the position has no search context. Copy() copies the parent there and links it.
+class TTrialSlot {
+public:
+    explicit TTrialSlot(TChessboard& parent)
+        : m_parent(parent), m_pChild(parent.m_pSearchContext != nullptr ? ChildSlot(parent) : &m_scratch)
+    {
+    }
+    TTrialSlot(const TTrialSlot&) = delete;
+    TTrialSlot& operator=(const TTrialSlot&) = delete;
+
+    TChessboard& Copy()
+    {
+        *m_pChild = m_parent;
+        m_pChild->m_pParent = &m_parent;
+        return *m_pChild;
+    }
+    TChessboard& Child() { return *m_pChild; }
+    // Copy and make; the results of MakeWhiteMove / MakeBlackMove.
+    uint8_t MakeWhite(TMove move)
+    {
+        Copy();
+        return m_pChild->MakeWhiteMove(&move);
+    }
+    uint8_t MakeBlack(TMove move, bool legalityKnown = false)
+    {
+        Copy();
+        return m_pChild->MakeBlackMove(&move, legalityKnown);
+    }
+
+private:
+    TChessboard& m_parent;
+    TChessboard m_scratch;
+    TChessboard* m_pChild;
+};
+
+// Turns a fresh copy (Black to move, not in check) into Black's pass: plies left one lower, the last move from =
+// to = the Black king's square, the new ply's move index cleared, White's checker field set as given.
+inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
+
+// White's moves: in check the evasions, otherwise the moves of every White piece by increasing square.
+inline int GenerateWhiteTrialMoves(const TChessboard& p, TMove* moves)
+{
+    if (p.m_chWhiteKingChecker >= 0)
+        return p.GenerateWhiteEvasions(moves);
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if ((p.m_board[sq] & WHITE) != 0 && count + 32 <= TChessboard::MAX_GENERATED_MOVES)
+            count += p.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves + count);
+    return count;
+}
+
+// Black's moves: in check the evasions; otherwise every Black piece's moves by increasing square, followed by a
+// pass when the square-colour restriction is on (withPass).
+inline int GenerateBlackTrialMoves(const TChessboard& p, TMove* moves, bool withPass = true)
+{
+    if (p.m_chBlackKingChecker >= 0)
+        return p.GenerateBlackEvasions(moves);
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if ((p.m_board[sq] & BLACK) != 0 && count + 32 <= TChessboard::MAX_GENERATED_MOVES)
+            count += p.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves + count);
+    if (withPass && (p.m_byRestrictionMode & 3) != 0) {
+        const uint8_t king = p.BlackKingSquare();
+        moves[count++] = MakeMove(king, king, 0);
+    }
+    return count;
+}
+
+// Makes White's trial moves one by one in the next slot of p: true at the first made move after which test(child)
+// holds, false when no made move passes (refused moves are skipped).
+template <typename Test>
+bool AnyWhiteTrialMove(TChessboard& p, Test&& test)
+{
+    TMove moves[MOVE_BUFFER];
+    const int count = GenerateWhiteTrialMoves(p, moves);
+    TTrialSlot slot(p);
+    for (int i = 0; i < count; ++i)
+        if (slot.MakeWhite(moves[i]) != 0 && test(slot.Child()))
+            return true;
+    return false;
+}
+
+inline bool IsBlackKingNextTo(const TChessboard& p, int file, int rank)
+{
+    return KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, file, rank) == 1;
+}
+inline bool IsWhiteKingNextTo(const TChessboard& p, int file, int rank)
+{
+    return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, file, rank) == 1;
+}
+
+// Black defends (can take on) the square, White to move: the Black king next to it while White leaves it
+// unattacked, or a Black piece other than the king that can legally capture there.
+inline bool DoesBlackDefendSquare(const TChessboard& p, int file, int rank)
+{
+    if (IsBlackKingNextTo(p, file, rank) && !p.IsSquareAttackedByWhite(file, rank))
+        return true;
+    uint8_t entry;
+    return p.FindLegalBlackAttacker(file, rank, &entry);
+}
+
+// The capture test of the battery and capture routines: can Black take on the square? Normally (Black not in
+// check, or in check from the square) the king next to it while White leaves it unattacked, or a Black piece
+// legally; in check from elsewhere only the king, with its own square emptied for the attack test.
+inline bool CanBlackTakeOnSquare(const TChessboard& p, int file, int rank)
+{
+    const uint8_t s = Square(file, rank);
+    if (p.m_chBlackKingChecker < 0 || p.m_chBlackKingChecker == s)
+        return DoesBlackDefendSquare(p, file, rank);
+    return IsBlackKingNextTo(p, file, rank)
+           && !p.IsAttackedByWhiteWithSquareEmptied(file, rank, p.BlackKingSquare());
+}
+
+// Lowers the counter of the piece lifted from the square and keeps the White piece-square lists whole (the rule
+// of TemporaryPieceRemoval); the board byte is left to the caller.
+inline void LiftPieceCounters(TChessboard& p, uint8_t code, uint8_t square)
+{
+    const int index = PieceCountIndex(code);
+    if (index < 0)
+        return;
+    uint8_t* list = code == WR ? p.m_byWhiteRookSquares : code == WB ? p.m_byWhiteBishopSquares
+                  : code == WN ? p.m_byWhiteKnightSquares : nullptr;
+    if (list != nullptr && p.m_bPieceSquaresValid == 1 && p.m_byPieceCount[index] > 1 && list[0] == square)
+        list[0] = list[1];
+    if (p.m_byPieceCount[index] > 0)
+        --p.m_byPieceCount[index];
+}
+
+// Plays a move in place for the time of a test: the piece on `from` is lifted, a piece on `to` removed (counters and
+// lists adjusted) and `placed` put on `to` with PutPiece; no castling, en passant or checker update. The whole
+// record is restored exactly when the guard ends.
+class TInPlaceMove {
+public:
+    TInPlaceMove(TChessboard& p, uint8_t from, uint8_t to, uint8_t placed) : m_p(p), m_saved(p)
+    {
+        const uint8_t moving = p.m_board[from], captured = p.m_board[to];
+        if ((moving & KIND_MASK) != KIND_KING)
+            LiftPieceCounters(p, moving, from);
+        if (captured != EMPTY)
+            LiftPieceCounters(p, captured, to);
+        p.m_board[from] = EMPTY;
+        p.m_board[to] = EMPTY;
+        p.PutPiece(to, placed);
+    }
+    ~TInPlaceMove() { m_p = m_saved; }
+    TInPlaceMove(const TInPlaceMove&) = delete;
+    TInPlaceMove& operator=(const TInPlaceMove&) = delete;
+
+private:
+    TChessboard& m_p;
+    TChessboard m_saved;
+};
+
+} // namespace predicates

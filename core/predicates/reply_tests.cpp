@@ -1,0 +1,357 @@
+// Legality, mobility and reply tests: whether a stored move fits its piece, whether a Black piece or the Black
+// king can move, Black's legal moves, White's moves piece by piece, and short look-ahead tests that play moves on
+// the stack and ask the searches' mate tests (through the core's hook table) about Black's replies.
+#include <cstdlib>
+
+#include "core/rules/board_lines.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
+
+using namespace board_lines;
+
+namespace {
+
+bool IsBlack(uint8_t code) { return (code & BLACK) != 0; }
+
+// Every Black move of the position: the evasions in check, else each piece's moves a1..h8 and, under a
+// square-colour restriction, a pass. The array holds MAX_GENERATED_MOVES + 1 moves.
+uint8_t GenerateEveryBlackMove(const TChessboard& p, TMove* moves)
+{
+    if (p.m_chBlackKingChecker >= 0)
+        return p.GenerateBlackEvasions(moves);
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (IsBlack(p.m_board[sq]))
+            count += p.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves + count);
+    if (p.m_byRestrictionMode & 3) {
+        const uint8_t king = p.BlackKingSquare();
+        moves[count++] = MakeMove(king, king);
+    }
+    return static_cast<uint8_t>(count);
+}
+
+// White's moves: the evasions in check, else each piece's moves a1..h8.
+int GenerateEveryWhiteMove(const TChessboard& p, TMove* moves)
+{
+    if (p.m_chWhiteKingChecker >= 0)
+        return p.GenerateWhiteEvasions(moves);
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (p.m_board[sq] & WHITE)
+            count += p.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves + count);
+    return count;
+}
+
+bool AskMateInOne(TChessboard& p)
+{
+    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
+}
+
+bool IsBlackOfficer(uint8_t code)
+{
+    return code == BB || code == BR || code == BQ || code == BN;
+}
+
+bool IsBlackKingOffEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) != 0; }
+
+int KingsDistance(const TChessboard& p)
+{
+    return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank);
+}
+
+// Not yet complete: the analysis below depth 2 of a reply that White cannot answer by a mate in one (a safe
+// promotion of a pawn on the 7th rank, or safe captures of every mobile Black officer while White keeps a queen)
+// belongs to the promotion and capture predicates, which are not built yet. The reply counts as not answered,
+// which can only make the edge test fail.
+bool IsReplyAnsweredByPromotionOrCapture(TChessboard&) { return false; }
+
+// Not yet complete: whether Black can give a dangerous check belongs to the position predicates, which are not
+// built yet; taken as "it can", so White's quiet moves never keep the king on the edge.
+bool CanBlackGiveDangerousCheck(const TChessboard&) { return true; }
+
+} // namespace
+
+bool TChessboard::IsMoveValidForPiece(const TMove& move) const
+{
+    const uint8_t a = move.from, b = move.to;
+    if (a >= 64 || b >= 64)
+        return false;
+    if (a == b)
+        return (m_byRestrictionMode & 3) != 0;
+    const uint8_t piece = m_board[a];
+    const int af = FileOf(a), ar = RankOf(a), bf = FileOf(b), br = RankOf(b);
+    const int df = bf - af, dr = br - ar;
+    switch (piece) {
+    case WK:
+    case BK: {
+        if (std::abs(df) <= 1 && std::abs(dr) <= 1)
+            return true;
+        const int home = piece == WK ? 0 : 7;
+        const uint8_t rook = piece == WK ? WR : BR;
+        if (ar != home || br != home || af != 4)
+            return false;
+        if (bf == 6)
+            return m_board[Square(7, home)] == rook && m_board[Square(5, home)] == EMPTY &&
+                   m_board[Square(6, home)] == EMPTY;
+        if (bf == 2)
+            return m_board[Square(0, home)] == rook && m_board[Square(1, home)] == EMPTY &&
+                   m_board[Square(2, home)] == EMPTY && m_board[Square(3, home)] == EMPTY;
+        return false;
+    }
+    case WP:
+    case BP: {
+        const bool white = piece == WP;
+        const int forward = white ? 1 : -1;
+        const int startRank = white ? 1 : 6;
+        if (ar == 0 || ar == 7 || std::abs(df) > 1)
+            return false;
+        if (df == 0) {
+            if (m_board[b] != EMPTY)
+                return false;
+            if (dr == forward)
+                return true;
+            // The double step: the square passed over must be empty too.
+            return dr == 2 * forward && ar == startRank && m_board[Square(af, ar + forward)] == EMPTY;
+        }
+        if (dr != forward)
+            return false;
+        if (m_board[b] != EMPTY)
+            return true;
+        // En passant: the enemy pawn has just double-stepped to the square beside this one, on the capture's file.
+        if (m_pParent == nullptr)
+            return false;
+        const uint8_t last = m_lastMove.to;
+        const int passRank = white ? 4 : 3;
+        return last < 64 && RankOf(last) == ar && ar == passRank && FileOf(last) == bf &&
+               m_board[last] == (white ? BP : WP) && m_lastMove.from == Square(bf, white ? 6 : 1);
+    }
+    case WB:
+    case BB:
+        return AreDiagonal(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+    case WR:
+    case BR:
+        return AreStraight(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+    case WQ:
+    case BQ:
+        return AreAligned(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+    case WN:
+    case BN:
+        return std::abs(df) * std::abs(dr) == 2;
+    default:
+        return false;
+    }
+}
+
+bool TChessboard::HasBlackKingMoreFlightsThan(int count)
+{
+    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const uint8_t king = BlackKingSquare();
+    m_board[king] = EMPTY;
+    int flights = 0;
+    bool more = false;
+    for (int df = -1; df <= 1 && !more; ++df)
+        for (int dr = -1; dr <= 1 && !more; ++dr) {
+            const int f = kf + df, r = kr + dr;
+            if ((df == 0 && dr == 0) || !IsOnBoard(f, r) || IsBlack(m_board[Square(f, r)]))
+                continue;
+            if (!IsSquareAttackedByWhite(f, r) && ++flights > count)
+                more = true;
+        }
+    m_board[king] = BK;
+    return more;
+}
+
+bool TChessboard::CanBlackPieceMove(int file, int rank) const
+{
+    const uint8_t square = Square(file, rank);
+    const uint8_t piece = m_board[square];
+    auto freeFor = [&](int f, int r) { return IsOnBoard(f, r) && !IsBlack(m_board[Square(f, r)]); };
+    switch (piece) {
+    case BK:
+        return HasBlackKingFlightSquare(file, rank);
+    case BP: {
+        if (rank == 0)
+            return false;
+        if (m_board[Square(file, rank - 1)] == EMPTY)
+            return true;
+        for (int df : {-1, 1})
+            if (IsOnBoard(file + df, rank - 1) && (m_board[Square(file + df, rank - 1)] & WHITE))
+                return true;
+        if (rank == 3) {
+            for (int df : {-1, 1}) {
+                if (!IsOnBoard(file + df, 3) || m_board[Square(file + df, 3)] != WP)
+                    continue;
+                const uint8_t beside = Square(file + df, 3);
+                if (m_lastMove.to == beside && m_lastMove.from == beside - 16)
+                    return true;
+            }
+        }
+        return false;
+    }
+    case BB:
+        return freeFor(file - 1, rank - 1) || freeFor(file - 1, rank + 1) || freeFor(file + 1, rank - 1) ||
+               freeFor(file + 1, rank + 1);
+    case BR:
+        return freeFor(file - 1, rank) || freeFor(file + 1, rank) || freeFor(file, rank - 1) ||
+               freeFor(file, rank + 1);
+    case BQ:
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if ((df != 0 || dr != 0) && freeFor(file + df, rank + dr))
+                    return true;
+        return false;
+    case BN: {
+        const uint8_t row = KnightJumps.m_byRow[square];
+        for (int i = 0; i < KnightJumps.m_byCount[row]; ++i)
+            if (!IsBlack(m_board[square + KnightJumps.m_chOffsets[row][i]]))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) const
+{
+    const uint8_t count = GenerateEveryBlackMove(*this, moves);
+    return FilterLegalBlackMoves(moves, count);
+}
+
+bool TChessboard::GenerateNextWhitePieceMoves(TMove* moves, uint8_t* count, uint8_t* cursor) const
+{
+    if (m_chWhiteKingChecker >= 0) {
+        *count = static_cast<uint8_t>(*count + GenerateWhiteEvasions(moves + *count));
+        return false;
+    }
+    for (int sq = *cursor; sq < 64; ++sq) {
+        if (!(m_board[sq] & WHITE))
+            continue;
+        const uint8_t n = GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves);
+        if (n != 0) {
+            *count = n;
+            *cursor = static_cast<uint8_t>(sq + 1);
+            return true;
+        }
+    }
+    *cursor = 64;
+    return false;
+}
+
+bool TChessboard::HasMateInTwoByMoveToSquare(uint8_t square)
+{
+    if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne == nullptr || m_pSearchContext == nullptr || square >= 64)
+        return false;
+    TMove moves[MAX_GENERATED_MOVES];
+    const uint8_t count = m_bPieceSquaresValid == 1 ? GenerateWhiteMovesToSquareByPieceList(moves, square)
+                                                    : GenerateWhiteMovesToSquare(moves, square);
+    TChessboard* child = ChildSlot(*this);
+    for (uint8_t i = 0; i < count; ++i) {
+        *child = *this;
+        child->m_pParent = this;
+        if (child->MakeWhiteMove(&moves[i]) == 0)
+            continue;
+        if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne(*child))
+            return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square)
+{
+    const bool mainDiagonal = FileOf(square) == RankOf(square);
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t sq = mainDiagonal ? static_cast<uint8_t>(9 * i) : static_cast<uint8_t>(7 + 7 * i);
+        if (board[sq] & BLACK)
+            return sq;
+    }
+    return 255;
+}
+
+bool TChessboard::CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart)
+{
+    if (!IsBlackKingOffEdge(*this) && (!kingsTwoApart || KingsDistance(*this) == 2))
+        return true;
+    if (m_pSearchContext == nullptr || m_wPliesLeft < 2)
+        return false;
+    TMove moves[MAX_GENERATED_MOVES];
+    const int count = GenerateEveryWhiteMove(*this, moves);
+    TChessboard* child = ChildSlot(*this);
+    for (int i = 0; i < count; ++i) {
+        *child = *this;
+        child->m_pParent = this;
+        if (child->MakeWhiteMove(&moves[i]) == 0)
+            continue;
+        TChessboard& c = *child;
+        // A capture of a Black officer that leaves White's queen safe.
+        if (IsBlackOfficer(m_board[moves[i].to]) && c.m_byPieceCount[PC_WHITE_QUEENS] != 0) {
+            uint8_t queen = c.m_byWhiteQueenSquare;
+            if (!c.m_bPieceSquaresValid || queen >= 64 || c.m_board[queen] != WQ)
+                for (queen = 0; queen < 64 && c.m_board[queen] != WQ; ++queen) {
+                }
+            if (queen < 64) {
+                const int qf = FileOf(queen), qr = RankOf(queen);
+                uint8_t entry;
+                const bool takeable = c.FindLegalBlackAttacker(qf, qr, &entry);
+                const bool kingNear = KingDistance(qf, qr, c.m_byBlackKingFile, c.m_byBlackKingRank) == 1;
+                if (!takeable && (!kingNear || c.FindWhiteAttackerKingFirstPinMarked(qf, qr, &entry)))
+                    return true;
+            }
+        }
+        if (c.m_chBlackKingChecker >= 0) {
+            if (c.CanBlackKeepOffEdge(depth, kingsTwoApart))
+                return true;
+        } else if (!CanBlackGiveDangerousCheck(c)) {
+            // A quiet move: only the Black king's steps inside b2-g7 are examined.
+            TMove replies[MAX_GENERATED_MOVES + 1];
+            const uint8_t n = c.GenerateBlackPieceMoves(c.BlackKingSquare(), replies);
+            bool holds = true;
+            TChessboard* grandchild = ChildSlot(c);
+            for (uint8_t j = 0; j < n && holds; ++j) {
+                const int rf = FileOf(replies[j].to), rr = RankOf(replies[j].to);
+                if (rf < 1 || rf > 6 || rr < 1 || rr > 6)
+                    continue;
+                *grandchild = c;
+                grandchild->m_pParent = &c;
+                const uint8_t made = grandchild->MakeBlackMove(&replies[j], false);
+                if (made == 0)
+                    continue;
+                holds = made != 255 && depth >= 2 && grandchild->CanKeepBlackKingOnEdge(depth - 1, kingsTwoApart);
+            }
+            if (holds)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackKeepOffEdge(int depth, bool kingsTwoApart)
+{
+    if (m_pSearchContext == nullptr)
+        return false;
+    TMove replies[MAX_GENERATED_MOVES + 1];
+    const uint8_t count = GenerateEveryBlackMove(*this, replies);
+    TChessboard* child = ChildSlot(*this);
+    bool played = false;
+    for (uint8_t i = 0; i < count; ++i) {
+        *child = *this;
+        child->m_pParent = this;
+        const uint8_t made = child->MakeBlackMove(&replies[i], false);
+        if (made == 0)
+            continue;
+        if (made == 255)
+            return false;
+        played = true;
+        TChessboard& c = *child;
+        if (!IsBlackKingOffEdge(c) && !(kingsTwoApart && KingsDistance(c) > 2))
+            continue;
+        if (depth >= 2) {
+            if (!c.CanKeepBlackKingOnEdge(depth - 1, kingsTwoApart))
+                return false;
+        } else if (!AskMateInOne(c) && !IsReplyAnsweredByPromotionOrCapture(c)) {
+            return false;
+        }
+    }
+    return played || m_chBlackKingChecker >= 0;
+}

@@ -1,0 +1,494 @@
+// Piece move generators: pseudo-legal moves per piece, captures-only forms, White pawn check evasions, castling,
+// en passant, and the line-leaving generators behind the discovered checks.
+#include <cstdlib>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move_output.h"
+#include "core/rules/search_context.h"
+
+namespace {
+
+using move_output::Put;
+using move_output::PutPromotions;
+
+inline uint8_t Count(const TMove* begin, const TMove* end) { return static_cast<uint8_t>(end - begin); }
+
+inline uint8_t CheckerOf(const TChessboard& p, bool white)
+{
+    return static_cast<uint8_t>(white ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker);
+}
+
+// Side-dependent constants; one template body serves both colours.
+template <bool W>
+struct TSide {
+    static constexpr uint8_t Own = W ? WHITE : BLACK;
+    static constexpr uint8_t Enemy = W ? BLACK : WHITE;
+    static constexpr uint8_t Pawn = W ? WP : BP;
+    static constexpr uint8_t EnemyPawn = W ? BP : WP;
+    static constexpr uint8_t King = W ? WK : BK;
+    static constexpr uint8_t Rook = W ? WR : BR;
+    static constexpr int Forward = W ? 8 : -8;
+    static constexpr int RankStep = W ? 1 : -1;
+    static constexpr int StartRank = W ? 1 : 6;     // double step from here
+    static constexpr int PromotionFrom = W ? 6 : 1; // a push from here promotes
+    static constexpr int EnPassantRank = W ? 4 : 3; // a pawn here may capture en passant
+    static constexpr int HomeRank = W ? 0 : 7;
+};
+
+// Walk one line from the square; every empty square, then the first occupied square when it holds an enemy piece.
+template <bool W, bool CapturesOnly>
+TMove* Slide(const uint8_t* board, int square, int fileStep, int rankStep, TMove* out)
+{
+    int f = FileOf(static_cast<uint8_t>(square)) + fileStep;
+    int r = RankOf(static_cast<uint8_t>(square)) + rankStep;
+    for (; IsOnBoard(f, r); f += fileStep, r += rankStep) {
+        const uint8_t target = Square(f, r);
+        const uint8_t code = board[target];
+        if (code == EMPTY) {
+            if constexpr (!CapturesOnly)
+                out = Put(out, square, target);
+            continue;
+        }
+        if (code & TSide<W>::Enemy)
+            out = Put(out, square, target);
+        break;
+    }
+    return out;
+}
+
+template <bool W, bool CapturesOnly>
+uint8_t RookMoves(const TChessboard& p, int square, TMove* moves)
+{
+    TMove* out = moves;
+    out = Slide<W, CapturesOnly>(p.m_board, square, 0, 1, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, 0, -1, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 0, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 0, out);
+    return Count(moves, out);
+}
+
+template <bool W, bool CapturesOnly>
+uint8_t BishopMoves(const TChessboard& p, int square, TMove* moves)
+{
+    TMove* out = moves;
+    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 1, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 1, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, 1, -1, out);
+    out = Slide<W, CapturesOnly>(p.m_board, square, -1, -1, out);
+    return Count(moves, out);
+}
+
+// Jumps in the order -17, +15, -10, +6, -15, +17, -6, +10.
+constexpr int KnightStepFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
+constexpr int KnightStepRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+
+template <bool W, bool CapturesOnly>
+uint8_t KnightMoves(const TChessboard& p, int file, int rank, TMove* moves)
+{
+    TMove* out = moves;
+    const int from = Square(file, rank);
+    for (int i = 0; i < 8; ++i) {
+        const int f = file + KnightStepFile[i], r = rank + KnightStepRank[i];
+        if (!IsOnBoard(f, r))
+            continue;
+        const uint8_t code = p.m_board[Square(f, r)];
+        if (CapturesOnly ? (code & TSide<W>::Enemy) != 0 : (code & TSide<W>::Own) == 0)
+            out = Put(out, from, Square(f, r));
+    }
+    return Count(moves, out);
+}
+
+// King steps in the order down, down-left, down-right, up, up-left, up-right, left, right.
+constexpr int KingStepFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int KingStepRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+
+// The enemy pawn beside the pawn on `file` has just made its double step (the position has a parent).
+template <bool W>
+bool CanTakeEnPassant(const TChessboard& p, int file, int rank)
+{
+    if (rank != TSide<W>::EnPassantRank || p.m_pParent == nullptr)
+        return false;
+    if (p.m_board[Square(file, rank)] != TSide<W>::EnemyPawn)
+        return false;
+    const int enemyStart = rank + 2 * TSide<W>::RankStep;
+    return p.m_lastMove.from == Square(file, enemyStart) && p.m_lastMove.to == Square(file, rank);
+}
+
+template <bool W>
+TMove* PawnPushes(const TChessboard& p, int file, int rank, TMove* out)
+{
+    using S = TSide<W>;
+    const int from = Square(file, rank);
+    const int ahead = from + S::Forward;
+    if (p.m_board[ahead] != EMPTY)
+        return out;
+    if (rank == S::PromotionFrom)
+        return PutPromotions(out, from, ahead);
+    out = Put(out, from, ahead);
+    if (rank == S::StartRank && p.m_board[ahead + S::Forward] == EMPTY)
+        out = Put(out, from, ahead + S::Forward);
+    return out;
+}
+
+// Captures toward file-1, then file+1, each followed by the en-passant capture onto the same square. With
+// skipKingDiagonal, targets on a diagonal of the enemy king are left out.
+template <bool W>
+TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out, bool skipKingDiagonal)
+{
+    using S = TSide<W>;
+    const int from = Square(file, rank);
+    const int toRank = rank + S::RankStep;
+    const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
+    const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+    for (int side = -1; side <= 1; side += 2) {
+        const int f = file + side;
+        if (f < 0 || f > 7)
+            continue;
+        if (skipKingDiagonal && std::abs(f - ekf) == std::abs(toRank - ekr))
+            continue;
+        const int to = Square(f, toRank);
+        if (p.m_board[to] & S::Enemy) {
+            if (rank == S::PromotionFrom)
+                out = PutPromotions(out, from, to);
+            else
+                out = Put(out, from, to);
+        }
+        if (CanTakeEnPassant<W>(p, f, rank))
+            out = Put(out, from, to);
+    }
+    return out;
+}
+
+template <bool W>
+bool CanCastle(const TChessboard& p, bool kingSide)
+{
+    using S = TSide<W>;
+    const int base = 8 * S::HomeRank;
+    const int kingSquare = base + 4;
+    const int rookSquare = base + (kingSide ? 7 : 0);
+    const uint8_t* board = p.m_board;
+    if (board[kingSquare] != S::King || board[rookSquare] != S::Rook)
+        return false;
+    if (kingSide ? (board[base + 5] | board[base + 6]) != EMPTY
+                 : (board[base + 1] | board[base + 2] | board[base + 3]) != EMPTY)
+        return false;
+    // The root position of the search; a position without a search context compares with the top of its chain.
+    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
+    if (root == nullptr)
+        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
+        }
+    if (root->m_board[rookSquare] != S::Rook || root->m_board[kingSquare] != board[kingSquare])
+        return false;
+    for (const TChessboard* q = &p; q->m_pParent != nullptr; q = q->m_pParent)
+        if (q->m_lastMove.to == kingSquare || q->m_lastMove.to == rookSquare)
+            return false;
+    if (static_cast<int8_t>(CheckerOf(p, W)) >= 0)
+        return false;
+    const int near = kingSide ? 5 : 3, far = kingSide ? 6 : 2;
+    if constexpr (W)
+        return !p.IsSquareAttackedByBlack(near, S::HomeRank) && !p.IsSquareAttackedByBlack(far, S::HomeRank);
+    else
+        return !p.IsSquareAttackedByWhite(near, S::HomeRank) && !p.IsSquareAttackedByWhite(far, S::HomeRank);
+}
+
+template <bool W>
+TMove* Castlings(const TChessboard& p, TMove* out)
+{
+    const int base = 8 * TSide<W>::HomeRank;
+    if (CanCastle<W>(p, true))
+        out = Put(out, base + 4, base + 6);
+    if (CanCastle<W>(p, false))
+        out = Put(out, base + 4, base + 2);
+    return out;
+}
+
+template <bool W, bool CapturesOnly>
+uint8_t KingMoves(const TChessboard& p, int file, int rank, TMove* moves)
+{
+    using S = TSide<W>;
+    TMove* out = moves;
+    const int from = Square(file, rank);
+    for (int i = 0; i < 8; ++i) {
+        const int f = file + KingStepFile[i], r = rank + KingStepRank[i];
+        if (!IsOnBoard(f, r))
+            continue;
+        const uint8_t code = p.m_board[Square(f, r)];
+        if (CapturesOnly ? (code & S::Enemy) != 0 : (code & S::Own) == 0)
+            out = Put(out, from, Square(f, r));
+    }
+    if constexpr (!CapturesOnly)
+        if (from == 8 * S::HomeRank + 4)
+            out = Castlings<W>(p, out);
+    return Count(moves, out);
+}
+
+// The king's steps that leave its line to the enemy king: off the enemy king's file and rank when it stands on
+// one of them, off the enemy king's diagonals otherwise; then castling when the kings face each other along the
+// home rank with nothing between them (the castling rook then checks along that rank).
+template <bool W>
+uint8_t KingMovesOffKingLine(const TChessboard& p, int file, int rank, TMove* moves)
+{
+    using S = TSide<W>;
+    TMove* out = moves;
+    const int from = Square(file, rank);
+    const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
+    const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+    const bool straight = file == ekf || rank == ekr;
+    for (int i = 0; i < 8; ++i) {
+        const int f = file + KingStepFile[i], r = rank + KingStepRank[i];
+        if (!IsOnBoard(f, r) || (p.m_board[Square(f, r)] & S::Own))
+            continue;
+        const bool stays = straight ? (f == ekf || r == ekr) : std::abs(f - ekf) == std::abs(r - ekr);
+        if (!stays)
+            out = Put(out, from, Square(f, r));
+    }
+    if (from == 8 * S::HomeRank + 4 && ekr == S::HomeRank) {
+        const int step = ekf > file ? 1 : -1;
+        int f = file + step;
+        while (f != ekf && p.m_board[Square(f, rank)] == EMPTY)
+            f += step;
+        if (f == ekf)
+            out = Castlings<W>(p, out);
+    }
+    return Count(moves, out);
+}
+
+// The pawn's moves that leave its line to the enemy king: no pushes on the enemy king's file; captures onto a
+// diagonal of the enemy king (which keep the pawn on its diagonal) left out unless the pawn shares the king's
+// file or rank.
+template <bool W>
+uint8_t PawnMovesOffKingLine(const TChessboard& p, int file, int rank, TMove* moves)
+{
+    TMove* out = moves;
+    const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
+    const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+    if (file != ekf)
+        out = PawnPushes<W>(p, file, rank, out);
+    out = PawnCaptures<W>(p, file, rank, out, file != ekf && rank != ekr);
+    return Count(moves, out);
+}
+
+template <bool W, bool CapturesOnly>
+uint8_t PieceMoves(const TChessboard& p, int square, TMove* moves)
+{
+    const int file = FileOf(static_cast<uint8_t>(square)), rank = RankOf(static_cast<uint8_t>(square));
+    constexpr uint8_t own = TSide<W>::Own;
+    switch (p.m_board[square]) {
+    case own | KIND_KING:
+        return KingMoves<W, CapturesOnly>(p, file, rank, moves);
+    case own | KIND_PAWN:
+        if constexpr (W)
+            return CapturesOnly ? p.GenerateWhitePawnCaptures(file, rank, moves)
+                                : p.GenerateWhitePawnMoves(file, rank, moves);
+        else
+            return p.GenerateBlackPawnMoves(file, rank, moves);
+    case own | KIND_BISHOP:
+        return BishopMoves<W, CapturesOnly>(p, square, moves);
+    case own | KIND_ROOK:
+        return RookMoves<W, CapturesOnly>(p, square, moves);
+    case own | KIND_QUEEN: {
+        const uint8_t n = RookMoves<W, CapturesOnly>(p, square, moves);
+        return static_cast<uint8_t>(n + BishopMoves<W, CapturesOnly>(p, square, moves + n));
+    }
+    case own | KIND_KNIGHT:
+        return KnightMoves<W, CapturesOnly>(p, file, rank, moves);
+    default:
+        return 0;
+    }
+}
+
+// The White pawn's answers to a check (a single checker on square c).
+template <bool CapturesOnly>
+uint8_t WhitePawnEvasions(const TChessboard& p, int file, int rank, TMove* moves)
+{
+    TMove* out = moves;
+    const uint8_t c = CheckerOf(p, true);
+    if (c >= 64)
+        return 0;
+    const int from = Square(file, rank);
+    const int cf = FileOf(c), cr = RankOf(c);
+    // Capture of the checker.
+    if (cr == rank + 1 && std::abs(cf - file) == 1 && p.PassesWhitePinRule(file, rank, cf, cr)) {
+        if (cr == 7)
+            out = PutPromotions(out, from, c);
+        else
+            out = Put(out, from, c);
+    }
+    // Interposition by a push between a line checker and the king.
+    const int kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
+    if (!CapturesOnly && (p.m_board[c] & 0x0C) && cf != kf && p.m_board[from + 8] == EMPTY) {
+        const int df = kf > cf ? 1 : -1;
+        const int dr = kr > cr ? 1 : (kr < cr ? -1 : 0);
+        for (int f = cf + df, r = cr + dr; (f != kf || r != kr) && IsOnBoard(f, r); f += df, r += dr) {
+            if (f != file)
+                continue;
+            if (Square(f, r) == from + 8) {
+                if (p.PassesWhitePinRule(file, rank, f, r))
+                    out = rank == 6 ? PutPromotions(out, from, from + 8) : Put(out, from, from + 8);
+            } else if (rank == 1 && r == 3 && p.m_board[Square(f, r)] == EMPTY) {
+                if (p.PassesWhitePinRule(file, rank, f, r))
+                    out = Put(out, from, from + 16);
+            }
+            break;
+        }
+    }
+    // En passant of a checking pawn that has just made its double step; the pin test runs with the checker
+    // lifted (on a copy, so that the position itself is only read).
+    if (rank == 4 && cr == 4 && std::abs(cf - file) == 1 && p.m_board[c] == BP && p.m_pParent != nullptr &&
+        p.m_lastMove.from == c + 16 && p.m_lastMove.to == c) {
+        TChessboard lifted = p;
+        lifted.m_board[c] = EMPTY;
+        if (lifted.PassesWhitePinRule(file, rank, cf, 5))
+            out = Put(out, from, c + 8);
+    }
+    return Count(moves, out);
+}
+
+} // namespace
+
+uint8_t TChessboard::GenerateWhitePieceMoves(uint8_t square, TMove* moves) const
+{
+    return PieceMoves<true, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateBlackPieceMoves(uint8_t square, TMove* moves) const
+{
+    return PieceMoves<false, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateWhitePieceCaptures(uint8_t square, TMove* moves) const
+{
+    return PieceMoves<true, true>(*this, square, moves);
+}
+
+int TChessboard::GenerateAllMoves(TMove* moves) const
+{
+    // The largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a
+    // local buffer and copied as far as room remains.
+    constexpr int PieceMax = 32;
+    const bool white = IsWhiteToMove();
+    int count = 0;
+    for (int square = 0; square < 64; ++square) {
+        const uint8_t code = m_board[square];
+        if (code == EMPTY || (code & (white ? WHITE : BLACK)) == 0)
+            continue;
+        if (count + PieceMax <= MAX_GENERATED_MOVES) {
+            count += white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), moves + count)
+                           : GenerateBlackPieceMoves(static_cast<uint8_t>(square), moves + count);
+            continue;
+        }
+        TMove local[PieceMax];
+        const int n = white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), local)
+                            : GenerateBlackPieceMoves(static_cast<uint8_t>(square), local);
+        for (int i = 0; i < n && count < MAX_GENERATED_MOVES; ++i) {
+            moves[count].from = local[i].from;
+            moves[count].to = local[i].to;
+            moves[count].kind = local[i].kind;
+            ++count;
+        }
+    }
+    return count;
+}
+
+uint8_t TChessboard::GenerateWhiteRookMoves(uint8_t square, TMove* moves) const
+{
+    return RookMoves<true, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateBlackRookMoves(uint8_t square, TMove* moves) const
+{
+    return RookMoves<false, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateWhiteBishopMoves(uint8_t square, TMove* moves) const
+{
+    return BishopMoves<true, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateBlackBishopMoves(uint8_t square, TMove* moves) const
+{
+    return BishopMoves<false, false>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateWhiteKnightMoves(int file, int rank, TMove* moves) const
+{
+    return KnightMoves<true, false>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateBlackKnightMoves(int file, int rank, TMove* moves) const
+{
+    return KnightMoves<false, false>(*this, file, rank, moves);
+}
+
+uint8_t TChessboard::GenerateWhitePawnMoves(int file, int rank, TMove* moves) const
+{
+    if (CheckerOf(*this, true) != NO_CHECK)
+        return GenerateWhitePawnEvasions(file, rank, moves);
+    TMove* out = PawnPushes<true>(*this, file, rank, moves);
+    out = PawnCaptures<true>(*this, file, rank, out, false);
+    return Count(moves, out);
+}
+
+uint8_t TChessboard::GenerateBlackPawnMoves(int file, int rank, TMove* moves) const
+{
+    TMove* out = PawnPushes<false>(*this, file, rank, moves);
+    out = PawnCaptures<false>(*this, file, rank, out, false);
+    return Count(moves, out);
+}
+
+uint8_t TChessboard::GenerateWhiteKingMoves(int file, int rank, TMove* moves) const
+{
+    return KingMoves<true, false>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateBlackKingMoves(int file, int rank, TMove* moves) const
+{
+    return KingMoves<false, false>(*this, file, rank, moves);
+}
+
+uint8_t TChessboard::GenerateWhiteRookCaptures(uint8_t square, TMove* moves) const
+{
+    return RookMoves<true, true>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateWhiteBishopCaptures(uint8_t square, TMove* moves) const
+{
+    return BishopMoves<true, true>(*this, square, moves);
+}
+uint8_t TChessboard::GenerateWhiteKnightCaptures(int file, int rank, TMove* moves) const
+{
+    return KnightMoves<true, true>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateWhiteKingCaptures(int file, int rank, TMove* moves) const
+{
+    return KingMoves<true, true>(*this, file, rank, moves);
+}
+
+uint8_t TChessboard::GenerateWhitePawnCaptures(int file, int rank, TMove* moves) const
+{
+    if (CheckerOf(*this, true) != NO_CHECK)
+        return GenerateWhitePawnCaptureEvasions(file, rank, moves);
+    return Count(moves, PawnCaptures<true>(*this, file, rank, moves, false));
+}
+
+uint8_t TChessboard::GenerateWhitePawnEvasions(int file, int rank, TMove* moves) const
+{
+    return WhitePawnEvasions<false>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateWhitePawnCaptureEvasions(int file, int rank, TMove* moves) const
+{
+    return WhitePawnEvasions<true>(*this, file, rank, moves);
+}
+
+uint8_t TChessboard::GenerateWhitePawnMovesOffKingLine(int file, int rank, TMove* moves) const
+{
+    if (CheckerOf(*this, true) != NO_CHECK)
+        return GenerateWhitePawnEvasions(file, rank, moves);
+    return PawnMovesOffKingLine<true>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateBlackPawnMovesOffKingLine(int file, int rank, TMove* moves) const
+{
+    return PawnMovesOffKingLine<false>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateWhiteKingMovesOffKingLine(int file, int rank, TMove* moves) const
+{
+    return KingMovesOffKingLine<true>(*this, file, rank, moves);
+}
+uint8_t TChessboard::GenerateBlackKingMovesOffKingLine(int file, int rank, TMove* moves) const
+{
+    return KingMovesOffKingLine<false>(*this, file, rank, moves);
+}
+
+bool TChessboard::CanWhiteCastle(bool kingSide) const { return CanCastle<true>(*this, kingSide); }
+bool TChessboard::CanBlackCastle(bool kingSide) const { return CanCastle<false>(*this, kingSide); }
