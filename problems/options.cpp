@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/problem/settings.h"
+#include "core/rules/search_hooks.h"
 #include "core/texts/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
@@ -125,6 +126,7 @@ void LoadOptions(const std::string& path)
     MaxMemRatioForPrecalculatedData = ReadByte(file, "MaxMemRatioForPrecalculatedData", 20, 100);
     PrecalculatedDataBudgetBytes = memoryBytes / 100 * MaxMemRatioForPrecalculatedData +
                                    memoryBytes % 100 * MaxMemRatioForPrecalculatedData / 100;
+    SearchHooks.m_bPrecalculatedDataOn = MaxMemRatioForPrecalculatedData != 0;
     LetAnalyzeTheSameMoveInTwoThreads = ReadFlag(file, "LetAnalyzeTheSameMoveInTwoThreads", 1);
     CommentCompatibilityMode = ReadFlag(file, "CommentCompatibilityMode", 0);
     ShowMainVariant = ReadFlag(file, "ShowMainVariant", 1);

@@ -97,16 +97,6 @@ bool TChessboard::CanBlackPawnRunWithWhiteKingOn(uint8_t square)
     return false;
 }
 
-bool TChessboard::HasBlackPawnOnFile(int file) const
-{
-    if (m_byPieceCount[PC_BLACK_PAWNS] == 0 || file < 0 || file > 7)
-        return false;
-    for (int r = 1; r <= 6; ++r)
-        if (m_board[Square(file, r)] == BP)
-            return true;
-    return false;
-}
-
 uint8_t TChessboard::CountBlackPawnsAhead(int file, int rank) const
 {
     uint8_t count = 0;

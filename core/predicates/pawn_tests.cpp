@@ -385,19 +385,6 @@ uint8_t TChessboard::CountBlackPawnsNearPromotion(bool withThirdRank) const
     return count;
 }
 
-uint8_t TChessboard::CountBlackPawnsInKingBox(int reach) const
-{
-    if (m_byPieceCount[PC_BLACK_PAWNS] == 0)
-        return 0;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    uint8_t count = 0;
-    for (int r = std::max(0, kr - reach - 1); r <= std::min(7, kr + reach + 1); ++r)
-        for (int f = std::max(0, kf - reach - 1); f <= std::min(7, kf + reach + 1); ++f)
-            if (m_board[Square(f, r)] == BP)
-                ++count;
-    return count;
-}
-
 uint8_t TChessboard::CountWhitePawnsInBlackKingBox(int reach) const
 {
     if (m_byPieceCount[PC_WHITE_PAWNS] == 0)

@@ -3,37 +3,6 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
 
-// The 5 x 5 square around the Black king is the king box of reach 1.
-uint8_t TChessboard::CountBlackPawnsNearBlackKing() const { return CountBlackPawnsInKingBox(1); }
-
-bool TChessboard::CanWhitePawnCaptureAny() const
-{
-    if (m_byPieceCount[PC_WHITE_PAWNS] == 0)
-        return false;
-    for (int sq = 8; sq < 56; ++sq) {
-        if (m_board[sq] != WP)
-            continue;
-        const int f = FileOf(static_cast<uint8_t>(sq)), r = RankOf(static_cast<uint8_t>(sq));
-        for (int df : {-1, 1}) {
-            if (!IsOnBoard(f + df, r + 1))
-                continue;
-            const uint8_t target = m_board[Square(f + df, r + 1)];
-            if ((target & BLACK) && target != BK)
-                return true;
-        }
-    }
-    // En passant: the last move was a Black pawn's double step to the 5th rank beside a White pawn.
-    const TMove& last = m_lastMove;
-    if (m_pParent != nullptr && last.to < 64 && RankOf(last.to) == 4 && last.from == last.to + 16 &&
-        m_board[last.to] == BP) {
-        const int f = FileOf(last.to);
-        for (int df : {-1, 1})
-            if (IsOnBoard(f + df, 4) && m_board[Square(f + df, 4)] == WP)
-                return true;
-    }
-    return false;
-}
-
 namespace {
 
 // The moves of the White piece on `from` that end on `square`, appended at moves + count; the new count.

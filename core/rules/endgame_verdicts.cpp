@@ -11,7 +11,6 @@
 #include "core/rules/precalculated_probe.h"
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
-#include "core/problem/settings.h"
 #include "core/rules/special_heuristics.h"
 
 namespace {
@@ -396,7 +395,7 @@ void UpdatePrecalculatedDataFlag(TChessboard& p, const TMaterialChange& change)
             p.m_shSetupFlags &= ~SETUP_PRECALCULATED_DATA;
     };
     const int n = PiecesBesideKings(p);
-    const bool dataOn = MaxMemRatioForPrecalculatedData != 0;
+    const bool dataOn = SearchHooks.m_bPrecalculatedDataOn;
     const TSearchState* state = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     const bool quickerMate = state != nullptr && state->m_byQuickerMateNesting != 0 && state->m_wQuickerMateDepth != 0;
 

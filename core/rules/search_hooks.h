@@ -40,6 +40,10 @@ struct TSearchHooks {
     TGlobalRegisterLookup m_pfnFindLoadedGlobalRegister = nullptr;
     void (*m_pfnReleaseGlobalRegister)(void* reg) = nullptr;
     void (*m_pfnTouchGlobalRegister)(void* reg, bool force) = nullptr;
+
+    // The precalculated data may be used at all (off when "MaxMemRatioForPrecalculatedData" is 0); kept by the
+    // settings when they are read or changed.
+    bool m_bPrecalculatedDataOn = true;
 };
 
 // The process-wide table (all entries null until the searches install theirs).

@@ -290,9 +290,7 @@ protected:
         TFakeRegister::s_info = TGlobalRegisterInfo{};
         TFakeRegister::s_info.m_bLoaded = true;
         TFakeRegister::s_acquired = TFakeRegister::s_released = 0;
-        m_savedRatio = MaxMemRatioForPrecalculatedData;
     }
-    void TearDown() override { MaxMemRatioForPrecalculatedData = m_savedRatio; }
 
     // A Black capture leaving five pieces besides the kings, made with `pliesBefore` (even) left before the move.
     static uint8_t FlagAfterBlackCapture(int pliesBefore)
@@ -314,7 +312,6 @@ protected:
     }
 
     THookGuard m_hooks;
-    uint8_t m_savedRatio = 0;
 };
 
 TEST_F(PrecalculatedFlag, FileBackedDataAreNotReadBelowThirteenPlies)
@@ -339,7 +336,7 @@ TEST_F(PrecalculatedFlag, FileBackedDataAreNotReadBelowThirteenPlies)
 
 TEST_F(PrecalculatedFlag, WithTheSettingAtZeroOnlyALoadedPlainRegisterCounts)
 {
-    MaxMemRatioForPrecalculatedData = 0;
+    SearchHooks.m_bPrecalculatedDataOn = false;
     EXPECT_EQ(FlagAfterBlackCapture(14), 1);
     EXPECT_EQ(FlagAfterBlackCapture(4), 1);
     EXPECT_EQ(FlagAfterBlackCapture(2), 0); // fewer than three plies left

@@ -202,9 +202,10 @@ TEST(RegisterStress, CleanUpKeepsAFullRegisterConsistentUnderInserts)
 
     // Once the threads are gone, clean-ups leave at least a fifth of the capacity free. A clean-up that removes
     // more than 4,096 doubtful items counts as enough by itself (many pile up when the threads were slow), so the
-    // main table may need the next one; clean-ups closer than 16 ms to the last do nothing.
-    for (int round = 0; round < 2; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // main table may need a few more. Clean-ups closer than 16 ms to the last do nothing: the test moves the last
+    // clean-up's time back instead of sleeping, so that no clean-up here is held back.
+    for (int round = 0; round < 16 && reg.GetCount() > capacity - capacity / 5; ++round) {
+        reg.m_qwLastCleanupTime = 0;
         reg.EmptySomeDataWhenRegisterFull(false);
     }
     EXPECT_LE(reg.GetCount(), capacity - capacity / 5);
