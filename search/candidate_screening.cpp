@@ -1,5 +1,6 @@
 #include "search/candidate_screening.h"
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
@@ -92,7 +93,7 @@ bool ScreenSurroundedKing(const TChessboard& node, TChessboard& child)
                                   ? 1
                                   : 0);
         if (!heavy || strength < 3)
-            return child.HasBlackKingMoreFlightsThan(limit);
+            return HasBlackKingMoreFlightsThan(child, limit);
         // Not yet complete: the flight count that takes edge squares once comes with the king-flight predicates;
         // until then this case lets the candidate through.
         return false;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
@@ -110,7 +111,7 @@ private:
             if (board[Square(f, 6)] == WP)
                 return true;
         uint8_t pairOnDiagonal = 0, rowOfThree = 0;
-        const uint8_t free = p.CountBlackKingZoneFreeSquares(&pairOnDiagonal, &rowOfThree);
+        const uint8_t free = CountBlackKingZoneFreeSquares(p, &pairOnDiagonal, &rowOfThree);
         if (officers == 0)
             return free < 1;
         if (count[PC_WHITE_ROOKS] != 0)

@@ -1,5 +1,6 @@
 #include "search/forcing_checks.h"
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
@@ -127,7 +128,7 @@ uint8_t CollectWhenNotInCheck(TChessboard& p, TMove out[2])
         const bool pawnToEmpty = piece == WP && p.m_board[t] == EMPTY;
         int discovering;
         if (pawnToEmpty && FileOf(s) != FileOf(t))
-            discovering = p.GetDiscoveredCheckerOfWhitePawnMove(s, t);
+            discovering = GetDiscoveredCheckerOfWhitePawnMove(p, s, t);
         else
             discovering = DiscoveringPiece(p, move);
         const bool castling = piece == WK && std::abs(FileOf(s) - FileOf(t)) == 2;
@@ -179,7 +180,7 @@ uint8_t CollectWhenInCheck(TChessboard& p, TMove out[2])
         const uint8_t piece = p.m_board[s];
         bool discovered;
         if (piece == WP && FileOf(s) != FileOf(t) && p.m_board[t] == EMPTY)
-            discovered = p.IsDiscoveredCheckByWhitePawnMove(move);
+            discovered = IsDiscoveredCheckByWhitePawnMove(p, move);
         else
             discovered = DiscoveringPiece(p, move) >= 0;
         if (discovered) {
@@ -285,7 +286,7 @@ bool CanBlackCaptureWithSquareEmptied(const TChessboard& position, int file, int
 uint8_t FindOnlyBlackReplyAvoidingMateInOne(TChessboard& position, TMove* reply, uint8_t excludedSquare)
 {
     const int flightLimit = excludedSquare < 64 ? 2 : 1;
-    if (position.CountBlackKingFlightsFrom(position.m_byBlackKingFile, position.m_byBlackKingRank) > flightLimit)
+    if (CountBlackKingFlightsFrom(position, position.m_byBlackKingFile, position.m_byBlackKingRank) > flightLimit)
         return 0;
     TMove replies[MOVE_BUFFER_SIZE];
     const uint8_t count = GenerateBlackReplyList(position, replies);

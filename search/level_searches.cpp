@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "search/quicker_mate.h"
 #include "search/search_support.h"
@@ -22,7 +23,7 @@ uint8_t SearchMateNodeEdgePass(TChessboard& node)
     uint32_t forced = mask | SH_KEEPKINGONTHEEDGE;
     const uint8_t* counts = node.m_byPieceCount;
     if (counts[PC_WHITE_QUEENS] == 0 && counts[PC_WHITE_ROOKS] == 0 &&
-        counts[PC_WHITE_BISHOPS] + counts[PC_WHITE_KNIGHTS] <= 2 && node.CountWhitePiecesControllingBlackKingZone() > 0)
+        counts[PC_WHITE_BISHOPS] + counts[PC_WHITE_KNIGHTS] <= 2 && CountWhitePiecesControllingBlackKingZone(node) > 0)
         forced |= SH_AREKINGSNEAR;
     node.m_dwSpecialHeuristics = forced;
     state.m_bEdgePass = 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
@@ -41,7 +42,7 @@ bool IsQueenTriangleMovePreferred(TChessboard& position, const TMove& move, cons
             continue;
         if (result & 0x80)
             return false;
-        if (!reply.MatchesStoredBoardExceptQueenAndRook(triangle))
+        if (!MatchesStoredBoardExceptQueenAndRook(reply, triangle))
             leaving = &reply;
     }
     if (leaving == nullptr)

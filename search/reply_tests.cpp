@@ -1,5 +1,6 @@
 #include "search/reply_tests.h"
 
+#include "core/predicates/position_predicates.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -197,7 +198,7 @@ bool DoRepliesAllowMateWithKingPlaced(TChessboard& p, bool flanking, const TSeaS
         if (reply.from == key || (flanking && reply.from == blackKing))
             continue;
         if (p.m_board[reply.from] == BP) {
-            if (!p.CanBlackPawnCaptureFrom(reply.to))
+            if (!CanBlackPawnCaptureFrom(p, reply.to))
                 continue;
             if (officerCanMove < 0)
                 officerCanMove = CanBlackOfficerMove(p) ? 1 : 0;
@@ -222,7 +223,7 @@ bool DoRepliesAllowMateWithKingPlaced(TChessboard& p, bool flanking, const TSeaS
     }
     // A stalemate is no win: with nothing made and Black not in check, Black must have had a legal move that
     // was passed over.
-    return made || IsBlackInCheck(p) || p.BlackHasLegalMove();
+    return made || IsBlackInCheck(p) || BlackHasLegalMove(p);
 }
 
 bool DoesKingSquareHold(TChessboard& p, int file, int rank, const TSeaSnakeSquares& seaSnake,

@@ -1,5 +1,6 @@
 #include "search/short_mate_tests.h"
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
@@ -121,7 +122,7 @@ bool IsAnsweredByNarrowCheck(TChessboard& after)
             continue;
         TMove replies[MOVE_BUFFER_SIZE];
         uint8_t n = GenerateBlackReplyList(c, replies);
-        n = c.FilterLegalBlackMoves(replies, n);
+        n = FilterLegalBlackMoves(c, replies, n);
         if (n > 2)
             continue;
         bool works = true;
@@ -250,7 +251,7 @@ bool IsUnblockReplyRefutation(const TChessboard& position, int figure)
         return false;
     // CanWhiteCaptureOnSquare works on the board without changing it in the end.
     TChessboard& board = const_cast<TChessboard&>(position);
-    if (!board.CanWhiteCaptureOnSquare(FileOf(current), RankOf(current)))
+    if (!CanWhiteCaptureOnSquare(board, FileOf(current), RankOf(current)))
         return true;
     return HasEqualOrStrongerFigureNear(position, figure);
 }
@@ -295,7 +296,7 @@ uint8_t HasWhiteForcingCheckMateInTwoOrDoubtful(TChessboard& position)
             continue;
         TMove replies[MOVE_BUFFER_SIZE];
         uint8_t n = GenerateBlackReplyList(c, replies);
-        n = c.FilterLegalBlackMoves(replies, n);
+        n = FilterLegalBlackMoves(c, replies, n);
         if (n == 0) {
             if (IsBlackInCheck(c))
                 return SHORT_MATE_FOUND;

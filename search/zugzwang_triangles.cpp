@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
@@ -71,12 +72,12 @@ uint16_t FindZugzwangDepth(TChessboard& position)
         return 0;
     const TChessboard* parent = position.m_pParent;
     if (parent != nullptr && position.m_lastMove.PromotionKind() != 0 && position.m_lastMove.from != position.m_lastMove.to &&
-        !position.CanWhiteCaptureOnSquare(FileOf(position.m_lastMove.to), RankOf(position.m_lastMove.to)))
+        !CanWhiteCaptureOnSquare(position, FileOf(position.m_lastMove.to), RankOf(position.m_lastMove.to)))
         return 0;
     if (!IsQueenPinningRookDiagonally(position))
         return 0;
-    if (state.m_bNoZugzwangTry != 0 || state.m_wZugzwangProbePlies != 0xFFFF || position.CanSomeBlackPawnCapture() ||
-        position.IsMobileBlackPawnGuardedByListedPiece())
+    if (state.m_bNoZugzwangTry != 0 || state.m_wZugzwangProbePlies != 0xFFFF || CanSomeBlackPawnCapture(position) ||
+        IsMobileBlackPawnGuardedByListedPiece(position))
         return 0;
 
     const uint32_t savedMask = position.m_dwSpecialHeuristics;
@@ -137,7 +138,7 @@ bool TryZugzwangTriangles(TChessboard& position, TMove* move, TZugzwangTriangle*
     TZugzwangTriangle scratch;
     TZugzwangTriangle& triangle = record != nullptr ? *record : scratch;
     std::memset(&triangle, 0, sizeof triangle);
-    position.GetQueenTriangleSquares(triangle, position.m_byWhiteQueenSquare);
+    GetQueenTriangleSquares(position, triangle, position.m_byWhiteQueenSquare);
     if (triangle.m_byQueenSquares[3] != 255) {
         position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags | ZUGZWANG_TRIED_FLAG);
         state.m_chQueenWaitingSquare = static_cast<int8_t>(triangle.m_byQueenSquares[3]);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
 #include "core/problem/settings.h"
@@ -319,7 +320,7 @@ void BlackDefenceThreadProc()
         bool fast = false;
         {
             TMove legal[TChessboard::MAX_GENERATED_MOVES];
-            if (position.GenerateLegalBlackMoves(legal) == 1) {
+            if (GenerateLegalBlackMoves(position, legal) == 1) {
                 singleReply = legal[0];
                 onlyReply = true;
             } else {

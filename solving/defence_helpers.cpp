@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/locks.h"
 #include "core/rules/search_context.h"
@@ -59,7 +60,7 @@ int CountMen(const TChessboard& position)
 uint8_t LegalReplies(const TChessboard& position, TMove* replies)
 {
     const uint8_t count = GenerateBlackReplyList(position, replies);
-    return position.FilterLegalBlackMoves(replies, count);
+    return FilterLegalBlackMoves(position, replies, count);
 }
 
 // White has a move after which every Black reply is proven mated within depth - 2 plies.

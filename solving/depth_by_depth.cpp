@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
 #include "core/rules/move_text.h"
@@ -70,8 +71,8 @@ bool MayIgnoreBlackBishop(TChessboard& position, const TChessProblem& problem)
             return false;
     }
     const int colour = SquareColour(whiteBishop);
-    if (!position.CanBlackBishopBeIgnored(blackBishop) || SquareColour(position.WhiteKingSquare()) != colour ||
-        !position.AreKnightApproachSquaresCovered() || !position.AreBlackPawnsOffSquareColour(colour))
+    if (!CanBlackBishopBeIgnored(position, blackBishop) || SquareColour(position.WhiteKingSquare()) != colour ||
+        !AreKnightApproachSquaresCovered(position) || !AreBlackPawnsOffSquareColour(position, colour))
         return false;
     // Not yet complete: the test that White's knights stand near the Black king belongs to the heuristics'
     // predicates, which are not built; with White knights on the board the reduction is not tried.

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
 #include "core/rules/fen.h"
@@ -360,7 +361,7 @@ void AnalysePositionThreadProc()
             const bool dialogRequest = flags.m_bHeuristicsDialogRequest.load() != 0;
             TMove moves[TChessboard::MAX_GENERATED_MOVES];
             const uint8_t count = GenerateWhiteMoveList(position, moves);
-            problem.m_nProgressRootMoves = position.FilterLegalWhiteMoves(moves, count);
+            problem.m_nProgressRootMoves = FilterLegalWhiteMoves(position, moves, count);
             problem.m_nProgressPasses = 0x8000;
             if (!problem.m_bKeepHeuristics)
                 problem.m_bNoProgress = 1;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
 #include "core/rules/fen.h"
@@ -36,7 +37,7 @@ const char* MarkAfterMove(TChessboard& after)
 {
     const uint8_t check = GetCheckKind(after);
     if (check == 0)
-        return after.BlackHasLegalMove() ? "" : "=";
+        return BlackHasLegalMove(after) ? "" : "=";
     if (!after.HasBlackLegalEvasion())
         return "x";
     return check == 2 ? "++" : "+";

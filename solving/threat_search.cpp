@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
 #include "core/rules/search_context.h"
@@ -20,7 +21,7 @@ bool AllRepliesAllowMate(TChessboard& afterWhite, uint16_t length)
 {
     TMove replies[MOVE_BUFFER_SIZE];
     uint8_t count = GenerateBlackReplyList(afterWhite, replies);
-    count = afterWhite.FilterLegalBlackMoves(replies, count);
+    count = FilterLegalBlackMoves(afterWhite, replies, count);
     if (count == 0)
         return false;
     bool made = false;

@@ -2,6 +2,7 @@
 // move opens. One walk serves the two yes/no tests and the collecting routine.
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 
 using namespace predicates;
@@ -161,7 +162,7 @@ private:
                     continue;
                 if constexpr (Mode == COLLECT) {
                     m_byCount = static_cast<uint8_t>(
-                        m_byCount + m_p.GetPromotionsAttackingSquare(pf, pr, qf, 7, m_tf, m_tr, m_pOut + m_byCount));
+                        m_byCount + GetPromotionsAttackingSquare(m_p, pf, pr, qf, 7, m_tf, m_tr, m_pOut + m_byCount));
                 } else {
                     if (IsLineOrKnightPathClear(m_p, pf, pr, qf, 7, m_tf, m_tr))
                         return true;
@@ -300,31 +301,31 @@ private:
 
 } // namespace
 
-bool TChessboard::CanWhiteMoveToAttackSquare(int file, int rank)
+bool CanWhiteMoveToAttackSquare(TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
-    return TAttackMoveWalk<ANY_MOVE>(*this, file, rank, nullptr).Run();
+    return TAttackMoveWalk<ANY_MOVE>(position, file, rank, nullptr).Run();
 }
 
-bool TChessboard::CanWhitePieceMoveToAttackSquare(int file, int rank)
+bool CanWhitePieceMoveToAttackSquare(TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
-    return TAttackMoveWalk<PIECE_MOVE>(*this, file, rank, nullptr).Run();
+    return TAttackMoveWalk<PIECE_MOVE>(position, file, rank, nullptr).Run();
 }
 
-uint8_t TChessboard::CollectWhiteMovesToAttackSquare(int file, int rank, TMove* moves)
+uint8_t CollectWhiteMovesToAttackSquare(TChessboard& position, int file, int rank, TMove* moves)
 {
     if (!IsOnBoard(file, rank))
         return 0;
-    TAttackMoveWalk<COLLECT> walk(*this, file, rank, moves);
+    TAttackMoveWalk<COLLECT> walk(position, file, rank, moves);
     walk.Run();
     return walk.m_byCount;
 }
 
-uint8_t TChessboard::GetPromotionsAttackingSquare(int pawnFile, int pawnRank, int promoFile, int promoRank,
-                                                  int targetFile, int targetRank, TMove* moves) const
+uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile, int promoRank,
+                                                  int targetFile, int targetRank, TMove* moves)
 {
     if (!IsOnBoard(pawnFile, pawnRank) || !IsOnBoard(promoFile, promoRank) || !IsOnBoard(targetFile, targetRank))
         return 0;
@@ -335,7 +336,7 @@ uint8_t TChessboard::GetPromotionsAttackingSquare(int pawnFile, int pawnRank, in
         return 1;
     }
     if (!AreAligned(promoFile, promoRank, targetFile, targetRank)
-        || !IsPathEmpty(m_board, promoFile, promoRank, targetFile, targetRank, from))
+        || !IsPathEmpty(position.m_board, promoFile, promoRank, targetFile, targetRank, from))
         return 0;
     moves[0] = MakeMove(from, to, KIND_QUEEN);
     moves[1] = MakeMove(from, to, df == 0 || dr == 0 ? KIND_ROOK : KIND_BISHOP);

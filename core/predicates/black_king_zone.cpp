@@ -2,6 +2,7 @@
 // of the few White pieces that the callers allow (no moves are made).
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/chessboard.h"
 
 namespace {
@@ -38,48 +39,48 @@ inline int RankOffsetOfCell(int cell) { return cell % 3 - 1; }
 
 } // namespace
 
-uint8_t TChessboard::CountBlackKingZoneFreeSquares(uint8_t* pairOnDiagonal, uint8_t* rowOfThree) const
+uint8_t CountBlackKingZoneFreeSquares(const TChessboard& position, uint8_t* pairOnDiagonal, uint8_t* rowOfThree)
 {
-    TKingZone zone{m_byBlackKingFile, m_byBlackKingRank};
+    TKingZone zone{position.m_byBlackKingFile, position.m_byBlackKingRank};
     const int kf = zone.kf, kr = zone.kr;
 
     // Black pieces on the cells around the king.
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
-            if ((df != 0 || dr != 0) && (m_board[Square(kf + df, kr + dr)] & BLACK))
+            if ((df != 0 || dr != 0) && (position.m_board[Square(kf + df, kr + dr)] & BLACK))
                 zone.Take(kf + df, kr + dr);
         }
 
     // Rooks: their lines end at the first occupied square, which counts as covered. A rook can reach the zone
     // only along a file or rank next to the king's (or on a corner cell of the zone); on the king's own line it
     // covers just the White piece between (an empty line would be a check).
-    for (int i = 0; i < m_byPieceCount[PC_WHITE_ROOKS] && i < 2; ++i) {
-        const int rf = FileOf(m_byWhiteRookSquares[i]), rr = RankOf(m_byWhiteRookSquares[i]);
+    for (int i = 0; i < position.m_byPieceCount[PC_WHITE_ROOKS] && i < 2; ++i) {
+        const int rf = FileOf(position.m_byWhiteRookSquares[i]), rr = RankOf(position.m_byWhiteRookSquares[i]);
         if (std::abs(rf - kf) <= 1) {
             if (rr <= kr)
-                TakeRay(zone, m_board, rf, rr, 0, 1);
+                TakeRay(zone, position.m_board, rf, rr, 0, 1);
             if (rr >= kr)
-                TakeRay(zone, m_board, rf, rr, 0, -1);
+                TakeRay(zone, position.m_board, rf, rr, 0, -1);
         }
         if (std::abs(rr - kr) <= 1) {
             if (rf <= kf)
-                TakeRay(zone, m_board, rf, rr, 1, 0);
+                TakeRay(zone, position.m_board, rf, rr, 1, 0);
             if (rf >= kf)
-                TakeRay(zone, m_board, rf, rr, -1, 0);
+                TakeRay(zone, position.m_board, rf, rr, -1, 0);
         }
     }
 
     // The White king close enough: every cell next to it.
-    if (zone.IsNear(m_byWhiteKingFile, m_byWhiteKingRank, 2)) {
+    if (zone.IsNear(position.m_byWhiteKingFile, position.m_byWhiteKingRank, 2)) {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)
                 if (df != 0 || dr != 0)
-                    zone.Take(m_byWhiteKingFile + df, m_byWhiteKingRank + dr);
+                    zone.Take(position.m_byWhiteKingFile + df, position.m_byWhiteKingRank + dr);
     }
 
     // Knights: the cells a knight's jump away.
-    for (int i = 0; i < m_byPieceCount[PC_WHITE_KNIGHTS] && i < 2; ++i) {
-        const int nf = FileOf(m_byWhiteKnightSquares[i]), nr = RankOf(m_byWhiteKnightSquares[i]);
+    for (int i = 0; i < position.m_byPieceCount[PC_WHITE_KNIGHTS] && i < 2; ++i) {
+        const int nf = FileOf(position.m_byWhiteKnightSquares[i]), nr = RankOf(position.m_byWhiteKnightSquares[i]);
         if (!zone.IsNear(nf, nr, 3))
             continue;
         static constexpr int JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
@@ -88,15 +89,15 @@ uint8_t TChessboard::CountBlackKingZoneFreeSquares(uint8_t* pairOnDiagonal, uint
     }
 
     // Bishops: their diagonals up to the first occupied square.
-    for (int i = 0; i < m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i) {
-        const int bf = FileOf(m_byWhiteBishopSquares[i]), br = RankOf(m_byWhiteBishopSquares[i]);
+    for (int i = 0; i < position.m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i) {
+        const int bf = FileOf(position.m_byWhiteBishopSquares[i]), br = RankOf(position.m_byWhiteBishopSquares[i]);
         for (int df = -1; df <= 1; df += 2)
             for (int dr = -1; dr <= 1; dr += 2) {
                 // Only the diagonals that head for the zone can reach it.
                 if ((bf < kf - 1 && df < 0) || (bf > kf + 1 && df > 0) || (br < kr - 1 && dr < 0) ||
                     (br > kr + 1 && dr > 0))
                     continue;
-                TakeRay(zone, m_board, bf, br, df, dr);
+                TakeRay(zone, position.m_board, bf, br, df, dr);
             }
     }
 
@@ -105,7 +106,7 @@ uint8_t TChessboard::CountBlackKingZoneFreeSquares(uint8_t* pairOnDiagonal, uint
                                                 {2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2},  {2, -2}};
     for (const auto& offset : PAWN_SQUARES) {
         const int pf = kf + offset[0], pr = kr + offset[1];
-        if (!IsOnBoard(pf, pr) || m_board[Square(pf, pr)] != WP)
+        if (!IsOnBoard(pf, pr) || position.m_board[Square(pf, pr)] != WP)
             continue;
         zone.Take(pf - 1, pr + 1);
         zone.Take(pf + 1, pr + 1);

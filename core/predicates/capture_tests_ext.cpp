@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 
 using namespace predicates;
@@ -88,7 +89,7 @@ bool BatteryFrontCanMove(TChessboard& p, uint8_t s)
     for (int f = kf + df, r = kr + dr; f != sf || r != sr; f += df, r += dr)
         if (p.m_board[Square(f, r)] != EMPTY)
             ++occupied, g = Square(f, r);
-    if (occupied != 1 || (p.m_board[g] & WHITE) == 0 || !p.CanWhitePieceMoveLegally(static_cast<uint8_t>(g)))
+    if (occupied != 1 || (p.m_board[g] & WHITE) == 0 || !CanWhitePieceMoveLegally(p, static_cast<uint8_t>(g)))
         return false;
     const int gf = FileOf(static_cast<uint8_t>(g)), gr = RankOf(static_cast<uint8_t>(g));
     const uint8_t front = p.m_board[g];
@@ -131,103 +132,103 @@ bool AskAfterBlackPass(TChessboard& p, Ask&& ask)
 
 } // namespace
 
-uint8_t TChessboard::FilterLegalBlackMoves(TMove* moves, uint8_t count) const { return FilterLegal<false>(*this, moves, count); }
-uint8_t TChessboard::FilterLegalWhiteMoves(TMove* moves, uint8_t count) const { return FilterLegal<true>(*this, moves, count); }
+uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count) { return FilterLegal<false>(position, moves, count); }
+uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count) { return FilterLegal<true>(position, moves, count); }
 
-bool TChessboard::BlackHasLegalMove()
+bool BlackHasLegalMove(TChessboard& position)
 {
-    if (m_chBlackKingChecker >= 0)
-        return HasBlackLegalEvasion();
+    if (position.m_chBlackKingChecker >= 0)
+        return position.HasBlackLegalEvasion();
     TMove moves[32];
     for (int sq = 0; sq < 64; ++sq) {
-        if ((m_board[sq] & BLACK) == 0)
+        if ((position.m_board[sq] & BLACK) == 0)
             continue;
-        const uint8_t n = GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
+        const uint8_t n = position.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
         for (int i = 0; i < n; ++i)
-            if (IsLegalMoveOf<false>(*this, moves[i]))
+            if (IsLegalMoveOf<false>(position, moves[i]))
                 return true;
     }
     return false;
 }
 
-bool TChessboard::CanWhitePieceMoveLegally(uint8_t square) const
+bool CanWhitePieceMoveLegally(const TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
     const int f = FileOf(square), r = RankOf(square);
-    const uint8_t code = m_board[square];
+    const uint8_t code = position.m_board[square];
     if (code == WK) {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)
                 if ((df != 0 || dr != 0) && IsOnBoard(f + df, r + dr)
-                    && (m_board[Square(f + df, r + dr)] & WHITE) == 0
-                    && !IsSquareAttackedByBlackWithout(f + df, r + dr, square))
+                    && (position.m_board[Square(f + df, r + dr)] & WHITE) == 0
+                    && !position.IsSquareAttackedByBlackWithout(f + df, r + dr, square))
                     return true;
         return false;
     }
     if (code == WP) {
-        if (r < 7 && m_board[square + 8] == EMPTY && PassesWhitePinRule(f, r, f, r + 1))
+        if (r < 7 && position.m_board[square + 8] == EMPTY && position.PassesWhitePinRule(f, r, f, r + 1))
             return true;
         for (int cf = f - 1; cf <= f + 1; cf += 2)
-            if (r < 7 && cf >= 0 && cf <= 7 && (m_board[Square(cf, r + 1)] & BLACK) != 0
-                && PassesWhitePinRule(f, r, cf, r + 1))
+            if (r < 7 && cf >= 0 && cf <= 7 && (position.m_board[Square(cf, r + 1)] & BLACK) != 0
+                && position.PassesWhitePinRule(f, r, cf, r + 1))
                 return true;
         return false;
     }
     if (code != WB && code != WR && code != WQ && code != WN)
         return false;
     TMove moves[32];
-    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    const uint8_t n = position.GenerateWhitePieceMoves(square, moves);
     for (int i = 0; i < n; ++i)
-        if (PassesWhitePinRule(f, r, FileOf(moves[i].to), RankOf(moves[i].to)))
+        if (position.PassesWhitePinRule(f, r, FileOf(moves[i].to), RankOf(moves[i].to)))
             return true;
     return false;
 }
 
-bool TChessboard::CanBlackPieceMoveLegally(int file, int rank) const
+bool CanBlackPieceMoveLegally(const TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
     const uint8_t square = Square(file, rank);
-    const uint8_t code = m_board[square];
+    const uint8_t code = position.m_board[square];
     if (code == BK)
-        return HasBlackKingFlightSquare(file, rank);
+        return position.HasBlackKingFlightSquare(file, rank);
     if ((code & BLACK) == 0)
         return false;
     TMove moves[32];
-    const uint8_t n = GenerateBlackPieceMoves(square, moves);
+    const uint8_t n = position.GenerateBlackPieceMoves(square, moves);
     for (int i = 0; i < n; ++i) {
         const TMove& m = moves[i];
-        if (code == BP && FileOf(m.to) != file && m_board[m.to] == EMPTY) {
-            if (!DoesBlackMoveExposeKing(m))
+        if (code == BP && FileOf(m.to) != file && position.m_board[m.to] == EMPTY) {
+            if (!position.DoesBlackMoveExposeKing(m))
                 return true;
-        } else if (PassesBlackPinRule(file, rank, FileOf(m.to), RankOf(m.to))) {
+        } else if (position.PassesBlackPinRule(file, rank, FileOf(m.to), RankOf(m.to))) {
             return true;
         }
     }
     return false;
 }
 
-uint8_t TChessboard::GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* moves) const
+uint8_t GenerateLegalWhiteCapturesOnSquare(const TChessboard& position, uint8_t target, TMove* moves)
 {
     if (target > 63)
         return 0;
     const int tf = FileOf(target), tr = RankOf(target);
-    const uint8_t king = WhiteKingSquare();
+    const uint8_t king = position.WhiteKingSquare();
     uint8_t n = 0;
-    const bool kingMay = IsWhiteKingNextTo(*this, tf, tr) && (m_board[target] & WHITE) == 0
-                         && !IsSquareAttackedByBlackWithout(tf, tr, king);
-    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != target) {
+    const bool kingMay = IsWhiteKingNextTo(position, tf, tr) && (position.m_board[target] & WHITE) == 0
+                         && !position.IsSquareAttackedByBlackWithout(tf, tr, king);
+    if (position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker != target) {
         if (kingMay)
             moves[n++] = MakeMove(king, target, 0);
         return n;
     }
-    if (m_chWhiteKingChecker != DOUBLE_CHECK) {
+    if (position.m_chWhiteKingChecker != DOUBLE_CHECK) {
         uint8_t entries[40];
-        const uint8_t count = CollectLegalWhiteAttackers(tf, tr, entries);
+        const uint8_t count = position.CollectLegalWhiteAttackers(tf, tr, entries);
         for (int i = 0; i < count; ++i) {
             const uint8_t from = entries[i] & 0x3F;
-            const uint8_t kind = m_board[from] == WP && tr == 7 ? KIND_KNIGHT : 0;
+            const uint8_t kind = position.m_board[from] == WP && tr == 7 ? KIND_KNIGHT : 0;
             moves[n++] = MakeMove(from, target, kind);
         }
     }
@@ -238,151 +239,151 @@ uint8_t TChessboard::GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* m
 
 // ---- Move, pawn-mobility and capture tests -------------------------------------------------------------------
 
-bool TChessboard::CanWhitePieceMoveTo(uint8_t from, uint8_t to) const
+bool CanWhitePieceMoveTo(const TChessboard& position, uint8_t from, uint8_t to)
 {
-    if (from > 63 || to > 63 || from == to || (m_board[to] & WHITE) != 0)
+    if (from > 63 || to > 63 || from == to || (position.m_board[to] & WHITE) != 0)
         return false;
     const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to), tr = RankOf(to);
-    switch (m_board[from]) {
+    switch (position.m_board[from]) {
     case WN:
-        return std::abs(ff - tf) * std::abs(fr - tr) == 2 && !IsWhitePiecePinned(ff, fr);
+        return std::abs(ff - tf) * std::abs(fr - tr) == 2 && !position.IsWhitePiecePinned(ff, fr);
     case WB:
-        return AreDiagonal(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+        return AreDiagonal(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
     case WR:
-        return AreStraight(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+        return AreStraight(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
     case WQ:
-        return AreAligned(ff, fr, tf, tr) && IsPathEmpty(m_board, ff, fr, tf, tr) && PassesWhitePinRule(ff, fr, tf, tr);
+        return AreAligned(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
     default:
         return false;
     }
 }
 
-uint8_t TChessboard::CountBlackPawnMovesFrom(int file, int rank) const
+uint8_t CountBlackPawnMovesFrom(const TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank) || rank == 0)
         return 0;
     uint8_t count = 0;
-    if (m_board[Square(file, rank - 1)] == EMPTY && PassesBlackPinRule(file, rank, file, rank - 1)) {
+    if (position.m_board[Square(file, rank - 1)] == EMPTY && position.PassesBlackPinRule(file, rank, file, rank - 1)) {
         if (rank == 6)
-            count = m_board[Square(file, 4)] == EMPTY ? 2 : 1;
+            count = position.m_board[Square(file, 4)] == EMPTY ? 2 : 1;
         else
             count = rank == 1 ? 4 : 1;
     }
     for (int cf = file - 1; cf <= file + 1; cf += 2)
-        if (cf >= 0 && cf <= 7 && (m_board[Square(cf, rank - 1)] & WHITE) != 0
-            && PassesBlackPinRule(file, rank, cf, rank - 1))
+        if (cf >= 0 && cf <= 7 && (position.m_board[Square(cf, rank - 1)] & WHITE) != 0
+            && position.PassesBlackPinRule(file, rank, cf, rank - 1))
             count = static_cast<uint8_t>(count + (rank == 1 ? 4 : 1));
     return count;
 }
 
-uint8_t TChessboard::CountBlackPawnMoves() const
+uint8_t CountBlackPawnMoves(const TChessboard& position)
 {
-    if (m_chBlackKingChecker == DOUBLE_CHECK)
+    if (position.m_chBlackKingChecker == DOUBLE_CHECK)
         return 0;
-    if (m_chBlackKingChecker < 0) {
+    if (position.m_chBlackKingChecker < 0) {
         uint8_t total = 0;
         for (int sq = 0; sq < 64; ++sq)
-            if (m_board[sq] == BP)
-                total = static_cast<uint8_t>(total + CountBlackPawnMovesFrom(FileOf(static_cast<uint8_t>(sq)),
+            if (position.m_board[sq] == BP)
+                total = static_cast<uint8_t>(total + CountBlackPawnMovesFrom(position, FileOf(static_cast<uint8_t>(sq)),
                                                                              RankOf(static_cast<uint8_t>(sq))));
         return total;
     }
     TMove moves[MOVE_BUFFER];
-    uint8_t n = GenerateBlackEvasions(moves);
-    n = FilterLegalBlackMoves(moves, n);
+    uint8_t n = position.GenerateBlackEvasions(moves);
+    n = FilterLegalBlackMoves(position, moves, n);
     uint8_t total = 0;
     for (int i = 0; i < n; ++i)
-        if (m_board[moves[i].from] == BP)
+        if (position.m_board[moves[i].from] == BP)
             ++total;
     return total;
 }
 
-bool TChessboard::DoesPieceAttackSquareThrough(uint8_t target, uint8_t pieceSquare, uint8_t emptiedSquare)
+bool DoesPieceAttackSquareThrough(TChessboard& position, uint8_t target, uint8_t pieceSquare, uint8_t emptiedSquare)
 {
     if (target > 63 || pieceSquare > 63 || emptiedSquare > 63)
         return false;
-    const uint8_t saved = m_board[emptiedSquare];
-    m_board[emptiedSquare] = EMPTY;
-    const bool result = DoesPieceAttackSquare(target, pieceSquare);
-    m_board[emptiedSquare] = saved;
+    const uint8_t saved = position.m_board[emptiedSquare];
+    position.m_board[emptiedSquare] = EMPTY;
+    const bool result = position.DoesPieceAttackSquare(target, pieceSquare);
+    position.m_board[emptiedSquare] = saved;
     return result;
 }
 
-bool TChessboard::IsSafeCaptureWithPromotingPawn(uint8_t square) const
+bool IsSafeCaptureWithPromotingPawn(const TChessboard& position, uint8_t square)
 {
-    const uint8_t* c = m_byPieceCount;
+    const uint8_t* c = position.m_byPieceCount;
     if (square > 63 || c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS] > 1)
         return false;
     if (c[PC_WHITE_PAWNS] == 0)
         return false;
     const int f = FileOf(square), r = RankOf(square);
-    if (!IsSquareAttackedByWhite(f, r) || IsSquareAttackedByBlack(f, r))
+    if (!position.IsSquareAttackedByWhite(f, r) || position.IsSquareAttackedByBlack(f, r))
         return false;
     for (int sq = 0; sq < 64; ++sq)
-        if (m_board[sq] == WP && IsWhitePawnSurelyPromoting(*this, static_cast<uint8_t>(sq)))
+        if (position.m_board[sq] == WP && IsWhitePawnSurelyPromoting(position, static_cast<uint8_t>(sq)))
             return true;
     return false;
 }
 
-bool TChessboard::CanBlackCaptureLastMovedWhitePiece() const
+bool CanBlackCaptureLastMovedWhitePiece(const TChessboard& position)
 {
-    const uint8_t t = m_lastMove.to;
+    const uint8_t t = position.m_lastMove.to;
     if (t > 63)
         return false;
-    const uint8_t moved = m_board[t];
+    const uint8_t moved = position.m_board[t];
     if ((moved & WHITE) == 0 || moved == WK || moved == WP)
         return false;
-    const uint8_t* c = m_byPieceCount;
+    const uint8_t* c = position.m_byPieceCount;
     const int heavy = c[PC_WHITE_ROOKS] + c[PC_WHITE_QUEENS];
     if (heavy > 1 && heavy + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] > 3)
         return false;
     const int tf = FileOf(t), tr = RankOf(t);
-    if (m_pParent != nullptr && m_lastMove.from != t) {
-        const uint8_t taken = m_pParent->m_board[t];
+    if (position.m_pParent != nullptr && position.m_lastMove.from != t) {
+        const uint8_t taken = position.m_pParent->m_board[t];
         if ((taken & KIND_MASK) >= KIND_BISHOP)
             return false;
-        if (taken == BP && IsBlackKingNextTo(*this, tf, tr))
+        if (taken == BP && IsBlackKingNextTo(position, tf, tr))
             return false;
     }
-    return CanBlackTakeOnSquare(*this, tf, tr);
+    return CanBlackTakeOnSquare(position, tf, tr);
 }
 
 // ---- Check tests of one White piece -------------------------------------------------------------------------
 
-bool TChessboard::CanWhitePieceCheckOrUncover(uint8_t square)
+bool CanWhitePieceCheckOrUncover(TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
-    if (!IsWhiteToMove())
-        return AskAfterBlackPass(*this, [&](TChessboard& pass) { return pass.CanWhitePieceCheckOrUncover(square); });
-    if ((m_board[square] & WHITE) == 0)
+    if (!position.IsWhiteToMove())
+        return AskAfterBlackPass(position, [&](TChessboard& pass) { return CanWhitePieceCheckOrUncover(pass, square); });
+    if ((position.m_board[square] & WHITE) == 0)
         return false;
     TMove moves[MOVE_BUFFER];
-    const uint8_t n = GenerateWhitePieceCheckingMoves(square, moves);
-    TTrialSlot slot(*this);
+    const uint8_t n = position.GenerateWhitePieceCheckingMoves(square, moves);
+    TTrialSlot slot(position);
     for (int i = 0; i < n; ++i) {
         if (moves[i].from != square)
             continue;
         if (slot.MakeWhite(moves[i]) != 0 && slot.Child().m_chBlackKingChecker >= 0)
             return true;
     }
-    return BatteryFrontCanMove(*this, square);
+    return BatteryFrontCanMove(position, square);
 }
 
-bool TChessboard::HasWhitePieceUnattackedCheck(uint8_t square)
+bool HasWhitePieceUnattackedCheck(TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
-    if (!IsWhiteToMove())
-        return AskAfterBlackPass(*this, [&](TChessboard& pass) { return pass.HasWhitePieceUnattackedCheck(square); });
-    if ((m_board[square] & WHITE) == 0)
+    if (!position.IsWhiteToMove())
+        return AskAfterBlackPass(position, [&](TChessboard& pass) { return HasWhitePieceUnattackedCheck(pass, square); });
+    if ((position.m_board[square] & WHITE) == 0)
         return false;
     TMove moves[MOVE_BUFFER];
-    uint8_t n = GenerateWhitePieceCheckingMoves(square, moves);
-    n = FilterLegalWhiteMoves(moves, n);
+    uint8_t n = position.GenerateWhitePieceCheckingMoves(square, moves);
+    n = FilterLegalWhiteMoves(position, moves, n);
     for (int i = 0; i < n; ++i)
         if (moves[i].from == square
-            && !IsSquareAttackedByBlackWithout(FileOf(moves[i].to), RankOf(moves[i].to), square))
+            && !position.IsSquareAttackedByBlackWithout(FileOf(moves[i].to), RankOf(moves[i].to), square))
             return true;
     return false;
 }

@@ -2,6 +2,7 @@
 // gets and with which parameters).
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/search_hooks.h"
 
@@ -9,14 +10,14 @@ using namespace predicates;
 
 // ---- King march -------------------------------------------------------------------------------------------------
 
-bool TChessboard::DetectWhiteKingMarch(bool)
+bool DetectWhiteKingMarch(TChessboard&, bool)
 {
     // Not yet complete: the route search of the White king and the Black safe-move tests it needs are not built,
     // so no king march is ever detected (the king-march state is never switched on).
     return false;
 }
 
-bool TChessboard::DetectWhiteKingMarchAfterForcingMoves(int)
+bool DetectWhiteKingMarchAfterForcingMoves(TChessboard&, int)
 {
     // Not yet complete: needs the only-defence searches and DetectWhiteKingMarch; never detects a march.
     return false;
@@ -24,68 +25,68 @@ bool TChessboard::DetectWhiteKingMarchAfterForcingMoves(int)
 
 // ---- Position tests of the heuristics set-up --------------------------------------------------------------------
 
-bool TChessboard::IsWhiteDiagonalPieceOnBlackKingDiagonal() const
+bool IsWhiteDiagonalPieceOnBlackKingDiagonal(const TChessboard& position)
 {
     TSquareList squares;
     squares.Clear();
-    if (m_bPieceSquaresValid == 1) {
-        if (m_byPieceCount[PC_WHITE_QUEENS] != 0)
-            squares.AddUnique(m_byWhiteQueenSquare);
-        for (int i = 0; i < m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i)
-            squares.AddUnique(m_byWhiteBishopSquares[i]);
+    if (position.m_bPieceSquaresValid == 1) {
+        if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0)
+            squares.AddUnique(position.m_byWhiteQueenSquare);
+        for (int i = 0; i < position.m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i)
+            squares.AddUnique(position.m_byWhiteBishopSquares[i]);
     } else {
         for (uint8_t kind : {WQ, WB})
             for (int sq = 0; sq < 64 && squares.m_byCount < 23; ++sq)
-                if (m_board[sq] == kind)
+                if (position.m_board[sq] == kind)
                     squares.AddUnique(static_cast<uint8_t>(sq));
     }
     for (int i = 0; i < squares.m_byCount; ++i) {
         const uint8_t s = squares.m_bySquares[i];
-        if (s < 64 && AreDiagonal(FileOf(s), RankOf(s), m_byBlackKingFile, m_byBlackKingRank))
+        if (s < 64 && AreDiagonal(FileOf(s), RankOf(s), position.m_byBlackKingFile, position.m_byBlackKingRank))
             return true;
     }
     return false;
 }
 
-uint8_t TChessboard::RemoveWhiteQueen()
+uint8_t RemoveWhiteQueen(TChessboard& position)
 {
     int square = -1;
-    if (m_byPieceCount[PC_WHITE_QUEENS] == 1 && m_bPieceSquaresValid == 1)
-        square = m_byWhiteQueenSquare;
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] == 1 && position.m_bPieceSquaresValid == 1)
+        square = position.m_byWhiteQueenSquare;
     else
         for (int sq = 0; sq < 64 && square < 0; ++sq)
-            if (m_board[sq] == WQ)
+            if (position.m_board[sq] == WQ)
                 square = sq;
-    if (square < 0 || square > 63 || m_board[square] != WQ)
+    if (square < 0 || square > 63 || position.m_board[square] != WQ)
         return 255;
-    if (m_byPieceCount[PC_WHITE_QUEENS] > 0)
-        --m_byPieceCount[PC_WHITE_QUEENS];
-    m_board[square] = EMPTY;
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] > 0)
+        --position.m_byPieceCount[PC_WHITE_QUEENS];
+    position.m_board[square] = EMPTY;
     return static_cast<uint8_t>(square);
 }
 
-uint8_t TChessboard::CountWhiteAttackedNeighbours(int file, int rank) const
+uint8_t CountWhiteAttackedNeighbours(const TChessboard& position, int file, int rank)
 {
     uint8_t count = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df != 0 || dr != 0) && IsOnBoard(file + df, rank + dr) && IsSquareAttackedByWhite(file + df, rank + dr))
+            if ((df != 0 || dr != 0) && IsOnBoard(file + df, rank + dr) && position.IsSquareAttackedByWhite(file + df, rank + dr))
                 ++count;
     return count;
 }
 
-bool TChessboard::PinsImmobileBlackPiece(uint8_t square) const
+bool PinsImmobileBlackPiece(const TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
-    const int sf = FileOf(square), sr = RankOf(square), kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    const uint8_t code = m_board[square];
+    const int sf = FileOf(square), sr = RankOf(square), kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const uint8_t code = position.m_board[square];
     auto onlyBetween = [&]() -> int {
         const int df = Sign(kf - sf), dr = Sign(kr - sr);
         int found = -1, occupied = 0;
         for (int f = sf + df, r = sr + dr; f != kf || r != kr; f += df, r += dr)
-            if (m_board[Square(f, r)] != EMPTY)
-                ++occupied, found = m_board[Square(f, r)];
+            if (position.m_board[Square(f, r)] != EMPTY)
+                ++occupied, found = position.m_board[Square(f, r)];
         return occupied == 1 ? found : -1;
     };
     if ((code & KIND_BISHOP) != 0 && AreDiagonal(sf, sr, kf, kr)) {
@@ -101,44 +102,44 @@ bool TChessboard::PinsImmobileBlackPiece(uint8_t square) const
     return false;
 }
 
-uint8_t TChessboard::CountUnblockedWhitePawns() const
+uint8_t CountUnblockedWhitePawns(const TChessboard& position)
 {
     uint8_t count = 0;
     for (int sq = 8; sq < 56; ++sq) {
-        if (m_board[sq] != WP)
+        if (position.m_board[sq] != WP)
             continue;
         const int f = FileOf(static_cast<uint8_t>(sq));
-        const uint8_t front = m_board[sq + 8];
+        const uint8_t front = position.m_board[sq + 8];
         const bool blocked = (front & KIND_MASK) == KIND_PAWN;
-        const bool capture = (f > 0 && (m_board[sq + 7] & BLACK) != 0) || (f < 7 && (m_board[sq + 9] & BLACK) != 0);
+        const bool capture = (f > 0 && (position.m_board[sq + 7] & BLACK) != 0) || (f < 7 && (position.m_board[sq + 9] & BLACK) != 0);
         if (!blocked || capture)
             ++count;
     }
     return count;
 }
 
-uint8_t TChessboard::CountBlackPiecesWithSafeMove()
+uint8_t CountBlackPiecesWithSafeMove(TChessboard& position)
 {
     if (SearchHooks.m_pfnHasWhiteMateInOne == nullptr)
         return 2; // no mate test available: every piece counts as able to move safely
-    if (IsWhiteToMove()) {
-        TTrialSlot slot(*this);
+    if (position.IsWhiteToMove()) {
+        TTrialSlot slot(position);
         TChessboard& pass = slot.Copy();
         if (!pass.MakeNullMoveAtWhiteKing())
             return 2;
-        return pass.CountBlackPiecesWithSafeMove();
+        return CountBlackPiecesWithSafeMove(pass);
     }
-    const uint8_t checker = m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker < 64
-                                ? static_cast<uint8_t>(m_chWhiteKingChecker) : 255;
-    const bool afterPass = m_lastMove.from == m_lastMove.to && m_pParent != nullptr;
+    const uint8_t checker = position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker < 64
+                                ? static_cast<uint8_t>(position.m_chWhiteKingChecker) : 255;
+    const bool afterPass = position.m_lastMove.from == position.m_lastMove.to && position.m_pParent != nullptr;
     uint8_t count = 0;
-    TTrialSlot slot(*this);
+    TTrialSlot slot(position);
     TMove moves[32];
     for (int sq = 0; sq < 64 && count < 2; ++sq) {
-        const uint8_t code = m_board[sq];
+        const uint8_t code = position.m_board[sq];
         if ((code & BLACK) == 0 || code == BP || (afterPass && sq == checker))
             continue;
-        const uint8_t n = GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
+        const uint8_t n = position.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
         for (int i = 0; i < n; ++i) {
             const uint8_t result = slot.MakeBlack(moves[i], false);
             if (result == 0)
@@ -146,7 +147,7 @@ uint8_t TChessboard::CountBlackPiecesWithSafeMove()
             TChessboard& child = slot.Child();
             TMove captures[40];
             if ((result & 0x80) || (!SearchHooks.m_pfnHasWhiteMateInOne(child)
-                                    && child.GenerateLegalWhiteCapturesOnSquare(moves[i].to, captures) == 0)) {
+                                    && GenerateLegalWhiteCapturesOnSquare(child, moves[i].to, captures) == 0)) {
                 ++count;
                 break;
             }
@@ -155,12 +156,12 @@ uint8_t TChessboard::CountBlackPiecesWithSafeMove()
     return count;
 }
 
-bool TChessboard::IsSweepingWhiteRookPosition()
+bool IsSweepingWhiteRookPosition(TChessboard& position)
 {
-    if (m_wPliesAtRoot <= 13)
+    if (position.m_wPliesAtRoot <= 13)
         return false;
-    const uint8_t* c = m_byPieceCount;
-    if (c[PC_WHITE_PAWNS] != 0 && CountUnblockedWhitePawns() != 0)
+    const uint8_t* c = position.m_byPieceCount;
+    if (c[PC_WHITE_PAWNS] != 0 && CountUnblockedWhitePawns(position) != 0)
         return false;
     const bool singleRook = c[PC_WHITE_ROOKS] == 1 && c[PC_WHITE_QUEENS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] == 0;
     if (!singleRook) {
@@ -168,8 +169,8 @@ bool TChessboard::IsSweepingWhiteRookPosition()
             return false;
         int exception = -1, exceptions = 0;
         for (int sq = 0; sq < 64; ++sq) {
-            const uint8_t code = m_board[sq];
-            if ((code != WB && code != WR && code != WQ) || PinsImmobileBlackPiece(static_cast<uint8_t>(sq)))
+            const uint8_t code = position.m_board[sq];
+            if ((code != WB && code != WR && code != WQ) || PinsImmobileBlackPiece(position, static_cast<uint8_t>(sq)))
                 continue;
             ++exceptions;
             exception = sq;
@@ -177,55 +178,55 @@ bool TChessboard::IsSweepingWhiteRookPosition()
         if (exceptions > 1)
             return false;
         if (exceptions == 1) {
-            if (m_board[exception] != WR)
+            if (position.m_board[exception] != WR)
                 return false;
             const int ef = FileOf(static_cast<uint8_t>(exception)), er = RankOf(static_cast<uint8_t>(exception));
             if (er != 0) {
                 for (int r = 0; r < er; ++r)
-                    if (m_board[Square(ef, r)] != EMPTY)
+                    if (position.m_board[Square(ef, r)] != EMPTY)
                         return false;
-                if (IsSquareAttackedByBlack(ef, 0))
+                if (position.IsSquareAttackedByBlack(ef, 0))
                     return false;
             }
         }
     }
     if (c[PC_BLACK_PAWNS] == 0)
         return false;
-    if (m_byBlackKingRank != 0) {
+    if (position.m_byBlackKingRank != 0) {
         int rook = -1;
         for (int sq = 0; sq < 64 && rook < 0; ++sq)
-            if (m_board[sq] == WR)
+            if (position.m_board[sq] == WR)
                 rook = sq;
         for (int sq = 0; sq < 8; ++sq)
-            if (m_board[sq] != EMPTY && sq != rook)
+            if (position.m_board[sq] != EMPTY && sq != rook)
                 return false;
     }
-    return CountBlackPiecesWithSafeMove() <= 1;
+    return CountBlackPiecesWithSafeMove(position) <= 1;
 }
 
-bool TChessboard::IsSweepingRookPreferred() const
+bool IsSweepingRookPreferred(const TChessboard& position)
 {
     int rook = -1;
     for (int sq = 0; sq < 64 && rook < 0; ++sq)
-        if (m_board[sq] == WR)
+        if (position.m_board[sq] == WR)
             rook = sq;
     if (rook < 0)
         return false;
     const int rf = FileOf(static_cast<uint8_t>(rook));
-    if (RankOf(static_cast<uint8_t>(rook)) != 0 || m_byBlackKingRank != 0
-        || HasBlackKingFlightSquare(m_byBlackKingFile, m_byBlackKingRank))
+    if (RankOf(static_cast<uint8_t>(rook)) != 0 || position.m_byBlackKingRank != 0
+        || position.HasBlackKingFlightSquare(position.m_byBlackKingFile, position.m_byBlackKingRank))
         return true;
     for (int sq = 0; sq < 64; ++sq) {
         const int f = FileOf(static_cast<uint8_t>(sq));
-        if (m_board[sq] == BP && f != rf && f != m_byBlackKingFile)
+        if (position.m_board[sq] == BP && f != rf && f != position.m_byBlackKingFile)
             return true;
     }
     return false;
 }
 
-uint8_t TChessboard::IsBishopsAgainstRookPawnsEnding() const
+uint8_t IsBishopsAgainstRookPawnsEnding(const TChessboard& position)
 {
-    const uint8_t* c = m_byPieceCount;
+    const uint8_t* c = position.m_byPieceCount;
     if (c[PC_BLACK_KNIGHTS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_QUEENS] != 0)
         return 0;
     if (c[PC_WHITE_ROOKS] + c[PC_WHITE_QUEENS] + c[PC_WHITE_PAWNS] + c[PC_WHITE_KNIGHTS] != 0)
@@ -238,12 +239,12 @@ uint8_t TChessboard::IsBishopsAgainstRookPawnsEnding() const
                 colour = col;
             return col == colour;
         };
-        if (m_bPieceSquaresValid == 1) {
-            if (!sameColour(m_byWhiteBishopSquares[0]) || !sameColour(m_byWhiteBishopSquares[1]))
+        if (position.m_bPieceSquaresValid == 1) {
+            if (!sameColour(position.m_byWhiteBishopSquares[0]) || !sameColour(position.m_byWhiteBishopSquares[1]))
                 return 0;
         } else {
             for (int sq = 0; sq < 64; ++sq)
-                if (m_board[sq] == WB && !sameColour(static_cast<uint8_t>(sq)))
+                if (position.m_board[sq] == WB && !sameColour(static_cast<uint8_t>(sq)))
                     return 0;
         }
     }
@@ -251,7 +252,7 @@ uint8_t TChessboard::IsBishopsAgainstRookPawnsEnding() const
         return 0;
     bool onA = false, onH = false, other = false;
     for (int sq = 0; sq < 64; ++sq) {
-        if (m_board[sq] != BP)
+        if (position.m_board[sq] != BP)
             continue;
         const int f = FileOf(static_cast<uint8_t>(sq));
         onA |= f == 0;
@@ -261,42 +262,42 @@ uint8_t TChessboard::IsBishopsAgainstRookPawnsEnding() const
     return !other && !(onA && onH) ? 1 : 0;
 }
 
-uint8_t TChessboard::GetKingNearCornerDistance() const
+uint8_t GetKingNearCornerDistance(const TChessboard& position)
 {
-    if (IsBishopsAgainstRookPawnsEnding() == 0)
+    if (IsBishopsAgainstRookPawnsEnding(position) == 0)
         return 0;
-    const int s = EdgeDistance[m_byBlackKingRank & 7] + EdgeDistance[m_byBlackKingFile & 7];
+    const int s = EdgeDistance[position.m_byBlackKingRank & 7] + EdgeDistance[position.m_byBlackKingFile & 7];
     return static_cast<uint8_t>(s == 3 ? 3 : s + 1);
 }
 
-bool TChessboard::IsBlackKingHemmedNextToEdge() const
+bool IsBlackKingHemmedNextToEdge(const TChessboard& position)
 {
-    const uint8_t* c = m_byPieceCount;
+    const uint8_t* c = position.m_byPieceCount;
     if (c[PC_WHITE_QUEENS] == 0 || c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] < 4)
         return false;
-    if (((m_wStateFlags & SF_BLACK_KING_EDGE) >> 3) != 1)
+    if (((position.m_wStateFlags & SF_BLACK_KING_EDGE) >> 3) != 1)
         return false;
-    const uint8_t king = BlackKingSquare();
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const uint8_t king = position.BlackKingSquare();
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     int flights = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (m_board[Square(f, r)] & BLACK) == 0
-                && !IsSquareAttackedByWhiteWithBlackPieceLifted(*this, f, r, king))
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (position.m_board[Square(f, r)] & BLACK) == 0
+                && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king))
                 ++flights;
         }
     return flights <= 2;
 }
 
-uint8_t TChessboard::IsQueenAgainstRookEnding() const
+uint8_t IsQueenAgainstRookEnding(const TChessboard& position)
 {
-    const uint8_t* c = m_byPieceCount;
+    const uint8_t* c = position.m_byPieceCount;
     if (c[PC_BLACK_PAWNS] == 0 || c[PC_WHITE_PAWNS] != 0 || c[PC_WHITE_QUEENS] != 1)
         return 0;
     if (c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] != 0 || c[PC_BLACK_ROOKS] == 0)
         return 0;
-    if ((m_wStateFlags & SF_BLACK_KING_EDGE) != 0)
+    if ((position.m_wStateFlags & SF_BLACK_KING_EDGE) != 0)
         return 0;
-    return c[PC_BLACK_BISHOPS] != 0 || (c[PC_BLACK_KNIGHTS] >= 2 && m_wPliesLeft >= 51) ? 1 : 0;
+    return c[PC_BLACK_BISHOPS] != 0 || (c[PC_BLACK_KNIGHTS] >= 2 && position.m_wPliesLeft >= 51) ? 1 : 0;
 }

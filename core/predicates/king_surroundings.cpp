@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
 
@@ -246,38 +247,38 @@ bool UncoversFlight(const TChessboard& p, uint8_t a, int nf, int nr)
 
 } // namespace
 
-bool TChessboard::IsWhitePawnNextToBlackKing() const
+bool IsWhitePawnNextToBlackKing(const TChessboard& position)
 {
-    return ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank,
-                            [&](int f, int r) { return m_board[Square(f, r)] == WP; });
+    return ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank,
+                            [&](int f, int r) { return position.m_board[Square(f, r)] == WP; });
 }
 
-bool TChessboard::IsProtectedWhitePawnNextToBlackKing() const
+bool IsProtectedWhitePawnNextToBlackKing(const TChessboard& position)
 {
-    return ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int f, int r) {
-        if (r <= 1 || m_board[Square(f, r)] != WP)
+    return ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank, [&](int f, int r) {
+        if (r <= 1 || position.m_board[Square(f, r)] != WP)
             return false;
-        return (f > 0 && m_board[Square(f - 1, r - 1)] == WP) || (f < 7 && m_board[Square(f + 1, r - 1)] == WP);
+        return (f > 0 && position.m_board[Square(f - 1, r - 1)] == WP) || (f < 7 && position.m_board[Square(f + 1, r - 1)] == WP);
     });
 }
 
-bool TChessboard::HasBlackPieceNearBlackKing(int distance) const
+bool HasBlackPieceNearBlackKing(const TChessboard& position, int distance)
 {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     const int reach = distance + 1;
     for (int r = std::min(7, kr + reach); r >= std::max(0, kr - reach); --r)
         for (int f = std::max(0, kf - reach); f <= std::min(7, kf + reach); ++f)
-            if ((m_board[Square(f, r)] & BLACK) != 0 && (f != kf || r != kr))
+            if ((position.m_board[Square(f, r)] & BLACK) != 0 && (f != kf || r != kr))
                 return true;
     return false;
 }
 
-bool TChessboard::CanWhitePieceReachBlackKingFlight(uint8_t square) const
+bool CanWhitePieceReachBlackKingFlight(const TChessboard& position, uint8_t square)
 {
-    if (square > 63 || (m_board[square] & WHITE) == 0)
+    if (square > 63 || (position.m_board[square] & WHITE) == 0)
         return false;
-    return ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int nf, int nr) {
-        return PieceReachesFlight(*this, square, nf, nr) || UncoversFlight(*this, square, nf, nr);
+    return ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank, [&](int nf, int nr) {
+        return PieceReachesFlight(position, square, nf, nr) || UncoversFlight(position, square, nf, nr);
     });
 }
 
@@ -303,10 +304,10 @@ uint8_t ClampToInnerLine(int index)
     return InnerLine[index & 7];
 }
 
-bool TChessboard::IsEdgeHeuristicActive(bool withSurrounded) const
+bool IsEdgeHeuristicActive(const TChessboard& position, bool withSurrounded)
 {
-    return (m_dwSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) != 0
-           || (withSurrounded && (m_dwSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0);
+    return (position.m_dwSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) != 0
+           || (withSurrounded && (position.m_dwSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0);
 }
 
 bool IsOnMainDiagonal(uint8_t square)
@@ -317,14 +318,14 @@ bool IsOnMainDiagonal(uint8_t square)
 
 // ---- Flight counts -----------------------------------------------------------------------------------------
 
-uint8_t TChessboard::CountBlackKingFlightSquares() const { return CountFlights(*this, false); }
+uint8_t CountBlackKingFlightSquares(const TChessboard& position) { return CountFlights(position, false); }
 
-uint8_t TChessboard::ListBlackKingFlightSquares() const
+uint8_t ListBlackKingFlightSquares(const TChessboard& position)
 {
     uint8_t count = 0;
-    uint8_t* out = m_pSearchContext != nullptr ? m_pSearchContext->m_state.m_byFlightSquares : nullptr;
-    ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int f, int r) {
-        if ((m_board[Square(f, r)] & BLACK) == 0 && !IsSquareAttackedByWhite(f, r)) {
+    uint8_t* out = position.m_pSearchContext != nullptr ? position.m_pSearchContext->m_state.m_byFlightSquares : nullptr;
+    ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank, [&](int f, int r) {
+        if ((position.m_board[Square(f, r)] & BLACK) == 0 && !position.IsSquareAttackedByWhite(f, r)) {
             if (out != nullptr)
                 out[count] = Square(f, r);
             ++count;
@@ -334,33 +335,33 @@ uint8_t TChessboard::ListBlackKingFlightSquares() const
     return count;
 }
 
-uint8_t TChessboard::CountBlackKingFlightsFrom(int file, int rank) const
+uint8_t CountBlackKingFlightsFrom(const TChessboard& position, int file, int rank)
 {
-    const uint8_t king = BlackKingSquare();
+    const uint8_t king = position.BlackKingSquare();
     uint8_t count = 0;
     ForEachNeighbour(file, rank, [&](int f, int r) {
         const uint8_t s = Square(f, r);
-        if ((s == king || (m_board[s] & BLACK) == 0) && !IsSquareAttackedByWhiteWithBlackPieceLifted(*this, f, r, king))
+        if ((s == king || (position.m_board[s] & BLACK) == 0) && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king))
             ++count;
         return false;
     });
     return count;
 }
 
-uint8_t TChessboard::CountBlackKingFlightsFromWithoutPiece(int file, int rank, uint8_t square)
+uint8_t CountBlackKingFlightsFromWithoutPiece(TChessboard& position, int file, int rank, uint8_t square)
 {
-    if (square > 63 || m_board[square] == EMPTY)
-        return CountBlackKingFlightsFrom(file, rank);
-    TemporaryPieceRemoval lifted(*this, square);
-    return CountBlackKingFlightsFrom(file, rank);
+    if (square > 63 || position.m_board[square] == EMPTY)
+        return CountBlackKingFlightsFrom(position, file, rank);
+    TemporaryPieceRemoval lifted(position, square);
+    return CountBlackKingFlightsFrom(position, file, rank);
 }
 
-bool TChessboard::HasBlackKingTwoStepEscape() const
+bool HasBlackKingTwoStepEscape(const TChessboard& position)
 {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    const uint8_t king = BlackKingSquare();
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const uint8_t king = position.BlackKingSquare();
     auto safe = [&](int f, int r) {
-        return (m_board[Square(f, r)] & BLACK) == 0 && !IsSquareAttackedByWhiteWithBlackPieceLifted(*this, f, r, king);
+        return (position.m_board[Square(f, r)] & BLACK) == 0 && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king);
     };
     return ForEachNeighbour(kf, kr, [&](int nf, int nr) {
         if (!safe(nf, nr))
@@ -369,35 +370,35 @@ bool TChessboard::HasBlackKingTwoStepEscape() const
     });
 }
 
-bool TChessboard::HasQueenSupportedSquareNear(int file, int rank) const
+bool HasQueenSupportedSquareNear(const TChessboard& position, int file, int rank)
 {
     static constexpr int Order[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
-    if (m_byPieceCount[PC_WHITE_QUEENS] == 0)
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] == 0)
         return false; // m_byWhiteQueenSquare is stale without a queen
     for (const auto& d : Order) {
         const int f = file + d[0], r = rank + d[1];
         if (!IsOnBoard(f, r))
             continue;
         uint8_t entry;
-        if (FindBlackAttackerPinMarked(f, r, &entry))
+        if (position.FindBlackAttackerPinMarked(f, r, &entry))
             continue;
         uint8_t entries[40];
-        const uint8_t n = CollectWhiteAttackersWithKingPinMarkedXRay(f, r, entries);
+        const uint8_t n = position.CollectWhiteAttackersWithKingPinMarkedXRay(f, r, entries);
         if (n < 2)
             continue;
         for (int i = 0; i < n; ++i)
-            if (entries[i] == m_byWhiteQueenSquare)
+            if (entries[i] == position.m_byWhiteQueenSquare)
                 return true;
     }
     return false;
 }
 
-bool TChessboard::IsSquareBackedByWhiteRookOrQueen(int file, int rank) const
+bool IsSquareBackedByWhiteRookOrQueen(const TChessboard& position, int file, int rank)
 {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     auto rookOrQueenFrom = [&](int f, int r, int df, int dr) {
         for (; IsOnBoard(f, r); f += df, r += dr)
-            if ((m_board[Square(f, r)] & 0x48) == 0x48)
+            if ((position.m_board[Square(f, r)] & 0x48) == 0x48)
                 return true;
         return false;
     };
@@ -405,7 +406,7 @@ bool TChessboard::IsSquareBackedByWhiteRookOrQueen(int file, int rank) const
         const int m = Sign(rank - kr), o = kr + m;
         bool clear = true;
         for (int r = std::min(rank, o) + 1; r < std::max(rank, o); ++r)
-            if (m_board[Square(file, r)] != EMPTY)
+            if (position.m_board[Square(file, r)] != EMPTY)
                 clear = false;
         if (clear)
             return rookOrQueenFrom(file, rank + m, 0, m);
@@ -415,15 +416,15 @@ bool TChessboard::IsSquareBackedByWhiteRookOrQueen(int file, int rank) const
     const int l = Sign(file - kf), m = kf + l;
     if (file != m)
         for (int f = std::min(file, m) + 1; f < std::max(file, m); ++f)
-            if (m_board[Square(f, rank)] != EMPTY)
+            if (position.m_board[Square(f, rank)] != EMPTY)
                 return false;
     return rookOrQueenFrom(file + l, rank, l, 0);
 }
 
-bool TChessboard::DoesBlackPieceReachWhiteKingArea(int file, int rank) const
+bool DoesBlackPieceReachWhiteKingArea(const TChessboard& position, int file, int rank)
 {
-    const int a = file, b = rank, kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
-    const uint8_t code = m_board[Square(a, b)];
+    const int a = file, b = rank, kf = position.m_byWhiteKingFile, kr = position.m_byWhiteKingRank;
+    const uint8_t code = position.m_board[Square(a, b)];
     const int da = std::abs(a - kf), db = std::abs(b - kr);
     if (code == BN)
         return std::max(da, db) <= 3 && !(da > 2 && db > 2);
@@ -435,7 +436,7 @@ bool TChessboard::DoesBlackPieceReachWhiteKingArea(int file, int rank) const
             for (f += df, r += dr; IsOnBoard(f, r); f += df, r += dr) {
                 if (df != 0 ? std::abs(f - kf) <= 1 : std::abs(r - kr) <= 1)
                     return true;
-                if (m_board[Square(f, r)] != EMPTY)
+                if (position.m_board[Square(f, r)] != EMPTY)
                     return false;
             }
             return false;
@@ -459,7 +460,7 @@ bool TChessboard::DoesBlackPieceReachWhiteKingArea(int file, int rank) const
         for (int f = a + sf, r = b + sr; IsOnBoard(f, r); f += sf, r += sr) {
             if (KingDistance(f, r, kf, kr) <= 1)
                 return true;
-            if (m_board[Square(f, r)] != EMPTY)
+            if (position.m_board[Square(f, r)] != EMPTY)
                 return false;
         }
         return false;
@@ -469,9 +470,9 @@ bool TChessboard::DoesBlackPieceReachWhiteKingArea(int file, int rank) const
     return da < 3;
 }
 
-bool TChessboard::CanWhiteDenyInnerFlights()
+bool CanWhiteDenyInnerFlights(TChessboard& position)
 {
-    return AnyWhiteTrialMove(*this, [](const TChessboard& c) {
+    return AnyWhiteTrialMove(position, [](const TChessboard& c) {
         const bool innerFlight = ForEachNeighbour(c.m_byBlackKingFile, c.m_byBlackKingRank, [&](int f, int r) {
             return f >= 1 && f <= 6 && r >= 1 && r <= 6 && (c.m_board[Square(f, r)] & BLACK) == 0
                    && !c.IsSquareAttackedByWhite(f, r);
@@ -480,10 +481,10 @@ bool TChessboard::CanWhiteDenyInnerFlights()
     });
 }
 
-uint8_t TChessboard::CountBlackKingFlightsAfterMove(TMove move)
+uint8_t CountBlackKingFlightsAfterMove(TChessboard& position, TMove move)
 {
-    TTrialSlot slot(*this);
-    const uint8_t result = IsWhiteToMove() ? slot.MakeWhite(move) : slot.MakeBlack(move, false);
+    TTrialSlot slot(position);
+    const uint8_t result = position.IsWhiteToMove() ? slot.MakeWhite(move) : slot.MakeBlack(move, false);
     if (result == 0)
         return 0; // a refused move: callers pass legal moves
     if (result & 0x80)
@@ -491,12 +492,12 @@ uint8_t TChessboard::CountBlackKingFlightsAfterMove(TMove move)
     return CountFlights(slot.Child(), true);
 }
 
-uint8_t TChessboard::GetMaxBlackKingFlightsAfterReply()
+uint8_t GetMaxBlackKingFlightsAfterReply(TChessboard& position)
 {
     TMove moves[MOVE_BUFFER];
-    uint8_t count = static_cast<uint8_t>(GenerateBlackTrialMoves(*this, moves));
-    count = FilterLegalBlackMoves(moves, count);
-    TTrialSlot slot(*this);
+    uint8_t count = static_cast<uint8_t>(GenerateBlackTrialMoves(position, moves));
+    count = FilterLegalBlackMoves(position, moves, count);
+    TTrialSlot slot(position);
     uint8_t best = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t result = slot.MakeBlack(moves[i], false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
@@ -90,12 +91,12 @@ int WhitePromotionCounterThreat(TChessboard& p)
         for (int cf = f - 1; cf <= f + 1; cf += 2) {
             if (cf < 0 || cf > 7 || (p.m_board[Square(cf, 7)] & BLACK) == 0)
                 continue;
-            p.EvaluateWhitePromotionThreat(out, f, 6, cf, 7);
+            EvaluateWhitePromotionThreat(p, out, f, 6, cf, 7);
             if (out[0] != 0)
                 w = std::max(w, out[1] + MaterialValue(p.m_board[Square(cf, 7)]));
         }
         if (p.m_board[Square(f, 7)] == EMPTY && w < 8) {
-            p.EvaluateWhitePromotionThreat(out, f, 6, f, 7);
+            EvaluateWhitePromotionThreat(p, out, f, 6, f, 7);
             if (out[0] != 0)
                 w = std::max<int>(w, out[1]);
         }
@@ -114,7 +115,7 @@ bool HasWhiteCheckingMateInTwoHook(TChessboard& p)
     return SearchHooks.m_pfnHasWhiteMateInTwo(p);
 }
 
-bool BlackKingZoneDominated(TChessboard& p) { return p.IsBlackKingZoneDominated(); }
+bool BlackKingZoneDominated(TChessboard& p) { return IsBlackKingZoneDominated(p); }
 
 } // namespace
 
@@ -129,87 +130,87 @@ void KeepWhiteRookSquares(const TChessboard& position, uint8_t* entries, uint8_t
 
 // ---- Material searches ------------------------------------------------------------------------------------
 
-uint8_t TChessboard::CountWhitePiecesControllingBlackKingZone() const
+uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position)
 {
     TSquareList pieces;
     pieces.Clear();
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     for (int f = kf - 1; f <= kf + 1; ++f)
         for (int r = kr - 1; r <= kr + 1; ++r) {
             if ((f == kf && r == kr) || !IsOnBoard(f, r))
                 continue;
             uint8_t entries[40];
-            const uint8_t n = CollectLegalWhiteAttackers(f, r, entries);
+            const uint8_t n = position.CollectLegalWhiteAttackers(f, r, entries);
             for (int i = 0; i < n; ++i) {
                 const uint8_t s = entries[i] & 0x3F;
-                if (m_board[s] != WP && m_board[s] != WK)
+                if (position.m_board[s] != WP && position.m_board[s] != WK)
                     pieces.AddUnique(s);
             }
         }
     return pieces.m_byCount;
 }
 
-bool TChessboard::HasMobileBlackMinorOrMajorPiece()
+bool HasMobileBlackMinorOrMajorPiece(TChessboard& position)
 {
     auto isOfficer = [](uint8_t code) { return (code & BLACK) != 0 && (code & KIND_MASK) >= KIND_BISHOP; };
-    if (!IsWhiteToMove() && m_chBlackKingChecker >= 0) {
+    if (!position.IsWhiteToMove() && position.m_chBlackKingChecker >= 0) {
         TMove moves[MOVE_BUFFER];
-        uint8_t n = GenerateBlackEvasions(moves);
-        n = FilterLegalBlackMoves(moves, n);
+        uint8_t n = position.GenerateBlackEvasions(moves);
+        n = FilterLegalBlackMoves(position, moves, n);
         for (int i = 0; i < n; ++i)
-            if (isOfficer(m_board[moves[i].from]))
+            if (isOfficer(position.m_board[moves[i].from]))
                 return true;
         return false;
     }
     // With White to move White passes: the board, and so the answer, stays the same.
     for (int sq = 0; sq < 64; ++sq)
-        if (isOfficer(m_board[sq]) && CanBlackPieceMoveLegally(FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
+        if (isOfficer(position.m_board[sq]) && CanBlackPieceMoveLegally(position, FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
             return true;
     return false;
 }
 
-bool TChessboard::IsBlackKingZoneDominated()
+bool IsBlackKingZoneDominated(TChessboard& position)
 {
-    return CountWhitePiecesControllingBlackKingZone() > 2 && !HasMobileBlackMinorOrMajorPiece();
+    return CountWhitePiecesControllingBlackKingZone(position) > 2 && !HasMobileBlackMinorOrMajorPiece(position);
 }
 
-bool TChessboard::CanWhiteGainMaterialWithTest(int, int)
+bool CanWhiteGainMaterialWithTest(TChessboard&, int, int)
 {
     // Not yet complete: the White material-gain search (Black's counter-threat rule is not settled), so no gain
     // is ever reported and the heuristics asking stay off.
     return false;
 }
 
-bool TChessboard::CanWhiteWinMaterialNearKing()
+bool CanWhiteWinMaterialNearKing(TChessboard& position)
 {
-    if (m_wPliesLeft < 5 || m_pSearchContext == nullptr)
+    if (position.m_wPliesLeft < 5 || position.m_pSearchContext == nullptr)
         return false;
-    TSearchState& state = m_pSearchContext->m_state;
+    TSearchState& state = position.m_pSearchContext->m_state;
     auto saved = state.m_pfnMaterialGainTest;
     state.m_pfnMaterialGainTest = &BlackKingZoneDominated;
-    const bool result = CanWhiteGainMaterialWithTest(3, 0);
+    const bool result = CanWhiteGainMaterialWithTest(position, 3, 0);
     state.m_pfnMaterialGainTest = saved;
     return result;
 }
 
-uint8_t TChessboard::CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TMove* moves)
+uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t threshold, int16_t balance, TMove* moves)
 {
     TMove list[MOVE_BUFFER];
-    TTrialSlot slot(*this);
+    TTrialSlot slot(position);
     if ((plies & 1) == 0) {
-        const int count = GenerateWhiteTrialMoves(*this, list);
+        const int count = GenerateWhiteTrialMoves(position, list);
         for (int i = 0; i < count; ++i) {
-            const int d = MaterialValue(m_board[list[i].to]);
+            const int d = MaterialValue(position.m_board[list[i].to]);
             const int n = list[i].PromotionKind() != 0 ? MaterialValue(list[i].PromotionKind()) - 1 : 0;
             if (slot.MakeWhite(list[i]) == 0)
                 continue;
-            if (slot.Child().CanBlackForceMaterialGain(static_cast<uint8_t>(plies - 1), threshold,
+            if (CanBlackForceMaterialGain(slot.Child(), static_cast<uint8_t>(plies - 1), threshold,
                                                        static_cast<int16_t>(balance - n - d), nullptr) == 0)
                 return 0;
         }
         return 1;
     }
-    const int count = GenerateBlackTrialMoves(*this, list);
+    const int count = GenerateBlackTrialMoves(position, list);
     int legal = 0;
     uint8_t appended = 0;
     for (int i = 0; i < count; ++i) {
@@ -223,17 +224,17 @@ uint8_t TChessboard::CanBlackForceMaterialGain(uint8_t plies, int16_t threshold,
                 moves[0] = move;
             return 1;
         }
-        const uint8_t target = m_board[move.to];
+        const uint8_t target = position.m_board[move.to];
         const int l = (target & WHITE) != 0 ? MaterialValue(target) : 0;
-        const int m = move.PromotionKind() != 0 && m_board[move.from] == BP ? MaterialValue(move.PromotionKind()) - 2 : 0;
+        const int m = move.PromotionKind() != 0 && position.m_board[move.from] == BP ? MaterialValue(move.PromotionKind()) - 2 : 0;
         TChessboard& child = slot.Child();
         bool gains = false;
         if (balance + l + m >= threshold) {
-            const int threat = std::max<int>(WhitePromotionCounterThreat(child), child.GetWhiteImmediateCaptureValue());
+            const int threat = std::max<int>(WhitePromotionCounterThreat(child), GetWhiteImmediateCaptureValue(child));
             gains = balance + l + m - threat >= threshold && !HasWhiteCheckingMateInTwoHook(child);
         }
         if (!gains && plies > 1)
-            gains = child.CanBlackForceMaterialGain(static_cast<uint8_t>(plies - 1), threshold,
+            gains = CanBlackForceMaterialGain(child, static_cast<uint8_t>(plies - 1), threshold,
                                                     static_cast<int16_t>(balance + l + m), nullptr) != 0;
         if (gains) {
             if (moves == nullptr)
@@ -243,18 +244,18 @@ uint8_t TChessboard::CanBlackForceMaterialGain(uint8_t plies, int16_t threshold,
     }
     if (legal > 0)
         return appended;
-    return m_chBlackKingChecker >= 0 ? 0 : 1;
+    return position.m_chBlackKingChecker >= 0 ? 0 : 1;
 }
 
-int8_t TChessboard::GetDiscoveredCheckerOfWhitePawnMove(uint8_t from, uint8_t to) const
+int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t from, uint8_t to)
 {
     if (from > 63 || to > 63)
         return -1;
     const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to);
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     const uint8_t v = Square(tf, fr);
     // The squares as after the capture: from and the captured pawn's square empty, the pawn on to.
-    auto emptyAfter = [&](int sq) { return sq != to && (sq == from || sq == v || m_board[sq] == EMPTY); };
+    auto emptyAfter = [&](int sq) { return sq != to && (sq == from || sq == v || position.m_board[sq] == EMPTY); };
     auto between = [&](int f1, int r1) {
         const int step = Sign(kf - f1) + 8 * Sign(kr - r1);
         for (int sq = Square(f1, r1) + step; sq != Square(kf, kr); sq += step)
@@ -268,7 +269,7 @@ int8_t TChessboard::GetDiscoveredCheckerOfWhitePawnMove(uint8_t from, uint8_t to
             const uint8_t sq = Square(f, r);
             if (emptyAfter(sq))
                 continue;
-            return sq != to && (m_board[sq] & mask) == mask ? static_cast<int8_t>(sq) : -1;
+            return sq != to && (position.m_board[sq] & mask) == mask ? static_cast<int8_t>(sq) : -1;
         }
         return -1;
     };
@@ -285,58 +286,58 @@ int8_t TChessboard::GetDiscoveredCheckerOfWhitePawnMove(uint8_t from, uint8_t to
     return -1;
 }
 
-bool TChessboard::IsDiscoveredCheckByWhitePawnMove(const TMove& move) const
+bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move)
 {
     if (move.from > 63 || move.to > 63)
         return false;
     const int ff = FileOf(move.from), fr = RankOf(move.from);
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(m_board, ff, fr, kf, kr))
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(position.m_board, ff, fr, kf, kr))
         return false;
     const int df = Sign(ff - kf), dr = Sign(fr - kr);
     // The pawn stays on the line when it moves along it toward the king or away from it.
     const int tf = FileOf(move.to), tr = RankOf(move.to);
     if (AreAligned(tf, tr, kf, kr) && Sign(tf - kf) == df && Sign(tr - kr) == dr)
         return false;
-    return FirstBeyondMatches(m_board, ff, fr, df, dr, AreDiagonal(ff, fr, kf, kr) ? 0x44 : 0x48);
+    return FirstBeyondMatches(position.m_board, ff, fr, df, dr, AreDiagonal(ff, fr, kf, kr) ? 0x44 : 0x48);
 }
 
-bool TChessboard::CanWhiteCaptureOnSquare(int file, int rank)
+bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
     const uint8_t s = Square(file, rank);
-    const uint8_t whiteKing = WhiteKingSquare(), blackKing = BlackKingSquare();
-    if (IsWhiteKingNextTo(*this, file, rank) && !IsSquareAttackedByBlackWithout(file, rank, whiteKing))
+    const uint8_t whiteKing = position.WhiteKingSquare(), blackKing = position.BlackKingSquare();
+    if (IsWhiteKingNextTo(position, file, rank) && !position.IsSquareAttackedByBlackWithout(file, rank, whiteKing))
         return true;
-    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != s)
+    if (position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker != s)
         return false;
     uint8_t entries[40];
-    const uint8_t k = CollectLegalWhiteAttackers(file, rank, entries);
+    const uint8_t k = position.CollectLegalWhiteAttackers(file, rank, entries);
     // En passant of a Black pawn that has just made its double step onto s.
-    if (m_board[s] == BP && rank == 4 && m_lastMove.to == s && m_lastMove.from - m_lastMove.to == 16
-        && IsWhiteToMove() && m_pParent != nullptr) {
+    if (position.m_board[s] == BP && rank == 4 && position.m_lastMove.to == s && position.m_lastMove.from - position.m_lastMove.to == 16
+        && position.IsWhiteToMove() && position.m_pParent != nullptr) {
         const uint8_t landing = static_cast<uint8_t>(s + 8);
         for (int pf = file - 1; pf <= file + 1; pf += 2) {
-            if (pf < 0 || pf > 7 || m_board[Square(pf, 4)] != WP)
+            if (pf < 0 || pf > 7 || position.m_board[Square(pf, 4)] != WP)
                 continue;
             const TMove capture = MakeMove(Square(pf, 4), landing);
-            if (DoesWhiteMoveExposeKing(capture))
+            if (position.DoesWhiteMoveExposeKing(capture))
                 continue;
-            TemporaryPieceRemoval pawn(*this, capture.from);
+            TemporaryPieceRemoval pawn(position, capture.from);
             uint8_t entry;
-            const bool good = IsDiscoveredCheckByWhitePawnMove(capture)
-                              || !FindLegalBlackAttackerWithSquareEmptied(FileOf(landing), RankOf(landing), &entry, s);
+            const bool good = IsDiscoveredCheckByWhitePawnMove(position, capture)
+                              || !position.FindLegalBlackAttackerWithSquareEmptied(FileOf(landing), RankOf(landing), &entry, s);
             if (!good)
                 continue;
-            if (!IsBlackKingNextTo(*this, FileOf(landing), RankOf(landing)))
+            if (!IsBlackKingNextTo(position, FileOf(landing), RankOf(landing)))
                 return true;
-            const uint8_t savedS = m_board[s], savedKing = m_board[blackKing];
-            m_board[s] = EMPTY;
-            m_board[blackKing] = EMPTY;
-            const bool covered = IsSquareAttackedByWhiteScan(FileOf(landing), RankOf(landing));
-            m_board[s] = savedS;
-            m_board[blackKing] = savedKing;
+            const uint8_t savedS = position.m_board[s], savedKing = position.m_board[blackKing];
+            position.m_board[s] = EMPTY;
+            position.m_board[blackKing] = EMPTY;
+            const bool covered = position.IsSquareAttackedByWhiteScan(FileOf(landing), RankOf(landing));
+            position.m_board[s] = savedS;
+            position.m_board[blackKing] = savedKing;
             if (covered)
                 return true;
         }
@@ -346,28 +347,28 @@ bool TChessboard::CanWhiteCaptureOnSquare(int file, int rank)
     for (int i = 0; i < k; ++i) {
         const uint8_t c = entries[i] & 0x3F;
         bool good;
-        if (m_board[c] == WP && FileOf(c) != file && m_board[s] == EMPTY)
-            good = IsDiscoveredCheckByWhitePawnMove(MakeMove(c, s));
+        if (position.m_board[c] == WP && FileOf(c) != file && position.m_board[s] == EMPTY)
+            good = IsDiscoveredCheckByWhitePawnMove(position, MakeMove(c, s));
         else
-            good = UncoversBlackKing(*this, c, s);
+            good = UncoversBlackKing(position, c, s);
         if (!good) {
             uint8_t entry;
-            good = !FindLegalBlackAttackerWithSquareEmptied(file, rank, &entry, c);
+            good = !position.FindLegalBlackAttackerWithSquareEmptied(file, rank, &entry, c);
         }
-        if (good && (k > 1 || !IsBlackKingNextTo(*this, file, rank)))
+        if (good && (k > 1 || !IsBlackKingNextTo(position, file, rank)))
             return true;
     }
     return false;
 }
 
-bool TChessboard::CanBlackSavePieceOnSquare(int file, int rank)
+bool CanBlackSavePieceOnSquare(TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
     const uint8_t square = Square(file, rank);
     TMove list[MOVE_BUFFER];
-    const int count = GenerateBlackTrialMoves(*this, list);
-    TTrialSlot slot(*this);
+    const int count = GenerateBlackTrialMoves(position, list);
+    TTrialSlot slot(position);
     for (int i = 0; i < count; ++i) {
         const TMove move = list[i];
         const uint8_t result = slot.MakeBlack(move, false);
@@ -378,33 +379,33 @@ bool TChessboard::CanBlackSavePieceOnSquare(int file, int rank)
         TChessboard& child = slot.Child();
         const uint8_t looked = move.from == square && move.from != move.to ? move.to : square;
         if (move.from == square && move.from != move.to) {
-            const uint8_t captured = m_board[move.to];
+            const uint8_t captured = position.m_board[move.to];
             if ((captured & WHITE) != 0 && (captured & KIND_MASK) > KIND_PAWN)
                 return true;
         }
         const int lf = FileOf(looked), lr = RankOf(looked);
-        if (!child.CanWhitePawnCaptureOn(lf, lr) && !child.CanWhiteCaptureOnSquare(lf, lr))
+        if (!child.CanWhitePawnCaptureOn(lf, lr) && !CanWhiteCaptureOnSquare(child, lf, lr))
             return true;
     }
     return false;
 }
 
-void TChessboard::EvaluateWhitePromotionThreat(uint8_t* out, int fromFile, int fromRank, int toFile, int toRank)
+void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile, int toRank)
 {
     out[0] = 0;
     out[1] = 0;
     if (!IsOnBoard(fromFile, fromRank) || !IsOnBoard(toFile, toRank))
         return;
     const uint8_t to = Square(toFile, toRank);
-    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != to)
+    if (position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker != to)
         return;
-    if (!PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
+    if (!position.PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
         return;
-    TemporaryPieceRemoval pawn(*this, Square(fromFile, fromRank));
+    TemporaryPieceRemoval pawn(position, Square(fromFile, fromRank));
     uint8_t entry;
-    const bool piece = FindLegalBlackAttacker(toFile, toRank, &entry);
-    const bool kingNext = IsBlackKingNextTo(*this, toFile, toRank);
-    const bool covered = IsSquareAttackedByWhite(toFile, toRank);
+    const bool piece = position.FindLegalBlackAttacker(toFile, toRank, &entry);
+    const bool kingNext = IsBlackKingNextTo(position, toFile, toRank);
+    const bool covered = position.IsSquareAttackedByWhite(toFile, toRank);
     if (!piece && (!kingNext || covered)) {
         out[0] = 1;
         out[1] = 8;
@@ -412,61 +413,61 @@ void TChessboard::EvaluateWhitePromotionThreat(uint8_t* out, int fromFile, int f
     }
     if (!covered || !piece)
         return;
-    const int w = MaterialValue(m_board[entry & 0x3F]);
+    const int w = MaterialValue(position.m_board[entry & 0x3F]);
     if (!kingNext) {
         out[0] = 1;
         out[1] = static_cast<uint8_t>(w - 1);
         return;
     }
     uint8_t defenders[40];
-    const uint8_t n = CollectLegalWhiteAttackersWithKing(toFile, toRank, defenders);
-    const int v = CheapestUnmarked(*this, defenders, n);
+    const uint8_t n = position.CollectLegalWhiteAttackersWithKing(toFile, toRank, defenders);
+    const int v = CheapestUnmarked(position, defenders, n);
     if (w > v) {
         out[0] = 1;
         out[1] = static_cast<uint8_t>(w - v - 1);
     }
 }
 
-uint8_t TChessboard::GetWhiteImmediateCaptureValue() const
+uint8_t GetWhiteImmediateCaptureValue(const TChessboard& position)
 {
-    const uint8_t king = WhiteKingSquare();
+    const uint8_t king = position.WhiteKingSquare();
     auto kingCanTake = [&](int f, int r) {
-        return IsWhiteKingNextTo(*this, f, r) && !IsSquareAttackedByBlackWithout(f, r, king);
+        return IsWhiteKingNextTo(position, f, r) && !position.IsSquareAttackedByBlackWithout(f, r, king);
     };
     int best = 0;
     for (int sq = 0; sq < 64; ++sq) {
-        const uint8_t code = m_board[sq];
+        const uint8_t code = position.m_board[sq];
         if ((code & BLACK) == 0 || (code & KIND_MASK) < KIND_BISHOP)
             continue;
         const int f = FileOf(static_cast<uint8_t>(sq)), r = RankOf(static_cast<uint8_t>(sq));
         uint8_t entry;
-        if (kingCanTake(f, r) || (m_chWhiteKingChecker < 0 && FindLegalWhiteAttacker(f, r, &entry)))
+        if (kingCanTake(f, r) || (position.m_chWhiteKingChecker < 0 && position.FindLegalWhiteAttacker(f, r, &entry)))
             best = std::max(best, MaterialValue(code));
     }
-    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != DOUBLE_CHECK) {
-        const uint8_t c = static_cast<uint8_t>(m_chWhiteKingChecker);
+    if (position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker != DOUBLE_CHECK) {
+        const uint8_t c = static_cast<uint8_t>(position.m_chWhiteKingChecker);
         uint8_t entry;
-        if (kingCanTake(FileOf(c), RankOf(c)) || FindLegalWhiteAttacker(FileOf(c), RankOf(c), &entry))
-            best = std::max(best, MaterialValue(m_board[c]));
+        if (kingCanTake(FileOf(c), RankOf(c)) || position.FindLegalWhiteAttacker(FileOf(c), RankOf(c), &entry))
+            best = std::max(best, MaterialValue(position.m_board[c]));
     }
     return static_cast<uint8_t>(best);
 }
 
 // ---- Static exchange tests -----------------------------------------------------------------------------------
 
-uint8_t TChessboard::FindBestCaptureTargetForWhitePiece(uint8_t square) const
+uint8_t FindBestCaptureTargetForWhitePiece(const TChessboard& position, uint8_t square)
 {
-    if (square > 63 || (m_board[square] & WHITE) == 0)
+    if (square > 63 || (position.m_board[square] & WHITE) == 0)
         return 255;
     TMove moves[64];
-    const uint8_t n = GenerateWhitePieceCaptures(square, moves);
+    const uint8_t n = position.GenerateWhitePieceCaptures(square, moves);
     uint8_t best = 255;
     int bestValue = -1;
     for (int i = 0; i < n; ++i) {
         const uint8_t s = moves[i].to;
-        if (m_board[s] == BK || s == best || !WinsByExchange(*this, s))
+        if (position.m_board[s] == BK || s == best || !WinsByExchange(position, s))
             continue;
-        const int v = MaterialValue(m_board[s]);
+        const int v = MaterialValue(position.m_board[s]);
         if (v > bestValue) {
             bestValue = v;
             best = s;
@@ -475,48 +476,48 @@ uint8_t TChessboard::FindBestCaptureTargetForWhitePiece(uint8_t square) const
     return best;
 }
 
-bool TChessboard::CanWhiteWinPieceAfterMove(int file, int rank, uint8_t from, uint8_t to)
+bool CanWhiteWinPieceAfterMove(TChessboard& position, int file, int rank, uint8_t from, uint8_t to)
 {
     if (!IsOnBoard(file, rank) || from > 63 || to > 63 || from == to)
         return false;
-    TInPlaceMove played(*this, from, to, m_board[from]);
-    return WinsByExchange(*this, Square(file, rank));
+    TInPlaceMove played(position, from, to, position.m_board[from]);
+    return WinsByExchange(position, Square(file, rank));
 }
 
-bool TChessboard::CanBlackCaptureWhiteOfficer() const { return CanBlackCaptureWhiteOfficerExcept(255); }
+bool CanBlackCaptureWhiteOfficer(const TChessboard& position) { return CanBlackCaptureWhiteOfficerExcept(position, 255); }
 
-bool TChessboard::CanBlackCaptureWhiteOfficerExcept(uint8_t square) const
+bool CanBlackCaptureWhiteOfficerExcept(const TChessboard& position, uint8_t square)
 {
     TSquareList officers;
     officers.Clear();
-    if (m_bPieceSquaresValid == 1) {
-        if (m_byPieceCount[PC_WHITE_QUEENS] != 0)
-            officers.AddUnique(m_byWhiteQueenSquare);
-        const uint8_t* lists[3] = {m_byWhiteRookSquares, m_byWhiteBishopSquares, m_byWhiteKnightSquares};
+    if (position.m_bPieceSquaresValid == 1) {
+        if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0)
+            officers.AddUnique(position.m_byWhiteQueenSquare);
+        const uint8_t* lists[3] = {position.m_byWhiteRookSquares, position.m_byWhiteBishopSquares, position.m_byWhiteKnightSquares};
         const int counts[3] = {PC_WHITE_ROOKS, PC_WHITE_BISHOPS, PC_WHITE_KNIGHTS};
         for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < m_byPieceCount[counts[k]] && i < 2; ++i)
+            for (int i = 0; i < position.m_byPieceCount[counts[k]] && i < 2; ++i)
                 officers.AddUnique(lists[k][i]);
     } else {
         for (int sq = 0; sq < 64 && officers.m_byCount < 23; ++sq)
-            if ((m_board[sq] & 0x5C) > 0x43)
+            if ((position.m_board[sq] & 0x5C) > 0x43)
                 officers.AddUnique(static_cast<uint8_t>(sq));
     }
     for (int i = 0; i < officers.m_byCount; ++i) {
         const uint8_t s = officers.m_bySquares[i];
         if (s == square || s > 63)
             continue;
-        if (CanBlackTakeOnSquare(*this, FileOf(s), RankOf(s)))
+        if (CanBlackTakeOnSquare(position, FileOf(s), RankOf(s)))
             return true;
     }
     return false;
 }
 
-bool TChessboard::CanBlackCaptureWhiteOfficerAfterMove(uint8_t from, uint8_t to)
+bool CanBlackCaptureWhiteOfficerAfterMove(TChessboard& position, uint8_t from, uint8_t to)
 {
     if (from > 63 || to > 63 || from == to)
         return false;
-    const bool promotes = m_board[from] == WP && to >= 56;
-    TInPlaceMove played(*this, from, to, promotes ? WQ : m_board[from]);
-    return promotes ? CanBlackCaptureWhiteOfficerExcept(to) : CanBlackCaptureWhiteOfficer();
+    const bool promotes = position.m_board[from] == WP && to >= 56;
+    TInPlaceMove played(position, from, to, promotes ? WQ : position.m_board[from]);
+    return promotes ? CanBlackCaptureWhiteOfficerExcept(position, to) : CanBlackCaptureWhiteOfficer(position);
 }

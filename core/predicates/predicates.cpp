@@ -1,5 +1,6 @@
 // Small services of the position predicates that the make-move rules and the heuristic position tests use.
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
 
@@ -18,29 +19,29 @@ uint8_t AddPieceMovesToSquare(const TChessboard& p, uint8_t from, uint8_t square
 
 } // namespace
 
-uint8_t TChessboard::GenerateWhiteMovesToSquare(TMove* moves, uint8_t square) const
+uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square)
 {
     uint8_t count = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (m_board[sq] & WHITE)
-            count = AddPieceMovesToSquare(*this, static_cast<uint8_t>(sq), square, moves, count);
+        if (position.m_board[sq] & WHITE)
+            count = AddPieceMovesToSquare(position, static_cast<uint8_t>(sq), square, moves, count);
     return count;
 }
 
-uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TMove* moves, uint8_t square) const
+uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square)
 {
-    if (!m_bPieceSquaresValid)
-        return GenerateWhiteMovesToSquare(moves, square);
+    if (!position.m_bPieceSquaresValid)
+        return GenerateWhiteMovesToSquare(position, moves, square);
     uint8_t count = 0;
     auto addListed = [&](const uint8_t* squares, int listed, uint8_t code) {
         for (int i = 0; i < listed && i < 2; ++i)
-            if (squares[i] < 64 && m_board[squares[i]] == code)
-                count = AddPieceMovesToSquare(*this, squares[i], square, moves, count);
+            if (squares[i] < 64 && position.m_board[squares[i]] == code)
+                count = AddPieceMovesToSquare(position, squares[i], square, moves, count);
     };
-    addListed(&m_byWhiteQueenSquare, m_byPieceCount[PC_WHITE_QUEENS] != 0 ? 1 : 0, WQ);
-    addListed(m_byWhiteRookSquares, m_byPieceCount[PC_WHITE_ROOKS], WR);
-    addListed(m_byWhiteBishopSquares, m_byPieceCount[PC_WHITE_BISHOPS], WB);
-    addListed(m_byWhiteKnightSquares, m_byPieceCount[PC_WHITE_KNIGHTS], WN);
+    addListed(&position.m_byWhiteQueenSquare, position.m_byPieceCount[PC_WHITE_QUEENS] != 0 ? 1 : 0, WQ);
+    addListed(position.m_byWhiteRookSquares, position.m_byPieceCount[PC_WHITE_ROOKS], WR);
+    addListed(position.m_byWhiteBishopSquares, position.m_byPieceCount[PC_WHITE_BISHOPS], WB);
+    addListed(position.m_byWhiteKnightSquares, position.m_byPieceCount[PC_WHITE_KNIGHTS], WN);
     // Pawns can reach the square only from the squares below it (pushes, the double step, captures).
     const int tf = FileOf(square), tr = RankOf(square);
     for (int df : {-1, 0, 1})
@@ -48,10 +49,10 @@ uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TMove* moves, uint8_t
             if ((dr == 2 && (df != 0 || tr != 3)) || !IsOnBoard(tf + df, tr - dr))
                 continue;
             const uint8_t from = Square(tf + df, tr - dr);
-            if (m_board[from] == WP)
-                count = AddPieceMovesToSquare(*this, from, square, moves, count);
+            if (position.m_board[from] == WP)
+                count = AddPieceMovesToSquare(position, from, square, moves, count);
         }
-    if (board_lines::KingDistance(m_byWhiteKingFile, m_byWhiteKingRank, tf, tr) <= 2)
-        count = AddPieceMovesToSquare(*this, WhiteKingSquare(), square, moves, count);
+    if (board_lines::KingDistance(position.m_byWhiteKingFile, position.m_byWhiteKingRank, tf, tr) <= 2)
+        count = AddPieceMovesToSquare(position, position.WhiteKingSquare(), square, moves, count);
     return count;
 }

@@ -2,6 +2,7 @@
 // Black promotion square, the single-reply test, and the safe and forced promotion tests.
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 
 using namespace predicates;
@@ -130,28 +131,28 @@ bool AnyWhitePawnStep(const TChessboard& p, int rank, Visit&& visit)
 
 // ---- Promotion-threat move adders ---------------------------------------------------------------------------
 
-uint8_t TChessboard::AddWhiteSixthRankPawnMoves(uint8_t count, TMove* moves)
+uint8_t AddWhiteSixthRankPawnMoves(TChessboard& position, uint8_t count, TMove* moves)
 {
     const uint8_t initial = count;
-    const bool inCheck = m_chWhiteKingChecker >= 0;
-    AnyWhitePawnStep(*this, 5, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
-        if (capture ? (m_board[t] & BLACK) == 0 || (inCheck && m_chWhiteKingChecker != t)
-                    : m_board[t] != EMPTY || inCheck)
+    const bool inCheck = position.m_chWhiteKingChecker >= 0;
+    AnyWhitePawnStep(position, 5, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
+        if (capture ? (position.m_board[t] & BLACK) == 0 || (inCheck && position.m_chWhiteKingChecker != t)
+                    : position.m_board[t] != EMPTY || inCheck)
             return false;
-        if (!PassesWhitePinRule(f, 5, tf, 6))
+        if (!position.PassesWhitePinRule(f, 5, tf, 6))
             return false;
         uint8_t entry;
-        if (FindLegalBlackAttackerWithSquareEmptied(tf, 6, &entry, pawn))
+        if (position.FindLegalBlackAttackerWithSquareEmptied(tf, 6, &entry, pawn))
             return false;
-        if (IsBlackKingNextTo(*this, tf, 6)) {
-            TemporaryPieceRemoval lifted(*this, pawn);
-            if (!FindWhiteAttackerKingFirstPinMarked(tf, 6, &entry))
+        if (IsBlackKingNextTo(position, tf, 6)) {
+            TemporaryPieceRemoval lifted(position, pawn);
+            if (!position.FindWhiteAttackerKingFirstPinMarked(tf, 6, &entry))
                 return false;
         }
         const bool threat = AnyForwardFile(tf, [&](int pf) {
-            const uint8_t code = m_board[Square(pf, 7)];
+            const uint8_t code = position.m_board[Square(pf, 7)];
             const bool possible = pf == tf ? code == EMPTY : (code & BLACK) != 0 && code != BK;
-            return possible && IsSafePromotionThreat(*this, pawn, t, capture, pf);
+            return possible && IsSafePromotionThreat(position, pawn, t, capture, pf);
         });
         if (threat && !ContainsMove(moves, initial, pawn, t, 0))
             moves[count++] = MakeMove(pawn, t, 0);
@@ -160,32 +161,32 @@ uint8_t TChessboard::AddWhiteSixthRankPawnMoves(uint8_t count, TMove* moves)
     return count;
 }
 
-uint8_t TChessboard::AddWhitePromotionMoves(uint8_t count, TMove* moves)
+uint8_t AddWhitePromotionMoves(TChessboard& position, uint8_t count, TMove* moves)
 {
-    if (m_chWhiteKingChecker == DOUBLE_CHECK)
+    if (position.m_chWhiteKingChecker == DOUBLE_CHECK)
         return count;
-    const bool inCheck = m_chWhiteKingChecker >= 0;
+    const bool inCheck = position.m_chWhiteKingChecker >= 0;
     TMove recorded[24];
     int n = 0;
-    AnyWhitePawnStep(*this, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
-        if (capture ? (m_board[t] & BLACK) == 0 : m_board[t] != EMPTY)
+    AnyWhitePawnStep(position, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool capture) {
+        if (capture ? (position.m_board[t] & BLACK) == 0 : position.m_board[t] != EMPTY)
             return false;
-        if (!PassesWhitePinRule(f, 6, tf, 7))
+        if (!position.PassesWhitePinRule(f, 6, tf, 7))
             return false;
         if (inCheck) {
-            const uint8_t c = static_cast<uint8_t>(m_chWhiteKingChecker);
-            const int cf = FileOf(c), wf = m_byWhiteKingFile;
-            const bool blocks = RankOf(c) == 7 && m_byWhiteKingRank == 7
+            const uint8_t c = static_cast<uint8_t>(position.m_chWhiteKingChecker);
+            const int cf = FileOf(c), wf = position.m_byWhiteKingFile;
+            const bool blocks = RankOf(c) == 7 && position.m_byWhiteKingRank == 7
                                 && ((wf < tf && tf < cf) || (cf < tf && tf < wf));
             if (!(capture && c == t) && !blocks)
                 return false;
         }
         uint8_t entries[40];
-        const uint8_t k = CollectLegalBlackAttackers(tf, 7, entries);
+        const uint8_t k = position.CollectLegalBlackAttackers(tf, 7, entries);
         bool trappedQueen = false;
         for (int i = 0; i < k && !trappedQueen; ++i) {
             const uint8_t s = entries[i] & 0x3F;
-            trappedQueen = m_board[s] == BQ && IsBlackQueenWithAtMostTwoMoves(*this, s);
+            trappedQueen = position.m_board[s] == BQ && IsBlackQueenWithAtMostTwoMoves(position, s);
         }
         if (!trappedQueen)
             recorded[n++] = MakeMove(pawn, t, KIND_QUEEN);
@@ -197,14 +198,14 @@ uint8_t TChessboard::AddWhitePromotionMoves(uint8_t count, TMove* moves)
     return count;
 }
 
-uint8_t TChessboard::AddForcingWhiteEvasions(uint8_t count, TMove* moves)
+uint8_t AddForcingWhiteEvasions(TChessboard& position, uint8_t count, TMove* moves)
 {
     TMove evasions[MOVE_BUFFER];
-    const uint8_t n = GenerateWhiteEvasions(evasions);
+    const uint8_t n = position.GenerateWhiteEvasions(evasions);
     if (n == 0)
         return count;
     const uint8_t initial = count;
-    TTrialSlot slot(*this);
+    TTrialSlot slot(position);
     for (int i = 0; i < n; ++i) {
         const TMove evasion = evasions[i];
         if (ContainsMove(moves, initial, evasion.from, evasion.to, evasion.PromotionKind()))
@@ -225,11 +226,11 @@ uint8_t TChessboard::AddForcingWhiteEvasions(uint8_t count, TMove* moves)
                 continue;
             const int f = FileOf(static_cast<uint8_t>(sq));
             if (pass.m_board[sq + 8] == EMPTY)
-                safe = pass.IsSafeCheckingPromotion(f, 6, f, 7);
+                safe = IsSafeCheckingPromotion(pass, f, 6, f, 7);
             if (!safe && f > 0 && (pass.m_board[sq + 7] & BLACK) != 0)
-                safe = pass.IsSafeCheckingPromotion(f, 6, f - 1, 7);
+                safe = IsSafeCheckingPromotion(pass, f, 6, f - 1, 7);
             if (!safe && f < 7 && (pass.m_board[sq + 9] & BLACK) != 0)
-                safe = pass.IsSafeCheckingPromotion(f, 6, f + 1, 7);
+                safe = IsSafeCheckingPromotion(pass, f, 6, f + 1, 7);
         }
         if (safe)
             moves[count++] = evasion;
@@ -237,57 +238,57 @@ uint8_t TChessboard::AddForcingWhiteEvasions(uint8_t count, TMove* moves)
     return count;
 }
 
-bool TChessboard::IsSafeCheckingPromotion(int fromFile, int fromRank, int toFile, int toRank)
+bool IsSafeCheckingPromotion(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank)
 {
     if (!IsOnBoard(fromFile, fromRank) || !IsOnBoard(toFile, toRank))
         return false;
     const uint8_t from = Square(fromFile, fromRank), to = Square(toFile, toRank);
-    if (m_chWhiteKingChecker >= 0 && m_chWhiteKingChecker != to)
+    if (position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker != to)
         return false;
-    if (!PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
+    if (!position.PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
         return false;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     if (!AreAligned(toFile, toRank, kf, kr))
         return false;
-    TEmptiedSquares emptied(*this, from);
-    if (!IsPathEmpty(m_board, toFile, toRank, kf, kr))
+    TEmptiedSquares emptied(position, from);
+    if (!IsPathEmpty(position.m_board, toFile, toRank, kf, kr))
         return false;
     uint8_t entry;
-    if (FindLegalBlackAttacker(toFile, toRank, &entry))
+    if (position.FindLegalBlackAttacker(toFile, toRank, &entry))
         return false;
-    return KingDistance(toFile, toRank, kf, kr) >= 2 || IsAttackedByWhiteWithSquareEmptied(toFile, toRank, from);
+    return KingDistance(toFile, toRank, kf, kr) >= 2 || position.IsAttackedByWhiteWithSquareEmptied(toFile, toRank, from);
 }
 
 // ---- Battery moves, promotion guards, the single-reply test ---------------------------------------------------
 
-uint8_t TChessboard::AddBatteryRearPieceMoves(uint8_t count, TMove* moves) const
+uint8_t AddBatteryRearPieceMoves(const TChessboard& position, uint8_t count, TMove* moves)
 {
-    if (m_chWhiteKingChecker >= 0)
+    if (position.m_chWhiteKingChecker >= 0)
         return count;
     const uint8_t initial = count;
     uint8_t pieces[24];
     int n = 0;
-    if (m_bPieceSquaresValid == 1) {
-        for (int i = 0; i < m_byPieceCount[PC_WHITE_ROOKS] && i < 2; ++i)
-            pieces[n++] = m_byWhiteRookSquares[i];
-        for (int i = 0; i < m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i)
-            pieces[n++] = m_byWhiteBishopSquares[i];
-        if (m_byPieceCount[PC_WHITE_QUEENS] != 0)
-            pieces[n++] = m_byWhiteQueenSquare;
+    if (position.m_bPieceSquaresValid == 1) {
+        for (int i = 0; i < position.m_byPieceCount[PC_WHITE_ROOKS] && i < 2; ++i)
+            pieces[n++] = position.m_byWhiteRookSquares[i];
+        for (int i = 0; i < position.m_byPieceCount[PC_WHITE_BISHOPS] && i < 2; ++i)
+            pieces[n++] = position.m_byWhiteBishopSquares[i];
+        if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0)
+            pieces[n++] = position.m_byWhiteQueenSquare;
     } else {
         const uint8_t kinds[3] = {WR, WB, WQ};
         for (uint8_t kind : kinds)
             for (int sq = 0; sq < 64 && n < 24; ++sq)
-                if (m_board[sq] == kind)
+                if (position.m_board[sq] == kind)
                     pieces[n++] = static_cast<uint8_t>(sq);
     }
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     for (int i = 0; i < n; ++i) {
         const uint8_t h = pieces[i];
         if (h > 63)
             continue;
         const int hf = FileOf(h), hr = RankOf(h);
-        const uint8_t code = m_board[h];
+        const uint8_t code = position.m_board[h];
         const bool aimed = ((code & KIND_ROOK) != 0 && AreStraight(hf, hr, kf, kr))
                            || ((code & KIND_BISHOP) != 0 && AreDiagonal(hf, hr, kf, kr));
         if ((code & WHITE) == 0 || !aimed)
@@ -295,30 +296,30 @@ uint8_t TChessboard::AddBatteryRearPieceMoves(uint8_t count, TMove* moves) const
         const int df = Sign(hf - kf), dr = Sign(hr - kr);
         int g = -1, occupied = 0;
         for (int f = kf + df, r = kr + dr; f != hf || r != hr; f += df, r += dr)
-            if (m_board[Square(f, r)] != EMPTY)
+            if (position.m_board[Square(f, r)] != EMPTY)
                 ++occupied, g = Square(f, r);
-        if (occupied != 1 || (m_board[g] & WHITE) == 0 || !CanBlackTakeOnSquare(*this, hf, hr))
+        if (occupied != 1 || (position.m_board[g] & WHITE) == 0 || !CanBlackTakeOnSquare(position, hf, hr))
             continue;
         for (int f = FileOf(static_cast<uint8_t>(g)) + df, r = RankOf(static_cast<uint8_t>(g)) + dr; IsOnBoard(f, r);
              f += df, r += dr) {
             const uint8_t o = Square(f, r);
             if (o == h)
                 continue;
-            if (m_board[o] != EMPTY)
+            if (position.m_board[o] != EMPTY)
                 break;
-            if (!CanBlackTakeOnSquare(*this, f, r) && !ContainsMove(moves, initial, h, o, 0))
+            if (!CanBlackTakeOnSquare(position, f, r) && !ContainsMove(moves, initial, h, o, 0))
                 moves[count++] = MakeMove(h, o, 0);
         }
     }
     return count;
 }
 
-bool TChessboard::IsSoleGuardOfBlackPromotion(uint8_t square)
+bool IsSoleGuardOfBlackPromotion(TChessboard& position, uint8_t square)
 {
-    if (square > 63 || m_board[square] == EMPTY)
+    if (square > 63 || position.m_board[square] == EMPTY)
         return false;
     for (int p = 0; p < 64; ++p) {
-        if (m_board[p] != BP)
+        if (position.m_board[p] != BP)
             continue;
         if (p > 15)
             return false;
@@ -328,28 +329,28 @@ bool TChessboard::IsSoleGuardOfBlackPromotion(uint8_t square)
         const int f = FileOf(pawn);
         TSquareList promos;
         promos.Clear();
-        if (m_board[p - 8] == EMPTY)
+        if (position.m_board[p - 8] == EMPTY)
             promos.AddUnique(static_cast<uint8_t>(p - 8));
-        if (f > 0 && (m_board[p - 9] & WHITE) != 0)
+        if (f > 0 && (position.m_board[p - 9] & WHITE) != 0)
             promos.AddUnique(static_cast<uint8_t>(p - 9));
-        if (f < 7 && (m_board[p - 7] & WHITE) != 0)
+        if (f < 7 && (position.m_board[p - 7] & WHITE) != 0)
             promos.AddUnique(static_cast<uint8_t>(p - 7));
         for (int i = 0; i < promos.m_byCount; ++i) {
             const uint8_t d = promos.m_bySquares[i];
             const int df = FileOf(d), dr = RankOf(d);
             bool passes;
             {
-                TemporaryPieceRemoval liftedPawn(*this, pawn);
-                passes = DoesPieceAttackSquare(d, square);
+                TemporaryPieceRemoval liftedPawn(position, pawn);
+                passes = position.DoesPieceAttackSquare(d, square);
                 if (passes) {
-                    TEmptiedSquares emptied(*this, square);
+                    TEmptiedSquares emptied(position, square);
                     uint8_t entry;
-                    passes = !FindLegalBlackAttackerKingFirst(df, dr, &entry);
+                    passes = !position.FindLegalBlackAttackerKingFirst(df, dr, &entry);
                 }
                 if (passes) {
-                    TemporaryPieceRemoval liftedGuard(*this, square);
+                    TemporaryPieceRemoval liftedGuard(position, square);
                     uint8_t entry;
-                    passes = !FindLegalWhiteAttackerKingFirst(df, dr, &entry);
+                    passes = !position.FindLegalWhiteAttackerKingFirst(df, dr, &entry);
                 }
             }
             if (!passes)
@@ -362,8 +363,8 @@ bool TChessboard::IsSoleGuardOfBlackPromotion(uint8_t square)
                 if (e == d)
                     continue;
                 uint8_t entry;
-                others = IsSquareAttackedByWhite(FileOf(e), RankOf(e))
-                         && !FindLegalBlackAttackerWithSquareEmptied(FileOf(e), RankOf(e), &entry, pawn);
+                others = position.IsSquareAttackedByWhite(FileOf(e), RankOf(e))
+                         && !position.FindLegalBlackAttackerWithSquareEmptied(FileOf(e), RankOf(e), &entry, pawn);
             }
             if (others)
                 return true;
@@ -373,35 +374,35 @@ bool TChessboard::IsSoleGuardOfBlackPromotion(uint8_t square)
     return false;
 }
 
-bool TChessboard::HasBlackExactlyOneLegalMove()
+bool HasBlackExactlyOneLegalMove(TChessboard& position)
 {
     int legal = 0;
-    if (m_chBlackKingChecker >= 0) {
+    if (position.m_chBlackKingChecker >= 0) {
         // In check only the evasions are moves at all (the piece-by-piece rule below would count moves that leave
         // the king in check).
         TMove moves[MOVE_BUFFER];
-        uint8_t n = GenerateBlackEvasions(moves);
-        n = FilterLegalBlackMoves(moves, n);
+        uint8_t n = position.GenerateBlackEvasions(moves);
+        n = FilterLegalBlackMoves(position, moves, n);
         return n == 1;
     }
-    TTrialSlot slot(*this);
+    TTrialSlot slot(position);
     TMove moves[32];
     for (int sq = 0; sq < 64; ++sq) {
-        if ((m_board[sq] & BLACK) == 0)
+        if ((position.m_board[sq] & BLACK) == 0)
             continue;
-        const uint8_t code = m_board[sq];
+        const uint8_t code = position.m_board[sq];
         const int ff = FileOf(static_cast<uint8_t>(sq)), fr = RankOf(static_cast<uint8_t>(sq));
-        const uint8_t n = GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
+        const uint8_t n = position.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
         for (int i = 0; i < n; ++i) {
             const TMove& m = moves[i];
             const int tf = FileOf(m.to), tr = RankOf(m.to);
             bool ok;
             if (code == BK && std::abs(tf - ff) <= 1)
-                ok = !IsSquareAttackedByWhite(tf, tr);
-            else if ((code == BK && std::abs(tf - ff) == 2) || (code == BP && tf != ff && m_board[m.to] == EMPTY))
+                ok = !position.IsSquareAttackedByWhite(tf, tr);
+            else if ((code == BK && std::abs(tf - ff) == 2) || (code == BP && tf != ff && position.m_board[m.to] == EMPTY))
                 ok = slot.MakeBlack(m, false) != 0;
             else
-                ok = PassesBlackPinRule(ff, fr, tf, tr);
+                ok = position.PassesBlackPinRule(ff, fr, tf, tr);
             if (ok && ++legal > 1)
                 return false;
         }
@@ -411,25 +412,25 @@ bool TChessboard::HasBlackExactlyOneLegalMove()
 
 // ---- Safe promotion tests ---------------------------------------------------------------------------------------
 
-bool TChessboard::HasSafeImmediatePromotion()
+bool HasSafeImmediatePromotion(TChessboard& position)
 {
-    const bool inCheck = m_chWhiteKingChecker >= 0;
+    const bool inCheck = position.m_chWhiteKingChecker >= 0;
     for (int sq = 48; sq < 56; ++sq) {
-        if (m_board[sq] != WP)
+        if (position.m_board[sq] != WP)
             continue;
         const uint8_t s = static_cast<uint8_t>(sq);
         const int f = FileOf(s);
         if (inCheck) {
-            const int c = m_chWhiteKingChecker;
+            const int c = position.m_chWhiteKingChecker;
             if (c < 56 || c == DOUBLE_CHECK || !((f > 0 && c == sq + 7) || (f < 7 && c == sq + 9)))
                 continue;
             const int cf = FileOf(static_cast<uint8_t>(c));
             bool target;
             {
-                TemporaryPieceRemoval pawn(*this, s);
-                target = !CanBlackTakeOnSquare(*this, cf, 7);
+                TemporaryPieceRemoval pawn(position, s);
+                target = !CanBlackTakeOnSquare(position, cf, 7);
             }
-            if (target && PassesWhitePinRule(f, 6, cf, 7))
+            if (target && position.PassesWhitePinRule(f, 6, cf, 7))
                 return true;
             continue;
         }
@@ -439,129 +440,129 @@ bool TChessboard::HasSafeImmediatePromotion()
                 continue;
             const uint8_t t = Square(tf, 7);
             const bool capture = tf != f;
-            if (capture ? (m_board[t] & BLACK) == 0 || m_board[t] == BK : m_board[t] != EMPTY)
+            if (capture ? (position.m_board[t] & BLACK) == 0 || position.m_board[t] == BK : position.m_board[t] != EMPTY)
                 continue;
             bool target, rescued = false;
             {
-                TemporaryPieceRemoval pawn(*this, s);
-                target = !CanBlackTakeOnSquare(*this, tf, 7);
-                if (!target && capture && CanWhitePawnCaptureOn(tf, 7)) {
-                    TemporaryPieceRemoval other(*this, Square(tf + (tf - f), 6));
+                TemporaryPieceRemoval pawn(position, s);
+                target = !CanBlackTakeOnSquare(position, tf, 7);
+                if (!target && capture && position.CanWhitePawnCaptureOn(tf, 7)) {
+                    TemporaryPieceRemoval other(position, Square(tf + (tf - f), 6));
                     uint8_t entries[40];
-                    rescued = CollectLegalBlackAttackersWithKingXRay(tf, 7, entries) < 2;
+                    rescued = position.CollectLegalBlackAttackersWithKingXRay(tf, 7, entries) < 2;
                 }
             }
-            if (rescued || (target && PassesWhitePinRule(f, 6, tf, 7)))
+            if (rescued || (target && position.PassesWhitePinRule(f, 6, tf, 7)))
                 return true;
         }
     }
     return false;
 }
 
-bool TChessboard::HasSafeWhitePromotionOrPromotedQueen()
+bool HasSafeWhitePromotionOrPromotedQueen(TChessboard& position)
 {
-    if (m_byPieceCount[PC_WHITE_QUEENS] != 0 && (m_wStateFlags & SF_WHITE_QUEEN_PROMOTED) != 0)
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0 && (position.m_wStateFlags & SF_WHITE_QUEEN_PROMOTED) != 0)
         return true;
-    return HasSafeImmediatePromotion();
+    return HasSafeImmediatePromotion(position);
 }
 
-bool TChessboard::HasSafeWhitePromotionOrNewQueen()
+bool HasSafeWhitePromotionOrNewQueen(TChessboard& position)
 {
-    if (m_byPieceCount[PC_WHITE_QUEENS] != 0 && m_pParent != nullptr
-        && m_pParent->m_lastMove.PromotionKind() == KIND_QUEEN)
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0 && position.m_pParent != nullptr
+        && position.m_pParent->m_lastMove.PromotionKind() == KIND_QUEEN)
         return true;
-    return HasSafeImmediatePromotion();
+    return HasSafeImmediatePromotion(position);
 }
 
-bool TChessboard::HasSafeWhitePromotion()
+bool HasSafeWhitePromotion(TChessboard& position)
 {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    return AnyWhitePawnStep(*this, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool) {
-        if (tf == f ? m_board[t] != EMPTY : (m_board[t] & BLACK) == 0)
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    return AnyWhitePawnStep(position, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool) {
+        if (tf == f ? position.m_board[t] != EMPTY : (position.m_board[t] & BLACK) == 0)
             return false;
-        return KingDistance(tf, 7, kf, kr) >= 2 && !IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, pawn);
+        return KingDistance(tf, 7, kf, kr) >= 2 && !position.IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, pawn);
     });
 }
 
-bool TChessboard::CanWhiteForcePromotion()
+bool CanWhiteForcePromotion(TChessboard& position)
 {
-    if (IsWhiteToMove()) {
-        if (HasSafeImmediatePromotion())
+    if (position.IsWhiteToMove()) {
+        if (HasSafeImmediatePromotion(position))
             return true;
         // Not yet complete: the sixth-rank advances with their further safety tests are not judged, so only an
         // immediate safe promotion counts as forced.
         return false;
     }
-    if (m_byPieceCount[PC_WHITE_PAWNS] == 0)
+    if (position.m_byPieceCount[PC_WHITE_PAWNS] == 0)
         return false;
     TMove moves[MOVE_BUFFER];
-    const int count = GenerateBlackTrialMoves(*this, moves);
-    TTrialSlot slot(*this);
+    const int count = GenerateBlackTrialMoves(position, moves);
+    TTrialSlot slot(position);
     int legal = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t result = slot.MakeBlack(moves[i], false);
         if (result == 0)
             continue;
-        if ((result & 0x80) || !slot.Child().CanWhiteForcePromotion())
+        if ((result & 0x80) || !CanWhiteForcePromotion(slot.Child()))
             return false;
         ++legal;
     }
     return legal > 0;
 }
 
-bool TChessboard::CanWhiteForcePromotionWithoutPieceAt(uint8_t square)
+bool CanWhiteForcePromotionWithoutPieceAt(TChessboard& position, uint8_t square)
 {
-    if (square > 63 || m_board[square] == EMPTY || (m_board[square] & KIND_MASK) == KIND_KING)
+    if (square > 63 || position.m_board[square] == EMPTY || (position.m_board[square] & KIND_MASK) == KIND_KING)
         return false;
-    const int8_t savedChecker = m_chWhiteKingChecker;
-    const uint8_t code = m_board[square];
+    const int8_t savedChecker = position.m_chWhiteKingChecker;
+    const uint8_t code = position.m_board[square];
     const int af = FileOf(square), ar = RankOf(square);
     bool result;
     {
-        TemporaryPieceRemoval lifted(*this, square);
-        const int wf = m_byWhiteKingFile, wr = m_byWhiteKingRank;
-        if ((AreAligned(af, ar, wf, wr) && IsPathEmpty(m_board, af, ar, wf, wr))
+        TemporaryPieceRemoval lifted(position, square);
+        const int wf = position.m_byWhiteKingFile, wr = position.m_byWhiteKingRank;
+        if ((AreAligned(af, ar, wf, wr) && IsPathEmpty(position.m_board, af, ar, wf, wr))
             || (code == BN && std::abs(af - wf) * std::abs(ar - wr) == 2)) {
             uint8_t entry;
-            m_chWhiteKingChecker = FindBlackAttackerPinMarked(wf, wr, &entry) ? static_cast<int8_t>(entry & 0x3F) : -1;
+            position.m_chWhiteKingChecker = position.FindBlackAttackerPinMarked(wf, wr, &entry) ? static_cast<int8_t>(entry & 0x3F) : -1;
         }
-        const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-        if (AreAligned(af, ar, kf, kr) && IsPathEmpty(m_board, af, ar, kf, kr) && IsSquareAttackedByWhite(kf, kr))
+        const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+        if (AreAligned(af, ar, kf, kr) && IsPathEmpty(position.m_board, af, ar, kf, kr) && position.IsSquareAttackedByWhite(kf, kr))
             result = false;
         else
-            result = CanWhiteForcePromotion();
+            result = CanWhiteForcePromotion(position);
     }
-    m_chWhiteKingChecker = savedChecker;
+    position.m_chWhiteKingChecker = savedChecker;
     return result;
 }
 
-bool TChessboard::CanWhiteCaptureAndForcePromotion(uint8_t square)
+bool CanWhiteCaptureAndForcePromotion(TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
     bool pawn = false;
     for (int sq = 48; sq < 64 && !pawn; ++sq)
-        pawn = m_board[sq] == WP;
+        pawn = position.m_board[sq] == WP;
     if (!pawn)
         return false;
     TMove captures[40];
-    const uint8_t n = GenerateLegalWhiteCapturesOnSquare(square, captures);
-    TTrialSlot slot(*this);
+    const uint8_t n = GenerateLegalWhiteCapturesOnSquare(position, square, captures);
+    TTrialSlot slot(position);
     for (int i = 0; i < n; ++i) {
         if (slot.MakeWhite(captures[i]) == 0)
             continue;
         // Black to move after the capture: every Black reply must still allow the forced promotion.
-        if (slot.Child().CanWhiteForcePromotion())
+        if (CanWhiteForcePromotion(slot.Child()))
             return true;
     }
     return false;
 }
 
-bool TChessboard::DoAllBlackMovesAllowSafePromotion()
+bool DoAllBlackMovesAllowSafePromotion(TChessboard& position)
 {
     TMove moves[MOVE_BUFFER];
-    const int count = GenerateBlackTrialMoves(*this, moves);
-    TTrialSlot slot(*this);
+    const int count = GenerateBlackTrialMoves(position, moves);
+    TTrialSlot slot(position);
     bool legal = false;
     for (int i = 0; i < count; ++i) {
         const uint8_t result = slot.MakeBlack(moves[i], false);
@@ -570,8 +571,8 @@ bool TChessboard::DoAllBlackMovesAllowSafePromotion()
         if (result & 0x80)
             return false;
         legal = true;
-        if (!slot.Child().HasSafeImmediatePromotion())
+        if (!HasSafeImmediatePromotion(slot.Child()))
             return false;
     }
-    return legal || m_chBlackKingChecker >= 0;
+    return legal || position.m_chBlackKingChecker >= 0;
 }

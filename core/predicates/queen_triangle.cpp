@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
+
 namespace {
 
 constexpr uint8_t NONE = 255;
@@ -22,63 +24,63 @@ bool IsSegmentEmpty(const uint8_t* board, int file1, int rank1, int file2, int r
 
 } // namespace
 
-uint8_t TChessboard::DoesQueenSquareLeaveBlackKingFlight(uint8_t t)
+uint8_t DoesQueenSquareLeaveBlackKingFlight(TChessboard& position, uint8_t t)
 {
-    const uint8_t q = m_byWhiteQueenSquare;
-    const uint8_t former = m_board[t];
-    m_byWhiteQueenSquare = t;
+    const uint8_t q = position.m_byWhiteQueenSquare;
+    const uint8_t former = position.m_board[t];
+    position.m_byWhiteQueenSquare = t;
     if (q < 64)
-        m_board[q] = EMPTY;
-    m_board[t] = WQ;
+        position.m_board[q] = EMPTY;
+    position.m_board[t] = WQ;
 
     uint8_t result = 0;
     for (int df = -1; df <= 1 && result == 0; ++df) {
         for (int dr = -1; dr <= 1; ++dr) {
-            const int f = m_byBlackKingFile + df, r = m_byBlackKingRank + dr;
+            const int f = position.m_byBlackKingFile + df, r = position.m_byBlackKingRank + dr;
             if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
                 continue;
-            if (!(m_board[Square(f, r)] & BLACK) && !IsSquareAttackedByWhite(f, r)) {
+            if (!(position.m_board[Square(f, r)] & BLACK) && !position.IsSquareAttackedByWhite(f, r)) {
                 result = 1;
                 break;
             }
         }
     }
 
-    m_byWhiteQueenSquare = q;
-    m_board[t] = former;
+    position.m_byWhiteQueenSquare = q;
+    position.m_board[t] = former;
     if (q < 64)
-        m_board[q] = WQ;
+        position.m_board[q] = WQ;
     return result;
 }
 
-TZugzwangTriangle& TChessboard::GetQueenTriangleSquares(TZugzwangTriangle& out, uint8_t queenSquare)
+TZugzwangTriangle& GetQueenTriangleSquares(TChessboard& position, TZugzwangTriangle& out, uint8_t queenSquare)
 {
     out.m_byFlags[0] = out.m_byFlags[1] = 0;
     out.m_byQueenSquares[0] = NONE;
     out.m_byQueenSquares[3] = NONE;
 
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     const int qf = FileOf(queenSquare), qr = RankOf(queenSquare);
     const int mf = 2 * qf - kf, mr = 2 * qr - kr;
     // The queen must stand on a diagonal of the king (callers make sure; anything else gives no triangle).
     const bool diagonal = qf != kf && std::abs(qf - kf) == std::abs(qr - kr);
-    if (diagonal && IsOnBoard(mf, mr) && !(m_board[Square(mf, mr)] & WHITE) && IsSegmentEmpty(m_board, mf, mr, qf, qr)) {
+    if (diagonal && IsOnBoard(mf, mr) && !(position.m_board[Square(mf, mr)] & WHITE) && IsSegmentEmpty(position.m_board, mf, mr, qf, qr)) {
         out.m_byQueenSquares[3] = queenSquare;
         // T1 on the king's file and M's rank, T2 on M's file and the king's rank; each with its three lines.
         const int corner[2][2] = {{kf, mr}, {mf, kr}};
         for (int i = 0; i < 2; ++i) {
             const int tf = corner[i][0], tr = corner[i][1];
             const uint8_t t = Square(tf, tr);
-            const bool blocked = (m_board[t] & WHITE) || !IsSegmentEmpty(m_board, qf, qr, tf, tr) ||
-                                 !IsSegmentEmpty(m_board, tf, tr, mf, mr) || !IsSegmentEmpty(m_board, tf, tr, kf, kr);
-            out.m_byQueenSquares[1 + i] = blocked || DoesQueenSquareLeaveBlackKingFlight(t) == 1 ? NONE : t;
+            const bool blocked = (position.m_board[t] & WHITE) || !IsSegmentEmpty(position.m_board, qf, qr, tf, tr) ||
+                                 !IsSegmentEmpty(position.m_board, tf, tr, mf, mr) || !IsSegmentEmpty(position.m_board, tf, tr, kf, kr);
+            out.m_byQueenSquares[1 + i] = blocked || DoesQueenSquareLeaveBlackKingFlight(position, t) == 1 ? NONE : t;
         }
         // The first Black piece from the queen towards the king.
         const int df = Sign(kf - qf), dr = Sign(kr - qr);
         int f = qf + df, r = qr + dr;
-        while (!(m_board[Square(f, r)] & BLACK))
+        while (!(position.m_board[Square(f, r)] & BLACK))
             f += df, r += dr;
-        if (m_board[Square(f, r)] != BR)
+        if (position.m_board[Square(f, r)] != BR)
             return out;
         out.m_byQueenSquares[0] = Square(mf, mr);
         out.m_byRookSquares[0] = Square(f, r);
@@ -90,9 +92,9 @@ TZugzwangTriangle& TChessboard::GetQueenTriangleSquares(TZugzwangTriangle& out, 
     return out;
 }
 
-bool TChessboard::MatchesStoredBoardExceptQueenAndRook(const TZugzwangTriangle& record) const
+bool MatchesStoredBoardExceptQueenAndRook(const TChessboard& position, const TZugzwangTriangle& record)
 {
-    if (m_byPieceCount[PC_WHITE_QUEENS] != 1 || m_byPieceCount[PC_BLACK_ROOKS] == 0)
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] != 1 || position.m_byPieceCount[PC_BLACK_ROOKS] == 0)
         return false;
     auto listed = [](const uint8_t* squares, int count, int square) {
         for (int i = 0; i < count; ++i)
@@ -101,7 +103,7 @@ bool TChessboard::MatchesStoredBoardExceptQueenAndRook(const TZugzwangTriangle& 
         return false;
     };
     for (int s = 0; s < 64; ++s) {
-        const uint8_t now = m_board[s], stored = record.m_board[s];
+        const uint8_t now = position.m_board[s], stored = record.m_board[s];
         if (now == stored)
             continue;
         if (now == BP || stored == BP) {

@@ -3,6 +3,7 @@
 // the stack and ask the searches' mate tests (through the core's hook table) about Black's replies.
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
@@ -72,14 +73,14 @@ bool CanBlackGiveDangerousCheck(const TChessboard&) { return true; }
 
 } // namespace
 
-bool TChessboard::IsMoveValidForPiece(const TMove& move) const
+bool IsMoveValidForPiece(const TChessboard& position, const TMove& move)
 {
     const uint8_t a = move.from, b = move.to;
     if (a >= 64 || b >= 64)
         return false;
     if (a == b)
-        return (m_byRestrictionMode & 3) != 0;
-    const uint8_t piece = m_board[a];
+        return (position.m_byRestrictionMode & 3) != 0;
+    const uint8_t piece = position.m_board[a];
     const int af = FileOf(a), ar = RankOf(a), bf = FileOf(b), br = RankOf(b);
     const int df = bf - af, dr = br - ar;
     switch (piece) {
@@ -92,11 +93,11 @@ bool TChessboard::IsMoveValidForPiece(const TMove& move) const
         if (ar != home || br != home || af != 4)
             return false;
         if (bf == 6)
-            return m_board[Square(7, home)] == rook && m_board[Square(5, home)] == EMPTY &&
-                   m_board[Square(6, home)] == EMPTY;
+            return position.m_board[Square(7, home)] == rook && position.m_board[Square(5, home)] == EMPTY &&
+                   position.m_board[Square(6, home)] == EMPTY;
         if (bf == 2)
-            return m_board[Square(0, home)] == rook && m_board[Square(1, home)] == EMPTY &&
-                   m_board[Square(2, home)] == EMPTY && m_board[Square(3, home)] == EMPTY;
+            return position.m_board[Square(0, home)] == rook && position.m_board[Square(1, home)] == EMPTY &&
+                   position.m_board[Square(2, home)] == EMPTY && position.m_board[Square(3, home)] == EMPTY;
         return false;
     }
     case WP:
@@ -107,34 +108,34 @@ bool TChessboard::IsMoveValidForPiece(const TMove& move) const
         if (ar == 0 || ar == 7 || std::abs(df) > 1)
             return false;
         if (df == 0) {
-            if (m_board[b] != EMPTY)
+            if (position.m_board[b] != EMPTY)
                 return false;
             if (dr == forward)
                 return true;
             // The double step: the square passed over must be empty too.
-            return dr == 2 * forward && ar == startRank && m_board[Square(af, ar + forward)] == EMPTY;
+            return dr == 2 * forward && ar == startRank && position.m_board[Square(af, ar + forward)] == EMPTY;
         }
         if (dr != forward)
             return false;
-        if (m_board[b] != EMPTY)
+        if (position.m_board[b] != EMPTY)
             return true;
         // En passant: the enemy pawn has just double-stepped to the square beside this one, on the capture's file.
-        if (m_pParent == nullptr)
+        if (position.m_pParent == nullptr)
             return false;
-        const uint8_t last = m_lastMove.to;
+        const uint8_t last = position.m_lastMove.to;
         const int passRank = white ? 4 : 3;
         return last < 64 && RankOf(last) == ar && ar == passRank && FileOf(last) == bf &&
-               m_board[last] == (white ? BP : WP) && m_lastMove.from == Square(bf, white ? 6 : 1);
+               position.m_board[last] == (white ? BP : WP) && position.m_lastMove.from == Square(bf, white ? 6 : 1);
     }
     case WB:
     case BB:
-        return AreDiagonal(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+        return AreDiagonal(af, ar, bf, br) && IsPathEmpty(position.m_board, af, ar, bf, br);
     case WR:
     case BR:
-        return AreStraight(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+        return AreStraight(af, ar, bf, br) && IsPathEmpty(position.m_board, af, ar, bf, br);
     case WQ:
     case BQ:
-        return AreAligned(af, ar, bf, br) && IsPathEmpty(m_board, af, ar, bf, br);
+        return AreAligned(af, ar, bf, br) && IsPathEmpty(position.m_board, af, ar, bf, br);
     case WN:
     case BN:
         return std::abs(df) * std::abs(dr) == 2;
@@ -143,47 +144,47 @@ bool TChessboard::IsMoveValidForPiece(const TMove& move) const
     }
 }
 
-bool TChessboard::HasBlackKingMoreFlightsThan(int count)
+bool HasBlackKingMoreFlightsThan(TChessboard& position, int count)
 {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    const uint8_t king = BlackKingSquare();
-    m_board[king] = EMPTY;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const uint8_t king = position.BlackKingSquare();
+    position.m_board[king] = EMPTY;
     int flights = 0;
     bool more = false;
     for (int df = -1; df <= 1 && !more; ++df)
         for (int dr = -1; dr <= 1 && !more; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((df == 0 && dr == 0) || !IsOnBoard(f, r) || IsBlack(m_board[Square(f, r)]))
+            if ((df == 0 && dr == 0) || !IsOnBoard(f, r) || IsBlack(position.m_board[Square(f, r)]))
                 continue;
-            if (!IsSquareAttackedByWhite(f, r) && ++flights > count)
+            if (!position.IsSquareAttackedByWhite(f, r) && ++flights > count)
                 more = true;
         }
-    m_board[king] = BK;
+    position.m_board[king] = BK;
     return more;
 }
 
-bool TChessboard::CanBlackPieceMove(int file, int rank) const
+bool CanBlackPieceMove(const TChessboard& position, int file, int rank)
 {
     const uint8_t square = Square(file, rank);
-    const uint8_t piece = m_board[square];
-    auto freeFor = [&](int f, int r) { return IsOnBoard(f, r) && !IsBlack(m_board[Square(f, r)]); };
+    const uint8_t piece = position.m_board[square];
+    auto freeFor = [&](int f, int r) { return IsOnBoard(f, r) && !IsBlack(position.m_board[Square(f, r)]); };
     switch (piece) {
     case BK:
-        return HasBlackKingFlightSquare(file, rank);
+        return position.HasBlackKingFlightSquare(file, rank);
     case BP: {
         if (rank == 0)
             return false;
-        if (m_board[Square(file, rank - 1)] == EMPTY)
+        if (position.m_board[Square(file, rank - 1)] == EMPTY)
             return true;
         for (int df : {-1, 1})
-            if (IsOnBoard(file + df, rank - 1) && (m_board[Square(file + df, rank - 1)] & WHITE))
+            if (IsOnBoard(file + df, rank - 1) && (position.m_board[Square(file + df, rank - 1)] & WHITE))
                 return true;
         if (rank == 3) {
             for (int df : {-1, 1}) {
-                if (!IsOnBoard(file + df, 3) || m_board[Square(file + df, 3)] != WP)
+                if (!IsOnBoard(file + df, 3) || position.m_board[Square(file + df, 3)] != WP)
                     continue;
                 const uint8_t beside = Square(file + df, 3);
-                if (m_lastMove.to == beside && m_lastMove.from == beside - 16)
+                if (position.m_lastMove.to == beside && position.m_lastMove.from == beside - 16)
                     return true;
             }
         }
@@ -204,7 +205,7 @@ bool TChessboard::CanBlackPieceMove(int file, int rank) const
     case BN: {
         const uint8_t row = KnightJumps.m_byRow[square];
         for (int i = 0; i < KnightJumps.m_byCount[row]; ++i)
-            if (!IsBlack(m_board[square + KnightJumps.m_chOffsets[row][i]]))
+            if (!IsBlack(position.m_board[square + KnightJumps.m_chOffsets[row][i]]))
                 return true;
         return false;
     }
@@ -213,22 +214,22 @@ bool TChessboard::CanBlackPieceMove(int file, int rank) const
     }
 }
 
-uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) const
+uint8_t GenerateLegalBlackMoves(const TChessboard& position, TMove* moves)
 {
-    const uint8_t count = GenerateEveryBlackMove(*this, moves);
-    return FilterLegalBlackMoves(moves, count);
+    const uint8_t count = GenerateEveryBlackMove(position, moves);
+    return FilterLegalBlackMoves(position, moves, count);
 }
 
-bool TChessboard::GenerateNextWhitePieceMoves(TMove* moves, uint8_t* count, uint8_t* cursor) const
+bool GenerateNextWhitePieceMoves(const TChessboard& position, TMove* moves, uint8_t* count, uint8_t* cursor)
 {
-    if (m_chWhiteKingChecker >= 0) {
-        *count = static_cast<uint8_t>(*count + GenerateWhiteEvasions(moves + *count));
+    if (position.m_chWhiteKingChecker >= 0) {
+        *count = static_cast<uint8_t>(*count + position.GenerateWhiteEvasions(moves + *count));
         return false;
     }
     for (int sq = *cursor; sq < 64; ++sq) {
-        if (!(m_board[sq] & WHITE))
+        if (!(position.m_board[sq] & WHITE))
             continue;
-        const uint8_t n = GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves);
+        const uint8_t n = position.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves);
         if (n != 0) {
             *count = n;
             *cursor = static_cast<uint8_t>(sq + 1);
@@ -239,17 +240,17 @@ bool TChessboard::GenerateNextWhitePieceMoves(TMove* moves, uint8_t* count, uint
     return false;
 }
 
-bool TChessboard::HasMateInTwoByMoveToSquare(uint8_t square)
+bool HasMateInTwoByMoveToSquare(TChessboard& position, uint8_t square)
 {
-    if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne == nullptr || m_pSearchContext == nullptr || square >= 64)
+    if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne == nullptr || position.m_pSearchContext == nullptr || square >= 64)
         return false;
-    TMove moves[MAX_GENERATED_MOVES];
-    const uint8_t count = m_bPieceSquaresValid == 1 ? GenerateWhiteMovesToSquareByPieceList(moves, square)
-                                                    : GenerateWhiteMovesToSquare(moves, square);
-    TChessboard* child = ChildSlot(*this);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t count = position.m_bPieceSquaresValid == 1 ? GenerateWhiteMovesToSquareByPieceList(position, moves, square)
+                                                    : GenerateWhiteMovesToSquare(position, moves, square);
+    TChessboard* child = ChildSlot(position);
     for (uint8_t i = 0; i < count; ++i) {
-        *child = *this;
-        child->m_pParent = this;
+        *child = position;
+        child->m_pParent = &position;
         if (child->MakeWhiteMove(&moves[i]) == 0)
             continue;
         if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne(*child))
@@ -258,7 +259,7 @@ bool TChessboard::HasMateInTwoByMoveToSquare(uint8_t square)
     return false;
 }
 
-uint8_t TChessboard::FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square)
+uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square)
 {
     const bool mainDiagonal = FileOf(square) == RankOf(square);
     for (int i = 0; i < 8; ++i) {
@@ -269,23 +270,23 @@ uint8_t TChessboard::FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uin
     return 255;
 }
 
-bool TChessboard::CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart)
+bool CanKeepBlackKingOnEdge(TChessboard& position, int depth, bool kingsTwoApart)
 {
-    if (!IsBlackKingOffEdge(*this) && (!kingsTwoApart || KingsDistance(*this) == 2))
+    if (!IsBlackKingOffEdge(position) && (!kingsTwoApart || KingsDistance(position) == 2))
         return true;
-    if (m_pSearchContext == nullptr || m_wPliesLeft < 2)
+    if (position.m_pSearchContext == nullptr || position.m_wPliesLeft < 2)
         return false;
-    TMove moves[MAX_GENERATED_MOVES];
-    const int count = GenerateEveryWhiteMove(*this, moves);
-    TChessboard* child = ChildSlot(*this);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const int count = GenerateEveryWhiteMove(position, moves);
+    TChessboard* child = ChildSlot(position);
     for (int i = 0; i < count; ++i) {
-        *child = *this;
-        child->m_pParent = this;
+        *child = position;
+        child->m_pParent = &position;
         if (child->MakeWhiteMove(&moves[i]) == 0)
             continue;
         TChessboard& c = *child;
         // A capture of a Black officer that leaves White's queen safe.
-        if (IsBlackOfficer(m_board[moves[i].to]) && c.m_byPieceCount[PC_WHITE_QUEENS] != 0) {
+        if (IsBlackOfficer(position.m_board[moves[i].to]) && c.m_byPieceCount[PC_WHITE_QUEENS] != 0) {
             uint8_t queen = c.m_byWhiteQueenSquare;
             if (!c.m_bPieceSquaresValid || queen >= 64 || c.m_board[queen] != WQ)
                 for (queen = 0; queen < 64 && c.m_board[queen] != WQ; ++queen) {
@@ -300,11 +301,11 @@ bool TChessboard::CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart)
             }
         }
         if (c.m_chBlackKingChecker >= 0) {
-            if (c.CanBlackKeepOffEdge(depth, kingsTwoApart))
+            if (CanBlackKeepOffEdge(c, depth, kingsTwoApart))
                 return true;
         } else if (!CanBlackGiveDangerousCheck(c)) {
             // A quiet move: only the Black king's steps inside b2-g7 are examined.
-            TMove replies[MAX_GENERATED_MOVES + 1];
+            TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
             const uint8_t n = c.GenerateBlackPieceMoves(c.BlackKingSquare(), replies);
             bool holds = true;
             TChessboard* grandchild = ChildSlot(c);
@@ -317,7 +318,7 @@ bool TChessboard::CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart)
                 const uint8_t made = grandchild->MakeBlackMove(&replies[j], false);
                 if (made == 0)
                     continue;
-                holds = made != 255 && depth >= 2 && grandchild->CanKeepBlackKingOnEdge(depth - 1, kingsTwoApart);
+                holds = made != 255 && depth >= 2 && CanKeepBlackKingOnEdge(*grandchild, depth - 1, kingsTwoApart);
             }
             if (holds)
                 return true;
@@ -326,17 +327,17 @@ bool TChessboard::CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart)
     return false;
 }
 
-bool TChessboard::CanBlackKeepOffEdge(int depth, bool kingsTwoApart)
+bool CanBlackKeepOffEdge(TChessboard& position, int depth, bool kingsTwoApart)
 {
-    if (m_pSearchContext == nullptr)
+    if (position.m_pSearchContext == nullptr)
         return false;
-    TMove replies[MAX_GENERATED_MOVES + 1];
-    const uint8_t count = GenerateEveryBlackMove(*this, replies);
-    TChessboard* child = ChildSlot(*this);
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+    const uint8_t count = GenerateEveryBlackMove(position, replies);
+    TChessboard* child = ChildSlot(position);
     bool played = false;
     for (uint8_t i = 0; i < count; ++i) {
-        *child = *this;
-        child->m_pParent = this;
+        *child = position;
+        child->m_pParent = &position;
         const uint8_t made = child->MakeBlackMove(&replies[i], false);
         if (made == 0)
             continue;
@@ -347,11 +348,11 @@ bool TChessboard::CanBlackKeepOffEdge(int depth, bool kingsTwoApart)
         if (!IsBlackKingOffEdge(c) && !(kingsTwoApart && KingsDistance(c) > 2))
             continue;
         if (depth >= 2) {
-            if (!c.CanKeepBlackKingOnEdge(depth - 1, kingsTwoApart))
+            if (!CanKeepBlackKingOnEdge(c, depth - 1, kingsTwoApart))
                 return false;
         } else if (!AskMateInOne(c) && !IsReplyAnsweredByPromotionOrCapture(c)) {
             return false;
         }
     }
-    return played || m_chBlackKingChecker >= 0;
+    return played || position.m_chBlackKingChecker >= 0;
 }

@@ -2,6 +2,7 @@
 // pieces still stand, whether a promoted Black piece or a minor piece on the edge has just moved out.
 #include <cstdlib>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 
 using namespace predicates;
@@ -40,13 +41,13 @@ uint8_t CountBlockedTracked(const TChessboard& p)
         const int f = FileOf(now), r = RankOf(now);
         bool blocked;
         if constexpr (Kind == BLOCKED_QUEEN)
-            blocked = p.IsBlackQueenBlocked(f, r, visited, scratch);
+            blocked = IsBlackQueenBlocked(p, f, r, visited, scratch);
         else if constexpr (Kind == BLOCKED_ROOK)
-            blocked = p.IsBlackRookBlocked(f, r, visited, scratch);
+            blocked = IsBlackRookBlocked(p, f, r, visited, scratch);
         else if constexpr (Kind == BLOCKED_BISHOP)
-            blocked = p.IsBlackBishopBlocked(f, r, visited, scratch, 1);
+            blocked = IsBlackBishopBlocked(p, f, r, visited, scratch, 1);
         else
-            blocked = p.AreKnightJumpsOnBlackPiecesOrKing(f, r, true);
+            blocked = AreKnightJumpsOnBlackPiecesOrKing(p, f, r, true);
         if (blocked)
             ++count;
     }
@@ -55,32 +56,32 @@ uint8_t CountBlockedTracked(const TChessboard& p)
 
 } // namespace
 
-uint8_t TChessboard::CountBlockedTrackedBlackQueens() const { return CountBlockedTracked<BLOCKED_QUEEN>(*this); }
-uint8_t TChessboard::CountBlockedTrackedBlackRooks() const { return CountBlockedTracked<BLOCKED_ROOK>(*this); }
-uint8_t TChessboard::CountBlockedTrackedBlackBishops() const { return CountBlockedTracked<BLOCKED_BISHOP>(*this); }
-uint8_t TChessboard::CountBlockedTrackedBlackKnights() const { return CountBlockedTracked<BLOCKED_KNIGHT>(*this); }
+uint8_t CountBlockedTrackedBlackQueens(const TChessboard& position) { return CountBlockedTracked<BLOCKED_QUEEN>(position); }
+uint8_t CountBlockedTrackedBlackRooks(const TChessboard& position) { return CountBlockedTracked<BLOCKED_ROOK>(position); }
+uint8_t CountBlockedTrackedBlackBishops(const TChessboard& position) { return CountBlockedTracked<BLOCKED_BISHOP>(position); }
+uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position) { return CountBlockedTracked<BLOCKED_KNIGHT>(position); }
 
-uint8_t TChessboard::CountTrackedBlackHeavyPieces() const
+uint8_t CountTrackedBlackHeavyPieces(const TChessboard& position)
 {
-    if (m_pSearchContext == nullptr)
+    if (position.m_pSearchContext == nullptr)
         return 0;
-    const TSearchState& state = m_pSearchContext->m_state;
+    const TSearchState& state = position.m_pSearchContext->m_state;
     uint8_t count = state.m_byTrackedHeavySetAside;
     for (int i = 0; i < state.m_byTrackedPieceCount && i < 8; ++i) {
-        const uint8_t s = m_byMovedBlackPieces[i];
-        if (s < 64 && (m_board[s] & 0x88) == 0x88)
+        const uint8_t s = position.m_byMovedBlackPieces[i];
+        if (s < 64 && (position.m_board[s] & 0x88) == 0x88)
             ++count;
     }
     return count;
 }
 
-bool TChessboard::DidPromotedBlackPieceMove() const
+bool DidPromotedBlackPieceMove(const TChessboard& position)
 {
-    const uint8_t from = m_lastMove.from;
+    const uint8_t from = position.m_lastMove.from;
     if (from > 7)
         return false;
     // The positions two, four, six ... plies up the chain, each after an earlier Black move.
-    const TChessboard* p = m_pParent != nullptr ? m_pParent->m_pParent : nullptr;
+    const TChessboard* p = position.m_pParent != nullptr ? position.m_pParent->m_pParent : nullptr;
     while (p != nullptr && p->m_pParent != nullptr) {
         if (p->m_lastMove.to == from)
             return p->m_pParent->m_board[p->m_lastMove.from] == BP;
@@ -89,58 +90,58 @@ bool TChessboard::DidPromotedBlackPieceMove() const
     return false;
 }
 
-bool TChessboard::DidBlackMinorPieceBreakOut() const
+bool DidBlackMinorPieceBreakOut(const TChessboard& position)
 {
-    const TChessboard* q = m_pParent;
+    const TChessboard* q = position.m_pParent;
     if (q == nullptr)
         return false;
-    const uint8_t f = m_lastMove.from, t = m_lastMove.to;
+    const uint8_t f = position.m_lastMove.from, t = position.m_lastMove.to;
     if (f > 63 || t > 63)
         return false;
     auto onEdge = [](uint8_t s) { return FileOf(s) == 0 || FileOf(s) == 7 || RankOf(s) == 0 || RankOf(s) == 7; };
     if (!onEdge(f) || onEdge(t))
         return false;
-    const uint8_t code = m_board[t];
+    const uint8_t code = position.m_board[t];
     if (code != BB && code != BN)
         return false;
-    if (q->IsSquareAttackedByBlack(FileOf(f), RankOf(f)) || !IsSquareAttackedByBlack(FileOf(t), RankOf(t)))
+    if (q->IsSquareAttackedByBlack(FileOf(f), RankOf(f)) || !position.IsSquareAttackedByBlack(FileOf(t), RankOf(t)))
         return false;
     if (code == BN)
         return true;
-    return q->CountDiagonalExits(f) == 1 && CountDiagonalExits(t) > 1;
+    return CountDiagonalExits(*q, f) == 1 && CountDiagonalExits(position, t) > 1;
 }
 
 // Not yet complete: the walks that decide whether a Black queen, rook or bishop is shut in. No piece counts as
 // blocked, so the blocked-piece counts below the root are 0 and the heuristics relying on them stay cautious.
-bool TChessboard::IsBlackQueenBlocked(int, int, TSquareList&, TSquareList&) const { return false; }
-bool TChessboard::IsBlackRookBlocked(int, int, TSquareList&, TSquareList&) const { return false; }
-bool TChessboard::IsBlackBishopBlocked(int, int, TSquareList&, TSquareList&, int) const { return false; }
+bool IsBlackQueenBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&) { return false; }
+bool IsBlackRookBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&) { return false; }
+bool IsBlackBishopBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&, int) { return false; }
 
-bool TChessboard::AreKnightJumpsOnBlackPiecesOrKing(int file, int rank, bool kingCounts) const
+bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts)
 {
     if (!IsOnBoard(file, rank))
         return false;
     const uint8_t s = Square(file, rank);
     const int row = KnightJumps.m_byRow[s];
     for (int i = 0; i < KnightJumps.m_byCount[row]; ++i) {
-        const uint8_t code = m_board[s + KnightJumps.m_chOffsets[row][i]];
+        const uint8_t code = position.m_board[s + KnightJumps.m_chOffsets[row][i]];
         if ((code & BLACK) == 0 || (code == BK && !kingCounts))
             return false;
     }
     return true;
 }
 
-uint8_t TChessboard::CountDiagonalExits(uint8_t square) const
+uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return 0;
     const int f = FileOf(square), r = RankOf(square);
-    const uint8_t colour = m_board[square] & (WHITE | BLACK);
+    const uint8_t colour = position.m_board[square] & (WHITE | BLACK);
     uint8_t count = 0;
     for (int df = -1; df <= 1; df += 2)
         for (int dr = -1; dr <= 1; dr += 2)
             if (IsOnBoard(f + df, r + dr)
-                && (colour == 0 || (m_board[Square(f + df, r + dr)] & colour) == 0))
+                && (colour == 0 || (position.m_board[Square(f + df, r + dr)] & colour) == 0))
                 ++count;
     return count;
 }

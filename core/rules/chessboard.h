@@ -396,15 +396,6 @@ private:
     TChessboard(const TChessboard& source, TCloneContextTag);
 
 public:
-    // ---- Black king zone ---------------------------------------------------------------------------------
-    // Quick pre-test of the mate-in-one searches. Preconditions: White not in check and without a queen, tracked
-    // White piece squares valid, at most one White rook, bishop or knight in all, no White pawn on the 7th rank,
-    // setup flag 0x20 clear, the Black king off every edge. Result: the free cells of the 3x3 zone around the Black
-    // king minus one (the number of free flight squares when Black is not in check). With exactly two free
-    // squares *pairOnDiagonal is set to 1 when they lie on one diagonal, else 0; with exactly three *rowOfThree is
-    // set to 1 when they form the zone's row above or below the king, else 0; otherwise the flags are untouched.
-    uint8_t CountBlackKingZoneFreeSquares(uint8_t* pairOnDiagonal, uint8_t* rowOfThree) const;
-
     // ---- Move maker of the mate tests --------------------------------------------------------------------
     // The light twin of MakeWhiteMove for the leaf mate tests (copy-make, same calling rules): the move
     // restrictions, legality, capture and promotion bookkeeping and the Black king's checker field, but none of
@@ -431,184 +422,15 @@ public:
     // move whose squares coincide matches only (0, 0).
     static bool IsMoveAlongDirection(const TMove& move, int fileStep, int rankStep);
 
-    // ---- Position predicates of the heuristics -----------------------------------------------------------
-    // (core/predicates/king_surroundings.cpp, attack_moves.cpp, material_tests.cpp, pawn_tests.cpp, tracked_pieces.cpp,
-    // promotion_tests.cpp, king_march.cpp, capture_tests_ext.cpp.) None of them changes the position in the end:
-    // squares emptied or pieces lifted for a test are put back, trial moves go to the next slot of the stack.
-    // Black king's surroundings (core/predicates/king_surroundings.cpp).
-    bool IsWhitePawnNextToBlackKing() const;
-    // A White pawn next to the Black king above the 2nd rank, defended by another White pawn diagonally below it.
-    bool IsProtectedWhitePawnNextToBlackKing() const;
-    // A Black piece other than the king within king distance distance + 1 of the Black king.
-    bool HasBlackPieceNearBlackKing(int distance) const;
-    // The White piece on the square has a legal move after which it, or a White line piece it uncovers, attacks or
-    // occupies a neighbour of the Black king; false for a square without a White piece.
-    bool CanWhitePieceReachBlackKingFlight(uint8_t square) const;
-    // SH_KEEPKINGONTHEEDGE or SH_KEEPKINGWITHINEXTEDGE, or (with withSurrounded) SH_ASSERTBLACKKINGSURROUNDED.
-    bool IsEdgeHeuristicActive(bool withSurrounded) const;
-
-    // Black king flights and near-king tests (core/predicates/king_surroundings.cpp).
-    // Neighbours of the Black king without a Black piece that White does not attack (the king stays on its square).
-    uint8_t CountBlackKingFlightSquares() const;
-    // The same count; the squares are written to the search state's m_byFlightSquares (when there is a context).
-    uint8_t ListBlackKingFlightSquares() const;
-    // With the Black king lifted: the squares next to (file, rank) without a Black piece that White does not attack.
-    uint8_t CountBlackKingFlightsFrom(int file, int rank) const;
-    // CountBlackKingFlightsFrom with the piece on the square lifted.
-    uint8_t CountBlackKingFlightsFromWithoutPiece(int file, int rank, uint8_t square);
-    bool HasBlackKingTwoStepEscape() const;
-    bool HasQueenSupportedSquareNear(int file, int rank) const;
-    bool IsSquareBackedByWhiteRookOrQueen(int file, int rank) const;
-    bool DoesBlackPieceReachWhiteKingArea(int file, int rank) const;
-    // White to move: some legal White move leaves the Black king no safe neighbour inside b2-g7.
-    bool CanWhiteDenyInnerFlights();
-    // Flights (king lifted) after the move of the side to move; 8 when the make answers 255, 0 when refused.
-    uint8_t CountBlackKingFlightsAfterMove(TMove move);
-    // Black to move: the largest flight count over Black's legal replies; 9 when a reply ends White's chances.
-    uint8_t GetMaxBlackKingFlightsAfterReply();
-
-    // Moves that bring a piece to attack a square (core/predicates/attack_moves.cpp).
-    bool CanWhiteMoveToAttackSquare(int file, int rank);
-    bool CanWhitePieceMoveToAttackSquare(int file, int rank);
-    uint8_t CollectWhiteMovesToAttackSquare(int file, int rank, TMove* moves);
-    // With the pawn's square empty: the promotions on (promoFile, promoRank) from which the new piece attacks the
-    // target (knight; queen then rook; queen then bishop); 0 to 2 moves.
-    uint8_t GetPromotionsAttackingSquare(int pawnFile, int pawnRank, int promoFile, int promoRank, int targetFile,
-                                         int targetRank, TMove* moves) const;
-
-    // Legality filters and small move tests (core/predicates/capture_tests_ext.cpp).
-    // Keep, in order, the moves after which the mover's king is not attacked; returns the new count.
-    uint8_t FilterLegalBlackMoves(TMove* moves, uint8_t count) const;
-    uint8_t FilterLegalWhiteMoves(TMove* moves, uint8_t count) const;
-    // Black to move: Black has at least one legal move (evasions when in check).
-    bool BlackHasLegalMove();
-    bool CanWhitePieceMoveLegally(uint8_t square) const;
-    bool CanBlackPieceMoveLegally(int file, int rank) const;
-    // The legal White moves onto the square (see the capture rules: a pawn promoting there gives a knight move).
-    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* moves) const;
-    bool CanWhitePieceMoveTo(uint8_t from, uint8_t to) const;
-    uint8_t CountBlackPawnMovesFrom(int file, int rank) const;
-    uint8_t CountBlackPawnMoves() const;
-    bool DoesPieceAttackSquareThrough(uint8_t target, uint8_t pieceSquare, uint8_t emptiedSquare);
-    bool IsSafeCaptureWithPromotingPawn(uint8_t square) const;
-    bool CanBlackCaptureLastMovedWhitePiece() const;
-    // Check tests of one White piece; with Black to move (not in check) Black passes first.
-    bool CanWhitePieceCheckOrUncover(uint8_t square);
-    bool HasWhitePieceUnattackedCheck(uint8_t square);
-
-    // Material and capture tests (core/predicates/material_tests.cpp).
-    bool IsBlackKingZoneDominated();
-    bool CanWhiteWinMaterialNearKing();
-    bool CanWhiteGainMaterialWithTest(int plies, int balance);
-    uint8_t CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TMove* moves);
-    int8_t GetDiscoveredCheckerOfWhitePawnMove(uint8_t from, uint8_t to) const;
-    bool CanWhiteCaptureOnSquare(int file, int rank);
-    bool CanBlackSavePieceOnSquare(int file, int rank);
-    uint8_t CountWhitePiecesControllingBlackKingZone() const;
-    bool HasMobileBlackMinorOrMajorPiece();
-    // out[0] flag, out[1] value of a White pawn's promotion threat (the pawn lifted for the test).
-    void EvaluateWhitePromotionThreat(uint8_t* out, int fromFile, int fromRank, int toFile, int toRank);
-    uint8_t GetWhiteImmediateCaptureValue() const;
-    bool IsDiscoveredCheckByWhitePawnMove(const TMove& move) const;
-    // Static exchange tests (core/predicates/material_tests.cpp).
-    uint8_t FindBestCaptureTargetForWhitePiece(uint8_t square) const;
-    bool CanWhiteWinPieceAfterMove(int file, int rank, uint8_t from, uint8_t to);
-    bool CanBlackCaptureWhiteOfficer() const;
-    bool CanBlackCaptureWhiteOfficerExcept(uint8_t square) const;
-    bool CanBlackCaptureWhiteOfficerAfterMove(uint8_t from, uint8_t to);
-
-    // Pawn tests (core/predicates/pawn_tests.cpp): stopping a White pawn, promotion races, pawn counts, one-colour tests.
-    bool IsSquareCapturableAfterEveryWhiteMove(uint8_t square);
-    bool CanBlackCheckThenReachSquare(uint8_t square);
-    uint8_t CanBlackStopAdvancedPawn(uint8_t square);
-    bool CanBlackStopEveryPawnAdvance(uint8_t square);
-    bool CanAnyBlackPieceReachSquare(int file, int rank);
-    bool CanOtherBlackPieceReachSquare(int file, int rank);
-    uint8_t GetFreePawnPromotionMoves(bool captures);
-    uint8_t GetPromotionMovesAfterKingCapture(uint8_t square);
-    bool IsWhitePromotionUnstoppable();
-    uint8_t CountBlackPawnsNearPromotion(bool withThirdRank) const;
+    // ---- Material signs that the make-move routines read (core/rules/material_signs.cpp) --------------------
+    // Black pawns within king distance reach + 1 of the Black king.
     uint8_t CountBlackPawnsInKingBox(int reach) const;
-    uint8_t CountWhitePawnsInBlackKingBox(int reach) const;
-    bool HasMovableBlackPawn() const;
-    bool CanBlackPawnMove(uint8_t square) const;
-    bool CanBlackPawnCaptureFrom(uint8_t square) const;
-    bool CanSomeBlackPawnCapture() const;
-    bool IsMobileBlackPawnGuardedByListedPiece() const;
-    bool AreKnightApproachSquaresCovered() const;
-    bool AreBlackPawnsOffSquareColour(int colour) const;
-    uint8_t CanBlackBishopBeIgnored(uint8_t square) const;
-
-    // Tracked and blocked Black pieces (core/predicates/tracked_pieces.cpp).
-    uint8_t CountBlockedTrackedBlackQueens() const;
-    uint8_t CountBlockedTrackedBlackRooks() const;
-    uint8_t CountBlockedTrackedBlackBishops() const;
-    uint8_t CountBlockedTrackedBlackKnights() const;
-    uint8_t CountTrackedBlackHeavyPieces() const;
-    bool DidPromotedBlackPieceMove() const;
-    bool DidBlackMinorPieceBreakOut() const;
-    bool IsBlackQueenBlocked(int file, int rank, TSquareList& visited, TSquareList& scratch) const;
-    bool IsBlackRookBlocked(int file, int rank, TSquareList& visited, TSquareList& scratch) const;
-    bool IsBlackBishopBlocked(int file, int rank, TSquareList& visited, TSquareList& scratch, int flag) const;
-    bool AreKnightJumpsOnBlackPiecesOrKing(int file, int rank, bool kingCounts) const;
-    uint8_t CountDiagonalExits(uint8_t square) const;
-
-    // Promotion tests (core/predicates/promotion_tests.cpp): move adders, battery moves, safe promotions.
-    uint8_t AddWhitePromotionMoves(uint8_t count, TMove* moves);
-    uint8_t AddWhiteSixthRankPawnMoves(uint8_t count, TMove* moves);
-    uint8_t AddForcingWhiteEvasions(uint8_t count, TMove* moves);
-    bool IsSafeCheckingPromotion(int fromFile, int fromRank, int toFile, int toRank);
-    uint8_t AddBatteryRearPieceMoves(uint8_t count, TMove* moves) const;
-    bool IsSoleGuardOfBlackPromotion(uint8_t square);
-    bool HasBlackExactlyOneLegalMove();
-    bool HasSafeImmediatePromotion();
-    bool HasSafeWhitePromotionOrPromotedQueen();
-    bool HasSafeWhitePromotionOrNewQueen();
-    bool HasSafeWhitePromotion();
-    bool CanWhiteForcePromotionWithoutPieceAt(uint8_t square);
-    bool CanWhiteCaptureAndForcePromotion(uint8_t square);
-    bool DoAllBlackMovesAllowSafePromotion();
-    bool CanWhiteForcePromotion();
-
-    // King march and the heuristics set-up tests (core/predicates/king_march.cpp).
-    bool DetectWhiteKingMarch(bool requireUnblockHeuristic);
-    bool DetectWhiteKingMarchAfterForcingMoves(int depth);
-    bool IsWhiteDiagonalPieceOnBlackKingDiagonal() const;
-    uint8_t RemoveWhiteQueen();
-    uint8_t CountWhiteAttackedNeighbours(int file, int rank) const;
-    bool PinsImmobileBlackPiece(uint8_t square) const;
-    bool IsSweepingWhiteRookPosition();
-    bool IsSweepingRookPreferred() const;
-    uint8_t IsBishopsAgainstRookPawnsEnding() const;
-    uint8_t GetKingNearCornerDistance() const;
-    bool IsBlackKingHemmedNextToEdge() const;
-    uint8_t IsQueenAgainstRookEnding() const;
-    uint8_t CountUnblockedWhitePawns() const;
-    uint8_t CountBlackPiecesWithSafeMove();
-
-    // ---- Heuristic position tests ----
-    // Small tests of the special heuristics, the cut test, the node filter and the make-move routines; none of
-    // them changes the position in the end (a piece lifted or a king moved for a test is put back), except
-    // LiftLoneWhiteMinorPiece, whose caller puts the piece back. (core/predicates/position_tests.cpp)
-    // IsSquareAttackedByWhite, except that a White line piece also attacks through White pieces other than pawns.
-    bool IsSquareAttackedByWhiteXRay(int file, int rank) const;
-    // One of the first count squares (those below 64) holds a piece worth less than value (empty square: 0).
-    bool HasPieceValuedBelow(int count, const uint8_t* squares, int value) const;
-    // A Black queen on the square with fewer than 3 moves.
-    bool IsBlackQueenNearlyTrapped(uint8_t square) const;
-    // The square of the only Black attacker of the square when it is a Black pawn that Black does not defend; else 0.
-    uint8_t GetLoneUndefendedBlackPawnAttacker(uint8_t square) const;
-    // A piece of the context's third key-square list, followed to its square now, stands within one file of the
-    // square with a free path to the 8th rank and no Black pawn beside that path.
-    bool HasTrackedPieceFreePathToLastRank(uint8_t square) const;
-    // White is in a direct single check by the piece that has just moved and can take it.
-    bool CanWhiteCaptureCheckingPiece() const;
-    // Appends the pinned White rooks, bishops and knights (never queens or pawns).
-    void ListPinnedWhiteOfficers(TSquareList& out) const;
-    // The Black piece on the square cannot leave its pin line to the Black king.
-    bool IsPinnedImmobileToBlackKing(int file, int rank) const;
-    // After Black took on its last move's square a White piece that was pinned there: White cannot answer.
-    bool IsCaptureOfPinnedWhitePieceUnanswered() const;
+    // Black pawns within king distance 2 of the Black king.
+    uint8_t CountBlackPawnsNearBlackKing() const;
+    // A Black pawn on the file, ranks 2 to 7.
+    bool HasBlackPawnOnFile(int file) const;
+    // Some White pawn can take a Black piece, or take en passant a Black pawn that has just double-stepped.
+    bool CanWhitePawnCaptureAny() const;
     // No White pawn can promote within the White moves left, nor come near the Black king.
     bool NoWhitePawnCanPromoteInTime() const;
     bool WhiteHasBishopsOnBothColours() const;
@@ -618,65 +440,11 @@ public:
     // White bishop and rook pawn against the bare Black king, the bishop not covering the promotion square: drawn.
     bool IsWrongBishopEndingDrawn() const;
     // Takes White's lone bishop or knight off the board (counter lowered) unless that uncovers a White line piece
-    // on the Black king: its code ('D' or 'P'), its square in *squareOut; 0 when nothing was lifted.
+    // on the Black king: its code ('D' or 'P'), its square in *squareOut; 0 when nothing was lifted. The caller
+    // puts the piece back.
     uint8_t LiftLoneWhiteMinorPiece(uint8_t* squareOut);
 
-    // Pawn races (core/predicates/pawn_race_tests.cpp). A White pawn on the 7th rank (square given) promotes unstopped.
-    bool IsWhitePawnPromotable(uint8_t square) const;
-    bool HasPromotableWhitePawn() const;
-    // A Black pawn on the 2nd rank (square given) promotes unstopped; the first such pawn, or 255.
-    bool IsBlackPawnPromotable(uint8_t square) const;
-    uint8_t FindPromotableBlackPawn() const;
-    // Moving the White king to the square would let a Black pawn on the 2nd or 3rd rank run (king moved and
-    // put back).
-    bool CanBlackPawnRunWithWhiteKingOn(uint8_t square);
-    // A Black pawn on the file, ranks 2 to 7.
-    bool HasBlackPawnOnFile(int file) const;
-    // Black pawns in front of a White pawn on (file, rank), or able to meet it from a neighbouring file.
-    uint8_t CountBlackPawnsAhead(int file, int rank) const;
-    // A Black pawn on the file or a neighbouring file above the rank (false: a passed pawn).
-    bool HasBlackPawnAhead(int file, int rank) const;
-    bool IsBlackKingEscortingPawn() const;
-
-    // Legality, mobility and reply tests (core/predicates/reply_tests.cpp).
-    // Geometric test of a stored move for the piece on its from square (castling rights are not examined).
-    bool IsMoveValidForPiece(const TMove& move) const;
-    // The Black king, lifted, has more than count flight squares.
-    bool HasBlackKingMoreFlightsThan(int count);
-    // The Black piece on the square has a move, pins and check ignored.
-    bool CanBlackPieceMove(int file, int rank) const;
-    // Every legal Black move (a pass included under a square-colour restriction; the evasions in check).
-    uint8_t GenerateLegalBlackMoves(TMove* moves) const;
-    // White's moves piece by piece from *cursor on: the next piece's moves (count set, cursor moved on, true), or
-    // White's evasions added to the count when in check (false), or false when the board is exhausted.
-    bool GenerateNextWhitePieceMoves(TMove* moves, uint8_t* count, uint8_t* cursor) const;
-    // White to move: a legal White move onto the square after which every Black reply allows a mate in one.
-    bool HasMateInTwoByMoveToSquare(uint8_t square);
-    // White to move / Black to move: White keeps the Black king on the edge by checks within depth.
-    bool CanKeepBlackKingOnEdge(int depth, bool kingsTwoApart);
-    bool CanBlackKeepOffEdge(int depth, bool kingsTwoApart);
-    // The first Black piece on the long diagonal of the square (a1-h8 when file = rank, else h1-a8), or 255.
-    static uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square);
-
-    // Services of the predicates used here (core/predicates/predicates.cpp).
-    // Black pawns within king distance 2 of the Black king.
-    uint8_t CountBlackPawnsNearBlackKing() const;
-    // Some White pawn can take a Black piece, or take en passant a Black pawn that has just double-stepped.
-    bool CanWhitePawnCaptureAny() const;
-    // White moves onto the square (captures there; promotions as four moves); the second form reads the White
-    // piece-square fields. Pseudo-legal.
-    uint8_t GenerateWhiteMovesToSquare(TMove* moves, uint8_t square) const;
-    uint8_t GenerateWhiteMovesToSquareByPieceList(TMove* moves, uint8_t square) const;
-
-    // ---- Queen triangle and problem bookkeeping (core/predicates/queen_triangle.cpp, core/problem/problem_bookkeeping.cpp) ----
-    // With the White queen put on t (and put back): some neighbour of the Black king holds no Black piece and
-    // is not attacked by White. 0 or 1.
-    uint8_t DoesQueenSquareLeaveBlackKingFlight(uint8_t t);
-    // Fills the triangle squares around the queen on queenSquare (the record: core/predicates/queen_triangle.h).
-    struct TZugzwangTriangle& GetQueenTriangleSquares(struct TZugzwangTriangle& out, uint8_t queenSquare);
-    // The board equals the record's stored board up to the queen among its queen squares, the Black rook among
-    // its rook squares and Black pawns (one White queen and a Black rook required).
-    bool MatchesStoredBoardExceptQueenAndRook(const struct TZugzwangTriangle& record) const;
+    // ---- Problem bookkeeping (core/problem/problem_bookkeeping.cpp) ---------------------------------------
     // The problem's reply map lists this position's last from square under the parent's last move.
     bool IsListedReplyToParentMove() const;
 };
@@ -703,23 +471,6 @@ bool IsLineOrKnightPathClear(const TChessboard& position, int emptyFile, int emp
                              int toFile, int toRank);
 // Squares at king distance 1 from both given squares (which are at king distance 2); returns the count.
 uint8_t ListCommonNeighbourSquares(uint8_t square1, uint8_t square2, TSquareList& out);
-
-// ---- Free helpers of the position predicates of the heuristics ----
-// Walking from (file, rank) exclusive in the direction, the first piece met is a Black rook or queen / a Black
-// bishop or queen; false when the edge comes first.
-bool IsBlackRookOrQueenOnRay(const uint8_t* board, int file, int rank, int fileStep, int rankStep);
-bool IsBlackBishopOrQueenOnRay(const uint8_t* board, int file, int rank, int fileStep, int rankStep);
-// A file or rank index (0..7) moved one step off the edge: 1..6.
-uint8_t ClampToInnerLine(int index);
-// The square lies on a1-h8 or h1-a8.
-bool IsOnMainDiagonal(uint8_t square);
-// x strictly between x1 and x2 and y strictly between y1 and y2 (either order).
-bool IsStrictlyBetweenOnBothAxes(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
-// The squares next to the king square that a knight on knightSquare attacks (at most two), written as
-// (file, rank) pairs; returns the count.
-uint8_t GetKnightApproachSquares(uint8_t knightSquare, uint8_t kingSquare, uint8_t* pairs);
-// Keeps, in order, the attacker entries whose square holds a White rook; lowers count accordingly.
-void KeepWhiteRookSquares(const TChessboard& position, uint8_t* entries, uint8_t& count);
 
 // Lifts a piece off the board with its bookkeeping; puts it back with PutPiece when the guard ends.
 class TemporaryPieceRemoval {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/predicates/position_predicates.h"
 #include "core/test_positions.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(BlackKingZone, CountsAndFlags)
     for (const TZoneCase& c : cases) {
         TChessboard position = MakePosition(c.pieces);
         uint8_t pair = 9, row = 9;
-        EXPECT_EQ(position.CountBlackKingZoneFreeSquares(&pair, &row), c.count) << c.name;
+        EXPECT_EQ(CountBlackKingZoneFreeSquares(position, &pair, &row), c.count) << c.name;
         EXPECT_EQ(pair, c.pairFlag < 0 ? 9 : c.pairFlag) << c.name;
         EXPECT_EQ(row, c.rowFlag < 0 ? 9 : c.rowFlag) << c.name;
     }

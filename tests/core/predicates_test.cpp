@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/test_positions.h"
 
@@ -43,8 +44,8 @@ TEST(KingSurroundings, ProtectedWhitePawnNextToBlackKing)
     };
     for (const TCase& c : cases) {
         const TChessboard p = MakePosition(c.pieces);
-        EXPECT_EQ(c.expected, p.IsProtectedWhitePawnNextToBlackKing()) << c.what;
-        EXPECT_TRUE(p.IsWhitePawnNextToBlackKing()) << c.what;
+        EXPECT_EQ(c.expected, IsProtectedWhitePawnNextToBlackKing(p)) << c.what;
+        EXPECT_TRUE(IsWhitePawnNextToBlackKing(p)) << c.what;
     }
 }
 
@@ -53,10 +54,10 @@ TEST(KingSurroundings, BlackPieceNearKingBoxGrowsWithDistance)
     const TChessboard near = MakePosition({{"a1", WK}, {"e5", BK}, {"f6", BN}});
     const TChessboard far = MakePosition({{"a1", WK}, {"e5", BK}, {"g7", BN}});
     const TChessboard alone = MakePosition({{"a1", WK}, {"e5", BK}});
-    EXPECT_TRUE(near.HasBlackPieceNearBlackKing(0));
-    EXPECT_FALSE(far.HasBlackPieceNearBlackKing(0));
-    EXPECT_TRUE(far.HasBlackPieceNearBlackKing(1));
-    EXPECT_FALSE(alone.HasBlackPieceNearBlackKing(3));
+    EXPECT_TRUE(HasBlackPieceNearBlackKing(near, 0));
+    EXPECT_FALSE(HasBlackPieceNearBlackKing(far, 0));
+    EXPECT_TRUE(HasBlackPieceNearBlackKing(far, 1));
+    EXPECT_FALSE(HasBlackPieceNearBlackKing(alone, 3));
 }
 
 TEST(KingSurroundings, WhitePieceReachesFlightSquare)
@@ -79,7 +80,7 @@ TEST(KingSurroundings, WhitePieceReachesFlightSquare)
     for (const TCase& c : cases) {
         TChessboard p = MakePosition(c.pieces);
         const TChessboard before = p;
-        EXPECT_EQ(c.expected, p.CanWhitePieceReachBlackKingFlight(Sq(c.piece))) << c.what;
+        EXPECT_EQ(c.expected, CanWhitePieceReachBlackKingFlight(p, Sq(c.piece))) << c.what;
         EXPECT_UNCHANGED(p, before);
     }
 }
@@ -106,14 +107,14 @@ TEST(KingSurroundings, SmallHelpers)
 
 TEST(KingFlights, Counts)
 {
-    EXPECT_EQ(0, MakePosition({{"a1", WK}, {"h8", BK}, {"f7", WQ}}).CountBlackKingFlightSquares());
+    EXPECT_EQ(0, CountBlackKingFlightSquares(MakePosition({{"a1", WK}, {"h8", BK}, {"f7", WQ}})));
     // Corner: an undefended White piece next to the king is a flight.
-    EXPECT_EQ(3, MakePosition({{"h1", WK}, {"a8", BK}, {"b7", WN}}).CountBlackKingFlightSquares());
+    EXPECT_EQ(3, CountBlackKingFlightSquares(MakePosition({{"h1", WK}, {"a8", BK}, {"b7", WN}})));
     TChessboard lined = MakePosition({{"a1", WK}, {"e8", BK}, {"a8", WR}}); // check along the 8th rank
-    EXPECT_EQ(4, lined.CountBlackKingFlightSquares());             // d7 e7 f7, and f8 behind the king
-    EXPECT_EQ(3, lined.CountBlackKingFlightsFrom(4, 7));           // the king lifted: f8 is covered
+    EXPECT_EQ(4, CountBlackKingFlightSquares(lined));             // d7 e7 f7, and f8 behind the king
+    EXPECT_EQ(3, CountBlackKingFlightsFrom(lined, 4, 7));           // the king lifted: f8 is covered
     const TChessboard before = lined;
-    EXPECT_EQ(5, lined.CountBlackKingFlightsFromWithoutPiece(4, 7, Sq("a8"))); // the rook lifted
+    EXPECT_EQ(5, CountBlackKingFlightsFromWithoutPiece(lined, 4, 7, Sq("a8"))); // the rook lifted
     EXPECT_UNCHANGED(lined, before);
 }
 
@@ -122,9 +123,9 @@ TEST(KingFlights, AfterMoveLiftsTheKing)
     // White: Rh1-h8+ along the 8th rank; the square behind the king is covered once the king is lifted.
     TChessboard p = MakePosition({{"a1", WK}, {"d8", BK}, {"h1", WR}, {"a7", WR}}, 3);
     const TChessboard before = p;
-    EXPECT_EQ(0, p.CountBlackKingFlightsAfterMove(MakeMove(Sq("h1"), Sq("h8"))));
+    EXPECT_EQ(0, CountBlackKingFlightsAfterMove(p, MakeMove(Sq("h1"), Sq("h8"))));
     TChessboard after = MakePosition({{"a1", WK}, {"d8", BK}, {"h8", WR}, {"a7", WR}}, 2);
-    EXPECT_EQ(1, after.CountBlackKingFlightSquares()); // c8 is free while the king shields it
+    EXPECT_EQ(1, CountBlackKingFlightSquares(after)); // c8 is free while the king shields it
     EXPECT_UNCHANGED(p, before);
 }
 
@@ -134,7 +135,7 @@ TEST(KingFlights, ListWritesExactlyTheCount)
     p.m_pSearchContext = TSearchContext::Create(&p);
     uint8_t* out = p.m_pSearchContext->m_state.m_byFlightSquares;
     std::memset(out, 0xEE, 8);
-    const uint8_t n = p.ListBlackKingFlightSquares();
+    const uint8_t n = ListBlackKingFlightSquares(p);
     EXPECT_EQ(2, n); // g8 and h7 (g7 attacked)
     EXPECT_EQ(Sq("g8"), out[0]);
     EXPECT_EQ(Sq("h7"), out[1]);
@@ -146,19 +147,19 @@ TEST(KingFlights, MaxAfterReplyWithoutReplyIsZero)
 {
     // Stalemate: Black has no legal move.
     TChessboard p = MakePosition({{"f7", WK}, {"h8", BK}, {"g6", WQ}}, 2);
-    EXPECT_EQ(0, p.GetMaxBlackKingFlightsAfterReply());
+    EXPECT_EQ(0, GetMaxBlackKingFlightsAfterReply(p));
     TChessboard free = MakePosition({{"a1", WK}, {"e5", BK}}, 2);
-    EXPECT_EQ(8, free.GetMaxBlackKingFlightsAfterReply());
+    EXPECT_EQ(8, GetMaxBlackKingFlightsAfterReply(free));
 }
 
 TEST(KingFlights, TwoStepEscapeAndBacking)
 {
-    EXPECT_TRUE(MakePosition({{"a1", WK}, {"e5", BK}}).HasBlackKingTwoStepEscape());
-    EXPECT_FALSE(MakePosition({{"f7", WK}, {"h8", BK}, {"a6", WR}}).HasBlackKingTwoStepEscape());
+    EXPECT_TRUE(HasBlackKingTwoStepEscape(MakePosition({{"a1", WK}, {"e5", BK}})));
+    EXPECT_FALSE(HasBlackKingTwoStepEscape(MakePosition({{"f7", WK}, {"h8", BK}, {"a6", WR}})));
     // A rook behind another piece on the file still backs the square (nothing between is examined).
     const TChessboard p = MakePosition({{"a1", WK}, {"e5", BK}, {"e2", WR}, {"e3", WN}});
-    EXPECT_TRUE(p.IsSquareBackedByWhiteRookOrQueen(4, 3));
-    EXPECT_FALSE(p.IsSquareBackedByWhiteRookOrQueen(4, 5));
+    EXPECT_TRUE(IsSquareBackedByWhiteRookOrQueen(p, 4, 3));
+    EXPECT_FALSE(IsSquareBackedByWhiteRookOrQueen(p, 4, 5));
 }
 
 TEST(KingFlights, BlackPieceReachesWhiteKingArea)
@@ -178,7 +179,7 @@ TEST(KingFlights, BlackPieceReachesWhiteKingArea)
         {"bishop diagonal toward the king", {{"a1", WK}, {"h8", BK}, {"g7", BB}}, "g7", true},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(c.expected, MakePosition(c.pieces).DoesBlackPieceReachWhiteKingArea(FileOf(Sq(c.square)), RankOf(Sq(c.square))))
+        EXPECT_EQ(c.expected, DoesBlackPieceReachWhiteKingArea(MakePosition(c.pieces), FileOf(Sq(c.square)), RankOf(Sq(c.square))))
             << c.what;
 }
 
@@ -205,10 +206,10 @@ TEST(AttackMoves, Rules)
         TChessboard p = MakePosition(c.pieces);
         const TChessboard before = p;
         const int tf = FileOf(Sq(c.target)), tr = RankOf(Sq(c.target));
-        EXPECT_EQ(c.any, p.CanWhiteMoveToAttackSquare(tf, tr)) << c.what;
-        EXPECT_EQ(c.piece, p.CanWhitePieceMoveToAttackSquare(tf, tr)) << c.what;
+        EXPECT_EQ(c.any, CanWhiteMoveToAttackSquare(p, tf, tr)) << c.what;
+        EXPECT_EQ(c.piece, CanWhitePieceMoveToAttackSquare(p, tf, tr)) << c.what;
         TMove moves[64];
-        EXPECT_EQ(c.any, p.CollectWhiteMovesToAttackSquare(tf, tr, moves) > 0) << c.what;
+        EXPECT_EQ(c.any, CollectWhiteMovesToAttackSquare(p, tf, tr, moves) > 0) << c.what;
         EXPECT_UNCHANGED(p, before);
     }
 }
@@ -220,9 +221,9 @@ TEST(AttackMoves, CollectedMovesInOrder)
     // c1: the king's steps next to c1, castling (the rook on f1 sees c1 through the emptied e1), the king's moves
     // off the 1st rank that open the h1 rook (e1d2 again: duplicates stay), then the promotions seeing c1.
     EXPECT_EQ("e1d1 e1d2 e1g1 e1e2 e1d2 e1f2 c7c8q c7c8r",
-              MoveNames(moves, p.CollectWhiteMovesToAttackSquare(2, 0, moves)));
+              MoveNames(moves, CollectWhiteMovesToAttackSquare(p, 2, 0, moves)));
     // c5: the rook over the corner h5 (c1 is blocked by the king), then queen and rook promotions.
-    const uint8_t n = p.CollectWhiteMovesToAttackSquare(2, 4, moves);
+    const uint8_t n = CollectWhiteMovesToAttackSquare(p, 2, 4, moves);
     EXPECT_EQ("h1h5 c7c8q c7c8r", MoveNames(moves, n));
 }
 
@@ -234,39 +235,39 @@ TEST(Legality, FiltersAndMobility)
     TChessboard p = MakePosition({{"a1", WK}, {"e8", BK}, {"e7", BN}, {"e2", WR}, {"a5", WB}}, 2);
     TMove moves[256];
     const uint8_t n = static_cast<uint8_t>(p.GenerateAllMoves(moves));
-    const uint8_t kept = p.FilterLegalBlackMoves(moves, n);
+    const uint8_t kept = FilterLegalBlackMoves(p, moves, n);
     for (int i = 0; i < kept; ++i) {
         EXPECT_NE(Sq("e7"), moves[i].from);
         EXPECT_NE(Sq("d8"), moves[i].to);
     }
     EXPECT_EQ(3, kept); // the king's steps d7, f7, f8
-    EXPECT_FALSE(p.CanBlackPieceMoveLegally(4, 6));
-    EXPECT_TRUE(p.BlackHasLegalMove());
-    EXPECT_TRUE(p.CanWhitePieceMoveLegally(Sq("e2")));
+    EXPECT_FALSE(CanBlackPieceMoveLegally(p, 4, 6));
+    EXPECT_TRUE(BlackHasLegalMove(p));
+    EXPECT_TRUE(CanWhitePieceMoveLegally(p, Sq("e2")));
     TChessboard stalemate = MakePosition({{"f7", WK}, {"h8", BK}, {"g6", WQ}}, 2);
-    EXPECT_FALSE(stalemate.BlackHasLegalMove());
+    EXPECT_FALSE(BlackHasLegalMove(stalemate));
 }
 
 TEST(Legality, PieceMoveTo)
 {
     const TChessboard p = MakePosition({{"e1", WK}, {"e8", BK}, {"e3", WB}, {"e6", BR}, {"a1", WR}, {"a4", BN}, {"c3", WN}});
-    EXPECT_FALSE(p.CanWhitePieceMoveTo(Sq("e1"), Sq("e2"))); // king
-    EXPECT_FALSE(p.CanWhitePieceMoveTo(Sq("a1"), Sq("a6")));  // path holds a Black piece
-    EXPECT_TRUE(p.CanWhitePieceMoveTo(Sq("a1"), Sq("a4")));   // capture
-    EXPECT_FALSE(p.CanWhitePieceMoveTo(Sq("e3"), Sq("d4")));  // pinned bishop leaves the file
-    EXPECT_TRUE(p.CanWhitePieceMoveTo(Sq("c3"), Sq("d5")));
+    EXPECT_FALSE(CanWhitePieceMoveTo(p, Sq("e1"), Sq("e2"))); // king
+    EXPECT_FALSE(CanWhitePieceMoveTo(p, Sq("a1"), Sq("a6")));  // path holds a Black piece
+    EXPECT_TRUE(CanWhitePieceMoveTo(p, Sq("a1"), Sq("a4")));   // capture
+    EXPECT_FALSE(CanWhitePieceMoveTo(p, Sq("e3"), Sq("d4")));  // pinned bishop leaves the file
+    EXPECT_TRUE(CanWhitePieceMoveTo(p, Sq("c3"), Sq("d5")));
     const TChessboard diag = MakePosition({{"a1", WK}, {"h8", BK}, {"c3", WB}, {"f6", BB}});
-    EXPECT_TRUE(diag.CanWhitePieceMoveTo(Sq("c3"), Sq("e5")));  // along the pin diagonal
-    EXPECT_FALSE(diag.CanWhitePieceMoveTo(Sq("c3"), Sq("b4"))); // off it
+    EXPECT_TRUE(CanWhitePieceMoveTo(diag, Sq("c3"), Sq("e5")));  // along the pin diagonal
+    EXPECT_FALSE(CanWhitePieceMoveTo(diag, Sq("c3"), Sq("b4"))); // off it
 }
 
 TEST(Legality, BlackPawnMoveCounts)
 {
-    EXPECT_EQ(2, MakePosition({{"a1", WK}, {"h8", BK}, {"e7", BP}}, 2).CountBlackPawnMovesFrom(4, 6));
-    EXPECT_EQ(12, MakePosition({{"a8", WK}, {"h8", BK}, {"e2", BP}, {"d1", WN}, {"f1", WB}}, 2).CountBlackPawnMovesFrom(4, 1));
+    EXPECT_EQ(2, CountBlackPawnMovesFrom(MakePosition({{"a1", WK}, {"h8", BK}, {"e7", BP}}, 2), 4, 6));
+    EXPECT_EQ(12, CountBlackPawnMovesFrom(MakePosition({{"a8", WK}, {"h8", BK}, {"e2", BP}, {"d1", WN}, {"f1", WB}}, 2), 4, 1));
     TChessboard doubleCheck = MakePosition({{"a1", WK}, {"e8", BK}, {"e1", WR}, {"b5", WB}, {"c7", BP}}, 2);
     ASSERT_EQ(DOUBLE_CHECK, static_cast<uint8_t>(doubleCheck.m_chBlackKingChecker));
-    EXPECT_EQ(0, doubleCheck.CountBlackPawnMoves());
+    EXPECT_EQ(0, CountBlackPawnMoves(doubleCheck));
 }
 
 // ---- Material and capture tests ------------------------------------------------------------------------------------
@@ -274,9 +275,9 @@ TEST(Legality, BlackPawnMoveCounts)
 TEST(MaterialTests, BlackForceGainWithoutLegalMove)
 {
     TChessboard mated = MakePosition({{"f6", WK}, {"h8", BK}, {"g7", WQ}}, 3 - 1);
-    EXPECT_EQ(0, mated.CanBlackForceMaterialGain(3, 1, 0, nullptr));
+    EXPECT_EQ(0, CanBlackForceMaterialGain(mated, 3, 1, 0, nullptr));
     TChessboard stalemate = MakePosition({{"f7", WK}, {"h8", BK}, {"g6", WQ}}, 2);
-    EXPECT_EQ(1, stalemate.CanBlackForceMaterialGain(3, 1, 0, nullptr));
+    EXPECT_EQ(1, CanBlackForceMaterialGain(stalemate, 3, 1, 0, nullptr));
 }
 
 TEST(MaterialTests, WhiteCaptureOnSquare)
@@ -296,7 +297,7 @@ TEST(MaterialTests, WhiteCaptureOnSquare)
     for (const TCase& c : cases) {
         TChessboard p = MakePosition(c.pieces);
         const TChessboard before = p;
-        EXPECT_EQ(c.expected, p.CanWhiteCaptureOnSquare(FileOf(Sq(c.square)), RankOf(Sq(c.square)))) << c.what;
+        EXPECT_EQ(c.expected, CanWhiteCaptureOnSquare(p, FileOf(Sq(c.square)), RankOf(Sq(c.square)))) << c.what;
         EXPECT_UNCHANGED(p, before);
     }
 }
@@ -305,9 +306,9 @@ TEST(MaterialTests, DiscoveredCheckerOfEnPassant)
 {
     // e5xd6 e.p. with the Black king on h5 and a White rook on a5: both pawns leave the 5th rank.
     const TChessboard p = MakePosition({{"a1", WK}, {"h5", BK}, {"a5", WR}, {"e5", WP}, {"d5", BP}});
-    EXPECT_EQ(Sq("a5"), p.GetDiscoveredCheckerOfWhitePawnMove(Sq("e5"), Sq("d6")));
+    EXPECT_EQ(Sq("a5"), GetDiscoveredCheckerOfWhitePawnMove(p, Sq("e5"), Sq("d6")));
     const TChessboard blocked = MakePosition({{"a1", WK}, {"h5", BK}, {"a5", WR}, {"b5", BN}, {"e5", WP}, {"d5", BP}});
-    EXPECT_EQ(-1, blocked.GetDiscoveredCheckerOfWhitePawnMove(Sq("e5"), Sq("d6")));
+    EXPECT_EQ(-1, GetDiscoveredCheckerOfWhitePawnMove(blocked, Sq("e5"), Sq("d6")));
 }
 
 TEST(MaterialTests, PromotionThreatValues)
@@ -315,12 +316,12 @@ TEST(MaterialTests, PromotionThreatValues)
     uint8_t out[2];
     // Nothing can take on a8.
     TChessboard free = MakePosition({{"h1", WK}, {"h8", BK}, {"a7", WP}});
-    free.EvaluateWhitePromotionThreat(out, 0, 6, 0, 7);
+    EvaluateWhitePromotionThreat(free, out, 0, 6, 0, 7);
     EXPECT_EQ(1, out[0]);
     EXPECT_EQ(8, out[1]);
     // A Black rook takes on a8; the White rook a1 behind the pawn covers a8 once the pawn has left: (1, 5 - 1).
     TChessboard covered = MakePosition({{"h1", WK}, {"h6", BK}, {"a7", WP}, {"d8", BR}, {"a1", WR}});
-    covered.EvaluateWhitePromotionThreat(out, 0, 6, 0, 7);
+    EvaluateWhitePromotionThreat(covered, out, 0, 6, 0, 7);
     EXPECT_EQ(1, out[0]);
     EXPECT_EQ(4, out[1]); // rook value 5 - 1
 }
@@ -345,30 +346,30 @@ TEST(ExchangeTests, BestCaptureTarget)
         {"the king is never a target", {{"a1", WK}, {"g8", BK}, {"c4", WB}}, "c4", 255},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(c.expected, MakePosition(c.pieces).FindBestCaptureTargetForWhitePiece(Sq(c.piece))) << c.what;
+        EXPECT_EQ(c.expected, FindBestCaptureTargetForWhitePiece(MakePosition(c.pieces), Sq(c.piece))) << c.what;
     TChessboard sweeping = MakePosition({{"a1", WK}, {"h8", BK}, {"c4", WB}, {"e6", BN}});
-    EXPECT_EQ(Sq("e6"), sweeping.FindBestCaptureTargetForWhitePiece(Sq("c4")));
+    EXPECT_EQ(Sq("e6"), FindBestCaptureTargetForWhitePiece(sweeping, Sq("c4")));
     sweeping.m_dwSpecialHeuristics = 0x2; // SH_SWEEPINGWHITEROOK: only rooks count as attackers
-    EXPECT_EQ(255, sweeping.FindBestCaptureTargetForWhitePiece(Sq("c4")));
+    EXPECT_EQ(255, FindBestCaptureTargetForWhitePiece(sweeping, Sq("c4")));
 }
 
 TEST(ExchangeTests, BlackCapturesOfficersAndInPlaceMovesRestore)
 {
     TChessboard p = MakePosition({{"a1", WK}, {"h8", BK}, {"g7", WB}, {"b7", WP}, {"c8", BN}, {"h2", WR}});
     const TChessboard before = p;
-    EXPECT_TRUE(p.CanBlackCaptureWhiteOfficer()); // the king takes g7
-    EXPECT_FALSE(p.CanBlackCaptureWhiteOfficerExcept(Sq("g7")));
+    EXPECT_TRUE(CanBlackCaptureWhiteOfficer(p)); // the king takes g7
+    EXPECT_FALSE(CanBlackCaptureWhiteOfficerExcept(p, Sq("g7")));
     // b7xc8=Q: the new queen is not counted, g7 still is.
-    EXPECT_TRUE(p.CanBlackCaptureWhiteOfficerAfterMove(Sq("b7"), Sq("c8")));
+    EXPECT_TRUE(CanBlackCaptureWhiteOfficerAfterMove(p, Sq("b7"), Sq("c8")));
     EXPECT_UNCHANGED(p, before);
     // A Black knight arriving on d6 is not attacked; on h5 the rook wins it (no defender, the king far).
-    EXPECT_FALSE(p.CanWhiteWinPieceAfterMove(3, 5, Sq("c8"), Sq("d6")));
-    EXPECT_TRUE(p.CanWhiteWinPieceAfterMove(7, 4, Sq("c8"), Sq("h5")));
+    EXPECT_FALSE(CanWhiteWinPieceAfterMove(p, 3, 5, Sq("c8"), Sq("d6")));
+    EXPECT_TRUE(CanWhiteWinPieceAfterMove(p, 7, 4, Sq("c8"), Sq("h5")));
     EXPECT_UNCHANGED(p, before);
     // Double check: only the king's captures count, with its square emptied.
     TChessboard twice = MakePosition({{"a1", WK}, {"e8", BK}, {"e1", WR}, {"b5", WB}, {"d8", WN}}, 2);
     ASSERT_EQ(DOUBLE_CHECK, static_cast<uint8_t>(twice.m_chBlackKingChecker));
-    EXPECT_TRUE(twice.CanBlackCaptureWhiteOfficer()); // Kxd8
+    EXPECT_TRUE(CanBlackCaptureWhiteOfficer(twice)); // Kxd8
 }
 
 // ---- Check tests of one White piece ------------------------------------------------------------------------------
@@ -392,7 +393,7 @@ TEST(PieceCheckTests, CheckOrUncover)
         TRooted rooted(c.pieces);
         TChessboard& p = rooted.m_position;
         const TChessboard before = p;
-        EXPECT_EQ(c.expected, p.CanWhitePieceCheckOrUncover(Sq(c.piece))) << c.what;
+        EXPECT_EQ(c.expected, CanWhitePieceCheckOrUncover(p, Sq(c.piece))) << c.what;
         EXPECT_UNCHANGED(p, before);
     }
 }
@@ -402,13 +403,13 @@ TEST(PieceCheckTests, UnattackedCheckAndBlackPass)
     // Ra5-a8+ lands on a square that the rook itself screened from the Black rook a1; Ra5-e5+ on a square the
     // pawn d6 covers.
     TChessboard screened = MakePosition({{"h2", WK}, {"e8", BK}, {"a5", WR}, {"a1", BR}, {"d6", BP}});
-    EXPECT_FALSE(screened.HasWhitePieceUnattackedCheck(Sq("a5")));
+    EXPECT_FALSE(HasWhitePieceUnattackedCheck(screened, Sq("a5")));
     TChessboard open = MakePosition({{"h2", WK}, {"e8", BK}, {"a5", WR}, {"d6", BP}});
-    EXPECT_TRUE(open.HasWhitePieceUnattackedCheck(Sq("a5")));
+    EXPECT_TRUE(HasWhitePieceUnattackedCheck(open, Sq("a5")));
     // Black to move and not in check: Black passes and White is asked.
     TChessboard blackToMove = MakePosition({{"h2", WK}, {"e8", BK}, {"a5", WR}, {"d6", BP}}, 2);
-    EXPECT_TRUE(blackToMove.HasWhitePieceUnattackedCheck(Sq("a5")));
-    EXPECT_TRUE(blackToMove.CanWhitePieceCheckOrUncover(Sq("a5")));
+    EXPECT_TRUE(HasWhitePieceUnattackedCheck(blackToMove, Sq("a5")));
+    EXPECT_TRUE(CanWhitePieceCheckOrUncover(blackToMove, Sq("a5")));
 }
 
 } // namespace

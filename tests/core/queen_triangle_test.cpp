@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/predicates/position_predicates.h"
 #include "core/predicates/queen_triangle.h"
 #include "test_positions.h"
 
@@ -29,7 +30,7 @@ TEST(QueenTriangle, HemmedKingKeepsBothCornersAndTheMirrorSquare)
     TChessboard position = HemmedKing();
     TZugzwangTriangle record = ZeroRecord();
     record.m_byFlags[0] = record.m_byFlags[1] = 1;
-    position.GetQueenTriangleSquares(record, Sq("c3"));
+    GetQueenTriangleSquares(position, record, Sq("c3"));
     EXPECT_EQ(record.m_byQueenSquares[0], Sq("a1"));
     EXPECT_EQ(record.m_byQueenSquares[1], Sq("e1"));
     EXPECT_EQ(record.m_byQueenSquares[2], Sq("a5"));
@@ -46,7 +47,7 @@ TEST(QueenTriangle, CornersWithAFlightAreDropped)
     // The bare king has flights from both corners: no corner, so no mirror square; rook squares still written.
     TChessboard position = MakePosition({{"h8", WK}, {"c3", WQ}, {"e5", BK}, {"d4", BR}});
     TZugzwangTriangle record = ZeroRecord();
-    position.GetQueenTriangleSquares(record, Sq("c3"));
+    GetQueenTriangleSquares(position, record, Sq("c3"));
     EXPECT_EQ(record.m_byQueenSquares[0], 255);
     EXPECT_EQ(record.m_byQueenSquares[1], 255);
     EXPECT_EQ(record.m_byQueenSquares[2], 255);
@@ -58,7 +59,7 @@ TEST(QueenTriangle, CornersWithAFlightAreDropped)
     blocked.PutPiece(Sq("c1"), WN);
     blocked.RecountPosition(false);
     record = ZeroRecord();
-    blocked.GetQueenTriangleSquares(record, Sq("c3"));
+    GetQueenTriangleSquares(blocked, record, Sq("c3"));
     EXPECT_EQ(record.m_byQueenSquares[1], 255);
     EXPECT_EQ(record.m_byQueenSquares[2], Sq("a5"));
     EXPECT_EQ(record.m_byQueenSquares[0], Sq("a1"));
@@ -68,7 +69,7 @@ TEST(QueenTriangle, QueenOnTheKingsLineOrNoRookInBetween)
 {
     TChessboard sameFile = MakePosition({{"h8", WK}, {"e2", WQ}, {"e5", BK}, {"e4", BR}});
     TZugzwangTriangle record = ZeroRecord();
-    sameFile.GetQueenTriangleSquares(record, Sq("e2"));
+    GetQueenTriangleSquares(sameFile, record, Sq("e2"));
     EXPECT_EQ(record.m_byQueenSquares[0], 255);
     EXPECT_EQ(record.m_byQueenSquares[3], 255);
     EXPECT_EQ(record.m_byQueenSquares[1], 0); // left as the caller set them
@@ -79,7 +80,7 @@ TEST(QueenTriangle, QueenOnTheKingsLineOrNoRookInBetween)
     knight.PutPiece(Sq("d4"), BN);
     knight.RecountPosition(false);
     record = ZeroRecord();
-    knight.GetQueenTriangleSquares(record, Sq("c3"));
+    GetQueenTriangleSquares(knight, record, Sq("c3"));
     EXPECT_EQ(record.m_byQueenSquares[0], 255);
     EXPECT_EQ(record.m_byQueenSquares[3], Sq("c3"));
     EXPECT_EQ(record.m_byRookSquares[0], 0);
@@ -89,8 +90,8 @@ TEST(QueenTriangle, FlightTestPutsEverythingBack)
 {
     TChessboard position = HemmedKing();
     const TChessboard before = position;
-    EXPECT_EQ(position.DoesQueenSquareLeaveBlackKingFlight(Sq("e1")), 0);
-    EXPECT_EQ(position.DoesQueenSquareLeaveBlackKingFlight(Sq("f6")), 1); // unguarded on f6, the queen is a flight
+    EXPECT_EQ(DoesQueenSquareLeaveBlackKingFlight(position, Sq("e1")), 0);
+    EXPECT_EQ(DoesQueenSquareLeaveBlackKingFlight(position, Sq("f6")), 1); // unguarded on f6, the queen is a flight
     EXPECT_EQ(std::memcmp(&position, &before, sizeof(position)), 0);
     EXPECT_EQ(position.m_board[Sq("f6")], BP);
     EXPECT_EQ(position.m_byWhiteQueenSquare, Sq("c3"));
@@ -100,7 +101,7 @@ TEST(QueenTriangle, StoredBoardComparison)
 {
     TChessboard position = HemmedKing();
     TZugzwangTriangle record = ZeroRecord();
-    position.GetQueenTriangleSquares(record, Sq("c3"));
+    GetQueenTriangleSquares(position, record, Sq("c3"));
     std::memcpy(record.m_board, position.m_board, 64);
 
     struct Case {
@@ -126,13 +127,13 @@ TEST(QueenTriangle, StoredBoardComparison)
             changed.m_board[Sq(c.to)] = c.code;
             changed.RecountPosition(false);
         }
-        EXPECT_EQ(changed.MatchesStoredBoardExceptQueenAndRook(record), c.matches) << c.what;
+        EXPECT_EQ(MatchesStoredBoardExceptQueenAndRook(changed, record), c.matches) << c.what;
     }
     // A second White queen: never a match.
     TChessboard twoQueens = position;
     twoQueens.PutPiece(Sq("h5"), WQ);
     twoQueens.RecountPosition(false);
-    EXPECT_FALSE(twoQueens.MatchesStoredBoardExceptQueenAndRook(record));
+    EXPECT_FALSE(MatchesStoredBoardExceptQueenAndRook(twoQueens, record));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/test_positions.h"
@@ -208,7 +209,7 @@ TEST(MateInOne, MaterialPreCheckAnswersWithoutMakingAMove)
     TMateLine line("8/8/2ppp3/2pkp3/8/8/2P4P/R5K1 w - - 0 1", 1);
     TChessboard& position = line.Top();
     uint8_t pair = 7, row = 7;
-    EXPECT_EQ(position.CountBlackKingZoneFreeSquares(&pair, &row), 3);
+    EXPECT_EQ(CountBlackKingZoneFreeSquares(position, &pair, &row), 3);
     EXPECT_EQ(row, 1);
     TChessboard* slot = ChildSlot(position);
     std::memset(static_cast<void*>(slot), 0xA5, sizeof *slot);
@@ -223,7 +224,7 @@ TEST(MateInOne, KnightChecksAreSkippedWhenThreeFlightsFormARow)
     // checks are not tried, while the pawn's direct check still is.
     TMateLine line("8/8/8/3pkp2/2PpPp2/3P1P2/8/2N3K1 w - - 0 1", 1);
     uint8_t pair = 0, row = 0;
-    const uint8_t free = line.Top().CountBlackKingZoneFreeSquares(&pair, &row);
+    const uint8_t free = CountBlackKingZoneFreeSquares(line.Top(), &pair, &row);
     ASSERT_EQ(free, 3) << line.Top().GetFEN(false);
     EXPECT_EQ(row, 1);
     ExpectAgreement(line, mate_oracle::WhiteMatesIn(line.Top(), 1), "knight with a row of three flights");

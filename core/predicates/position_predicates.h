@@ -1,0 +1,261 @@
+// Position predicates of the heuristics: chess questions about a position that the special heuristics, the node
+// filters and the reply ordering ask. Free functions taking the position first; a predicate that lifts a piece,
+// moves a king for a test or makes trial moves on the next stack slot takes the position by non-const reference,
+// and none of them changes the position in the end (squares emptied and pieces lifted are put back).
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+struct TZugzwangTriangle;
+
+// ---- The Black king's surroundings (king_surroundings.cpp) -------------------------------------------------
+bool IsWhitePawnNextToBlackKing(const TChessboard& position);
+// A White pawn next to the Black king above the 2nd rank, defended by another White pawn diagonally below it.
+bool IsProtectedWhitePawnNextToBlackKing(const TChessboard& position);
+// A Black piece other than the king within king distance distance + 1 of the Black king.
+bool HasBlackPieceNearBlackKing(const TChessboard& position, int distance);
+// The White piece on the square has a legal move after which it, or a White line piece it uncovers, attacks or
+// occupies a neighbour of the Black king; false for a square without a White piece.
+bool CanWhitePieceReachBlackKingFlight(const TChessboard& position, uint8_t square);
+// SH_KEEPKINGONTHEEDGE or SH_KEEPKINGWITHINEXTEDGE, or (with withSurrounded) SH_ASSERTBLACKKINGSURROUNDED.
+bool IsEdgeHeuristicActive(const TChessboard& position, bool withSurrounded);
+
+// ---- Black king flights and near-king tests (king_surroundings.cpp) ----------------------------------------
+// Neighbours of the Black king without a Black piece that White does not attack (the king stays on its square).
+uint8_t CountBlackKingFlightSquares(const TChessboard& position);
+// The same count; the squares are written to the search state's m_byFlightSquares (when there is a context).
+uint8_t ListBlackKingFlightSquares(const TChessboard& position);
+// With the Black king lifted: the squares next to (file, rank) without a Black piece that White does not attack.
+uint8_t CountBlackKingFlightsFrom(const TChessboard& position, int file, int rank);
+// CountBlackKingFlightsFrom with the piece on the square lifted.
+uint8_t CountBlackKingFlightsFromWithoutPiece(TChessboard& position, int file, int rank, uint8_t square);
+bool HasBlackKingTwoStepEscape(const TChessboard& position);
+bool HasQueenSupportedSquareNear(const TChessboard& position, int file, int rank);
+bool IsSquareBackedByWhiteRookOrQueen(const TChessboard& position, int file, int rank);
+bool DoesBlackPieceReachWhiteKingArea(const TChessboard& position, int file, int rank);
+// White to move: some legal White move leaves the Black king no safe neighbour inside b2-g7.
+bool CanWhiteDenyInnerFlights(TChessboard& position);
+// Flights (king lifted) after the move of the side to move; 8 when the make answers 255, 0 when refused.
+uint8_t CountBlackKingFlightsAfterMove(TChessboard& position, TMove move);
+// Black to move: the largest flight count over Black's legal replies; 9 when a reply ends White's chances.
+uint8_t GetMaxBlackKingFlightsAfterReply(TChessboard& position);
+
+// ---- Black king zone, the quick pre-test of the mate-in-one searches (black_king_zone.cpp) -----------------
+// Preconditions: White not in check and without a queen, tracked White piece squares valid, at most one White
+// rook, bishop or knight in all, no White pawn on the 7th rank, setup flag 0x20 clear, the Black king off every
+// edge. Result: the free cells of the 3x3 zone around the Black king minus one (the number of free flight squares
+// when Black is not in check). With exactly two free squares *pairOnDiagonal is set to 1 when they lie on one
+// diagonal, else 0; with exactly three *rowOfThree is set to 1 when they form the zone's row above or below the
+// king, else 0; otherwise the flags are untouched.
+uint8_t CountBlackKingZoneFreeSquares(const TChessboard& position, uint8_t* pairOnDiagonal, uint8_t* rowOfThree);
+
+// ---- Moves that bring a piece to attack a square (attack_moves.cpp) ----------------------------------------
+bool CanWhiteMoveToAttackSquare(TChessboard& position, int file, int rank);
+bool CanWhitePieceMoveToAttackSquare(TChessboard& position, int file, int rank);
+uint8_t CollectWhiteMovesToAttackSquare(TChessboard& position, int file, int rank, TMove* moves);
+// With the pawn's square empty: the promotions on (promoFile, promoRank) from which the new piece attacks the
+// target (knight; queen then rook; queen then bishop); 0 to 2 moves.
+uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile,
+                                     int promoRank, int targetFile, int targetRank, TMove* moves);
+// White moves onto the square (captures there; promotions as four moves); the second form reads the White
+// piece-square fields. Pseudo-legal. (predicates.cpp)
+uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
+uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
+
+// ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
+// Keep, in order, the moves after which the mover's king is not attacked; returns the new count.
+uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count);
+uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count);
+// Black to move: Black has at least one legal move (evasions when in check).
+bool BlackHasLegalMove(TChessboard& position);
+bool CanWhitePieceMoveLegally(const TChessboard& position, uint8_t square);
+bool CanBlackPieceMoveLegally(const TChessboard& position, int file, int rank);
+// The legal White moves onto the square (see the capture rules: a pawn promoting there gives a knight move).
+uint8_t GenerateLegalWhiteCapturesOnSquare(const TChessboard& position, uint8_t target, TMove* moves);
+bool CanWhitePieceMoveTo(const TChessboard& position, uint8_t from, uint8_t to);
+uint8_t CountBlackPawnMovesFrom(const TChessboard& position, int file, int rank);
+uint8_t CountBlackPawnMoves(const TChessboard& position);
+bool DoesPieceAttackSquareThrough(TChessboard& position, uint8_t target, uint8_t pieceSquare, uint8_t emptiedSquare);
+bool IsSafeCaptureWithPromotingPawn(const TChessboard& position, uint8_t square);
+bool CanBlackCaptureLastMovedWhitePiece(const TChessboard& position);
+// Check tests of one White piece; with Black to move (not in check) Black passes first.
+bool CanWhitePieceCheckOrUncover(TChessboard& position, uint8_t square);
+bool HasWhitePieceUnattackedCheck(TChessboard& position, uint8_t square);
+
+// ---- Material and capture tests, static exchange tests (material_tests.cpp) --------------------------------
+bool IsBlackKingZoneDominated(TChessboard& position);
+bool CanWhiteWinMaterialNearKing(TChessboard& position);
+bool CanWhiteGainMaterialWithTest(TChessboard& position, int plies, int balance);
+uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t threshold, int16_t balance,
+                                  TMove* moves);
+int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t from, uint8_t to);
+bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank);
+bool CanBlackSavePieceOnSquare(TChessboard& position, int file, int rank);
+uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
+bool HasMobileBlackMinorOrMajorPiece(TChessboard& position);
+// out[0] flag, out[1] value of a White pawn's promotion threat (the pawn lifted for the test).
+void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile,
+                                  int toRank);
+uint8_t GetWhiteImmediateCaptureValue(const TChessboard& position);
+bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move);
+uint8_t FindBestCaptureTargetForWhitePiece(const TChessboard& position, uint8_t square);
+bool CanWhiteWinPieceAfterMove(TChessboard& position, int file, int rank, uint8_t from, uint8_t to);
+bool CanBlackCaptureWhiteOfficer(const TChessboard& position);
+bool CanBlackCaptureWhiteOfficerExcept(const TChessboard& position, uint8_t square);
+bool CanBlackCaptureWhiteOfficerAfterMove(TChessboard& position, uint8_t from, uint8_t to);
+// Keeps, in order, the attacker entries whose square holds a White rook; lowers count accordingly.
+void KeepWhiteRookSquares(const TChessboard& position, uint8_t* entries, uint8_t& count);
+
+// ---- Pawn tests: stopping a White pawn, promotion races, pawn counts, one-colour tests (pawn_tests.cpp) -----
+bool IsSquareCapturableAfterEveryWhiteMove(TChessboard& position, uint8_t square);
+bool CanBlackCheckThenReachSquare(TChessboard& position, uint8_t square);
+uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square);
+bool CanBlackStopEveryPawnAdvance(TChessboard& position, uint8_t square);
+bool CanAnyBlackPieceReachSquare(TChessboard& position, int file, int rank);
+bool CanOtherBlackPieceReachSquare(TChessboard& position, int file, int rank);
+uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures);
+uint8_t GetPromotionMovesAfterKingCapture(TChessboard& position, uint8_t square);
+bool IsWhitePromotionUnstoppable(TChessboard& position);
+uint8_t CountBlackPawnsNearPromotion(const TChessboard& position, bool withThirdRank);
+uint8_t CountWhitePawnsInBlackKingBox(const TChessboard& position, int reach);
+bool HasMovableBlackPawn(const TChessboard& position);
+bool CanBlackPawnMove(const TChessboard& position, uint8_t square);
+bool CanBlackPawnCaptureFrom(const TChessboard& position, uint8_t square);
+bool CanSomeBlackPawnCapture(const TChessboard& position);
+bool IsMobileBlackPawnGuardedByListedPiece(const TChessboard& position);
+bool AreKnightApproachSquaresCovered(const TChessboard& position);
+bool AreBlackPawnsOffSquareColour(const TChessboard& position, int colour);
+uint8_t CanBlackBishopBeIgnored(const TChessboard& position, uint8_t square);
+// The squares next to the king square that a knight on knightSquare attacks (at most two), written as
+// (file, rank) pairs; returns the count.
+uint8_t GetKnightApproachSquares(uint8_t knightSquare, uint8_t kingSquare, uint8_t* pairs);
+
+// ---- Pawn races (pawn_race_tests.cpp) ----------------------------------------------------------------------
+// A White pawn on the 7th rank (square given) promotes unstopped.
+bool IsWhitePawnPromotable(const TChessboard& position, uint8_t square);
+bool HasPromotableWhitePawn(const TChessboard& position);
+// A Black pawn on the 2nd rank (square given) promotes unstopped; the first such pawn, or 255.
+bool IsBlackPawnPromotable(const TChessboard& position, uint8_t square);
+uint8_t FindPromotableBlackPawn(const TChessboard& position);
+// Moving the White king to the square would let a Black pawn on the 2nd or 3rd rank run (king moved and
+// put back).
+bool CanBlackPawnRunWithWhiteKingOn(TChessboard& position, uint8_t square);
+// Black pawns in front of a White pawn on (file, rank), or able to meet it from a neighbouring file.
+uint8_t CountBlackPawnsAhead(const TChessboard& position, int file, int rank);
+// A Black pawn on the file or a neighbouring file above the rank (false: a passed pawn).
+bool HasBlackPawnAhead(const TChessboard& position, int file, int rank);
+bool IsBlackKingEscortingPawn(const TChessboard& position);
+
+// ---- Tracked and blocked Black pieces (tracked_pieces.cpp) -------------------------------------------------
+uint8_t CountBlockedTrackedBlackQueens(const TChessboard& position);
+uint8_t CountBlockedTrackedBlackRooks(const TChessboard& position);
+uint8_t CountBlockedTrackedBlackBishops(const TChessboard& position);
+uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position);
+uint8_t CountTrackedBlackHeavyPieces(const TChessboard& position);
+bool DidPromotedBlackPieceMove(const TChessboard& position);
+bool DidBlackMinorPieceBreakOut(const TChessboard& position);
+bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
+bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
+bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited,
+                          TSquareList& scratch, int flag);
+bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
+uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
+
+// ---- Promotion tests: move adders, battery moves, safe promotions (promotion_tests.cpp) --------------------
+uint8_t AddWhitePromotionMoves(TChessboard& position, uint8_t count, TMove* moves);
+uint8_t AddWhiteSixthRankPawnMoves(TChessboard& position, uint8_t count, TMove* moves);
+uint8_t AddForcingWhiteEvasions(TChessboard& position, uint8_t count, TMove* moves);
+bool IsSafeCheckingPromotion(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+uint8_t AddBatteryRearPieceMoves(const TChessboard& position, uint8_t count, TMove* moves);
+bool IsSoleGuardOfBlackPromotion(TChessboard& position, uint8_t square);
+bool HasBlackExactlyOneLegalMove(TChessboard& position);
+bool HasSafeImmediatePromotion(TChessboard& position);
+bool HasSafeWhitePromotionOrPromotedQueen(TChessboard& position);
+bool HasSafeWhitePromotionOrNewQueen(TChessboard& position);
+bool HasSafeWhitePromotion(TChessboard& position);
+bool CanWhiteForcePromotionWithoutPieceAt(TChessboard& position, uint8_t square);
+bool CanWhiteCaptureAndForcePromotion(TChessboard& position, uint8_t square);
+bool DoAllBlackMovesAllowSafePromotion(TChessboard& position);
+bool CanWhiteForcePromotion(TChessboard& position);
+
+// ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
+bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
+bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);
+bool IsWhiteDiagonalPieceOnBlackKingDiagonal(const TChessboard& position);
+uint8_t RemoveWhiteQueen(TChessboard& position);
+uint8_t CountWhiteAttackedNeighbours(const TChessboard& position, int file, int rank);
+bool PinsImmobileBlackPiece(const TChessboard& position, uint8_t square);
+bool IsSweepingWhiteRookPosition(TChessboard& position);
+bool IsSweepingRookPreferred(const TChessboard& position);
+uint8_t IsBishopsAgainstRookPawnsEnding(const TChessboard& position);
+uint8_t GetKingNearCornerDistance(const TChessboard& position);
+bool IsBlackKingHemmedNextToEdge(const TChessboard& position);
+uint8_t IsQueenAgainstRookEnding(const TChessboard& position);
+uint8_t CountUnblockedWhitePawns(const TChessboard& position);
+uint8_t CountBlackPiecesWithSafeMove(TChessboard& position);
+
+// ---- Small tests of the special heuristics, the cut test and the node filter (position_tests.cpp) ----------
+// IsSquareAttackedByWhite, except that a White line piece also attacks through White pieces other than pawns.
+bool IsSquareAttackedByWhiteXRay(const TChessboard& position, int file, int rank);
+// One of the first count squares (those below 64) holds a piece worth less than value (empty square: 0).
+bool HasPieceValuedBelow(const TChessboard& position, int count, const uint8_t* squares, int value);
+// A Black queen on the square with fewer than 3 moves.
+bool IsBlackQueenNearlyTrapped(const TChessboard& position, uint8_t square);
+// The square of the only Black attacker of the square when it is a Black pawn that Black does not defend; else 0.
+uint8_t GetLoneUndefendedBlackPawnAttacker(const TChessboard& position, uint8_t square);
+// A piece of the context's third key-square list, followed to its square now, stands within one file of the
+// square with a free path to the 8th rank and no Black pawn beside that path.
+bool HasTrackedPieceFreePathToLastRank(const TChessboard& position, uint8_t square);
+// White is in a direct single check by the piece that has just moved and can take it.
+bool CanWhiteCaptureCheckingPiece(const TChessboard& position);
+// Appends the pinned White rooks, bishops and knights (never queens or pawns).
+void ListPinnedWhiteOfficers(const TChessboard& position, TSquareList& out);
+// The Black piece on the square cannot leave its pin line to the Black king.
+bool IsPinnedImmobileToBlackKing(const TChessboard& position, int file, int rank);
+// After Black took on its last move's square a White piece that was pinned there: White cannot answer.
+bool IsCaptureOfPinnedWhitePieceUnanswered(const TChessboard& position);
+
+// ---- Legality, mobility and reply tests (reply_tests.cpp) --------------------------------------------------
+// Geometric test of a stored move for the piece on its from square (castling rights are not examined).
+bool IsMoveValidForPiece(const TChessboard& position, const TMove& move);
+// The Black king, lifted, has more than count flight squares.
+bool HasBlackKingMoreFlightsThan(TChessboard& position, int count);
+// The Black piece on the square has a move, pins and check ignored.
+bool CanBlackPieceMove(const TChessboard& position, int file, int rank);
+// Every legal Black move (a pass included under a square-colour restriction; the evasions in check).
+uint8_t GenerateLegalBlackMoves(const TChessboard& position, TMove* moves);
+// White's moves piece by piece from *cursor on: the next piece's moves (count set, cursor moved on, true), or
+// White's evasions added to the count when in check (false), or false when the board is exhausted.
+bool GenerateNextWhitePieceMoves(const TChessboard& position, TMove* moves, uint8_t* count, uint8_t* cursor);
+// White to move: a legal White move onto the square after which every Black reply allows a mate in one.
+bool HasMateInTwoByMoveToSquare(TChessboard& position, uint8_t square);
+// White to move / Black to move: White keeps the Black king on the edge by checks within depth.
+bool CanKeepBlackKingOnEdge(TChessboard& position, int depth, bool kingsTwoApart);
+bool CanBlackKeepOffEdge(TChessboard& position, int depth, bool kingsTwoApart);
+// The first Black piece on the long diagonal of the square (a1-h8 when file = rank, else h1-a8), or 255.
+uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square);
+
+// ---- Queen triangle (queen_triangle.cpp; the record: queen_triangle.h) -------------------------------------
+// With the White queen put on t (and put back): some neighbour of the Black king holds no Black piece and
+// is not attacked by White. 0 or 1.
+uint8_t DoesQueenSquareLeaveBlackKingFlight(TChessboard& position, uint8_t t);
+// Fills the triangle squares around the queen on queenSquare.
+TZugzwangTriangle& GetQueenTriangleSquares(TChessboard& position, TZugzwangTriangle& out, uint8_t queenSquare);
+// The board equals the record's stored board up to the queen among its queen squares, the Black rook among
+// its rook squares and Black pawns (one White queen and a Black rook required).
+bool MatchesStoredBoardExceptQueenAndRook(const TChessboard& position, const TZugzwangTriangle& record);
+
+// ---- Geometry on the bare board (king_surroundings.cpp) ----------------------------------------------------
+// Walking from (file, rank) exclusive in the direction, the first piece met is a Black rook or queen / a Black
+// bishop or queen; false when the edge comes first.
+bool IsBlackRookOrQueenOnRay(const uint8_t* board, int file, int rank, int fileStep, int rankStep);
+bool IsBlackBishopOrQueenOnRay(const uint8_t* board, int file, int rank, int fileStep, int rankStep);
+// A file or rank index (0..7) moved one step off the edge: 1..6.
+uint8_t ClampToInnerLine(int index);
+// The square lies on a1-h8 or h1-a8.
+bool IsOnMainDiagonal(uint8_t square);
+// x strictly between x1 and x2 and y strictly between y1 and y2 (either order).
+bool IsStrictlyBetweenOnBothAxes(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
