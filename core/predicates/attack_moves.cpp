@@ -324,8 +324,8 @@ uint8_t CollectWhiteMovesToAttackSquare(TChessboard& position, int file, int ran
     return walk.m_byCount;
 }
 
-uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile, int promoRank,
-                                                  int targetFile, int targetRank, TMove* moves)
+uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile,
+                                     int promoRank, int targetFile, int targetRank, TMove* moves)
 {
     if (!IsOnBoard(pawnFile, pawnRank) || !IsOnBoard(promoFile, promoRank) || !IsOnBoard(targetFile, targetRank))
         return 0;

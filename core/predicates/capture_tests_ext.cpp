@@ -132,8 +132,14 @@ bool AskAfterBlackPass(TChessboard& p, Ask&& ask)
 
 } // namespace
 
-uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count) { return FilterLegal<false>(position, moves, count); }
-uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count) { return FilterLegal<true>(position, moves, count); }
+uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count)
+{
+    return FilterLegal<false>(position, moves, count);
+}
+uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count)
+{
+    return FilterLegal<true>(position, moves, count);
+}
 
 bool BlackHasLegalMove(TChessboard& position)
 {
@@ -248,11 +254,14 @@ bool CanWhitePieceMoveTo(const TChessboard& position, uint8_t from, uint8_t to)
     case WN:
         return std::abs(ff - tf) * std::abs(fr - tr) == 2 && !position.IsWhitePiecePinned(ff, fr);
     case WB:
-        return AreDiagonal(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
+        return AreDiagonal(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr)
+               && position.PassesWhitePinRule(ff, fr, tf, tr);
     case WR:
-        return AreStraight(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
+        return AreStraight(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr)
+               && position.PassesWhitePinRule(ff, fr, tf, tr);
     case WQ:
-        return AreAligned(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr) && position.PassesWhitePinRule(ff, fr, tf, tr);
+        return AreAligned(ff, fr, tf, tr) && IsPathEmpty(position.m_board, ff, fr, tf, tr)
+               && position.PassesWhitePinRule(ff, fr, tf, tr);
     default:
         return false;
     }
@@ -355,7 +364,8 @@ bool CanWhitePieceCheckOrUncover(TChessboard& position, uint8_t square)
     if (square > 63)
         return false;
     if (!position.IsWhiteToMove())
-        return AskAfterBlackPass(position, [&](TChessboard& pass) { return CanWhitePieceCheckOrUncover(pass, square); });
+        return AskAfterBlackPass(position,
+                                 [&](TChessboard& pass) { return CanWhitePieceCheckOrUncover(pass, square); });
     if ((position.m_board[square] & WHITE) == 0)
         return false;
     TMove moves[MOVE_BUFFER];
@@ -375,7 +385,8 @@ bool HasWhitePieceUnattackedCheck(TChessboard& position, uint8_t square)
     if (square > 63)
         return false;
     if (!position.IsWhiteToMove())
-        return AskAfterBlackPass(position, [&](TChessboard& pass) { return HasWhitePieceUnattackedCheck(pass, square); });
+        return AskAfterBlackPass(position,
+                                 [&](TChessboard& pass) { return HasWhitePieceUnattackedCheck(pass, square); });
     if ((position.m_board[square] & WHITE) == 0)
         return false;
     TMove moves[MOVE_BUFFER];

@@ -70,7 +70,8 @@ uint8_t CountWhiteAttackedNeighbours(const TChessboard& position, int file, int 
     uint8_t count = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df != 0 || dr != 0) && IsOnBoard(file + df, rank + dr) && position.IsSquareAttackedByWhite(file + df, rank + dr))
+            if ((df != 0 || dr != 0) && IsOnBoard(file + df, rank + dr)
+                && position.IsSquareAttackedByWhite(file + df, rank + dr))
                 ++count;
     return count;
 }
@@ -79,7 +80,8 @@ bool PinsImmobileBlackPiece(const TChessboard& position, uint8_t square)
 {
     if (square > 63)
         return false;
-    const int sf = FileOf(square), sr = RankOf(square), kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const int sf = FileOf(square), sr = RankOf(square), kf = position.m_byBlackKingFile,
+              kr = position.m_byBlackKingRank;
     const uint8_t code = position.m_board[square];
     auto onlyBetween = [&]() -> int {
         const int df = Sign(kf - sf), dr = Sign(kr - sr);
@@ -111,7 +113,8 @@ uint8_t CountUnblockedWhitePawns(const TChessboard& position)
         const int f = FileOf(static_cast<uint8_t>(sq));
         const uint8_t front = position.m_board[sq + 8];
         const bool blocked = (front & KIND_MASK) == KIND_PAWN;
-        const bool capture = (f > 0 && (position.m_board[sq + 7] & BLACK) != 0) || (f < 7 && (position.m_board[sq + 9] & BLACK) != 0);
+        const bool capture =
+            (f > 0 && (position.m_board[sq + 7] & BLACK) != 0) || (f < 7 && (position.m_board[sq + 9] & BLACK) != 0);
         if (!blocked || capture)
             ++count;
     }

@@ -258,7 +258,8 @@ bool IsProtectedWhitePawnNextToBlackKing(const TChessboard& position)
     return ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank, [&](int f, int r) {
         if (r <= 1 || position.m_board[Square(f, r)] != WP)
             return false;
-        return (f > 0 && position.m_board[Square(f - 1, r - 1)] == WP) || (f < 7 && position.m_board[Square(f + 1, r - 1)] == WP);
+        return (f > 0 && position.m_board[Square(f - 1, r - 1)] == WP)
+               || (f < 7 && position.m_board[Square(f + 1, r - 1)] == WP);
     });
 }
 
@@ -323,7 +324,8 @@ uint8_t CountBlackKingFlightSquares(const TChessboard& position) { return CountF
 uint8_t ListBlackKingFlightSquares(const TChessboard& position)
 {
     uint8_t count = 0;
-    uint8_t* out = position.m_pSearchContext != nullptr ? position.m_pSearchContext->m_state.m_byFlightSquares : nullptr;
+    uint8_t* out =
+        position.m_pSearchContext != nullptr ? position.m_pSearchContext->m_state.m_byFlightSquares : nullptr;
     ForEachNeighbour(position.m_byBlackKingFile, position.m_byBlackKingRank, [&](int f, int r) {
         if ((position.m_board[Square(f, r)] & BLACK) == 0 && !position.IsSquareAttackedByWhite(f, r)) {
             if (out != nullptr)
@@ -341,7 +343,8 @@ uint8_t CountBlackKingFlightsFrom(const TChessboard& position, int file, int ran
     uint8_t count = 0;
     ForEachNeighbour(file, rank, [&](int f, int r) {
         const uint8_t s = Square(f, r);
-        if ((s == king || (position.m_board[s] & BLACK) == 0) && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king))
+        if ((s == king || (position.m_board[s] & BLACK) == 0)
+            && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king))
             ++count;
         return false;
     });
@@ -361,7 +364,8 @@ bool HasBlackKingTwoStepEscape(const TChessboard& position)
     const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     const uint8_t king = position.BlackKingSquare();
     auto safe = [&](int f, int r) {
-        return (position.m_board[Square(f, r)] & BLACK) == 0 && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king);
+        return (position.m_board[Square(f, r)] & BLACK) == 0
+               && !IsSquareAttackedByWhiteWithBlackPieceLifted(position, f, r, king);
     };
     return ForEachNeighbour(kf, kr, [&](int nf, int nr) {
         if (!safe(nf, nr))

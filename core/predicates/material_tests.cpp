@@ -164,7 +164,8 @@ bool HasMobileBlackMinorOrMajorPiece(TChessboard& position)
     }
     // With White to move White passes: the board, and so the answer, stays the same.
     for (int sq = 0; sq < 64; ++sq)
-        if (isOfficer(position.m_board[sq]) && CanBlackPieceMoveLegally(position, FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
+        if (isOfficer(position.m_board[sq])
+            && CanBlackPieceMoveLegally(position, FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
             return true;
     return false;
 }
@@ -193,7 +194,8 @@ bool CanWhiteWinMaterialNearKing(TChessboard& position)
     return result;
 }
 
-uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t threshold, int16_t balance, TMove* moves)
+uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t threshold, int16_t balance,
+                                  TMove* moves)
 {
     TMove list[MOVE_BUFFER];
     TTrialSlot slot(position);
@@ -226,7 +228,9 @@ uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t 
         }
         const uint8_t target = position.m_board[move.to];
         const int l = (target & WHITE) != 0 ? MaterialValue(target) : 0;
-        const int m = move.PromotionKind() != 0 && position.m_board[move.from] == BP ? MaterialValue(move.PromotionKind()) - 2 : 0;
+        const int m = move.PromotionKind() != 0 && position.m_board[move.from] == BP
+                          ? MaterialValue(move.PromotionKind()) - 2
+                          : 0;
         TChessboard& child = slot.Child();
         bool gains = false;
         if (balance + l + m >= threshold) {
@@ -315,8 +319,9 @@ bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank)
     uint8_t entries[40];
     const uint8_t k = position.CollectLegalWhiteAttackers(file, rank, entries);
     // En passant of a Black pawn that has just made its double step onto s.
-    if (position.m_board[s] == BP && rank == 4 && position.m_lastMove.to == s && position.m_lastMove.from - position.m_lastMove.to == 16
-        && position.IsWhiteToMove() && position.m_pParent != nullptr) {
+    if (position.m_board[s] == BP && rank == 4 && position.m_lastMove.to == s
+        && position.m_lastMove.from - position.m_lastMove.to == 16 && position.IsWhiteToMove()
+        && position.m_pParent != nullptr) {
         const uint8_t landing = static_cast<uint8_t>(s + 8);
         for (int pf = file - 1; pf <= file + 1; pf += 2) {
             if (pf < 0 || pf > 7 || position.m_board[Square(pf, 4)] != WP)
@@ -326,8 +331,9 @@ bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank)
                 continue;
             TemporaryPieceRemoval pawn(position, capture.from);
             uint8_t entry;
-            const bool good = IsDiscoveredCheckByWhitePawnMove(position, capture)
-                              || !position.FindLegalBlackAttackerWithSquareEmptied(FileOf(landing), RankOf(landing), &entry, s);
+            const bool good =
+                IsDiscoveredCheckByWhitePawnMove(position, capture)
+                || !position.FindLegalBlackAttackerWithSquareEmptied(FileOf(landing), RankOf(landing), &entry, s);
             if (!good)
                 continue;
             if (!IsBlackKingNextTo(position, FileOf(landing), RankOf(landing)))
@@ -390,7 +396,8 @@ bool CanBlackSavePieceOnSquare(TChessboard& position, int file, int rank)
     return false;
 }
 
-void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile, int toRank)
+void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile,
+                                  int toRank)
 {
     out[0] = 0;
     out[1] = 0;
@@ -484,7 +491,10 @@ bool CanWhiteWinPieceAfterMove(TChessboard& position, int file, int rank, uint8_
     return WinsByExchange(position, Square(file, rank));
 }
 
-bool CanBlackCaptureWhiteOfficer(const TChessboard& position) { return CanBlackCaptureWhiteOfficerExcept(position, 255); }
+bool CanBlackCaptureWhiteOfficer(const TChessboard& position)
+{
+    return CanBlackCaptureWhiteOfficerExcept(position, 255);
+}
 
 bool CanBlackCaptureWhiteOfficerExcept(const TChessboard& position, uint8_t square)
 {
@@ -493,7 +503,8 @@ bool CanBlackCaptureWhiteOfficerExcept(const TChessboard& position, uint8_t squa
     if (position.m_bPieceSquaresValid == 1) {
         if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0)
             officers.AddUnique(position.m_byWhiteQueenSquare);
-        const uint8_t* lists[3] = {position.m_byWhiteRookSquares, position.m_byWhiteBishopSquares, position.m_byWhiteKnightSquares};
+        const uint8_t* lists[3] = {position.m_byWhiteRookSquares, position.m_byWhiteBishopSquares,
+                                   position.m_byWhiteKnightSquares};
         const int counts[3] = {PC_WHITE_ROOKS, PC_WHITE_BISHOPS, PC_WHITE_KNIGHTS};
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < position.m_byPieceCount[counts[k]] && i < 2; ++i)

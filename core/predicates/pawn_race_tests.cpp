@@ -22,7 +22,8 @@ bool HasOfficers(const uint8_t* count, int side)
 bool IsWhitePawnPromotable(const TChessboard& position, uint8_t square)
 {
     const int f = FileOf(square), r = RankOf(square);
-    if (KingDistance(position.m_byBlackKingFile, position.m_byBlackKingRank, f, r) <= 2 && position.m_byBlackKingRank > 4)
+    if (KingDistance(position.m_byBlackKingFile, position.m_byBlackKingRank, f, r) <= 2
+        && position.m_byBlackKingRank > 4)
         return false;
     if (!HasOfficers(position.m_byPieceCount, 1))
         return true;
@@ -41,7 +42,8 @@ bool HasPromotableWhitePawn(const TChessboard& position)
 bool IsBlackPawnPromotable(const TChessboard& position, uint8_t square)
 {
     const int f = FileOf(square), r = RankOf(square);
-    if (KingDistance(position.m_byWhiteKingFile, position.m_byWhiteKingRank, f, r) <= 2 && position.m_byWhiteKingRank < 3)
+    if (KingDistance(position.m_byWhiteKingFile, position.m_byWhiteKingRank, f, r) <= 2
+        && position.m_byWhiteKingRank < 3)
         return false;
     if (!HasOfficers(position.m_byPieceCount, 0))
         return true;
@@ -135,7 +137,8 @@ bool IsBlackKingEscortingPawn(const TChessboard& position)
         const int distance = KingDistance(kf, kr, f, r);
         if (distance == 1)
             return true;
-        if (r == 1 && distance == 2 && (position.IsSquareAttackedByBlack(f, r) || !position.IsSquareAttackedByWhite(f, r)))
+        if (r == 1 && distance == 2
+            && (position.IsSquareAttackedByBlack(f, r) || !position.IsSquareAttackedByWhite(f, r)))
             return true;
     }
     return false;

@@ -37,7 +37,8 @@ bool CanBlackCheckThenReachSquare(TChessboard& position, uint8_t square)
             continue;
         const bool someReplyEscapes = AnyWhiteTrialMove(child, [&](TChessboard& after) {
             uint8_t entry;
-            return !after.FindLegalBlackAttackerKingFirst(sf, sr, &entry) && !CanAnyBlackPieceReachSquare(after, sf, sr);
+            return !after.FindLegalBlackAttackerKingFirst(sf, sr, &entry)
+                   && !CanAnyBlackPieceReachSquare(after, sf, sr);
         });
         if (!someReplyEscapes)
             return true;
@@ -63,9 +64,11 @@ uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square)
     if (e > 0) {
         if (!position.CanWhitePawnCaptureOn(tf, tr) || e > 1)
             return 1;
-        if (f > 0 && position.m_board[square - 1] == WP && position.CanBlackTakeWhitePieceOn(static_cast<uint8_t>(square - 1)))
+        if (f > 0 && position.m_board[square - 1] == WP
+            && position.CanBlackTakeWhitePieceOn(static_cast<uint8_t>(square - 1)))
             return 1;
-        if (f < 7 && position.m_board[square + 1] == WP && position.CanBlackTakeWhitePieceOn(static_cast<uint8_t>(square + 1)))
+        if (f < 7 && position.m_board[square + 1] == WP
+            && position.CanBlackTakeWhitePieceOn(static_cast<uint8_t>(square + 1)))
             return 1;
     }
     if (position.m_chBlackKingChecker >= 0)
@@ -74,7 +77,8 @@ uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square)
         TemporaryPieceRemoval pawn(position, square);
         return (CanAnyBlackPieceReachSquare(position, tf, tr) || CanBlackCheckThenReachSquare(position, t)) ? 1 : 0;
     }
-    const uint8_t o = f > 0 && position.m_board[square - 1] == WP ? static_cast<uint8_t>(square - 1) : static_cast<uint8_t>(square + 1);
+    const uint8_t o = f > 0 && position.m_board[square - 1] == WP ? static_cast<uint8_t>(square - 1)
+                                                                  : static_cast<uint8_t>(square + 1);
     bool g;
     {
         TemporaryPieceRemoval support(position, o);
@@ -82,7 +86,8 @@ uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square)
         g = position.FindWhiteAttackerKingFirstPinMarked(tf, tr, &entry);
     }
     const int of = FileOf(o), orank = RankOf(o);
-    if (!g && IsBlackKingNextTo(position, of, orank) && !position.IsAttackedByWhiteWithSquareEmptied(of, orank, position.BlackKingSquare()))
+    if (!g && IsBlackKingNextTo(position, of, orank)
+        && !position.IsAttackedByWhiteWithSquareEmptied(of, orank, position.BlackKingSquare()))
         return 1;
     const uint8_t n = position.CollectLegalBlackAttackers(of, orank, entries);
     for (int i = 0; i < n; ++i)
@@ -111,10 +116,12 @@ bool CanBlackStopEveryPawnAdvance(TChessboard& position, uint8_t square)
     auto advanceNotStopped = [&](uint8_t to) {
         return slot.MakeWhite(MakeMove(square, to, 0)) != 0 && CanBlackStopAdvancedPawn(slot.Child(), to) == 0;
     };
-    if (!inCheck && position.m_board[square + 8] == EMPTY && position.PassesWhitePinRule(f, r, f, r + 1) && advanceNotStopped(square + 8))
+    if (!inCheck && position.m_board[square + 8] == EMPTY && position.PassesWhitePinRule(f, r, f, r + 1)
+        && advanceNotStopped(square + 8))
         return false;
-    if (f > 0 && (position.m_board[square + 7] & BLACK) != 0 && (!inCheck || position.m_chWhiteKingChecker == square + 7)
-        && position.PassesWhitePinRule(f, r, f - 1, r + 1) && advanceNotStopped(square + 7))
+    if (f > 0 && (position.m_board[square + 7] & BLACK) != 0
+        && (!inCheck || position.m_chWhiteKingChecker == square + 7) && position.PassesWhitePinRule(f, r, f - 1, r + 1)
+        && advanceNotStopped(square + 7))
         return false;
     if (f == 7)
         return true;
@@ -180,8 +187,9 @@ uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures)
                 if (tf < 0 || tf > 7)
                     continue;
                 const uint8_t t = Square(tf, 7);
-                const bool possible = tf == f ? !inCheck && position.m_board[t] == EMPTY
-                                              : (position.m_board[t] & BLACK) != 0 && (!inCheck || position.m_chWhiteKingChecker == t);
+                const bool possible =
+                    tf == f ? !inCheck && position.m_board[t] == EMPTY
+                            : (position.m_board[t] & BLACK) != 0 && (!inCheck || position.m_chWhiteKingChecker == t);
                 if (!possible)
                     continue;
                 TemporaryPieceRemoval pawn(position, p);
@@ -223,7 +231,8 @@ uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures)
         if (!captures)
             continue;
         for (int tf = f - 1; tf <= f + 1; tf += 2) {
-            if (tf < 0 || tf > 7 || (position.m_board[Square(tf, r + 1)] & BLACK) == 0 || DoesBlackDefendSquare(position, tf, r + 1))
+            if (tf < 0 || tf > 7 || (position.m_board[Square(tf, r + 1)] & BLACK) == 0
+                || DoesBlackDefendSquare(position, tf, r + 1))
                 continue;
             if (r == 6) {
                 best = 1;
@@ -325,7 +334,8 @@ bool IsWhitePromotionUnstoppable(TChessboard& position)
                         TemporaryPieceRemoval pawn(position, p);
                         uint8_t entry;
                         held = position.IsSquareAttackedByWhite(f, 6) && position.IsSquareAttackedByWhite(f, 7)
-                               && !position.FindBlackAttackerPinMarked(f, 6, &entry) && !position.FindBlackAttackerPinMarked(f, 7, &entry);
+                               && !position.FindBlackAttackerPinMarked(f, 6, &entry)
+                               && !position.FindBlackAttackerPinMarked(f, 7, &entry);
                     }
                     if (held && position.PassesWhitePinRule(f, 5, f, 6))
                         return true;
@@ -335,8 +345,9 @@ bool IsWhitePromotionUnstoppable(TChessboard& position)
                     if (tf < 0 || tf > 7)
                         continue;
                     const uint8_t t = Square(tf, 6), above = Square(tf, 7);
-                    const bool possible = tf == f ? position.m_board[t] == EMPTY && position.m_board[above] == EMPTY
-                                                  : (position.m_board[t] & BLACK) != 0 && position.m_board[above] == EMPTY;
+                    const bool possible = tf == f
+                                              ? position.m_board[t] == EMPTY && position.m_board[above] == EMPTY
+                                              : (position.m_board[t] & BLACK) != 0 && position.m_board[above] == EMPTY;
                     if (!possible || position.IsSquareAttackedByBlack(tf, 6))
                         continue;
                     TTrialSlot slot(position);
@@ -432,13 +443,15 @@ bool CanBlackPawnMove(const TChessboard& position, uint8_t square)
         return true;
     if (r != 3)
         return false;
-    if (f > 0 && position.m_board[square - 1] == WP && position.m_lastMove.from == square - 17 && position.m_lastMove.to == square - 1
-        && position.PassesBlackPinRule(f, r, f - 1, r - 1) && !position.DoesBlackMoveExposeKing(MakeMove(square, static_cast<uint8_t>(square - 9))))
+    if (f > 0 && position.m_board[square - 1] == WP && position.m_lastMove.from == square - 17
+        && position.m_lastMove.to == square - 1 && position.PassesBlackPinRule(f, r, f - 1, r - 1)
+        && !position.DoesBlackMoveExposeKing(MakeMove(square, static_cast<uint8_t>(square - 9))))
         return true;
     if (f == 7)
         return false;
-    return position.m_board[square + 1] == WP && position.m_lastMove.from == square - 15 && position.m_lastMove.to == square + 1
-           && position.PassesBlackPinRule(f, r, f + 1, r - 1) && !position.DoesBlackMoveExposeKing(MakeMove(square, static_cast<uint8_t>(square - 7)));
+    return position.m_board[square + 1] == WP && position.m_lastMove.from == square - 15
+           && position.m_lastMove.to == square + 1 && position.PassesBlackPinRule(f, r, f + 1, r - 1)
+           && !position.DoesBlackMoveExposeKing(MakeMove(square, static_cast<uint8_t>(square - 7)));
 }
 
 bool CanBlackPawnCaptureFrom(const TChessboard& position, uint8_t square)
@@ -464,7 +477,8 @@ bool CanSomeBlackPawnCapture(const TChessboard& position)
             continue;
         const int f = FileOf(static_cast<uint8_t>(sq)), r = RankOf(static_cast<uint8_t>(sq));
         for (int tf = f - 1; tf <= f + 1; tf += 2)
-            if (tf >= 0 && tf <= 7 && (position.m_board[Square(tf, r - 1)] & WHITE) != 0 && position.PassesBlackPinRule(f, r, tf, r - 1))
+            if (tf >= 0 && tf <= 7 && (position.m_board[Square(tf, r - 1)] & WHITE) != 0
+                && position.PassesBlackPinRule(f, r, tf, r - 1))
                 return true;
     }
     return false;
@@ -530,7 +544,8 @@ bool AreKnightApproachSquaresCovered(const TChessboard& position)
         return false;
     for (int i = 0; i < position.m_byPieceCount[PC_WHITE_KNIGHTS] && i < 2; ++i) {
         uint8_t pairs[4];
-        const uint8_t n = GetKnightApproachSquares(position.m_byWhiteKnightSquares[i], position.BlackKingSquare(), pairs);
+        const uint8_t n =
+            GetKnightApproachSquares(position.m_byWhiteKnightSquares[i], position.BlackKingSquare(), pairs);
         if (n == 0)
             return false;
         for (int j = 0; j < n; ++j) {
@@ -560,7 +575,8 @@ bool AreBlackPawnsOffSquareColour(const TChessboard& position, int colour)
             continue;
         if (t == EMPTY) {
             for (int tf = f - 1; tf <= f + 1; tf += 2)
-                if (tf >= 0 && tf <= 7 && (position.m_board[Square(tf, r - 1)] & WHITE) != 0 && position.PassesBlackPinRule(f, r, tf, r - 1))
+                if (tf >= 0 && tf <= 7 && (position.m_board[Square(tf, r - 1)] & WHITE) != 0
+                    && position.PassesBlackPinRule(f, r, tf, r - 1))
                     return false;
             if (!position.PassesBlackPinRule(f, r, f, r - 1))
                 continue;

@@ -159,8 +159,8 @@ bool DidPromotedBlackPieceMove(const TChessboard& position);
 bool DidBlackMinorPieceBreakOut(const TChessboard& position);
 bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
 bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
-bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited,
-                          TSquareList& scratch, int flag);
+bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch,
+                          int flag);
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
 uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
 

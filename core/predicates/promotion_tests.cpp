@@ -256,7 +256,8 @@ bool IsSafeCheckingPromotion(TChessboard& position, int fromFile, int fromRank, 
     uint8_t entry;
     if (position.FindLegalBlackAttacker(toFile, toRank, &entry))
         return false;
-    return KingDistance(toFile, toRank, kf, kr) >= 2 || position.IsAttackedByWhiteWithSquareEmptied(toFile, toRank, from);
+    return KingDistance(toFile, toRank, kf, kr) >= 2
+           || position.IsAttackedByWhiteWithSquareEmptied(toFile, toRank, from);
 }
 
 // ---- Battery moves, promotion guards, the single-reply test ---------------------------------------------------
@@ -399,7 +400,8 @@ bool HasBlackExactlyOneLegalMove(TChessboard& position)
             bool ok;
             if (code == BK && std::abs(tf - ff) <= 1)
                 ok = !position.IsSquareAttackedByWhite(tf, tr);
-            else if ((code == BK && std::abs(tf - ff) == 2) || (code == BP && tf != ff && position.m_board[m.to] == EMPTY))
+            else if ((code == BK && std::abs(tf - ff) == 2)
+                     || (code == BP && tf != ff && position.m_board[m.to] == EMPTY))
                 ok = slot.MakeBlack(m, false) != 0;
             else
                 ok = position.PassesBlackPinRule(ff, fr, tf, tr);
@@ -440,7 +442,8 @@ bool HasSafeImmediatePromotion(TChessboard& position)
                 continue;
             const uint8_t t = Square(tf, 7);
             const bool capture = tf != f;
-            if (capture ? (position.m_board[t] & BLACK) == 0 || position.m_board[t] == BK : position.m_board[t] != EMPTY)
+            if (capture ? (position.m_board[t] & BLACK) == 0 || position.m_board[t] == BK
+                        : position.m_board[t] != EMPTY)
                 continue;
             bool target, rescued = false;
             {
@@ -480,7 +483,8 @@ bool HasSafeWhitePromotion(TChessboard& position)
     return AnyWhitePawnStep(position, 6, [&](uint8_t pawn, int f, int tf, uint8_t t, bool) {
         if (tf == f ? position.m_board[t] != EMPTY : (position.m_board[t] & BLACK) == 0)
             return false;
-        return KingDistance(tf, 7, kf, kr) >= 2 && !position.IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, pawn);
+        return KingDistance(tf, 7, kf, kr) >= 2
+               && !position.IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(tf, 7, pawn);
     });
 }
 
@@ -524,10 +528,12 @@ bool CanWhiteForcePromotionWithoutPieceAt(TChessboard& position, uint8_t square)
         if ((AreAligned(af, ar, wf, wr) && IsPathEmpty(position.m_board, af, ar, wf, wr))
             || (code == BN && std::abs(af - wf) * std::abs(ar - wr) == 2)) {
             uint8_t entry;
-            position.m_chWhiteKingChecker = position.FindBlackAttackerPinMarked(wf, wr, &entry) ? static_cast<int8_t>(entry & 0x3F) : -1;
+            position.m_chWhiteKingChecker =
+                position.FindBlackAttackerPinMarked(wf, wr, &entry) ? static_cast<int8_t>(entry & 0x3F) : -1;
         }
         const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-        if (AreAligned(af, ar, kf, kr) && IsPathEmpty(position.m_board, af, ar, kf, kr) && position.IsSquareAttackedByWhite(kf, kr))
+        if (AreAligned(af, ar, kf, kr) && IsPathEmpty(position.m_board, af, ar, kf, kr)
+            && position.IsSquareAttackedByWhite(kf, kr))
             result = false;
         else
             result = CanWhiteForcePromotion(position);

@@ -64,15 +64,17 @@ TZugzwangTriangle& GetQueenTriangleSquares(TChessboard& position, TZugzwangTrian
     const int mf = 2 * qf - kf, mr = 2 * qr - kr;
     // The queen must stand on a diagonal of the king (callers make sure; anything else gives no triangle).
     const bool diagonal = qf != kf && std::abs(qf - kf) == std::abs(qr - kr);
-    if (diagonal && IsOnBoard(mf, mr) && !(position.m_board[Square(mf, mr)] & WHITE) && IsSegmentEmpty(position.m_board, mf, mr, qf, qr)) {
+    if (diagonal && IsOnBoard(mf, mr) && !(position.m_board[Square(mf, mr)] & WHITE)
+        && IsSegmentEmpty(position.m_board, mf, mr, qf, qr)) {
         out.m_byQueenSquares[3] = queenSquare;
         // T1 on the king's file and M's rank, T2 on M's file and the king's rank; each with its three lines.
         const int corner[2][2] = {{kf, mr}, {mf, kr}};
         for (int i = 0; i < 2; ++i) {
             const int tf = corner[i][0], tr = corner[i][1];
             const uint8_t t = Square(tf, tr);
-            const bool blocked = (position.m_board[t] & WHITE) || !IsSegmentEmpty(position.m_board, qf, qr, tf, tr) ||
-                                 !IsSegmentEmpty(position.m_board, tf, tr, mf, mr) || !IsSegmentEmpty(position.m_board, tf, tr, kf, kr);
+            const bool blocked = (position.m_board[t] & WHITE) || !IsSegmentEmpty(position.m_board, qf, qr, tf, tr)
+                                 || !IsSegmentEmpty(position.m_board, tf, tr, mf, mr)
+                                 || !IsSegmentEmpty(position.m_board, tf, tr, kf, kr);
             out.m_byQueenSquares[1 + i] = blocked || DoesQueenSquareLeaveBlackKingFlight(position, t) == 1 ? NONE : t;
         }
         // The first Black piece from the queen towards the king.

@@ -242,11 +242,13 @@ bool GenerateNextWhitePieceMoves(const TChessboard& position, TMove* moves, uint
 
 bool HasMateInTwoByMoveToSquare(TChessboard& position, uint8_t square)
 {
-    if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne == nullptr || position.m_pSearchContext == nullptr || square >= 64)
+    if (SearchHooks.m_pfnAllBlackRepliesAllowMateInOne == nullptr || position.m_pSearchContext == nullptr
+        || square >= 64)
         return false;
     TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const uint8_t count = position.m_bPieceSquaresValid == 1 ? GenerateWhiteMovesToSquareByPieceList(position, moves, square)
-                                                    : GenerateWhiteMovesToSquare(position, moves, square);
+    const uint8_t count = position.m_bPieceSquaresValid == 1
+                              ? GenerateWhiteMovesToSquareByPieceList(position, moves, square)
+                              : GenerateWhiteMovesToSquare(position, moves, square);
     TChessboard* child = ChildSlot(position);
     for (uint8_t i = 0; i < count; ++i) {
         *child = position;

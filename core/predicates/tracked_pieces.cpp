@@ -56,10 +56,22 @@ uint8_t CountBlockedTracked(const TChessboard& p)
 
 } // namespace
 
-uint8_t CountBlockedTrackedBlackQueens(const TChessboard& position) { return CountBlockedTracked<BLOCKED_QUEEN>(position); }
-uint8_t CountBlockedTrackedBlackRooks(const TChessboard& position) { return CountBlockedTracked<BLOCKED_ROOK>(position); }
-uint8_t CountBlockedTrackedBlackBishops(const TChessboard& position) { return CountBlockedTracked<BLOCKED_BISHOP>(position); }
-uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position) { return CountBlockedTracked<BLOCKED_KNIGHT>(position); }
+uint8_t CountBlockedTrackedBlackQueens(const TChessboard& position)
+{
+    return CountBlockedTracked<BLOCKED_QUEEN>(position);
+}
+uint8_t CountBlockedTrackedBlackRooks(const TChessboard& position)
+{
+    return CountBlockedTracked<BLOCKED_ROOK>(position);
+}
+uint8_t CountBlockedTrackedBlackBishops(const TChessboard& position)
+{
+    return CountBlockedTracked<BLOCKED_BISHOP>(position);
+}
+uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position)
+{
+    return CountBlockedTracked<BLOCKED_KNIGHT>(position);
+}
 
 uint8_t CountTrackedBlackHeavyPieces(const TChessboard& position)
 {

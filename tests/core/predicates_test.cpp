@@ -179,7 +179,8 @@ TEST(KingFlights, BlackPieceReachesWhiteKingArea)
         {"bishop diagonal toward the king", {{"a1", WK}, {"h8", BK}, {"g7", BB}}, "g7", true},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(c.expected, DoesBlackPieceReachWhiteKingArea(MakePosition(c.pieces), FileOf(Sq(c.square)), RankOf(Sq(c.square))))
+        EXPECT_EQ(c.expected,
+                  DoesBlackPieceReachWhiteKingArea(MakePosition(c.pieces), FileOf(Sq(c.square)), RankOf(Sq(c.square))))
             << c.what;
 }
 
@@ -264,7 +265,8 @@ TEST(Legality, PieceMoveTo)
 TEST(Legality, BlackPawnMoveCounts)
 {
     EXPECT_EQ(2, CountBlackPawnMovesFrom(MakePosition({{"a1", WK}, {"h8", BK}, {"e7", BP}}, 2), 4, 6));
-    EXPECT_EQ(12, CountBlackPawnMovesFrom(MakePosition({{"a8", WK}, {"h8", BK}, {"e2", BP}, {"d1", WN}, {"f1", WB}}, 2), 4, 1));
+    EXPECT_EQ(12, CountBlackPawnMovesFrom(MakePosition({{"a8", WK}, {"h8", BK}, {"e2", BP}, {"d1", WN}, {"f1", WB}}, 2),
+                                          4, 1));
     TChessboard doubleCheck = MakePosition({{"a1", WK}, {"e8", BK}, {"e1", WR}, {"b5", WB}, {"c7", BP}}, 2);
     ASSERT_EQ(DOUBLE_CHECK, static_cast<uint8_t>(doubleCheck.m_chBlackKingChecker));
     EXPECT_EQ(0, CountBlackPawnMoves(doubleCheck));
