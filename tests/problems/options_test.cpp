@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/problem/settings.h"
+#include "core/rules/search_hooks.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
 #include "problems/options.h"
@@ -167,6 +168,10 @@ TEST_F(OptionsTest, BudgetsFollowTheRatios)
     EXPECT_EQ(Settings()->m_dwTempRegisterBudgetMB, megabytes * 10 / 100);
     EXPECT_EQ(Settings()->m_dwSchedulerBudgetMB, megabytes * 20 / 100);
     EXPECT_EQ(Settings()->m_qwPrecalculatedDataBudgetBytes, 0u);
+    EXPECT_FALSE(SearchHooks.m_bPrecalculatedDataOn); // the rules layer learns it with the load
+    Write("[chess]\nMaxMemRatioForPrecalculatedData=1\n");
+    LoadOptions(m_path);
+    EXPECT_TRUE(SearchHooks.m_bPrecalculatedDataOn);
 }
 
 TEST_F(OptionsTest, SaveWritesBackInPlaceAndKeepsOtherLines)
