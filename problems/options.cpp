@@ -151,8 +151,9 @@ void LoadOptions(const std::string& path)
     s.m_bEnableManualEngineControl = ReadFlag(file, "EnableManualEngineControl", 0);
     s.m_bScalingWarningDismissed = ReadFlag(file, "ScalingWarningDismissed", 0);
     s.m_byUsePredefinedIndications = ReadTriState(file, "UsePredefinedIndications", 0);
-    s.m_dwAutoSaveMinutes = static_cast<uint32_t>(ReadInt(file, "AutoSaveMinutes", 240, 0, std::numeric_limits<int32_t>::max()));
-    s.m_dwAutoSaveMB = static_cast<uint32_t>(ReadInt(file, "AutoSaveMB", 256, 0, std::numeric_limits<int32_t>::max()));
+    constexpr int32_t MAX_INT = std::numeric_limits<int32_t>::max();
+    s.m_dwAutoSaveMinutes = static_cast<uint32_t>(ReadInt(file, "AutoSaveMinutes", 240, 0, MAX_INT));
+    s.m_dwAutoSaveMB = static_cast<uint32_t>(ReadInt(file, "AutoSaveMB", 256, 0, MAX_INT));
     SetSettings(s);
 
     // The boxes come once the settings are in effect, so that they speak the language just read.

@@ -10,7 +10,8 @@ void SetStartupDirectory(const std::string& directory);
 std::string GetOptionsFilePath();
 
 // Reads every key (missing file or key: the default; a malformed or out-of-range value: its default), derives the
-// memory budgets and publishes the whole set at once (SetSettings); its warnings follow. Never fails. The form with a path is for tests and tools.
+// memory budgets and publishes the whole set at once (SetSettings); its warnings follow. Never fails. The form
+// with a path is for tests and tools.
 void LoadOptions();
 void LoadOptions(const std::string& path);
 

@@ -474,8 +474,9 @@ bool ReadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, cons
     const int64_t size = OpenFileSize(file.get());
     if (size < 0)
         throw ChessException("Error reading file");
-    return Settings()->m_bLogToFileTmpRegLoad != 0 ? reg.LoadLogged(bucketCount, file.get(), static_cast<uint64_t>(size))
-                                    : reg.Load(bucketCount, file.get(), static_cast<uint64_t>(size));
+    return Settings()->m_bLogToFileTmpRegLoad != 0
+               ? reg.LoadLogged(bucketCount, file.get(), static_cast<uint64_t>(size))
+               : reg.Load(bucketCount, file.get(), static_cast<uint64_t>(size));
 }
 
 // ---- Commands and paths ----

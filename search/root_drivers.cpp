@@ -340,7 +340,8 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         if (problem.m_settings.m_bClearRegisterOnStartSolving)
             reg->Clear(0, false);
         const TChessboard* problemRoot = problem.m_pRoot != nullptr ? problem.m_pRoot : &root;
-        reg->SetBucketCount(RootRegisterBucketCount(problemRoot->m_wPliesAtRoot, problem.m_settings.m_dwMaxMemRatioForTempReg), true);
+        reg->SetBucketCount(
+            RootRegisterBucketCount(problemRoot->m_wPliesAtRoot, problem.m_settings.m_dwMaxMemRatioForTempReg), true);
     }
     problem.ClearKeyMovesFound();
     problem.InsertStoredPositionsIntoRegister(root);

@@ -261,7 +261,9 @@ TChessboard* TScheduler::CloneNodeForSlot(TChessboard* owner, bool)
 
 TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
 {
-    if (k >= SCHEDULER_SLOTS || g_schedulerThreads.load() >= SchedulerThreadCap(m_pNode->m_pProblem != nullptr ? m_pNode->m_pProblem->m_settings.m_dwSchedulerBudgetMB : 0))
+    const TChessProblem* problem = m_pNode->m_pProblem;
+    const uint32_t budgetMB = problem != nullptr ? problem->m_settings.m_dwSchedulerBudgetMB : 0;
+    if (k >= SCHEDULER_SLOTS || g_schedulerThreads.load() >= SchedulerThreadCap(budgetMB))
         return nullptr;
     TSearchContext* nodeContext = m_pNode->m_pSearchContext;
     const ptrdiff_t index = after - nodeContext->m_pPositionStack;

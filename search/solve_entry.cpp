@@ -179,7 +179,8 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
         if (bClearRegister && problem.m_settings.m_bClearRegisterOnStartSolving)
             reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot), problem.m_settings.m_dwMaxMemRatioForTempReg), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot),
+                                                    problem.m_settings.m_dwMaxMemRatioForTempReg), true);
     }
     problem.ClearKeyMovesFound();
     position.m_wPliesLeft = plies;
@@ -222,7 +223,8 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     if (bClearRegister && reg != nullptr) {
         reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot), problem.m_settings.m_dwMaxMemRatioForTempReg), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot),
+                                                    problem.m_settings.m_dwMaxMemRatioForTempReg), true);
         problem.InsertStoredPositionsIntoRegister(position);
     }
     EnterPlyList(position, moves, count);

@@ -291,7 +291,8 @@ void BlackDefenceThreadProc()
     const uint16_t rootPlies = problem.m_pRoot != nullptr ? problem.m_pRoot->m_wPliesAtRoot : 0;
     local->SetBucketCount(DefenceBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
     if (problem.m_pTemporaryRegister != nullptr)
-        problem.m_pTemporaryRegister->SetBucketCount(DefenceBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
+        problem.m_pTemporaryRegister->SetBucketCount(
+            DefenceBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
 
     TChessboard& position = *problem.m_pDisplayed; // P0
     const uint16_t plies = position.m_wPliesLeft;  // N
@@ -349,8 +350,9 @@ void BlackDefenceThreadProc()
         flags.m_nDialogTimeMs.store(0);
         flags.m_nSelectedThread.store(-1);
         problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels =
             static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(position, requested)));
 

@@ -283,15 +283,17 @@ void AnalysePositionThreadProc()
         ResetSearchContextForAnalysis(StateOf(position));
         if (problem.m_pTemporaryRegister != nullptr) {
             const uint16_t rootPlies = problem.m_pRoot != nullptr ? problem.m_pRoot->m_wPliesAtRoot : plies;
-            problem.m_pTemporaryRegister->SetBucketCount(AnalysisBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
+            problem.m_pTemporaryRegister->SetBucketCount(
+                AnalysisBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
         }
         problem.m_bAnalysingPosition = 1;
         problem.m_shSearchPlies = static_cast<int16_t>(plies);
         flags.m_nDialogTimeMs.store(0);
         flags.m_nSelectedThread.store(-1);
         problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels =
             static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(position, requested)));
         problem.m_fProgressPercent.exchange(0.0f);

@@ -208,10 +208,11 @@ int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bo
         const uint16_t plies = problem.m_nStipulationPlies;
         const uint8_t allow = permission ? 1 : 0;
         if (window)
-            return problem.m_settings.m_bLogMoves != 0 ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
-                                 : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
+            return problem.m_settings.m_bLogMoves != 0
+                       ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
+                       : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
         return problem.m_settings.m_bLogMoves != 0 ? SolveFirstMovesInThreadsLogged(*root, plies, keys, allow)
-                             : SolveFirstMovesInThreads(*root, plies, keys, allow);
+                                                   : SolveFirstMovesInThreads(*root, plies, keys, allow);
     }
     // Not yet complete: the logging twin of the solve entry comes with the analysis log; with LogMoves on the
     // one-thread solve runs without the log.
@@ -312,7 +313,7 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     }
     if (args.m_pDialogTimeMs != nullptr)
         args.m_pDialogTimeMs->store(0);
-    problem.m_settings = *Settings();
+    problem.m_settings = *Settings(); // the settings of this solve, whatever is published meanwhile
     problem.MarkSolveStart();
     result = TSolveProblemResult();
 
@@ -322,7 +323,8 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
 
     // 3. Register size by the stipulation, kept for the whole search.
     if (problem.m_pTemporaryRegister != nullptr)
-        problem.m_pTemporaryRegister->SetBucketCount(RegisterBucketCount(problem.m_nStipulationPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
+        problem.m_pTemporaryRegister->SetBucketCount(
+            RegisterBucketCount(problem.m_nStipulationPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
 
     // 4. Precalculated-data budget.
     if (problem.m_dwFileOptions & FO_NOGLOBREG)
@@ -383,17 +385,17 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
             if (problem.m_nStipulationPlies >= 15 && CountMen(*start) <= 7)
                 start->m_shSetupFlags = static_cast<int16_t>(start->m_shSetupFlags & ~0x800);
         }
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels = static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(*start, requested)));
         if (problem.m_nSchedulerLevels == 0)
             problem.m_bCustomScheduler = 0;
+        const uint8_t mainVariantAsSort = problem.m_settings.m_byUseMainVariantAsSortIndications;
         problem.m_nMainVariantAsSortIndications =
-            problem.m_settings.m_byUseMainVariantAsSortIndications == 2
+            mainVariantAsSort == 2
                 ? 2
-                : (problem.m_settings.m_byUseMainVariantAsSortIndications == 1 || (problem.m_dwFileOptions & FO_USEMAINVARIANTASSORTINDICATIONS))
-                      ? 1
-                      : 0;
+                : (mainVariantAsSort == 1 || (problem.m_dwFileOptions & FO_USEMAINVARIANTASSORTINDICATIONS)) ? 1 : 0;
         if (!args.m_bRegression && !ConfirmManyQueensAndPawns(*start, args.m_bWindow))
             return TMoveList();
         PrepareSortIndications(problem);
