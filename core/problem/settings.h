@@ -69,15 +69,15 @@ struct TSettings {
     uint64_t m_qwPrecalculatedDataBudgetBytes = 0;
 };
 
-// The published settings (the defaults until the settings file is read or a change is published). Safe from
-// any thread; each call takes a reference to the current set, so hold the pointer to read several fields of one set.
+// The published settings (the defaults until the settings file is read or a change is published). Safe from any
+// thread; each call shares the current set, so hold the pointer to read several fields of one set.
 std::shared_ptr<const TSettings> Settings();
 
 // Publishes a new set of settings; readers that hold the previous set keep it. Also publishes the language
 // (Language()) and the precalculated-data switch of the rules layer.
 void SetSettings(const TSettings& settings);
 
-// Publishes the published settings as changed by change(TSettings&); updates and publications run one at a time,
+// Publishes the current settings as changed by change(TSettings&); updates and publications run one at a time,
 // so concurrent updates do not lose each other's changes. The change must not itself publish settings.
 void UpdateSettings(const std::function<void(TSettings&)>& change);
 
