@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "core/problem/settings.h"
-#include "core/rules/search_hooks.h"
 #include "core/texts/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
@@ -32,7 +32,7 @@ void ShowOptionsMessage(const std::wstring& caption, const std::wstring& text)
 void ShowWarning(const wchar_t* polish, const wchar_t* english)
 {
     const wchar_t* caption = SelectLanguageText(L"Ostrzeżenie", L"Warning", L"Увага");
-    ShowOptionsMessage(caption, LanguageId == 0 ? polish : english);
+    ShowOptionsMessage(caption, Language() == 0 ? polish : english);
 }
 
 // An integer key inside [minimum, maximum]; a missing, malformed or out-of-range value gives the default.
@@ -104,100 +104,106 @@ void LoadOptions(const std::string& path)
     TIniFile file;
     file.Load(path);
 
+    TSettings s;
     const int32_t language = file.GetInt(SECTION, "LanguageId", 1);
-    LanguageId = static_cast<uint8_t>((language == 0 || language == 2) ? language : 1);
-    QuickMode = ReadFlag(file, "QuickMode", 1);
-    WarningOnLichessDataRepetition = ReadFlag(file, "WarningOnLichessDataRepetition", 0);
+    s.m_byLanguageId = static_cast<uint8_t>((language == 0 || language == 2) ? language : 1);
+    s.m_bQuickMode = ReadFlag(file, "QuickMode", 1);
+    s.m_bWarningOnLichessDataRepetition = ReadFlag(file, "WarningOnLichessDataRepetition", 0);
     // Held as the file value + 1; the scheduler's tables cover at most 9 held levels.
-    SchedulerLevels = static_cast<uint16_t>(ReadInt(file, "SchedulerLevels", 5, 0, 8) + 1);
-    CheckTempRegCoherency = ReadFlag(file, "CheckTempRegCoherency", 1);
-    CustomScheduler = ReadFlag(file, "CustomScheduler", 1);
-    ObserverLevels = static_cast<uint16_t>(ReadInt(file, "ObserverLevels", 0, 0, 0xFFFF));
-    LichessLevels = static_cast<uint16_t>(ReadInt(file, "LichessLevels", 1, 0, 0xFFFF));
-    WarnAboutSecondInstanceOfProgram = ReadByte(file, "WarnAboutSecondInstanceOfProgram", 2);
-    PromptHeuristics = ReadFlag(file, "PromptHeuristics", 0);
+    s.m_wSchedulerLevels = static_cast<uint16_t>(ReadInt(file, "SchedulerLevels", 5, 0, 8) + 1);
+    s.m_bCheckTempRegCoherency = ReadFlag(file, "CheckTempRegCoherency", 1);
+    s.m_bCustomScheduler = ReadFlag(file, "CustomScheduler", 1);
+    s.m_wObserverLevels = static_cast<uint16_t>(ReadInt(file, "ObserverLevels", 0, 0, 0xFFFF));
+    s.m_wLichessLevels = static_cast<uint16_t>(ReadInt(file, "LichessLevels", 1, 0, 0xFFFF));
+    s.m_byWarnAboutSecondInstanceOfProgram = ReadByte(file, "WarnAboutSecondInstanceOfProgram", 2);
+    s.m_bPromptHeuristics = ReadFlag(file, "PromptHeuristics", 0);
 
     const uint64_t memoryBytes = PhysicalMemoryBytes();
     const uint64_t memoryMB = memoryBytes / (1024 * 1024);
-    MaxMemRatioForTempReg = ReadByte(file, "MaxMemRatioForTempReg", 20, 100);
-    TempRegisterBudgetMB = static_cast<uint32_t>(memoryMB * MaxMemRatioForTempReg / 100);
-    SchedulerBudgetMB = static_cast<uint32_t>(memoryMB * 20 / 100);
-    ClearRegisterOnStartSolving = ReadFlag(file, "ClearRegisterOnStartSolving", 1);
-    MaxMemRatioForPrecalculatedData = ReadByte(file, "MaxMemRatioForPrecalculatedData", 20, 100);
-    PrecalculatedDataBudgetBytes = memoryBytes / 100 * MaxMemRatioForPrecalculatedData +
-                                   memoryBytes % 100 * MaxMemRatioForPrecalculatedData / 100;
-    SearchHooks.m_bPrecalculatedDataOn = MaxMemRatioForPrecalculatedData != 0;
-    LetAnalyzeTheSameMoveInTwoThreads = ReadFlag(file, "LetAnalyzeTheSameMoveInTwoThreads", 1);
-    CommentCompatibilityMode = ReadFlag(file, "CommentCompatibilityMode", 0);
-    ShowMainVariant = ReadFlag(file, "ShowMainVariant", 1);
-    UseMainVariantAsSortIndications = ReadTriState(file, "UseMainVariantAsSortIndications", 0);
-    LogMoves = ReadFlag(file, "LogMoves", 0);
-    RegisterInfoLog = ReadFlag(file, "RegisterInfoLog", 0);
-    TryRelaxSpecialHeuristicsLog = ReadFlag(file, "TryRelaxSpecialHeuristicsLog", 0);
-    MinimizeToTray = ReadByte(file, "MinimizeToTray", 2);
-    AskForGlobalRegisterRecompression = ReadByte(file, "AskForGlobalRegisterRecompression", 0);
-    UseDataPackedForRandomAccess = ReadByte(file, "UseDataPackedForRandomAccess", 2);
-    GlobalRegisterForceDiskAccess = ReadFlag(file, "GlobalRegisterForceDiskAccess", 1);
-    PrecalcPath.clear();
+    s.m_dwMaxMemRatioForTempReg = ReadByte(file, "MaxMemRatioForTempReg", 20, 100);
+    s.m_dwTempRegisterBudgetMB = static_cast<uint32_t>(memoryMB * s.m_dwMaxMemRatioForTempReg / 100);
+    s.m_dwSchedulerBudgetMB = static_cast<uint32_t>(memoryMB * 20 / 100);
+    s.m_bClearRegisterOnStartSolving = ReadFlag(file, "ClearRegisterOnStartSolving", 1);
+    s.m_byMaxMemRatioForPrecalculatedData = ReadByte(file, "MaxMemRatioForPrecalculatedData", 20, 100);
+    s.m_qwPrecalculatedDataBudgetBytes = memoryBytes / 100 * s.m_byMaxMemRatioForPrecalculatedData +
+                                         memoryBytes % 100 * s.m_byMaxMemRatioForPrecalculatedData / 100;
+    s.m_bLetAnalyzeTheSameMoveInTwoThreads = ReadFlag(file, "LetAnalyzeTheSameMoveInTwoThreads", 1);
+    s.m_bCommentCompatibilityMode = ReadFlag(file, "CommentCompatibilityMode", 0);
+    s.m_bShowMainVariant = ReadFlag(file, "ShowMainVariant", 1);
+    s.m_byUseMainVariantAsSortIndications = ReadTriState(file, "UseMainVariantAsSortIndications", 0);
+    s.m_bLogMoves = ReadFlag(file, "LogMoves", 0);
+    s.m_bRegisterInfoLog = ReadFlag(file, "RegisterInfoLog", 0);
+    s.m_bTryRelaxSpecialHeuristicsLog = ReadFlag(file, "TryRelaxSpecialHeuristicsLog", 0);
+    s.m_byMinimizeToTray = ReadByte(file, "MinimizeToTray", 2);
+    s.m_byAskForGlobalRegisterRecompression = ReadByte(file, "AskForGlobalRegisterRecompression", 0);
+    s.m_byUseDataPackedForRandomAccess = ReadByte(file, "UseDataPackedForRandomAccess", 2);
+    s.m_bGlobalRegisterForceDiskAccess = ReadFlag(file, "GlobalRegisterForceDiskAccess", 1);
     if (const std::string* text = file.Find(SECTION, "PrecalcPath"); text != nullptr && !text->empty())
-        PrecalcPath = ValidatedPath(*text);
+        s.m_wsPrecalcPath = ValidatedPath(*text);
 
-    if (UseDataPackedForRandomAccess < AskForGlobalRegisterRecompression) {
+    const bool recompressionLowered = s.m_byUseDataPackedForRandomAccess < s.m_byAskForGlobalRegisterRecompression;
+    if (recompressionLowered)
+        s.m_byAskForGlobalRegisterRecompression = s.m_byUseDataPackedForRandomAccess;
+    s.m_bAskIfSaveAfterDecompressAllToMem = ReadFlag(file, "AskIfSaveAfterDecompressAllToMem", 0);
+    s.m_byMultithreadingLevels = ReadFlag(file, "MultithreadingLevels", 1);
+    s.m_bLogToFileTmpRegLoad = ReadFlag(file, "LogToFileTmpRegLoad", 1);
+    s.m_bCustomizedVersion = ReadFlag(file, "CustomizedVersion", 0);
+    s.m_bEnableManualEngineControl = ReadFlag(file, "EnableManualEngineControl", 0);
+    s.m_bScalingWarningDismissed = ReadFlag(file, "ScalingWarningDismissed", 0);
+    s.m_byUsePredefinedIndications = ReadTriState(file, "UsePredefinedIndications", 0);
+    constexpr int32_t MAX_INT = std::numeric_limits<int32_t>::max();
+    s.m_dwAutoSaveMinutes = static_cast<uint32_t>(ReadInt(file, "AutoSaveMinutes", 240, 0, MAX_INT));
+    s.m_dwAutoSaveMB = static_cast<uint32_t>(ReadInt(file, "AutoSaveMB", 256, 0, MAX_INT));
+    SetSettings(s);
+
+    // The boxes come once the settings are in effect, so that they speak the language just read.
+    if (recompressionLowered) {
         ShowWarning(L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być większa niż "
                     L"UseDataPackedForRandomAccess.",
                     L"Value of parameter AskForGlobalRegisterRecompression should not be greater than "
                     L"UseDataPackedForRandomAccess.");
-        AskForGlobalRegisterRecompression = UseDataPackedForRandomAccess;
     }
-    AskIfSaveAfterDecompressAllToMem = ReadFlag(file, "AskIfSaveAfterDecompressAllToMem", 0);
-    if (LogMoves) {
+    if (s.m_bLogMoves) {
         ShowWarning(L"Program został otwarty z opcją zapisu pełnego loga analizy - opcja jest niezalecana "
                     L"(wydłuża czas analizy i produkowane są b.duże pliki)",
                     L"Program has been opened with the option to write log of full analysis - this option is not "
                     L"recommended (it makes solving last much longer and produces large log files)");
     }
-
-    MultithreadingLevels = ReadFlag(file, "MultithreadingLevels", 1);
-    LogToFileTmpRegLoad = ReadFlag(file, "LogToFileTmpRegLoad", 1);
-    CustomizedVersion = ReadFlag(file, "CustomizedVersion", 0);
-    EnableManualEngineControl = ReadFlag(file, "EnableManualEngineControl", 0);
-    ScalingWarningDismissed = ReadFlag(file, "ScalingWarningDismissed", 0);
-    UsePredefinedIndications = ReadTriState(file, "UsePredefinedIndications", 0);
-    AutoSaveMinutes = static_cast<uint32_t>(ReadInt(file, "AutoSaveMinutes", 240, 0, std::numeric_limits<int32_t>::max()));
-    AutoSaveMB = static_cast<uint32_t>(ReadInt(file, "AutoSaveMB", 256, 0, std::numeric_limits<int32_t>::max()));
 }
 
 bool SaveOptions() { return SaveOptions(GetOptionsFilePath()); }
 
 bool SaveOptions(const std::string& path)
 {
+    const std::shared_ptr<const TSettings> settings = Settings();
+    const TSettings& s = *settings;
     TIniFile file;
     file.Load(path);
     const auto set = [&file](const char* key, const std::string& value) { file.SetString(SECTION, key, value); };
-    set("QuickMode", Flag(QuickMode));
-    set("SchedulerLevels", Number(static_cast<int64_t>(SchedulerLevels) - 1));
-    set("CustomScheduler", Flag(CustomScheduler));
-    set("ObserverLevels", Number(ObserverLevels));
-    set("LichessLevels", Number(LichessLevels));
-    set("WarnAboutSecondInstanceOfProgram", TriState(WarnAboutSecondInstanceOfProgram));
-    set("PromptHeuristics", Flag(PromptHeuristics));
-    set("MaxMemRatioForTempReg", Number(MaxMemRatioForTempReg));
-    set("ClearRegisterOnStartSolving", Flag(ClearRegisterOnStartSolving));
-    set("GlobalRegisterForceDiskAccess", Flag(GlobalRegisterForceDiskAccess));
-    set("MaxMemRatioForPrecalculatedData", Number(MaxMemRatioForPrecalculatedData));
-    set("CommentCompatibilityMode", Flag(CommentCompatibilityMode));
-    set("ShowMainVariant", Flag(ShowMainVariant));
-    set("UseMainVariantAsSortIndications", TriState(UseMainVariantAsSortIndications));
-    set("LogMoves", Flag(LogMoves));
-    set("LetAnalyzeTheSameMoveInTwoThreads", Flag(LetAnalyzeTheSameMoveInTwoThreads));
-    set("RegisterInfoLog", Flag(RegisterInfoLog));
-    set("TryRelaxSpecialHeuristicsLog", Flag(TryRelaxSpecialHeuristicsLog));
-    set("MinimizeToTray", Number(MinimizeToTray));
-    set("MultithreadingLevels", Number(MultithreadingLevels));
-    set("EnableManualEngineControl", Flag(EnableManualEngineControl));
-    set("UsePredefinedIndications", TriState(UsePredefinedIndications));
-    set("AutoSaveMinutes", Number(AutoSaveMinutes));
-    set("AutoSaveMB", Number(AutoSaveMB));
+    set("QuickMode", Flag(s.m_bQuickMode));
+    set("SchedulerLevels", Number(static_cast<int64_t>(s.m_wSchedulerLevels) - 1));
+    set("CustomScheduler", Flag(s.m_bCustomScheduler));
+    set("ObserverLevels", Number(s.m_wObserverLevels));
+    set("LichessLevels", Number(s.m_wLichessLevels));
+    set("WarnAboutSecondInstanceOfProgram", TriState(s.m_byWarnAboutSecondInstanceOfProgram));
+    set("PromptHeuristics", Flag(s.m_bPromptHeuristics));
+    set("MaxMemRatioForTempReg", Number(s.m_dwMaxMemRatioForTempReg));
+    set("ClearRegisterOnStartSolving", Flag(s.m_bClearRegisterOnStartSolving));
+    set("GlobalRegisterForceDiskAccess", Flag(s.m_bGlobalRegisterForceDiskAccess));
+    set("MaxMemRatioForPrecalculatedData", Number(s.m_byMaxMemRatioForPrecalculatedData));
+    set("CommentCompatibilityMode", Flag(s.m_bCommentCompatibilityMode));
+    set("ShowMainVariant", Flag(s.m_bShowMainVariant));
+    set("UseMainVariantAsSortIndications", TriState(s.m_byUseMainVariantAsSortIndications));
+    set("LogMoves", Flag(s.m_bLogMoves));
+    set("LetAnalyzeTheSameMoveInTwoThreads", Flag(s.m_bLetAnalyzeTheSameMoveInTwoThreads));
+    set("RegisterInfoLog", Flag(s.m_bRegisterInfoLog));
+    set("TryRelaxSpecialHeuristicsLog", Flag(s.m_bTryRelaxSpecialHeuristicsLog));
+    set("MinimizeToTray", Number(s.m_byMinimizeToTray));
+    set("MultithreadingLevels", Number(s.m_byMultithreadingLevels));
+    set("EnableManualEngineControl", Flag(s.m_bEnableManualEngineControl));
+    set("UsePredefinedIndications", TriState(s.m_byUsePredefinedIndications));
+    set("AutoSaveMinutes", Number(s.m_dwAutoSaveMinutes));
+    set("AutoSaveMB", Number(s.m_dwAutoSaveMB));
     return file.Save(path);
 }
 

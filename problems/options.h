@@ -1,5 +1,5 @@
-// The settings file "options.ini", section "chess", in the start-up directory: read once at start-up into the
-// process-wide values of core/problem/settings.h, written back by the options dialog's save.
+// The settings file "options.ini", section "chess", in the start-up directory: read once at start-up and published
+// as the settings of core/problem/settings.h, written back from the published settings by the options dialog's save.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,9 @@
 void SetStartupDirectory(const std::string& directory);
 std::string GetOptionsFilePath();
 
-// Reads every key (missing file or key: the default; a malformed or out-of-range value: its default) and
-// derives the memory budgets. Never fails. The form with a path is for tests and tools.
+// Reads every key (missing file or key: the default; a malformed or out-of-range value: its default), derives the
+// memory budgets and publishes the whole set at once (SetSettings); its warnings follow. Never fails. The form
+// with a path is for tests and tools.
 void LoadOptions();
 void LoadOptions(const std::string& path);
 

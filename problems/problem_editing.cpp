@@ -133,7 +133,7 @@ void RotateBoard(TChessProblem& problem)
 
 const TVariant* FindMainVariant(const TChessProblem& problem)
 {
-    const auto it = problem.m_mapVariants.find(MainVariantName(LanguageId));
+    const auto it = problem.m_mapVariants.find(MainVariantName(Language()));
     return it == problem.m_mapVariants.end() ? nullptr : &it->second;
 }
 

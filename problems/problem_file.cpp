@@ -81,8 +81,8 @@ void ReadEntries(const std::string& text, TProblemCollection& collection)
             const uint32_t id = problem->m_nProblemId;
             if (collection.m_mapProblems.count(id) != 0)
                 std::printf("WARINING: Problem id=%d redefinition - overwriting.\n", static_cast<int>(id));
-            TranslateMainVariantName(problem->m_mapVariants, LanguageId);
-            TranslateProblemTags(*problem, LanguageId);
+            TranslateMainVariantName(problem->m_mapVariants, Language());
+            TranslateProblemTags(*problem, Language());
             collection.m_mapProblems[id] = std::move(problem);
             std::printf("Problem %d read from file.\n", static_cast<int>(id));
         }
@@ -175,7 +175,7 @@ void WriteCollectionFile(const std::wstring& name, TProblemCollection& collectio
 void ReadProblemFile(const std::wstring& fileName, TProblemCollection& collection, bool createIfMissing)
 {
     std::wstring name = fileName;
-    if (CommentCompatibilityMode != 0)
+    if (Settings()->m_bCommentCompatibilityMode != 0)
         SetTrailingX(name, true);
     std::string text;
     if (!ReadTextFile(ToPath(name), text)) {
@@ -206,7 +206,7 @@ void ReadProblemFile(const std::wstring& fileName, TProblemCollection& collectio
 void WriteProblemFile(const std::wstring& fileName, TProblemCollection& collection)
 {
     std::lock_guard<std::mutex> lock(collection.m_cs);
-    if (CommentCompatibilityMode != 0) {
+    if (Settings()->m_bCommentCompatibilityMode != 0) {
         std::wstring full = fileName, plain = fileName;
         SetTrailingX(full, true);
         SetTrailingX(plain, false);
@@ -344,7 +344,7 @@ bool CreateNewProblemFile(const std::wstring& fileName, TAskQuestion ask, int ov
     const std::string content = "UTF-8\n1 #2\n{\n\tDesc: " + WideToUtf8(description) +
                                 "\n\tWhite: Ke1\n\tBlack: Ke8\n}\n";
     std::vector<std::wstring> names;
-    if (CommentCompatibilityMode != 0) {
+    if (Settings()->m_bCommentCompatibilityMode != 0) {
         names.push_back(fileName);
         names.push_back(fileName);
         SetTrailingX(names[0], true);

@@ -11,7 +11,7 @@ namespace {
 
 std::string InvalidItemText(const std::string& text)
 {
-    return std::string(LanguageId == 0 ? "Niepoprawny opis SortIndication: " : "Invalid description of SortIndication: ") +
+    return std::string(Language() == 0 ? "Niepoprawny opis SortIndication: " : "Invalid description of SortIndication: ") +
            text;
 }
 
@@ -122,7 +122,7 @@ void ParseSortIndicationItem(TSortIndicationItem& item, const std::string& input
 {
     std::string text = TrimSpaces(input);
     if (text.empty())
-        throw std::string(LanguageId == 0 ? "Niepoprawny opis SortIndication" : "Invalid description of SortIndication");
+        throw std::string(Language() == 0 ? "Niepoprawny opis SortIndication" : "Invalid description of SortIndication");
     const std::string original = text;
 
     item.m_byPiece = 0;

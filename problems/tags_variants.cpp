@@ -172,7 +172,7 @@ void ParseVariantLine(TVariant& variant, const std::wstring& line, bool translat
         cursor = close + 1;
     }
     if (translate && IsMainVariantName(variant.m_name))
-        variant.m_name = MainVariantName(LanguageId);
+        variant.m_name = MainVariantName(Language());
 
     std::wstring word, comment;
     bool white = true;

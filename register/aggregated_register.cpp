@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "register/temporary_register.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
 
 namespace {
 
@@ -259,10 +261,12 @@ void TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
     // Automatic save, through the services that a front installs (InstallTemporaryRegisterFileServices); without
     // them no automatic save is made.
     const TRegisterProblemServices& services = RegisterProblemServices();
-    if (m_pOwnerProblem != nullptr && AutoSaveMinutes != 0 && AutoSaveMB != 0 && services.pfnGetAutoSaveTick &&
-        services.pfnSetAutoSaveTick && services.pfnGetAutoSavePath && services.pfnSaveTempRegister) {
+    if (m_pOwnerProblem != nullptr && m_pOwnerProblem->m_settings.m_dwAutoSaveMinutes != 0 &&
+        m_pOwnerProblem->m_settings.m_dwAutoSaveMB != 0 && services.pfnGetAutoSaveTick && services.pfnSetAutoSaveTick &&
+        services.pfnGetAutoSavePath && services.pfnSaveTempRegister) {
         const uint32_t now = static_cast<uint32_t>(TickCount64());
-        if (now - services.pfnGetAutoSaveTick(m_pOwnerProblem) > AutoSaveMinutes * 60000u) {
+        const uint32_t interval = m_pOwnerProblem->m_settings.m_dwAutoSaveMinutes * 60000u;
+        if (now - services.pfnGetAutoSaveTick(m_pOwnerProblem) > interval) {
             if (services.pfnBackUpAutoSaveFile)
                 services.pfnBackUpAutoSaveFile();
             services.pfnSaveTempRegister(m_pOwnerProblem, services.pfnGetAutoSavePath(), true, true);
@@ -384,7 +388,9 @@ void TAggregatedTemporaryChessboardRegister::SwapAll(TAggregatedTemporaryChessbo
 void TAggregatedTemporaryChessboardRegister::LogRegisterInfo(const char* text, int a, int b)
 {
     CriticalSectionGuard guard(m_logSection);
-    if (RegisterInfoLog == 0)
+    // The owner's solve settings; a register without an owner follows the published ones.
+    if ((m_pOwnerProblem != nullptr ? m_pOwnerProblem->m_settings.m_bRegisterInfoLog
+                                    : Settings()->m_bRegisterInfoLog) == 0)
         return;
     FILE* file = std::fopen("./registerInfo.log", "a");
     if (file == nullptr)

@@ -192,7 +192,7 @@ public:
 
     // Capacity from the physical memory and MaxMemRatioForTempReg, or from the ratio given (the verification and
     // the generation of precalculated data limit it to 3 %).
-    void ComputeCapacity() { ComputeCapacity(MaxMemRatioForTempReg); }
+    void ComputeCapacity() { ComputeCapacity(Settings()->m_dwMaxMemRatioForTempReg); }
     void ComputeCapacity(uint32_t ratioPercent)
     {
         const uint64_t physical = TotalPhysicalMemory();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
 #include "core/rules/chessboard.h"
 #include "core/problem/sort_indication_set.h"
 #include "core/texts/text_utils.h"
@@ -52,7 +53,7 @@ std::string DatabaseBaseName(const TChessboardId& id)
 
 std::string CoherenceText(bool defence)
 {
-    if (LanguageId == 0)
+    if (Language() == 0)
         return defence ? "Sprzeczna informacja w TChessboardRegister::InsertDefence()"
                        : "Sprzeczna informacja w TChessboardRegister::Insert()";
     return "Incoherent information in TChessboardRegister::Insert()";

@@ -1,6 +1,8 @@
 #include "register/temporary_register.h"
 
 #include "core/rules/fen.h"
+#include "core/problem/chess_problem.h"
+#include "core/problem/settings.h"
 
 namespace {
 
@@ -79,7 +81,9 @@ void TTemporaryChessboardRegister<Kind>::Insert(uint16_t plies, const TChessboar
                 if (IsIncoherent(*item)) {
                     if (position.m_bySolveKind < 2 && !IsProblemInSafeMode(position.m_pProblem)) {
                         RepairPair(*item);
-                    } else if (CheckTempRegCoherency != 0) {
+                    } else if ((position.m_pProblem != nullptr
+                                    ? position.m_pProblem->m_settings.m_bCheckTempRegCoherency
+                                    : Settings()->m_bCheckTempRegCoherency) != 0) {
                         message = position.GetFEN(true) + "\n\nnMoves=" + std::to_string(plies) +
                                   ", bThereIsMate=" + (mate ? "1" : "0") +
                                   "\nMovesMate=" + std::to_string(item->m_wFirst) +

@@ -474,8 +474,9 @@ bool ReadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, cons
     const int64_t size = OpenFileSize(file.get());
     if (size < 0)
         throw ChessException("Error reading file");
-    return LogToFileTmpRegLoad != 0 ? reg.LoadLogged(bucketCount, file.get(), static_cast<uint64_t>(size))
-                                    : reg.Load(bucketCount, file.get(), static_cast<uint64_t>(size));
+    return Settings()->m_bLogToFileTmpRegLoad != 0
+               ? reg.LoadLogged(bucketCount, file.get(), static_cast<uint64_t>(size))
+               : reg.Load(bucketCount, file.get(), static_cast<uint64_t>(size));
 }
 
 // ---- Commands and paths ----
@@ -487,7 +488,7 @@ bool SaveTempRegister(TChessProblem* problem, const std::string& path, bool comp
         return false;
     try {
         WriteTemporaryRegisterFile(*problem->m_pTemporaryRegister, path, problem->m_nStipulationPlies,
-                                   automatic ? AutoSaveMB : sizeMB, compress, automatic);
+                                   automatic ? problem->m_settings.m_dwAutoSaveMB : sizeMB, compress, automatic);
         return true;
     } catch (const std::exception&) {
         if (!automatic)
@@ -545,7 +546,7 @@ void InstallTemporaryRegisterFileServices()
     services.pfnBackUpAutoSaveFile = nullptr;
     services.pfnGetAutoSavePath = &GetAutoSavePath;
     services.pfnSaveTempRegister = [](TChessProblem* problem, const std::string& path, bool compress, bool automatic) {
-        SaveTempRegister(problem, path, compress, automatic, AutoSaveMB);
+        SaveTempRegister(problem, path, compress, automatic, Settings()->m_dwAutoSaveMB);
     };
     SetRegisterProblemServices(services);
 }

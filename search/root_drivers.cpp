@@ -200,7 +200,7 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
         CriticalSectionGuard guard(root.m_cs);
         return TakeCandidate(root, level, sharing);
     };
-    TCandidateTake take = takeNext(LetAnalyzeTheSameMoveInTwoThreads != 0);
+    TCandidateTake take = takeNext(problem.m_settings.m_bLetAnalyzeTheSameMoveInTwoThreads != 0);
     while (take.m_nIndex >= 0) {
         const int i = take.m_nIndex;
         // Catching up the level.
@@ -313,7 +313,7 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
             }
         }
         problem.AdvanceProgress();
-        take = takeNext(LetAnalyzeTheSameMoveInTwoThreads != 0);
+        take = takeNext(problem.m_settings.m_bLetAnalyzeTheSameMoveInTwoThreads != 0);
     }
     record.m_nResult.store(found ? 1 : 2);
     return found ? 1 : 0;
@@ -337,10 +337,11 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         rootState.m_pRoot = &root;
     }
     if (reg != nullptr) {
-        if (ClearRegisterOnStartSolving)
+        if (problem.m_settings.m_bClearRegisterOnStartSolving)
             reg->Clear(0, false);
         const TChessboard* problemRoot = problem.m_pRoot != nullptr ? problem.m_pRoot : &root;
-        reg->SetBucketCount(RootRegisterBucketCount(problemRoot->m_wPliesAtRoot), true);
+        reg->SetBucketCount(
+            RootRegisterBucketCount(problemRoot->m_wPliesAtRoot, problem.m_settings.m_dwMaxMemRatioForTempReg), true);
     }
     problem.ClearKeyMovesFound();
     problem.InsertStoredPositionsIntoRegister(root);
@@ -567,7 +568,7 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
     TChessboard& position = *record.m_pPosition;
     TChessProblem& problem = *position.m_pProblem;
     try {
-        if (LogMoves)
+        if (problem.m_settings.m_bLogMoves)
             SolveFirstMoveCandidateLogged(record);
         else
             SolveFirstMoveCandidate(record);

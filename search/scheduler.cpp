@@ -101,11 +101,11 @@ int LowerThreadPriority(int level)
     }
 }
 
-uint32_t SchedulerThreadCap()
+uint32_t SchedulerThreadCap(uint32_t budgetMB)
 {
     // The settings loader computes it; without a settings file it is computed here once.
-    if (SchedulerBudgetMB != 0)
-        return SchedulerBudgetMB;
+    if (budgetMB != 0)
+        return budgetMB;
     static const uint32_t cap = [] {
         TPhysicalMemoryStatus memory;
         return GetPhysicalMemoryStatus(memory) ? static_cast<uint32_t>(memory.m_qwTotalBytes / (1024 * 1024) * 20 / 100)
@@ -261,7 +261,9 @@ TChessboard* TScheduler::CloneNodeForSlot(TChessboard* owner, bool)
 
 TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
 {
-    if (k >= SCHEDULER_SLOTS || g_schedulerThreads.load() >= SchedulerThreadCap())
+    const TChessProblem* problem = m_pNode->m_pProblem;
+    const uint32_t budgetMB = problem != nullptr ? problem->m_settings.m_dwSchedulerBudgetMB : 0;
+    if (k >= SCHEDULER_SLOTS || g_schedulerThreads.load() >= SchedulerThreadCap(budgetMB))
         return nullptr;
     TSearchContext* nodeContext = m_pNode->m_pSearchContext;
     const ptrdiff_t index = after - nodeContext->m_pPositionStack;

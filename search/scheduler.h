@@ -25,8 +25,9 @@ int LowerThreadPriority(int level);
 // Wait in ms and credit in tenths of a second of a quantum (seconds, or 0 / -1 for the short quanta).
 inline uint32_t QuantumWaitMs(int quantum) { return quantum > 0 ? 1000u * quantum : quantum == 0 ? 300u : 100u; }
 inline uint32_t QuantumCredit(int quantum) { return quantum > 0 ? 10u * quantum : quantum == 0 ? 3u : 1u; }
-// The process-wide cap of scheduler threads (physical MiB * 20 / 100) and the count running now.
-uint32_t SchedulerThreadCap();
+// The process-wide cap of scheduler threads (the budget of the solve's settings, else physical MiB * 20 / 100)
+// and the count running now.
+uint32_t SchedulerThreadCap(uint32_t budgetMB);
 uint32_t RunningSchedulerThreads();
 
 class TScheduler;

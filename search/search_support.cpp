@@ -257,12 +257,12 @@ void StoreVerdict(TChessboard& position, uint16_t plies, bool mate)
     reg->Insert(plies, position, mate);
 }
 
-uint32_t RootRegisterBucketCount(uint16_t rootPlies)
+uint32_t RootRegisterBucketCount(uint16_t rootPlies, uint32_t memRatio)
 {
     uint64_t budgetMB = 0;
     TPhysicalMemoryStatus memory;
     if (rootPlies >= 23 && GetPhysicalMemoryStatus(memory))
-        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * MaxMemRatioForTempReg / 100;
+        budgetMB = memory.m_qwTotalBytes / (1024 * 1024) * memRatio / 100;
     return RegisterBucketCount(rootPlies, budgetMB);
 }
 

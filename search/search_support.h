@@ -131,8 +131,8 @@ void StoreVerdict(TChessboard& position, uint16_t plies, bool mate);
 // Stores a doubtful no-mate under the position's mask and parameters word.
 void StoreDoubtful(TChessboard& position, uint16_t plies);
 // The register's bucket count for the plies at the root of a solve, the register's budget taken as
-// MaxMemRatioForTempReg percent of the physical memory (asked for only from 23 plies on).
-uint32_t RootRegisterBucketCount(uint16_t rootPlies);
+// memRatio percent of the physical memory (asked for only from 23 plies on).
+uint32_t RootRegisterBucketCount(uint16_t rootPlies, uint32_t memRatio);
 
 // ---- Move lists ---------------------------------------------------------------------------------------------
 // White's moves: the evasions when White is in check, else every White piece from a1 to h8.

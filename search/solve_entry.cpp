@@ -176,10 +176,11 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
 
     // 2. Register and per-solve fields.
     if (reg != nullptr) {
-        if (bClearRegister && ClearRegisterOnStartSolving)
+        if (bClearRegister && problem.m_settings.m_bClearRegisterOnStartSolving)
             reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot),
+                                                    problem.m_settings.m_dwMaxMemRatioForTempReg), true);
     }
     problem.ClearKeyMovesFound();
     position.m_wPliesLeft = plies;
@@ -222,13 +223,14 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     if (bClearRegister && reg != nullptr) {
         reg->Clear(0, true);
         const TChessboard* root = problem.m_pRoot != nullptr ? problem.m_pRoot : &position;
-        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot)), true);
+        reg->SetBucketCount(RootRegisterBucketCount(std::max(root->m_wPliesAtRoot, position.m_wPliesAtRoot),
+                                                    problem.m_settings.m_dwMaxMemRatioForTempReg), true);
         problem.InsertStoredPositionsIntoRegister(position);
     }
     EnterPlyList(position, moves, count);
     if (!problem.m_bAnalysingPosition)
         problem.m_nProgressRootMoves = count;
-    uint8_t pass = bClearRegister && ClearRegisterOnStartSolving ? startPass : PASS_QUICK;
+    uint8_t pass = bClearRegister && problem.m_settings.m_bClearRegisterOnStartSolving ? startPass : PASS_QUICK;
     if (pass == PASS_HEURISTIC && position.m_dwSpecialHeuristics == 0 && position.m_bySolveKind == PASS_FINAL)
         pass = PASS_FINAL;
     uint8_t results[MOVE_BUFFER_SIZE];

@@ -66,11 +66,11 @@ uint8_t BlackCastlingRights(const TChessboard& position)
     return rights;
 }
 
-uint32_t DefenceBucketCount(uint16_t rootPlies)
+uint32_t DefenceBucketCount(uint16_t rootPlies, uint32_t budgetMB)
 {
     if (rootPlies < 15)
         return 16384;
-    if (rootPlies < 23 || TempRegisterBudgetMB <= 8192)
+    if (rootPlies < 23 || budgetMB <= 8192)
         return 524288;
     return 4194304;
 }
@@ -286,12 +286,14 @@ void BlackDefenceThreadProc()
     problem.m_pfnSolutionFound = nullptr;
 
     // 3. A register of this run, of the problem's size.
+    problem.m_settings = *Settings();
     auto local = std::make_unique<TAggregatedTemporaryChessboardRegister>();
     local->m_pOwnerProblem = &problem;
     const uint16_t rootPlies = problem.m_pRoot != nullptr ? problem.m_pRoot->m_wPliesAtRoot : 0;
-    local->SetBucketCount(DefenceBucketCount(rootPlies), true);
+    local->SetBucketCount(DefenceBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
     if (problem.m_pTemporaryRegister != nullptr)
-        problem.m_pTemporaryRegister->SetBucketCount(DefenceBucketCount(rootPlies), true);
+        problem.m_pTemporaryRegister->SetBucketCount(
+            DefenceBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
 
     TChessboard& position = *problem.m_pDisplayed; // P0
     const uint16_t plies = position.m_wPliesLeft;  // N
@@ -348,9 +350,10 @@ void BlackDefenceThreadProc()
         problem.m_bLookForQuickerMate = quick ? 1 : 0;
         flags.m_nDialogTimeMs.store(0);
         flags.m_nSelectedThread.store(-1);
-        problem.m_bSafeMode = (QuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(SchedulerLevels);
+        problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels =
             static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(position, requested)));
 

@@ -101,9 +101,10 @@ void SolveProblemThreadProc()
 
     try {
         // 2. The problem's settings and its start position on the board.
-        problem.m_bSafeMode = (QuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
-        problem.m_bCustomScheduler = CustomScheduler;
-        problem.m_nLevels = static_cast<int8_t>(MultithreadingLevels);
+        problem.m_settings = *Settings();
+        problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
+        problem.m_bCustomScheduler = problem.m_settings.m_bCustomScheduler;
+        problem.m_nLevels = static_cast<int8_t>(problem.m_settings.m_byMultithreadingLevels);
         problem.m_pfnSolutionFound = &ReportSolutionsFoundSoFar;
         TChessboard* start = problem.ResetForSolving(0);
         problem.m_pDisplayed = start;

@@ -105,11 +105,11 @@ struct TCountGuard {
 
 uint16_t LargestOddNotAbove(uint16_t plies) { return plies == 0 ? 0 : ((plies & 1) ? plies : plies - 1); }
 
-uint32_t AnalysisBucketCount(uint16_t rootPlies)
+uint32_t AnalysisBucketCount(uint16_t rootPlies, uint32_t budgetMB)
 {
     if (rootPlies < 15)
         return 0x4000;
-    if (rootPlies < 23 || TempRegisterBudgetMB <= 8192)
+    if (rootPlies < 23 || budgetMB <= 8192)
         return 0x80000;
     return 0x400000;
 }
@@ -175,7 +175,7 @@ bool IsRegisterSafe(const TChessboard& position)
 
 void MarkPrecalculatedCoverage(TChessboard& position, uint16_t plies)
 {
-    if (plies > 10 && MaxMemRatioForPrecalculatedData != 0) {
+    if (plies > 10 && position.m_pProblem->m_settings.m_byMaxMemRatioForPrecalculatedData != 0) {
         const int men = MenCount(position);
         if (men == 0) {
             ClearCoverage(position);
@@ -280,18 +280,21 @@ void AnalysePositionThreadProc()
 
     try {
         // 2. - 4. The search context, the register and the problem's settings for the analysis.
+        problem.m_settings = *Settings();
         ResetSearchContextForAnalysis(StateOf(position));
         if (problem.m_pTemporaryRegister != nullptr) {
             const uint16_t rootPlies = problem.m_pRoot != nullptr ? problem.m_pRoot->m_wPliesAtRoot : plies;
-            problem.m_pTemporaryRegister->SetBucketCount(AnalysisBucketCount(rootPlies), true);
+            problem.m_pTemporaryRegister->SetBucketCount(
+                AnalysisBucketCount(rootPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
         }
         problem.m_bAnalysingPosition = 1;
         problem.m_shSearchPlies = static_cast<int16_t>(plies);
         flags.m_nDialogTimeMs.store(0);
         flags.m_nSelectedThread.store(-1);
-        problem.m_bSafeMode = (QuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(SchedulerLevels);
+        problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels =
             static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(position, requested)));
         problem.m_fProgressPercent.exchange(0.0f);

@@ -208,16 +208,17 @@ int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bo
         const uint16_t plies = problem.m_nStipulationPlies;
         const uint8_t allow = permission ? 1 : 0;
         if (window)
-            return LogMoves != 0 ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
-                                 : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
-        return LogMoves != 0 ? SolveFirstMovesInThreadsLogged(*root, plies, keys, allow)
-                             : SolveFirstMovesInThreads(*root, plies, keys, allow);
+            return problem.m_settings.m_bLogMoves != 0
+                       ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
+                       : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
+        return problem.m_settings.m_bLogMoves != 0 ? SolveFirstMovesInThreadsLogged(*root, plies, keys, allow)
+                                                   : SolveFirstMovesInThreads(*root, plies, keys, allow);
     }
     // Not yet complete: the logging twin of the solve entry comes with the analysis log; with LogMoves on the
     // one-thread solve runs without the log.
     threads = 1;
     return static_cast<int8_t>(FindMateInPlies(start, problem.m_nStipulationPlies, &keys, false, permission,
-                                               ClearRegisterOnStartSolving != 0, false, true, 1));
+                                               problem.m_settings.m_bClearRegisterOnStartSolving != 0, false, true, 1));
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -312,6 +313,7 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     }
     if (args.m_pDialogTimeMs != nullptr)
         args.m_pDialogTimeMs->store(0);
+    problem.m_settings = *Settings(); // the settings of this solve, whatever is published meanwhile
     problem.MarkSolveStart();
     result = TSolveProblemResult();
 
@@ -321,15 +323,17 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
 
     // 3. Register size by the stipulation, kept for the whole search.
     if (problem.m_pTemporaryRegister != nullptr)
-        problem.m_pTemporaryRegister->SetBucketCount(RegisterBucketCount(problem.m_nStipulationPlies, TempRegisterBudgetMB), true);
+        problem.m_pTemporaryRegister->SetBucketCount(
+            RegisterBucketCount(problem.m_nStipulationPlies, problem.m_settings.m_dwTempRegisterBudgetMB), true);
 
     // 4. Precalculated-data budget.
     if (problem.m_dwFileOptions & FO_NOGLOBREG)
-        PrecalculatedDataBudgetBytes = 0;
+        problem.m_settings.m_qwPrecalculatedDataBudgetBytes = 0;
     else if (problem.m_nGlobalRegisterMB >= 0)
-        PrecalculatedDataBudgetBytes = static_cast<uint64_t>(problem.m_nGlobalRegisterMB) << 20;
+        problem.m_settings.m_qwPrecalculatedDataBudgetBytes = static_cast<uint64_t>(problem.m_nGlobalRegisterMB) << 20;
     else
-        PrecalculatedDataBudgetBytes = TotalPhysicalMemory() / 100 * MaxMemRatioForPrecalculatedData;
+        problem.m_settings.m_qwPrecalculatedDataBudgetBytes =
+            TotalPhysicalMemory() / 100 * problem.m_settings.m_byMaxMemRatioForPrecalculatedData;
 
     TMoveList keys;
     // 5. MirrorOnly problems are solved only by the regression test.
@@ -347,7 +351,7 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     }
 
     // 7. Safe mode, stop flags, the mirrored flag of the regression test.
-    problem.m_bSafeMode = (QuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
+    problem.m_bSafeMode = (problem.m_settings.m_bQuickMode == 0 || (problem.m_dwFileOptions & FO_SAFEMODE)) ? 1 : 0;
     problem.m_bStoppedByUser = 0;
     problem.m_bThreadCountRequested = 0;
     const bool mirrored = problem.m_bMirrored != 0;
@@ -381,21 +385,21 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
             if (problem.m_nStipulationPlies >= 15 && CountMen(*start) <= 7)
                 start->m_shSetupFlags = static_cast<int16_t>(start->m_shSetupFlags & ~0x800);
         }
-        const int16_t requested = problem.m_shFileSchedulerLevels >= 0 ? problem.m_shFileSchedulerLevels
-                                                                       : static_cast<int16_t>(SchedulerLevels);
+        const int16_t requested = problem.m_shFileSchedulerLevels >= 0
+                                      ? problem.m_shFileSchedulerLevels
+                                      : static_cast<int16_t>(problem.m_settings.m_wSchedulerLevels);
         problem.m_nSchedulerLevels = static_cast<uint8_t>(std::max<int16_t>(0, GetEffectiveSchedulerLevels(*start, requested)));
         if (problem.m_nSchedulerLevels == 0)
             problem.m_bCustomScheduler = 0;
+        const uint8_t mainVariantAsSort = problem.m_settings.m_byUseMainVariantAsSortIndications;
         problem.m_nMainVariantAsSortIndications =
-            UseMainVariantAsSortIndications == 2
+            mainVariantAsSort == 2
                 ? 2
-                : (UseMainVariantAsSortIndications == 1 || (problem.m_dwFileOptions & FO_USEMAINVARIANTASSORTINDICATIONS))
-                      ? 1
-                      : 0;
+                : (mainVariantAsSort == 1 || (problem.m_dwFileOptions & FO_USEMAINVARIANTASSORTINDICATIONS)) ? 1 : 0;
         if (!args.m_bRegression && !ConfirmManyQueensAndPawns(*start, args.m_bWindow))
             return TMoveList();
         PrepareSortIndications(problem);
-        if (UsePredefinedIndications != 0 || problem.UsesPredefinedSettings())
+        if (problem.m_settings.m_byUsePredefinedIndications != 0 || problem.UsesPredefinedSettings())
             ApplyPredefinedVariants(problem);
         if (args.m_bStoredSolutionRequest &&
             FindStoredSolution(problem, *start, start->m_wPliesAtRoot, keys, result.m_storedRecord)) {

@@ -143,7 +143,7 @@ void StartSolving(bool allSolutions)
         const uint32_t perLevel = flags.m_nThreadsPerLevel.load();
         problem->m_nThreadsOverride = static_cast<uint8_t>(std::min<uint32_t>(perLevel, 255));
         flags.m_pProblemBeingSolved.store(problem);
-        if (ClearRegisterOnStartSolving != 0 && flags.m_bKeepRegisterRequest.load() == 0 &&
+        if (Settings()->m_bClearRegisterOnStartSolving != 0 && flags.m_bKeepRegisterRequest.load() == 0 &&
             problem->m_pTemporaryRegister != nullptr) {
             flags.m_bRegisterClearing.store(1);
             SetStatusText(L"Removing temporary data from memory...\n(the option to clear this data on start solving "

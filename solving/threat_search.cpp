@@ -62,7 +62,8 @@ uint32_t RootBucketCount(const TChessboard& position)
     const TChessProblem* problem = position.m_pProblem;
     const uint16_t plies = problem != nullptr && problem->m_pRoot != nullptr ? problem->m_pRoot->m_wPliesAtRoot
                                                                             : position.m_wPliesAtRoot;
-    return RegisterBucketCount(plies, TempRegisterBudgetMB);
+    return RegisterBucketCount(plies, problem != nullptr ? problem->m_settings.m_dwTempRegisterBudgetMB
+                                                         : Settings()->m_dwTempRegisterBudgetMB);
 }
 
 } // namespace

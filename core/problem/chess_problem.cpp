@@ -149,20 +149,21 @@ TChessProblem::TChessProblem()
         delete m_pReplyMap;
         throw;
     }
-    m_nLevels = static_cast<int8_t>(MultithreadingLevels);
+    m_nLevels = static_cast<int8_t>(m_settings.m_byMultithreadingLevels);
     m_pRoot->m_wPliesAtRoot = 5;
     m_pRoot->m_wPliesLeft = 5;
     m_nStipulationPlies = 3;
     m_shSearchPlies = 3;
     // The file values are still -1 here, so the settings decide.
-    m_bSafeMode = QuickMode == 0 ? 1 : 0;
-    m_nSchedulerLevels = ClampSchedulerLevels(SchedulerLevels);
-    m_bCustomScheduler = CustomScheduler;
-    m_nMainVariantAsSortIndications = UseMainVariantAsSortIndications;
+    m_bSafeMode = m_settings.m_bQuickMode == 0 ? 1 : 0;
+    m_nSchedulerLevels = ClampSchedulerLevels(m_settings.m_wSchedulerLevels);
+    m_bCustomScheduler = m_settings.m_bCustomScheduler;
+    m_nMainVariantAsSortIndications = m_settings.m_byUseMainVariantAsSortIndications;
 }
 
 TChessProblem::TChessProblem(const TChessProblem& source) : TChessProblem()
 {
+    m_settings = source.m_settings;
     m_nKind = source.m_nKind;
     m_nProblemId = source.m_nProblemId;
     m_nStipulationPlies = source.m_nStipulationPlies;
@@ -263,7 +264,7 @@ TChessProblem::TChessProblem(const TChessProblem& source) : TChessProblem()
         uint32_t buckets = 0x400000;
         if (plies < 15)
             buckets = 0x4000;
-        else if (plies <= 22 || TempRegisterBudgetMB <= 8192)
+        else if (plies <= 22 || m_settings.m_dwTempRegisterBudgetMB <= 8192)
             buckets = 0x80000;
         g_services.pfnSetTemporaryRegisterBucketCount(m_pTemporaryRegister, buckets);
     }
@@ -320,7 +321,7 @@ TChessboard* TChessProblem::ResetForSolving(uint8_t forcedThreads)
     if (m_pReplyMap != nullptr)
         m_pReplyMap->clear();
 
-    const int levels = m_shFileSchedulerLevels >= 0 ? m_shFileSchedulerLevels : SchedulerLevels;
+    const int levels = m_shFileSchedulerLevels >= 0 ? m_shFileSchedulerLevels : m_settings.m_wSchedulerLevels;
     m_nSchedulerLevels = ClampSchedulerLevels(levels);
     if (m_nSchedulerLevels == 0)
         m_bCustomScheduler = 0;
@@ -347,7 +348,7 @@ TChessboard* TChessProblem::ResetForSolving(uint8_t forcedThreads)
     }
     RebuildRoot(threads);
     if (m_nSolveMode & SM_THREADS_DECIDED)
-        m_nLevels = m_nFileLevels >= 0 ? m_nFileLevels : static_cast<int8_t>(MultithreadingLevels);
+        m_nLevels = m_nFileLevels >= 0 ? m_nFileLevels : static_cast<int8_t>(m_settings.m_byMultithreadingLevels);
     // Not yet complete: the blocked-pieces flag of the root context and the per-solve analysis maps come with
     // their subsystems.
     return m_pRoot;

@@ -21,6 +21,7 @@
 
 #include "core/rules/chessboard.h"
 #include "core/problem/heuristic_settings.h"
+#include "core/problem/settings.h"
 #include "core/rules/move.h"
 #include "core/problem/sort_indication_set.h"
 #include "platform/sync.h"
@@ -376,6 +377,9 @@ public:
     TMove m_PostponeTargetMove{};
 
     // ---- Node counts and solve settings ----
+    // The settings of this problem's solve: the published settings when the problem is made, taken again where a
+    // solve or an analysis starts. The searches read these, never the published ones.
+    TSettings m_settings{*Settings()};
     std::atomic<uint64_t> m_nNodeCount{0};
     std::atomic<uint64_t> m_nDeepNodeCount{0}; // the search calls it "proof-node counter"
     uint8_t m_nSolveMode = SM_FIRST_KEY;     // SM_* bits; the root drivers also test for the exact value 2

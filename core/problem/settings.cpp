@@ -1,44 +1,55 @@
 #include "core/problem/settings.h"
 
-// Set later by the settings file loader; English until then.
-uint8_t LanguageId = 1;
+#include <atomic>
+#include <mutex>
 
-uint32_t MaxMemRatioForTempReg = 20;
-uint8_t CheckTempRegCoherency = 1;
-uint8_t RegisterInfoLog = 0;
-uint32_t AutoSaveMinutes = 240;
-uint32_t AutoSaveMB = 256;
+#include "core/rules/search_hooks.h"
 
-uint8_t MaxMemRatioForPrecalculatedData = 20;
+namespace {
 
-uint8_t QuickMode = 1;
-uint8_t WarningOnLichessDataRepetition = 0;
-uint16_t SchedulerLevels = 6;
-uint8_t CustomScheduler = 1;
-uint16_t ObserverLevels = 0;
-uint16_t LichessLevels = 1;
-uint8_t WarnAboutSecondInstanceOfProgram = 2;
-uint8_t PromptHeuristics = 0;
-uint8_t ClearRegisterOnStartSolving = 1;
-uint8_t LetAnalyzeTheSameMoveInTwoThreads = 1;
-uint8_t CommentCompatibilityMode = 0;
-uint8_t ShowMainVariant = 1;
-uint8_t UseMainVariantAsSortIndications = 0;
-uint8_t LogMoves = 0;
-uint8_t TryRelaxSpecialHeuristicsLog = 0;
-uint8_t MinimizeToTray = 2;
-uint8_t AskForGlobalRegisterRecompression = 0;
-uint8_t UseDataPackedForRandomAccess = 2;
-uint8_t GlobalRegisterForceDiskAccess = 1;
-std::wstring PrecalcPath;
-uint8_t AskIfSaveAfterDecompressAllToMem = 0;
-uint8_t MultithreadingLevels = 1;
-uint8_t LogToFileTmpRegLoad = 1;
-uint8_t CustomizedVersion = 0;
-uint8_t EnableManualEngineControl = 0;
-uint8_t ScalingWarningDismissed = 0;
-uint8_t UsePredefinedIndications = 0;
+// The current set; replaced whole, never changed in place.
+std::atomic<std::shared_ptr<const TSettings>>& Published()
+{
+    static std::atomic<std::shared_ptr<const TSettings>> published{std::make_shared<const TSettings>()};
+    return published;
+}
 
-uint32_t TempRegisterBudgetMB = 0;
-uint32_t SchedulerBudgetMB = 0;
-uint64_t PrecalculatedDataBudgetBytes = 0;
+// Serialises the publications, so that an update's copy, change and publication are one step.
+std::mutex& PublishMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// English until the settings file is read.
+std::atomic<uint8_t> g_language{1};
+
+void Publish(const TSettings& settings)
+{
+    Published().store(std::make_shared<const TSettings>(settings));
+    g_language.store(settings.m_byLanguageId, std::memory_order_relaxed);
+    // The make-move routines read the switch without a lock: it is written only when it changes.
+    const bool precalculatedDataOn = settings.m_byMaxMemRatioForPrecalculatedData != 0;
+    if (SearchHooks.m_bPrecalculatedDataOn != precalculatedDataOn)
+        SearchHooks.m_bPrecalculatedDataOn = precalculatedDataOn;
+}
+
+} // namespace
+
+std::shared_ptr<const TSettings> Settings() { return Published().load(); }
+
+void SetSettings(const TSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(PublishMutex());
+    Publish(settings);
+}
+
+void UpdateSettings(const std::function<void(TSettings&)>& change)
+{
+    std::lock_guard<std::mutex> lock(PublishMutex());
+    TSettings settings = *Published().load();
+    change(settings);
+    Publish(settings);
+}
+
+uint8_t Language() { return g_language.load(std::memory_order_relaxed); }

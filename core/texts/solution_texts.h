@@ -36,7 +36,7 @@ char* LastMoveToShortText(const TChessboard& position, char* buffer);
 uint8_t FindAmbiguousMovers(const TChessboard& position, TSquareList& others);
 
 // With no plies left: "Last move, no mate. " and, when Black is in check, "Defence: " / "Defences: " and
-// Black's legal replies in long notation separated by ", "; empty otherwise. In the language of LanguageId.
+// Black's legal replies in long notation separated by ", "; empty otherwise. In the language of Language().
 std::wstring LastMoveNoMateText(TChessboard& position);
 
 // The derived fields are within their ranges: officer counters at most 64, kings on the board, checker fields

@@ -7,7 +7,7 @@ namespace {
 template <typename T>
 const T& SelectByLanguage(const T& polish, const T& english, const T& ukrainian)
 {
-    switch (LanguageId) {
+    switch (Language()) {
     case 0: return polish;
     case 2: return ukrainian;
     default: return english;

@@ -7,7 +7,7 @@
 
 #include "platform/string_utils.h"
 
-// The Polish text when LanguageId is 0, the Ukrainian one when it is 2, else the English one.
+// The Polish text when Language() is 0, the Ukrainian one when it is 2, else the English one.
 const char* SelectLanguageText(const char* polish, const char* english, const char* ukrainian);
 const wchar_t* SelectLanguageText(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian);
 const std::string& SelectLanguageText(const std::string& polish, const std::string& english,
@@ -16,5 +16,5 @@ const std::wstring& SelectLanguageText(const std::wstring& polish, const std::ws
                                        const std::wstring& ukrainian);
 
 // " ideal mate" for kind 3, " model mate" for 2 and any other value above 1, empty for 0 and 1; in the language
-// of LanguageId.
+// of Language().
 std::wstring GetMateQualityText(uint8_t mateKind);

@@ -3,15 +3,12 @@
 
 #include <cstdint>
 
-#include "core/problem/settings.h"
+#include "common/settings_scope.h"
 
-class TLanguageScope {
+class TLanguageScope : public TSettingsScope {
 public:
-    explicit TLanguageScope(uint8_t language) : m_saved(LanguageId) { LanguageId = language; }
-    ~TLanguageScope() { LanguageId = m_saved; }
-    TLanguageScope(const TLanguageScope&) = delete;
-    TLanguageScope& operator=(const TLanguageScope&) = delete;
-
-private:
-    uint8_t m_saved;
+    explicit TLanguageScope(uint8_t language)
+        : TSettingsScope([language](TSettings& settings) { settings.m_byLanguageId = language; })
+    {
+    }
 };

@@ -252,7 +252,6 @@ TEST(TextUtils, TrimAndSplit)
 
 TEST(TextUtils, LanguageChoice)
 {
-    const TLanguageScope guard(LanguageId); // restores the language when the test ends
     const struct {
         uint8_t language;
         const char* choice;
@@ -265,7 +264,7 @@ TEST(TextUtils, LanguageChoice)
         {7, "en", L" ideal mate", L" model mate"},
     };
     for (const auto& c : cases) {
-        LanguageId = c.language;
+        const TLanguageScope language(c.language);
         EXPECT_STREQ(SelectLanguageText("pl", "en", "uk"), c.choice);
         EXPECT_EQ(GetMateQualityText(3), c.ideal);
         EXPECT_EQ(GetMateQualityText(2), c.model);

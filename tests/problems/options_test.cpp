@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/problem/settings.h"
+#include "core/rules/search_hooks.h"
 #include "platform/ini_file.h"
 #include "platform/system.h"
 #include "problems/options.h"
@@ -67,19 +68,19 @@ protected:
 
 TEST_F(OptionsTest, MissingFileGivesTheDefaultsAndIsNotCreated)
 {
-    EXPECT_EQ(LanguageId, 1);
-    EXPECT_EQ(QuickMode, 1);
-    EXPECT_EQ(SchedulerLevels, 6);
-    EXPECT_EQ(CustomScheduler, 1);
-    EXPECT_EQ(LichessLevels, 1);
-    EXPECT_EQ(WarnAboutSecondInstanceOfProgram, 2);
-    EXPECT_EQ(MaxMemRatioForTempReg, 20u);
-    EXPECT_EQ(MaxMemRatioForPrecalculatedData, 20);
-    EXPECT_EQ(UseDataPackedForRandomAccess, 2);
-    EXPECT_EQ(MultithreadingLevels, 1);
-    EXPECT_EQ(AutoSaveMinutes, 240u);
-    EXPECT_EQ(AutoSaveMB, 256u);
-    EXPECT_TRUE(PrecalcPath.empty());
+    EXPECT_EQ(Settings()->m_byLanguageId, 1);
+    EXPECT_EQ(Settings()->m_bQuickMode, 1);
+    EXPECT_EQ(Settings()->m_wSchedulerLevels, 6);
+    EXPECT_EQ(Settings()->m_bCustomScheduler, 1);
+    EXPECT_EQ(Settings()->m_wLichessLevels, 1);
+    EXPECT_EQ(Settings()->m_byWarnAboutSecondInstanceOfProgram, 2);
+    EXPECT_EQ(Settings()->m_dwMaxMemRatioForTempReg, 20u);
+    EXPECT_EQ(Settings()->m_byMaxMemRatioForPrecalculatedData, 20);
+    EXPECT_EQ(Settings()->m_byUseDataPackedForRandomAccess, 2);
+    EXPECT_EQ(Settings()->m_byMultithreadingLevels, 1);
+    EXPECT_EQ(Settings()->m_dwAutoSaveMinutes, 240u);
+    EXPECT_EQ(Settings()->m_dwAutoSaveMB, 256u);
+    EXPECT_TRUE(Settings()->m_wsPrecalcPath.empty());
     EXPECT_EQ(g_messages, 0);
     EXPECT_FALSE(fs::exists(m_path));
 }
@@ -93,24 +94,24 @@ TEST_F(OptionsTest, ValuesAreConvertedOrFallBackToTheirDefaults)
         int expected;
     };
     const TCase cases[] = {
-        {"SchedulerLevels=0 is held as 1", "SchedulerLevels=0", [] { return int(SchedulerLevels); }, 1},
-        {"SchedulerLevels beyond the tables is its default", "SchedulerLevels=40", [] { return int(SchedulerLevels); }, 6},
-        {"a negative SchedulerLevels is its default", "SchedulerLevels=-2", [] { return int(SchedulerLevels); }, 6},
+        {"SchedulerLevels=0 is held as 1", "SchedulerLevels=0", [] { return int(Settings()->m_wSchedulerLevels); }, 1},
+        {"SchedulerLevels beyond the tables is its default", "SchedulerLevels=40", [] { return int(Settings()->m_wSchedulerLevels); }, 6},
+        {"a negative SchedulerLevels is its default", "SchedulerLevels=-2", [] { return int(Settings()->m_wSchedulerLevels); }, 6},
         {"UseMainVariantAsSortIndications=7 reads as 2", "UseMainVariantAsSortIndications=7",
-         [] { return int(UseMainVariantAsSortIndications); }, 2},
-        {"MultithreadingLevels=3 reads as 1", "MultithreadingLevels=3", [] { return int(MultithreadingLevels); }, 1},
-        {"a flag is 1 for any non-zero value", "QuickMode=-5", [] { return int(QuickMode); }, 1},
-        {"a flag of 0", "QuickMode=0", [] { return int(QuickMode); }, 0},
-        {"a non-numeric value is the default", "QuickMode=yes", [] { return int(QuickMode); }, 1},
-        {"an empty value is the default", "LichessLevels=", [] { return int(LichessLevels); }, 1},
-        {"a leading number is taken as far as it goes", "LichessLevels=12abc", [] { return int(LichessLevels); }, 12},
-        {"blanks around the value are trimmed", "LichessLevels = \t 7 ", [] { return int(LichessLevels); }, 7},
-        {"a percentage above 100 is its default", "MaxMemRatioForTempReg=250", [] { return int(MaxMemRatioForTempReg); }, 20},
-        {"a number beyond 32 bits is its default", "AutoSaveMB=99999999999", [] { return int(AutoSaveMB); }, 256},
-        {"a negative size is its default", "AutoSaveMinutes=-1", [] { return int(AutoSaveMinutes); }, 240},
-        {"an unknown language reads as English", "LanguageId=256", [] { return int(LanguageId); }, 1},
-        {"Ukrainian", "LanguageId=2", [] { return int(LanguageId); }, 2},
-        {"key names ignore letter case", "schedulerlevels=3", [] { return int(SchedulerLevels); }, 4},
+         [] { return int(Settings()->m_byUseMainVariantAsSortIndications); }, 2},
+        {"MultithreadingLevels=3 reads as 1", "MultithreadingLevels=3", [] { return int(Settings()->m_byMultithreadingLevels); }, 1},
+        {"a flag is 1 for any non-zero value", "QuickMode=-5", [] { return int(Settings()->m_bQuickMode); }, 1},
+        {"a flag of 0", "QuickMode=0", [] { return int(Settings()->m_bQuickMode); }, 0},
+        {"a non-numeric value is the default", "QuickMode=yes", [] { return int(Settings()->m_bQuickMode); }, 1},
+        {"an empty value is the default", "LichessLevels=", [] { return int(Settings()->m_wLichessLevels); }, 1},
+        {"a leading number is taken as far as it goes", "LichessLevels=12abc", [] { return int(Settings()->m_wLichessLevels); }, 12},
+        {"blanks around the value are trimmed", "LichessLevels = \t 7 ", [] { return int(Settings()->m_wLichessLevels); }, 7},
+        {"a percentage above 100 is its default", "MaxMemRatioForTempReg=250", [] { return int(Settings()->m_dwMaxMemRatioForTempReg); }, 20},
+        {"a number beyond 32 bits is its default", "AutoSaveMB=99999999999", [] { return int(Settings()->m_dwAutoSaveMB); }, 256},
+        {"a negative size is its default", "AutoSaveMinutes=-1", [] { return int(Settings()->m_dwAutoSaveMinutes); }, 240},
+        {"an unknown language reads as English", "LanguageId=256", [] { return int(Settings()->m_byLanguageId); }, 1},
+        {"Ukrainian", "LanguageId=2", [] { return int(Settings()->m_byLanguageId); }, 2},
+        {"key names ignore letter case", "schedulerlevels=3", [] { return int(Settings()->m_wSchedulerLevels); }, 4},
     };
     for (const TCase& c : cases) {
         Write(std::string("[chess]\n") + c.line + "\n");
@@ -125,27 +126,27 @@ TEST_F(OptionsTest, SectionsAndDuplicateKeys)
           "[CHESS]\nLichessLevels=3\nLichessLevels=4\n"
           "[chess]\nLichessLevels=5\n");
     LoadOptions(m_path);
-    EXPECT_EQ(LichessLevels, 3); // the first matching section, its first matching key
+    EXPECT_EQ(Settings()->m_wLichessLevels, 3); // the first matching section, its first matching key
 }
 
 TEST_F(OptionsTest, PrecalcPathIsValidated)
 {
     Write("[chess]\nPrecalcPath=\"/data/endgames\"\n");
     LoadOptions(m_path);
-    EXPECT_EQ(PrecalcPath, L"/data/endgames");
+    EXPECT_EQ(Settings()->m_wsPrecalcPath, L"/data/endgames");
     Write("[chess]\nPrecalcPath=" + std::string(255, 'a') + "\n");
     LoadOptions(m_path);
-    EXPECT_TRUE(PrecalcPath.empty());
+    EXPECT_TRUE(Settings()->m_wsPrecalcPath.empty());
     Write("[chess]\nPrecalcPath=/data/\x01x\n");
     LoadOptions(m_path);
-    EXPECT_TRUE(PrecalcPath.empty());
+    EXPECT_TRUE(Settings()->m_wsPrecalcPath.empty());
 }
 
 TEST_F(OptionsTest, RecompressionAboveThePackingModeIsReportedAndLowered)
 {
     Write("[chess]\nAskForGlobalRegisterRecompression=2\nUseDataPackedForRandomAccess=1\nLanguageId=0\n");
     LoadOptions(m_path);
-    EXPECT_EQ(AskForGlobalRegisterRecompression, 1);
+    EXPECT_EQ(Settings()->m_byAskForGlobalRegisterRecompression, 1);
     EXPECT_EQ(g_messages, 1);
     EXPECT_EQ(g_lastCaption, L"Ostrzeżenie");
     EXPECT_EQ(g_lastText, L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być większa niż "
@@ -164,9 +165,13 @@ TEST_F(OptionsTest, BudgetsFollowTheRatios)
     Write("[chess]\nMaxMemRatioForTempReg=10\nMaxMemRatioForPrecalculatedData=0\n");
     LoadOptions(m_path);
     const uint64_t megabytes = status.m_qwTotalBytes / (1024 * 1024);
-    EXPECT_EQ(TempRegisterBudgetMB, megabytes * 10 / 100);
-    EXPECT_EQ(SchedulerBudgetMB, megabytes * 20 / 100);
-    EXPECT_EQ(PrecalculatedDataBudgetBytes, 0u);
+    EXPECT_EQ(Settings()->m_dwTempRegisterBudgetMB, megabytes * 10 / 100);
+    EXPECT_EQ(Settings()->m_dwSchedulerBudgetMB, megabytes * 20 / 100);
+    EXPECT_EQ(Settings()->m_qwPrecalculatedDataBudgetBytes, 0u);
+    EXPECT_FALSE(SearchHooks.m_bPrecalculatedDataOn); // the rules layer learns it with the load
+    Write("[chess]\nMaxMemRatioForPrecalculatedData=1\n");
+    LoadOptions(m_path);
+    EXPECT_TRUE(SearchHooks.m_bPrecalculatedDataOn);
 }
 
 TEST_F(OptionsTest, SaveWritesBackInPlaceAndKeepsOtherLines)
@@ -193,8 +198,8 @@ TEST_F(OptionsTest, SaveWritesBackInPlaceAndKeepsOtherLines)
     EXPECT_EQ(file.GetString("chess", "MaxMemRatioForTempReg", ""), "20");
 
     LoadOptions(m_path); // the round trip keeps the values
-    EXPECT_EQ(SchedulerLevels, 1);
-    EXPECT_EQ(UseMainVariantAsSortIndications, 2);
+    EXPECT_EQ(Settings()->m_wSchedulerLevels, 1);
+    EXPECT_EQ(Settings()->m_byUseMainVariantAsSortIndications, 2);
 }
 
 TEST_F(OptionsTest, WritingAKeyAppendsTheSectionWhenMissing)

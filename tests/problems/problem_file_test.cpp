@@ -8,6 +8,7 @@
 #include "problems/problem_file.h"
 #include "problems/sort_indications.h"
 #include "tests/problems/problem_test_util.h"
+#include "tests/common/settings_scope.h"
 
 using namespace problem_test;
 
@@ -303,11 +304,7 @@ TEST(ProblemFileTest, NewFileInEachLanguageReadsBack)
 
 TEST(ProblemFileTest, CommentCompatibilityModeWritesBothFiles)
 {
-    struct TModeScope {
-        uint8_t m_saved = CommentCompatibilityMode;
-        TModeScope() { CommentCompatibilityMode = 1; }
-        ~TModeScope() { CommentCompatibilityMode = m_saved; }
-    } mode;
+    const TSettingsScope mode([](TSettings& settings) { settings.m_bCommentCompatibilityMode = 1; });
     TScratchFolder folder;
     WriteBytes(folder.File("c.cpx"), "UTF-8\n1 #2\n//!VARIANTS\n//!{Main variant} Ka1-a2[note]\n{ FEN: k7/8/8/8/8/8/8/K7 }\n");
     TProblemCollection collection;

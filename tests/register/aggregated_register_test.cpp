@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "register_test_util.h"
+#include "common/settings_scope.h"
+#include "core/problem/chess_problem.h"
 
 namespace {
 
@@ -225,11 +228,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_directory = pattern;
         std::filesystem::current_path(m_directory);
-        RegisterInfoLog = 1;
+        m_logOn.emplace([](TSettings& settings) { settings.m_bRegisterInfoLog = 1; });
     }
     void TearDown() override
     {
-        RegisterInfoLog = 0;
+        m_logOn.reset();
         std::filesystem::current_path(m_oldDirectory);
         std::filesystem::remove_all(m_directory);
     }
@@ -245,6 +248,7 @@ protected:
 
     std::filesystem::path m_oldDirectory;
     std::filesystem::path m_directory;
+    std::optional<TSettingsScope> m_logOn;
 };
 
 TEST_F(RegisterLogTest, RemoveNMoversWritesEightPairs)
@@ -283,8 +287,8 @@ TEST_F(RegisterLogTest, CleanUpsWithinSixteenMillisecondsAndSoftCleanUpsWithRoom
     services.pfnGetAutoSavePath = [] { return std::string("AutoSave.tmpReg"); };
     services.pfnSaveTempRegister = [](TChessProblem*, const std::string&, bool, bool) { ++saves; };
     SetRegisterProblemServices(services);
-    TChessProblem* problem = reinterpret_cast<TChessProblem*>(&m_register); // only passed through
-    m_register.m_pOwnerProblem = problem;
+    TChessProblem owner; // its settings keep the log on
+    m_register.m_pOwnerProblem = &owner;
 
     // A soft clean-up with more than a quarter free: only its "started" line, no save.
     m_register.EmptySomeDataWhenRegisterFull(true);
@@ -306,6 +310,7 @@ TEST_F(RegisterLogTest, CleanUpsWithinSixteenMillisecondsAndSoftCleanUpsWithRoom
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "EmptySomeDataWhenRegisterFull started, msg params: 0, 0");
     SetRegisterProblemServices(TRegisterProblemServices{});
+    m_register.m_pOwnerProblem = nullptr;
 }
 
 TEST_F(AggregatedRegisterTest, OverfullRegisterIsCleanedFromTheShortestEntriesUp)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "register_test_util.h"
+#include "common/settings_scope.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(RegisterCapacity, NewRegisterUsesTheSetting)
 {
     TTemporaryChessboardRegister<0> table;
     const TRegisterCapacity expected = TRegisterCapacity::Compute(
-        TotalPhysicalMemory(), TRegisterCapacity::RegisterMegabytes(TotalPhysicalMemory(), MaxMemRatioForTempReg));
+        TotalPhysicalMemory(), TRegisterCapacity::RegisterMegabytes(TotalPhysicalMemory(), Settings()->m_dwMaxMemRatioForTempReg));
     EXPECT_GT(TotalPhysicalMemory(), 0u);
     EXPECT_EQ(table.GetCapacity(), expected.m_dwCapacity);
     EXPECT_EQ(table.m_bTemporary, 1);
@@ -202,13 +203,14 @@ TEST_F(RegisterInsertTest, FinalPassReportsIncoherenceAfterReleasingTheLock)
         EXPECT_EQ(Find(plies, m_position), REG_NO_MATE) << plies;
     EXPECT_EQ(Find(9, m_position), REG_MATE);
 
-    CheckTempRegCoherency = 0;
     const TChessboard other = MakePosition({{4, WK}, {60, BK}, {2, WR}});
     TChessboard final = other;
     final.m_bySolveKind = 2;
-    m_table.Insert(9, final, false);
-    m_table.Insert(3, final, true);
-    CheckTempRegCoherency = 1;
+    {
+        const TSettingsScope quiet([](TSettings& settings) { settings.m_bCheckTempRegCoherency = 0; });
+        m_table.Insert(9, final, false);
+        m_table.Insert(3, final, true);
+    }
     EXPECT_EQ(ui.m_texts.size(), 1u);
     EXPECT_EQ(Values(other), std::make_pair(uint16_t{3}, uint16_t{9}));
 }

@@ -14,6 +14,7 @@
 #include "register/temporary_register.h"
 #include "register_file_test_util.h"
 #include "register_test_util.h"
+#include "common/language_scope.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(SolvedProblemsDbTest, MateEntriesAnswerAndPrune)
     m_reg.Insert(9, m_p.m_board, true, nullptr, false);
     EXPECT_EQ(m_reg.GetCount(), 1u);
     for (uint8_t language : {uint8_t{1}, uint8_t{0}}) {
-        LanguageId = language;
+        const TLanguageScope scope(language);
         try {
             m_reg.Insert(7, m_p.m_board, false, nullptr, false);
             ADD_FAILURE() << "no coherence error";
@@ -69,7 +70,6 @@ TEST_F(SolvedProblemsDbTest, MateEntriesAnswerAndPrune)
                                                      : "Incoherent information in TChessboardRegister::Insert()");
         }
     }
-    LanguageId = 1;
 
     // No mate: a longer proof supersedes a shorter one.
     const TChessboard q = Board(18);

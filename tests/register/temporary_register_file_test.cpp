@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "codec/lz4_codec.h"
@@ -17,6 +18,7 @@
 #include "register/temporary_register_file.h"
 #include "register_file_test_util.h"
 #include "register_test_util.h"
+#include "common/settings_scope.h"
 
 namespace {
 
@@ -89,10 +91,10 @@ protected:
     void SetUp() override
     {
         m_register.SetBucketCount(16, true);
-        m_savedLogSetting = LogToFileTmpRegLoad;
-        LogToFileTmpRegLoad = 0; // the load log is process-wide: only the test of the log writes it
+        // The load log is process-wide: only the test of the log writes it.
+        m_noLoadLog.emplace([](TSettings& settings) { settings.m_bLogToFileTmpRegLoad = 0; });
     }
-    void TearDown() override { LogToFileTmpRegLoad = m_savedLogSetting; }
+    void TearDown() override { m_noLoadLog.reset(); }
 
     // A main table with items of every section kind, bucket collisions (sorted buckets), and two sub-registers.
     void Fill()
@@ -162,7 +164,7 @@ protected:
     }
 
     TWorkingFolder m_folder;
-    uint8_t m_savedLogSetting = 1;
+    std::optional<TSettingsScope> m_noLoadLog;
     TAggregatedTemporaryChessboardRegister m_register;
     TChessboard m_a = MakePosition({{4, WK}, {60, BK}, {3, WQ}});
     TChessboard m_b = MakePosition({{4, WK}, {60, BK}, {0, WR}});
@@ -465,13 +467,11 @@ TEST_F(TemporaryRegisterFileTest, AutomaticSaveKeepsThePreviousFileAsBackup)
     TChessProblem problem;
     problem.m_pTemporaryRegister = &m_register;
     problem.m_nStipulationPlies = 5;
-    const uint32_t savedBudget = AutoSaveMB;
-    AutoSaveMB = 1;
+    problem.m_settings.m_dwAutoSaveMB = 1;
     ASSERT_TRUE(SaveTempRegister(&problem, GetAutoSavePath(), false, true, 0));
     const std::vector<uint8_t> first = ReadBytes(GetAutoSavePath());
     m_register.InsertRaw(3, m_b.m_board, true);
     ASSERT_TRUE(SaveTempRegister(&problem, GetAutoSavePath(), false, true, 0));
-    AutoSaveMB = savedBudget;
     problem.m_pTemporaryRegister = nullptr;
 
     EXPECT_EQ(GetAutoSavePath(), "./SavedTmpRegisterData/AutoSave.tmpReg");
