@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
@@ -45,29 +52,48 @@ void PrintUsage()
                  "      machine's logical processors). The last line lists the keys found: \"keys: e2e4 ...\" or \"keys: none\".\n"
                  "  oskavell-cli solve <file.cp> [--problem <id>] [--all] [--threads <T>] [--time-limit <S>]\n"
                  "      Solves every problem of the collection (or the one named) as the Solve command does; --all\n"
-                 "      finds all solutions. Each problem ends with its line \"keys: ...\".\n"
+                 "      finds all solutions. Each problem ends with its line \"keys: ...\". A solve that the time limit\n"
+                 "      (or Ctrl-C) ends early says so, lists the keys found so far and adds the line\n"
+                 "      \"status: incomplete (time limit)\" (or \"(stopped)\"). Only direct mates are solved.\n"
                  "  oskavell-cli regression <file.cp> [--quick] [--mirror] [--time-limit <S>]\n"
                  "      The regression test: writes RegressionTest.log (the previous one kept as .BAK) and ends with\n"
-                 "      \"N passed, M failed\"; exit 0 when none failed. --quick stops each solve after 64 s (or the\n"
-                 "      --time-limit); --mirror also solves the mirrored positions.\n"
+                 "      \"N passed, M failed\", counting refused problems and solves that failed with an error as\n"
+                 "      failed; exit 0 when none failed, 1 when one did. --quick stops each solve after 64 s (or the\n"
+                 "      --time-limit); --mirror also solves the mirrored positions. A run stopped by Ctrl-C ends its\n"
+                 "      log with \"Regression test interrupted.\" and the next run keeps the backup.\n"
                  "  oskavell-cli analyse --fen \"<FEN>\" --moves <N> --mode mate|defence|engine [--all] [--threads <T>]\n"
                  "      Analyses the FEN as a position displayed during a solve: mate (White to move): White's\n"
                  "      shortest mates within N moves; defence (Black to move): Black's best reply when White mates in N\n"
                  "      after it; engine: the engine's move of a game (plies from the FEN's move number). Prints the\n"
                  "      result texts, then \"result: mate|reply|mated|refuted|move <moves>\" or \"result: none\".\n"
                  "  oskavell-cli recognise <image.png>\n"
-                 "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n",
+                 "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n"
+                 "Numbers are plain decimal digits. Exit codes: 0 done; 1 a regression problem failed; 2 bad input,\n"
+                 "a refused problem, an error, or a log that cannot be written (with a message); 3 a solve that a\n"
+                 "time limit or a stop ended before it was complete, or a regression test stopped early.\n",
                  MAX_SOLVE_MOVES);
+}
+
+// A number of plain decimal digits (no sign, no blanks) within [low, high], else -1.
+long long ParseDigits(const char* text, long long low, long long high)
+{
+    long long value = 0;
+    const char* digit = text;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        value = value * 10 + (*digit - '0');
+        if (value > high)
+            return -1;
+    }
+    if (digit == text || *digit != '\0' || value < low)
+        return -1;
+    return value;
 }
 
 // Whole decimal number from 1 to PERFT_MAX_DEPTH, else 0.
 int ParseDepth(const char* text)
 {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > PERFT_MAX_DEPTH)
-        return 0;
-    return static_cast<int>(value);
+    const long long value = ParseDigits(text, 1, PERFT_MAX_DEPTH);
+    return value < 0 ? 0 : static_cast<int>(value);
 }
 
 int RunPerft(int argc, char** argv)
@@ -94,14 +120,7 @@ int RunPerft(int argc, char** argv)
 }
 
 // Whole decimal number within [low, high], else -1.
-int ParseNumber(const char* text, int low, int high)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < low || value > high)
-        return -1;
-    return static_cast<int>(value);
-}
+int ParseNumber(const char* text, int low, int high) { return static_cast<int>(ParseDigits(text, low, high)); }
 
 int RunSolveFile(int argc, char** argv);
 
@@ -239,10 +258,58 @@ std::string KeysLine(const TMoveList& keys)
     return line;
 }
 
+// The exit code of a solve that ended before it was exhaustive (time limit or stop).
+constexpr int EXIT_INCOMPLETE = 3;
+
+// Set by the first SIGINT or SIGTERM: the running solve or regression test is stopped and no further problem is
+// started.
+std::atomic<bool> g_bInterrupted{false};
+
+// SIGINT and SIGTERM are blocked in every thread and taken by this one, which stops the solving as the user's
+// stop does (a signal handler could not take the problem's locks). A second signal ends the process at once.
+void WatchInterruptSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+        return;
+    std::thread([signals] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&signals, &signal) != 0)
+                return;
+            if (g_bInterrupted.exchange(true))
+                std::_Exit(128 + signal);
+            StopSolving(GetCurrentProblem());
+        }
+    }).detach();
+}
+
+// The end of one problem's solve: the keys found so far; when the search was not exhaustive the limit that
+// stopped it and the status line. Returns the problem's exit code.
+int ReportSolveEnd(const TChessProblem& problem, const TSolveReport& report, bool reached)
+{
+    const int32_t limit = SolvingFlags().m_nSolvingTimeLimit.load();
+    if (!reached || report.m_bFailed) {
+        std::printf("%s\n", KeysLine(TMoveList()).c_str());
+        return EXIT_USAGE;
+    }
+    if (report.m_bTimeLimitHit && limit >= 0)
+        std::printf("Solving time limit hit: %d seconds\n", limit);
+    std::printf("%s\n", KeysLine(problem.m_KeyMovesFound).c_str());
+    if (report.m_bTimeLimitHit || report.m_bStoppedByUser) {
+        std::printf("status: incomplete (%s)\n", report.m_bTimeLimitHit ? "time limit" : "stopped");
+        return EXIT_INCOMPLETE;
+    }
+    return 0;
+}
+
 int RunSolveFile(int argc, char** argv)
 {
     const char* path = argv[2];
-    long problemId = -1;
+    long long problemId = -1;
     bool allSolutions = false;
     int timeLimit = -1;
     for (int i = 3; i < argc; ++i) {
@@ -250,7 +317,8 @@ int RunSolveFile(int argc, char** argv)
         if (option == "--all") {
             allSolutions = true;
         } else if ((option == "--problem" || option == "--threads" || option == "--time-limit") && i + 1 < argc) {
-            const int value = ParseNumber(argv[++i], 1, option == "--threads" ? 64 : 1000000000);
+            const long long value = option == "--problem" ? ParseDigits(argv[++i], 0, UINT32_MAX)
+                                                          : ParseNumber(argv[++i], 1, option == "--threads" ? 64 : 1000000000);
             if (value < 0) {
                 std::fprintf(stderr, "Bad value of %s: %s\n", option.c_str(), argv[i]);
                 return EXIT_USAGE;
@@ -260,7 +328,7 @@ int RunSolveFile(int argc, char** argv)
             else if (option == "--threads")
                 SolvingFlags().m_nThreadsPerLevel.store(static_cast<uint32_t>(value));
             else
-                timeLimit = value;
+                timeLimit = static_cast<int>(value);
         } else {
             std::fprintf(stderr, "Unknown or incomplete option: %s\n", option.c_str());
             PrintUsage();
@@ -271,24 +339,43 @@ int RunSolveFile(int argc, char** argv)
     if (!LoadCollection(path, collection))
         return EXIT_USAGE;
     if (problemId >= 0 && collection.m_mapProblems.count(static_cast<uint32_t>(problemId)) == 0) {
-        std::fprintf(stderr, "No problem %ld in %s.\n", problemId, path);
+        std::fprintf(stderr, "No problem %lld in %s.\n", problemId, path);
         return EXIT_USAGE;
     }
     SolvingFlags().m_nSolvingTimeLimit.store(timeLimit);
+    bool failed = false;
+    bool incomplete = false;
     for (auto& [id, problem] : collection.m_mapProblems) {
         if (problemId >= 0 && id != static_cast<uint32_t>(problemId))
             continue;
-        std::printf("Problem %u %s: %s\n", id, WideToUtf8(problem->GetStipulationText()).c_str(),
-                    WideToUtf8(problem->m_wsDescription).c_str());
+        if (g_bInterrupted.load())
+            break;
+        std::string stipulation;
+        try {
+            stipulation = WideToUtf8(problem->GetStipulationText());
+        } catch (const std::string&) {
+        }
+        std::printf("Problem %u %s: %s\n", id, stipulation.c_str(), WideToUtf8(problem->m_wsDescription).c_str());
         std::fflush(stdout);
+        if (problem->m_nKind != PK_DIRECT_MATE) {
+            std::fprintf(stderr, "%s\n", ONLY_MATE_PROBLEMS_TEXT);
+            std::printf("%s\n", KeysLine(TMoveList()).c_str());
+            failed = true;
+            continue;
+        }
         GoToProblemStart(problem.get());
         problem->m_KeyMovesFound.Clear();
+        const uint64_t serial = LastSolveReport().m_nSerial;
         StartSolving(allSolutions);
         WaitForSolvingThreads();
-        std::printf("%s\n", KeysLine(problem->m_KeyMovesFound).c_str());
+        const TSolveReport report = LastSolveReport();
+        const bool reached = report.m_nSerial != serial && report.m_nProblemId == id;
+        const int code = ReportSolveEnd(*problem, report, reached);
+        failed |= code == EXIT_USAGE;
+        incomplete |= code == EXIT_INCOMPLETE;
         std::fflush(stdout);
     }
-    return 0;
+    return failed ? EXIT_USAGE : incomplete || g_bInterrupted.load() ? EXIT_INCOMPLETE : 0;
 }
 
 int RunRegression(int argc, char** argv)
@@ -328,25 +415,29 @@ int RunRegression(int argc, char** argv)
         return 1;
     WaitForRegressionTest();
 
-    // Count the result lines of the log.
-    int passed = 0;
-    int failed = 0;
-    if (std::FILE* log = std::fopen(REGRESSION_LOG_NAME, "r")) {
-        char line[4096];
-        while (std::fgets(line, sizeof line, log) != nullptr) {
-            const std::string text = line;
-            std::fputs(line, stdout);
-            if (text.rfind("[", 0) != 0)
-                continue;
-            if (text.find(" ok (") != std::string::npos)
-                ++passed;
-            else if (text.find(" failed:") != std::string::npos)
-                ++failed;
+    // The log as written, whole lines of any length; the summary counts the results of the solves.
+    if (std::FILE* log = std::fopen(REGRESSION_LOG_NAME, "rb")) {
+        char buffer[4096];
+        size_t read = 0;
+        bool newline = true;
+        while ((read = std::fread(buffer, 1, sizeof buffer, log)) > 0) {
+            std::fwrite(buffer, 1, read, stdout);
+            newline = buffer[read - 1] == '\n';
         }
         std::fclose(log);
+        if (!newline)
+            std::fputc('\n', stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    const TRegressionSummary summary = LastRegressionSummary();
+    std::printf("%d passed, %d failed\n", summary.m_nPassed, summary.m_nFailed);
+    std::fflush(stdout);
+    if (summary.m_bLogFailed) {
+        std::fprintf(stderr, "Cannot open file to write: %s\n", REGRESSION_LOG_NAME);
+        return EXIT_USAGE;
+    }
+    if (summary.m_bInterrupted)
+        return EXIT_INCOMPLETE;
+    return summary.m_nFailed == 0 ? 0 : 1;
 }
 
 // ---- Diagram recognition ----
@@ -369,7 +460,14 @@ int RunRecognise(int argc, char** argv)
         std::fprintf(stderr, "%s\n", DIAGRAM_NOT_RECOGNISED_TEXT);
         return EXIT_USAGE;
     }
-    std::printf("%s w - - 0 1\n", DiagramPlacement(recogniser).c_str());
+    // An empty board (or one without both kings) is no diagram of a position.
+    const std::string placement = DiagramPlacement(recogniser);
+    if (std::count(placement.begin(), placement.end(), 'K') != 1 ||
+        std::count(placement.begin(), placement.end(), 'k') != 1) {
+        std::fprintf(stderr, "%s\n", DIAGRAM_NOT_RECOGNISED_TEXT);
+        return EXIT_USAGE;
+    }
+    std::printf("%s w - - 0 1\n", placement.c_str());
     return 0;
 }
 
@@ -417,7 +515,10 @@ int RunAnalyse(int argc, char** argv)
         PrintUsage();
         return EXIT_USAGE;
     }
-    const bool blackToMove = fen.find(" b") != std::string::npos;
+    // The side to move is the FEN's second field (as the position set-up reads it).
+    std::string placement, side;
+    std::istringstream(fen) >> placement >> side;
+    const bool blackToMove = side == "b";
     if (mode == "mate" && blackToMove) {
         std::fprintf(stderr, "White must be to move for the mate search.\n");
         return EXIT_USAGE;
@@ -460,6 +561,7 @@ int main(int argc, char** argv)
 {
     try {
         // Start-up as in the desktop program: settings, services and this front end's user interface.
+        WatchInterruptSignals();
         InitializeHeadlessProgram(&g_consoleUi);
         if (argc >= 2 && std::strcmp(argv[1], "perft") == 0)
             return RunPerft(argc, argv);

@@ -297,7 +297,14 @@ uint32_t ReadStipulationMoves(const std::string& token, uint32_t maxMoves, const
 
 void ParseProblem(TChessProblem& problem, TTextCursor& cursor, bool utf8, TDefaultOptionMap& defaults)
 {
-    problem.m_nProblemId = static_cast<uint32_t>(DecimalPrefix(ReadIdentifier(cursor)));
+    const std::string id = ReadIdentifier(cursor);
+    size_t digits = 0;
+    while (digits < id.size() && IsAsciiDigit(id[digits]))
+        ++digits;
+    // Ids are 32-bit: a longer number would stand for another problem.
+    if (digits > 10 || DecimalPrefix(id) > UINT32_MAX)
+        throw "Problem id out of range: " + id + " (at most " + std::to_string(UINT32_MAX) + ")";
+    problem.m_nProblemId = static_cast<uint32_t>(DecimalPrefix(id));
 
     std::string token = NextHeadToken(cursor);
     uint8_t kind = PK_DIRECT_MATE;
@@ -366,6 +373,9 @@ void ParseProblem(TChessProblem& problem, TTextCursor& cursor, bool utf8, TDefau
             throw std::string("Colon expected after black figures identifier.");
         token = NextIsClosingBrace(cursor) ? NextBodyToken(cursor)
                                            : ReadPieceList(root->m_board, cursor, std::string(), BLACK, true);
+        // The lists are held to the rules that a FEN's placement meets: one king of each colour, no pawn on the
+        // first or last rank, not both kings in check.
+        root->ValidatePosition(true);
     } else {
         throw std::string("White figures identifier expected (W, WH or WHITE).");
     }

@@ -178,6 +178,13 @@ void ReadProblemFile(const std::wstring& fileName, TProblemCollection& collectio
     if (Settings()->m_bCommentCompatibilityMode != 0)
         SetTrailingX(name, true);
     std::string text;
+    {
+        // A directory, pipe or device is no collection; a pipe would block the read for good.
+        std::error_code error;
+        const fs::file_status status = fs::status(ToPath(name), error);
+        if (!error && fs::exists(status) && !fs::is_regular_file(status) && !(createIfMissing && fs::is_directory(status)))
+            throw L"Cannot open file: " + name + L" (not a regular file)";
+    }
     if (!ReadTextFile(ToPath(name), text)) {
         std::error_code error;
         const fs::path path = ToPath(name);

@@ -143,7 +143,8 @@ void SolveProblemThreadProc()
         // 6. End of the busy state.
         ui.SetElapsedTimer(id, false);
         ui.UpdateBusyIcon(0);
-        const bool stopped = problem.m_bStoppedByUser != 0;
+        // A search that the time limit ended is no proof that there is no mate.
+        const bool stopped = problem.m_bStoppedByUser != 0 || result.m_bTimeLimitHit;
         start = problem.m_pRoot;
 
         // 7. Another problem is displayed now.

@@ -1,5 +1,6 @@
 #include "solving/regression_test.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -22,6 +23,29 @@ namespace {
 
 std::mutex g_csRegressionThread;
 std::thread g_regressionThread;
+
+std::mutex g_csSummary;
+TRegressionSummary g_summary;
+
+void SetSummary(const TRegressionSummary& summary)
+{
+    std::lock_guard<std::mutex> lock(g_csSummary);
+    g_summary = summary;
+}
+
+// Whether the file ends with the interrupted mark.
+bool IsInterruptedLog(const char* name)
+{
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return false;
+    const std::string mark = REGRESSION_INTERRUPTED_TEXT;
+    std::string tail(mark.size(), '\0');
+    const bool marked = std::fseek(file, -static_cast<long>(mark.size()), SEEK_END) == 0 &&
+                        std::fread(tail.data(), 1, tail.size(), file) == tail.size() && tail == mark;
+    std::fclose(file);
+    return marked;
+}
 
 // Not yet complete: there are no precalculated endgame data yet, so no material is covered by them.
 bool HasPrecalculatedDataForMaterial(const std::string& /*pieces*/) { return false; }
@@ -56,6 +80,13 @@ bool IsSyzygyClauseSatisfied(const TChessProblem& problem)
     return HasOnlineTablebaseDistance(start);
 }
 
+// The thread count a solve of the problem would run with: the one asked for, else the problem's own.
+size_t ThreadsOfSolve(const TChessProblem& problem)
+{
+    const uint32_t asked = SolvingFlags().m_nThreadsPerLevel.load();
+    return asked != 0 ? asked : std::max<size_t>(problem.m_nThreads, 1);
+}
+
 void MirrorKeyMoves(TChessProblem& problem)
 {
     for (size_t i = 0; i < problem.m_ExpectedKeyMoves.Size(); ++i)
@@ -72,9 +103,18 @@ TMove MirrorMoveFiles(const TMove& move)
     return mirrored;
 }
 
+TRegressionSummary LastRegressionSummary()
+{
+    std::lock_guard<std::mutex> lock(g_csSummary);
+    return g_summary;
+}
+
 void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool quick, int32_t quickLimitSeconds)
 {
     TSolvingFlags& flags = SolvingFlags();
+    TRegressionSummary summary;
+    SetSummary(summary);
+    ResetRegressionLogFailure();
     flags.m_bRegressionThread.store(1);
     const int32_t savedLimit = flags.m_nSolvingTimeLimit.load();
     if (quick)
@@ -87,11 +127,19 @@ void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool
             problems.push_back(problem.get());
     }
     for (TChessProblem* problemPointer : problems) {
-        if (flags.m_bRegressionRunning.load() == 0)
+        if (flags.m_bRegressionRunning.load() == 0) {
+            summary.m_bInterrupted = true;
             break;
+        }
         TChessProblem& problem = *problemPointer;
         if (problem.m_pRoot == nullptr)
             continue;
+        if (problem.m_nKind != PK_DIRECT_MATE) {
+            WriteRegressionTestLog(
+                RegressionFailureLine(problem, false, ThreadsOfSolve(problem), ONLY_MATE_PROBLEMS_TEXT));
+            ++summary.m_nFailed;
+            continue;
+        }
         // 1. to 3. The data a problem requires.
         if (!AreRequiresSatisfied(problem.m_setRequires)) {
             WriteRegressionTestLog("Requires clause not satisfied\n");
@@ -131,10 +179,24 @@ void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool
                 problem.m_wsDescription = L"Mirror: " + name;
             }
             problem.m_bMirrorPass = step;
+            const uint64_t serial = LastSolveReport().m_nSerial;
             StartSolving((problem.m_dwFileOptions & FO_ALLSOLUTIONS) != 0);
             // Not yet complete: the GUI checks (best defence and auxiliary mate replayed from the main variant)
             // need Black's defence thread and the analysis of a displayed position, which are not built.
             WaitForSolvingThreads();
+            const TSolveReport report = LastSolveReport();
+            if (flags.m_bRegressionRunning.load() == 0) {
+                // Stopped during this solve: its result was not written.
+                summary.m_bInterrupted = true;
+            } else if (report.m_nSerial == serial) {
+                WriteRegressionTestLog(
+                    RegressionFailureLine(problem, step == 1, ThreadsOfSolve(problem), "The solve did not start."));
+                ++summary.m_nFailed;
+            } else if (report.m_nRegressionVerdict == 1) {
+                ++summary.m_nPassed;
+            } else if (report.m_nRegressionVerdict == 0) {
+                ++summary.m_nFailed;
+            }
             GoToProblemStart(&problem);
             if (step == 1) {
                 MirrorFiles(*problem.m_pRoot);
@@ -147,6 +209,10 @@ void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool
                 problem.m_pTemporaryRegister->Clear(0, true);
         }
     }
+    if (summary.m_bInterrupted)
+        WriteRegressionTestLog(REGRESSION_INTERRUPTED_TEXT);
+    summary.m_bLogFailed = RegressionLogFailed();
+    SetSummary(summary);
     flags.m_bRegressionRunning.store(0);
     flags.m_nSolvingTimeLimit.store(savedLimit);
     flags.m_bRegressionThread.store(0);
@@ -169,8 +235,12 @@ bool StartRegressionTest(TProblemCollection& collection, bool quick, TAnswer mir
         L"Question", TQuestionButtons::YesNoCancel, mirrorDefault);
     if (answer == TAnswer::Cancel)
         return false;
-    std::remove((std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
-    std::rename(REGRESSION_LOG_NAME, (std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
+    if (IsInterruptedLog(REGRESSION_LOG_NAME)) {
+        std::remove(REGRESSION_LOG_NAME);
+    } else {
+        std::remove((std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
+        std::rename(REGRESSION_LOG_NAME, (std::string(REGRESSION_LOG_NAME) + ".BAK").c_str());
+    }
     flags.m_bRegressionRunning.store(1);
     const uint8_t mirrorSteps = answer == TAnswer::Yes ? 1 : 0;
     g_regressionThread = std::thread(

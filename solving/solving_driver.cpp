@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -221,16 +222,44 @@ int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bo
                                                problem.m_settings.m_bClearRegisterOnStartSolving != 0, false, true, 1));
 }
 
+// printf-style text of any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
 {
-    char buffer[4096];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list copy;
+    va_copy(copy, args);
+    char buffer[512];
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    return buffer;
+    std::string text;
+    if (length <= 0) {
+        // an encoding error leaves the text empty
+    } else if (static_cast<size_t>(length) < sizeof buffer) {
+        text.assign(buffer, static_cast<size_t>(length));
+    } else {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, copy);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(copy);
+    return text;
 }
+
+std::atomic<uint8_t> g_bRegressionLogFailed{0};
+
+std::mutex g_csLastSolveReport;
+TSolveReport g_lastSolveReport;
+
+void PublishSolveReport(TSolveReport report)
+{
+    std::lock_guard<std::mutex> lock(g_csLastSolveReport);
+    report.m_nSerial = g_lastSolveReport.m_nSerial + 1;
+    g_lastSolveReport = std::move(report);
+}
+
+TMoveList SolveProblemSteps(TChessProblem& problem, const TSolveProblemArgs& args, TSolveProblemResult& result);
 
 } // namespace
 
@@ -246,18 +275,41 @@ std::string SolvingModeText(uint8_t solveMode, size_t threads)
     return text + Format("%2zdthrd(s)", threads);
 }
 
-void WriteRegressionTestLog(const std::string& line)
+bool WriteRegressionTestLog(const std::string& line)
 {
     FILE* file = std::fopen(REGRESSION_LOG_NAME, "a");
-    if (file == nullptr)
-        return;
-    std::fputs(line.c_str(), file);
-    std::fclose(file);
+    bool written = file != nullptr;
+    if (file != nullptr) {
+        written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written)
+        g_bRegressionLogFailed.store(1);
+    return written;
+}
+
+bool RegressionLogFailed() { return g_bRegressionLogFailed.load() != 0; }
+
+void ResetRegressionLogFailure() { g_bRegressionLogFailed.store(0); }
+
+TSolveReport LastSolveReport()
+{
+    std::lock_guard<std::mutex> lock(g_csLastSolveReport);
+    return g_lastSolveReport;
+}
+
+std::string RegressionFailureLine(const TChessProblem& problem, bool mirrored, size_t threads, const std::string& text)
+{
+    return Format("[%s] Test #%d M%d failed: %s\n", SolvingModeText(problem.m_nSolveMode, threads).c_str(),
+                  static_cast<int>(problem.m_nProblemId), mirrored ? 1 : 0, text.c_str());
 }
 
 std::string RegressionResultLine(TChessProblem& problem, const TMoveList& found, uint64_t elapsedMs, bool mirrored,
-                                 size_t threads)
+                                 size_t threads, int8_t* verdict)
 {
+    int8_t ignored;
+    int8_t& outcome = verdict != nullptr ? *verdict : ignored;
+    outcome = 0;
     const std::string prefix = SolvingModeText(problem.m_nSolveMode, threads);
     const std::string mirror = Format(" M%d", mirrored ? 1 : 0);
     const int id = static_cast<int>(problem.m_nProblemId);
@@ -268,6 +320,7 @@ std::string RegressionResultLine(TChessProblem& problem, const TMoveList& found,
         if (!failure.empty())
             return Format("[%s] Test #%d%s failed: %s\n", prefix.c_str(), id, mirror.c_str(), failure.c_str());
     }
+    outcome = 1;
     if (options & FO_EXPECTEDSORTWHITEMOVESONLY)
         return Format("[%s] Test #%d%s ok (%lld msec) - ExpectedSortWhiteMovesOnly.\n", prefix.c_str(), id,
                       mirror.c_str(), elapsed);
@@ -287,17 +340,59 @@ std::string RegressionResultLine(TChessProblem& problem, const TMoveList& found,
             pass = main->m_moves.empty() ||
                    (found.Size() == 1 && IsSameMove(*found.Item(0), main->m_moves.front().m_move));
         }
+        outcome = pass ? 1 : 0;
         if (pass)
             return Format("[%s] Test #%d%s ok (%lld msec).\n", prefix.c_str(), id, mirror.c_str(), elapsed);
         return Format("[%s] Test #%d%s failed:\n\tfound:\n%s\tshould be:\n%s", prefix.c_str(), id, mirror.c_str(),
                       FormatNumbered(found, true, nullptr).c_str(), FormatNumbered(should, true, nullptr).c_str());
     }
+    outcome = -1;
     const std::string moves =
         found.Size() == 0 || problem.m_pRoot == nullptr ? "No solution" : MoveListText(found, *problem.m_pRoot);
     return Format("[%s] Prob.#%d%s %s (%lld msec).\n", prefix.c_str(), id, mirror.c_str(), moves.c_str(), elapsed);
 }
 
 TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TSolveProblemResult& result)
+{
+    TSolveReport report;
+    report.m_nProblemId = problem.m_nProblemId;
+    std::string error;
+    std::exception_ptr pending;
+    try {
+        if (problem.m_nKind != PK_DIRECT_MATE)
+            throw std::string(ONLY_MATE_PROBLEMS_TEXT);
+        TMoveList keys = SolveProblemSteps(problem, args, result);
+        report.m_bTimeLimitHit = result.m_bTimeLimitHit;
+        report.m_bStoppedByUser = problem.m_bStoppedByUser != 0;
+        report.m_nRegressionVerdict = result.m_nRegressionVerdict;
+        report.m_nKeys = keys.Size();
+        PublishSolveReport(std::move(report));
+        return keys;
+    } catch (const ChessException& exception) {
+        error = exception.what();
+        pending = std::current_exception();
+    } catch (const std::string& text) {
+        error = text;
+        pending = std::current_exception();
+    } catch (const std::exception& exception) {
+        error = exception.what();
+        pending = std::current_exception();
+    }
+    // The failure is noted, then the exception goes on to the caller.
+    report.m_bFailed = true;
+    report.m_error = error;
+    if (args.m_bRegression) {
+        report.m_nRegressionVerdict = 0;
+        WriteRegressionTestLog(RegressionFailureLine(problem, problem.m_bMirrorPass != 0,
+                                                     std::max<size_t>(problem.m_nThreads, 1), error));
+    }
+    PublishSolveReport(std::move(report));
+    std::rethrow_exception(pending);
+}
+
+namespace {
+
+TMoveList SolveProblemSteps(TChessProblem& problem, const TSolveProblemArgs& args, TSolveProblemResult& result)
 {
     // 1. Per-call state.
     RestoreOnExit<uint32_t> requiredHeuristics(problem.m_dwRequiredHeuristics, args.m_dwRequiredHeuristics);
@@ -494,7 +589,8 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     // 17. to 19. The regression line.
     if (args.m_bRegression) {
         const std::string line =
-            RegressionResultLine(problem, keys, result.m_nSolvingMs, mirrored, forcedThreads != 0 ? forcedThreads : result.m_nEngineThreads);
+            RegressionResultLine(problem, keys, result.m_nSolvingMs, mirrored, forcedThreads != 0 ? forcedThreads : result.m_nEngineThreads,
+                                 &result.m_nRegressionVerdict);
         const bool running = args.m_pfnRegressionCallback == nullptr ||
                              args.m_pfnRegressionCallback(problem.m_nProblemId);
         if (running)
@@ -502,3 +598,5 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
     }
     return keys;
 }
+
+} // namespace

@@ -45,6 +45,17 @@ TEST(ProblemEntryParserTest, MalformedEntriesGiveTheirMessages)
         {"1 #2 { W: Ke1, Qdd1 B: ke8 }", "White figure specification is invalid: Qdd1"},
         {"1 #2 { W: Ke1, Qe1 B: ke8 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1, Xd1 B: ke8 }", "Unknown figure letter: X"},
+        // Piece lists are held to the rules of a FEN's placement.
+        {"1 #2 { W: Ke1, Ke2, Qa7 B: Kc1 }", "Illegal number of kings."},
+        {"1 #2 { W: Qa7 B: Kc1 }", "Illegal number of kings."},
+        {"1 #2 { W: Ke1, Qd1, e2 B: }", "Illegal number of kings."},
+        {"1 #2 { W: Ke1, Qa7, a1 B: Kc1 }", "Pawns cannot occupy 1st nor 8th line of the chessboard."},
+        {"1 #2 { W: Ke1, Qa7 B: Kc1, h8 }", "Pawns cannot occupy 1st nor 8th line of the chessboard."},
+        {"1 #2 { W: Ke1, Qa7 B: Kd2 }", "Both kings attacked."},
+        // Ids are 32-bit.
+        {"4294967296 #2 { FEN: k7/8/8/8/8/8/8/K7 }", "Problem id out of range: 4294967296 (at most 4294967295)"},
+        {"18446744073709551617 #2 { FEN: k7/8/8/8/8/8/8/K7 }",
+         "Problem id out of range: 18446744073709551617 (at most 4294967295)"},
         // Answers.
         {"1 #2 { FEN: k7/8/8/8/8/8/8/K7 A Ka1-a2 }", "Colon expected after correct answer identifier."},
         {"1 #2 { FEN: k7/8/8/8/8/8/8/K7 A: Qz9-d8 }", "Invalid correct answer ('from' element): QZ9"},
@@ -114,11 +125,14 @@ TEST(ProblemEntryParserTest, HeadsKindsAndOptions)
 TEST(ProblemEntryParserTest, BodyPositionsAnswersAndGames)
 {
     std::string error;
-    // Piece lists: a Black list closed at once is empty; pawns are given by their square alone.
-    auto lists = ParseEntry("1 #2 { Desc:   blanks around   \n White: Ke1, Qd1, e2 Black: }", error);
+    // Piece lists: pawns are given by their square alone.
+    auto lists = ParseEntry("1 #2 { Desc:   blanks around   \n White: Ke1, Qd1, e2 Black: Ka8 }", error);
     ASSERT_NE(lists, nullptr) << error;
     EXPECT_EQ(lists->m_wsDescription, L"blanks around");
-    EXPECT_EQ(lists->m_pRoot->GetFEN(true), "8/8/8/8/8/8/4P3/3QK3");
+    EXPECT_EQ(lists->m_pRoot->GetFEN(true), "k7/8/8/8/8/8/4P3/3QK3");
+    auto largestId = ParseEntry("4294967295 #2 { FEN: k7/8/8/8/8/8/8/K7 }", error);
+    ASSERT_NE(largestId, nullptr) << error;
+    EXPECT_EQ(largestId->m_nProblemId, 4294967295u);
 
     auto answers = ParseEntry("1 #2 { FEN: k7/4P3/8/8/8/8/8/3QK2R Answer: Qd1-d8, e7-e8Q, 0-0 }", error);
     ASSERT_NE(answers, nullptr) << error;

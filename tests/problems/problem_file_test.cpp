@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
 #include "problems/problem_file.h"
@@ -224,6 +226,12 @@ TEST(ProblemFileTest, FailuresNameTheFileAndKeepTheEntriesReadBefore)
             << c.m_pName;
     }
     EXPECT_EQ(ReadError(folder.WideFile("missing.cp")), "Error opening file: " + WideToUtf8(folder.WideFile("missing.cp")));
+    // A folder or a pipe is refused before it is opened (reading a pipe without a writer would wait for good).
+    std::filesystem::create_directory(folder.File("folder.cp"));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.cp").c_str(), 0600), 0);
+    for (const char* name : {"folder.cp", "pipe.cp"})
+        EXPECT_EQ(ReadError(folder.WideFile(name)),
+                  "Cannot open file: " + WideToUtf8(folder.WideFile(name)) + " (not a regular file)");
 }
 
 TEST(ProblemFileTest, DefaultClauseSetsAllSolutionsForItsStipulation)

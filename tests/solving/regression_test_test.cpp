@@ -170,3 +170,72 @@ TEST(RegressionTest, RefusedWhileSolving)
     EXPECT_FALSE(StartRegressionTest(collection, false, TAnswer::No));
     EXPECT_EQ(SolvingFlags().m_bRegressionRunning.load(), 0);
 }
+
+// The summary counts the solves: a problem of another kind is refused and a start position the engine refuses
+// ends its solve with an error; both are failed results with their own line, beside an ok one.
+TEST(RegressionTest, RefusedAndFailingProblemsCountAsFailed)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory,
+                       "1 s#2\n{\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n}\n\n"
+                       "2 #2\n{\n\tW: Ke1, Qc7 B: Kc8\n}\n\n" +
+                           std::string("3 #2\n") + MATE_IN_TWO,
+                       collection);
+    const std::string log = RunTest(environment, collection, false, false);
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_EQ(lines[0], "[SnglSolution, 1thrd(s)] Test #1 M0 failed: Only mate problems (type=1) supported currently.");
+    EXPECT_EQ(lines[1],
+              "[SnglSolution, 1thrd(s)] Test #2 M0 failed: Black king cannot be checked in the mate task starting "
+              "postition.");
+    EXPECT_EQ(lines[2].rfind("[SnglSolution, 1thrd(s)] Test #3 M0 ok (", 0), 0u) << lines[2];
+    const TRegressionSummary summary = LastRegressionSummary();
+    EXPECT_EQ(summary.m_nPassed, 1);
+    EXPECT_EQ(summary.m_nFailed, 2);
+    EXPECT_FALSE(summary.m_bLogFailed);
+    EXPECT_FALSE(summary.m_bInterrupted);
+}
+
+// A log that cannot be written (its name is taken by a folder, the backup's by a folder that is not empty) is
+// reported, and the results are counted all the same.
+TEST(RegressionTest, UnwritableLogIsReported)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory, "1 #2\n{\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n\tAnswer:  Qa7-a8\n}\n\n", collection);
+    std::filesystem::create_directories(directory.File(REGRESSION_LOG_NAME));
+    std::filesystem::create_directories(directory.File(std::string(REGRESSION_LOG_NAME) + ".BAK") / "kept");
+    ASSERT_TRUE(StartRegressionTest(collection, false, TAnswer::No));
+    WaitForRegressionTest();
+    const TRegressionSummary summary = LastRegressionSummary();
+    EXPECT_TRUE(summary.m_bLogFailed);
+    EXPECT_EQ(summary.m_nPassed, 0);
+    EXPECT_EQ(summary.m_nFailed, 1);
+}
+
+// A run stopped before its first problem marks its log as interrupted; the next run drops that log and keeps the
+// backup, the last complete log.
+TEST(RegressionTest, InterruptedRunKeepsTheLastCompleteLog)
+{
+    TScratchDirectory directory;
+    TSolvingEnvironment environment;
+    TProblemCollection collection;
+    LoadCollectionText(directory, std::string("1 #2\n") + MATE_IN_TWO, collection);
+    const std::string complete = RunTest(environment, collection, false, false);
+    ASSERT_NE(complete.find("Test #1 M0 ok ("), std::string::npos) << complete;
+
+    // The start of a run moves the complete log to the backup; the stop is requested before the first problem.
+    std::filesystem::rename(directory.File(REGRESSION_LOG_NAME), directory.File(std::string(REGRESSION_LOG_NAME) + ".BAK"));
+    SolvingFlags().m_bRegressionRunning.store(0);
+    RunRegressionTest(collection, 0, false);
+    EXPECT_TRUE(LastRegressionSummary().m_bInterrupted);
+    EXPECT_EQ(ReadText(REGRESSION_LOG_NAME), REGRESSION_INTERRUPTED_TEXT);
+
+    const std::string next = RunTest(environment, collection, false, false);
+    EXPECT_NE(next.find("Test #1 M0 ok ("), std::string::npos) << next;
+    EXPECT_EQ(next.find("interrupted"), std::string::npos) << next;
+    EXPECT_EQ(ReadText(std::string(REGRESSION_LOG_NAME) + ".BAK"), complete);
+}

@@ -76,6 +76,28 @@ TEST(SolvingReports, RegressionLineAndModeText)
     EXPECT_EQ(RegressionResultLine(problem, TMoveList(), 5, false, 1), "[SnglSolution, 1thrd(s)] Prob.#1920 M0 No solution (5 msec).\n");
 }
 
+// A failed line of any length is written whole, with its line end: here the expected answers run to several
+// kilobytes.
+TEST(SolvingReports, LongRegressionLineIsWrittenWhole)
+{
+    TSolvingEnvironment environment;
+    TFenProblem fixture("8/Q7/8/8/8/8/8/2k1K2R w - - 0 1", 2);
+    TChessProblem& problem = fixture.m_problem;
+    problem.m_nProblemId = 7;
+    problem.m_nSolveMode = SM_FIRST_KEY;
+    problem.m_dwFileOptions = FO_SOLUTION;
+    for (int i = 0; i < 600; ++i)
+        problem.m_ExpectedKeyMoves.Add(Move("a7", "a8"));
+    TMoveList found;
+    found.Add(Move("a7", "f2"));
+    int8_t verdict = 1;
+    const std::string line = RegressionResultLine(problem, found, 1, false, 1, &verdict);
+    EXPECT_EQ(verdict, 0);
+    ASSERT_GT(line.size(), 4096u);
+    EXPECT_EQ(line.rfind("[SnglSolution, 1thrd(s)] Test #7 M0 failed:\n\tfound:\n\n1. a7-f2\n\tshould be:\n", 0), 0u);
+    EXPECT_EQ(line.substr(line.size() - 11), "600. a7-a8\n");
+}
+
 // Marks after a move: mate with its quality, check, double check, stalemate; each text from the position.
 TEST(SolvingReports, MoveTextsCarryCheckAndMateMarks)
 {
