@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/rules/chessboard.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

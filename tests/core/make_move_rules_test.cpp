@@ -8,7 +8,7 @@
 #include "core/rules/search_hooks.h"
 #include "core/problem/settings.h"
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

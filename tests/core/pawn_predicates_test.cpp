@@ -6,7 +6,7 @@
 
 #include "core/generation_fixtures.h"
 #include "core/rules/search_context.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

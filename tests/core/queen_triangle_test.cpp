@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/predicates/queen_triangle.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

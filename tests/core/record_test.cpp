@@ -8,7 +8,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
 #include "core/rules/start_tables.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
@@ -112,11 +113,7 @@ public:
         m_problem.m_nLevels = 1;
         m_plies = static_cast<uint16_t>(2 * moves - 1);
         m_problem.m_nStipulationPlies = m_plies;
-        static_cast<TChessboard&>(m_root) = TChessboard(false);
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_root, fen, castling, enPassant, &error)) << error;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = m_plies;
+        static_cast<TChessboard&>(m_root) = PositionFromFen(fen, {m_plies});
         m_root.m_pProblem = &m_problem;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_savedRoot = m_problem.m_pRoot;
@@ -231,12 +228,8 @@ void ForEachGrandchild(const TProblemRow& row, int threadCount, Visit visit)
 {
     TChessProblem problem;
     problem.m_nLevels = 2;
-    TChessboard root(false);
-    bool castling = false, enPassant = false;
-    std::string error;
-    ASSERT_TRUE(ParseFEN(root, row.m_fen, castling, enPassant, &error));
     const uint16_t plies = static_cast<uint16_t>(2 * row.m_nMoves - 1);
-    root.m_wPliesLeft = root.m_wPliesAtRoot = plies;
+    TChessboard root = PositionFromFen(row.m_fen, {plies});
     root.m_pProblem = &problem;
     root.m_bySolveKind = PASS_FINAL;
     root.m_pSearchContext = TSearchContext::Create(&root);

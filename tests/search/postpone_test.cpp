@@ -19,6 +19,7 @@
 #include <vector>
 
 // Before the search headers: the oracle's own black-in-check test must not meet theirs.
+#include "common/test_position.h"
 #include "mate_oracle.h"
 
 #include "core/problem/chess_problem.h"
@@ -38,18 +39,12 @@ namespace {
 // A problem with its own register and a position (Black to move) as the root of the search stack.
 class TBench {
 public:
-    TBench(const char* fen, uint16_t plies) : m_position(false)
+    TBench(const char* fen, uint16_t plies) : m_position(PositionFromFen(fen, {plies, plies + 2}))
     {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_position, fen, restricted, enPassant, &error))
-            throw ChessException(error);
         m_register.m_pOwnerProblem = &m_problem;
         m_register.SetBucketCount(0x4000, false);
         m_saved = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
-        m_position.m_wPliesLeft = plies;
-        m_position.m_wPliesAtRoot = static_cast<uint16_t>(plies + 2);
         m_position.m_bySolveKind = PASS_FINAL;
         m_position.m_pProblem = &m_problem;
         m_position.m_pSearchContext = TSearchContext::Create(&m_position);
@@ -293,12 +288,9 @@ int CheckMateEntriesWithOracle(TAggregatedTemporaryChessboardRegister& reg, uint
         const std::string fen = WhiteToMoveFen(entry.m_board);
         if (fen.empty())
             continue;
-        TChessboard position(false);
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(position, fen.c_str(), restricted, enPassant, &error))
+        TChessboard position;
+        if (!TryPositionFromFen(fen, position, {2 * oracleMoves + 1}))
             continue;
-        position.m_wPliesLeft = position.m_wPliesAtRoot = static_cast<uint16_t>(2 * oracleMoves + 1);
         position.m_pSearchContext = TSearchContext::Create(&position);
         EXPECT_TRUE(mate_oracle::WhiteMatesIn(position, (entry.m_wPlies + 1) / 2))
             << what << ": stored as mate in " << entry.m_wPlies << " plies: " << fen;
@@ -321,11 +313,7 @@ public:
         m_register.SetBucketCount(0x4000, false);
         m_savedRegister = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
-        static_cast<TChessboard&>(m_root) = TChessboard(false);
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_root, fen, castling, enPassant, &error)) << error;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = m_plies;
+        static_cast<TChessboard&>(m_root) = PositionFromFen(fen, {m_plies});
         m_root.m_pProblem = &m_problem;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_savedRoot = m_problem.m_pRoot;

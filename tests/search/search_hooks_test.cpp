@@ -4,7 +4,7 @@
 
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 
