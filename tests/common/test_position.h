@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
@@ -100,16 +100,39 @@ inline TChessboard PositionFromFen(const std::string& fen, TPlies plies = {})
     return position;
 }
 
-// A root position without search context from (square name, piece code) pairs, with the plies left and at the
-// root equal. The bookkeeping is recomputed with RecountPosition, whose result is not checked here, so that
-// unplayable positions can be built too (call it again to test it).
-inline TChessboard MakePosition(std::initializer_list<std::pair<const char*, uint8_t>> pieces, int pliesLeft = 1)
+// A piece of a piece list: its square by name ("e4") or index (28), and its code (WK, BP, ... or any byte).
+struct TPieceOn {
+    TPieceOn(const char* name, uint8_t code) : m_bySquare(Sq(name)), m_byCode(code) {}
+    TPieceOn(int square, uint8_t code) : m_bySquare(static_cast<uint8_t>(square)), m_byCode(code)
+    {
+        if (square < 0 || square > 63)
+            throw std::invalid_argument("bad square index: " + std::to_string(square));
+    }
+    uint8_t m_bySquare;
+    uint8_t m_byCode;
+};
+using TPieceList = std::vector<TPieceOn>;
+
+// A root position without search context from a piece list, with the plies left and at the root equal. The
+// bookkeeping is recomputed with RecountPosition, whose result is not checked here, so that unplayable
+// positions and bare boards can be built too (call it again to test it).
+inline TChessboard MakePosition(const TPieceList& pieces, int pliesLeft = 1)
 {
     TChessboard position(false);
-    for (const auto& [name, code] : pieces)
-        position.PutPiece(Sq(name), code);
+    for (const TPieceOn& piece : pieces)
+        position.PutPiece(piece.m_bySquare, piece.m_byCode);
     position.RecountPosition(false);
     test_position_detail::SetPlies(position, {pliesLeft, pliesLeft});
+    return position;
+}
+
+// As MakePosition, for a position that must be playable: throws std::invalid_argument when RecountPosition
+// refuses it.
+inline TChessboard MakePlayablePosition(const TPieceList& pieces, int pliesLeft = 1)
+{
+    TChessboard position = MakePosition(pieces, pliesLeft);
+    if (!position.RecountPosition(false))
+        throw std::invalid_argument("unplayable test position");
     return position;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 struct TZoneCase {
     const char* name;
-    std::initializer_list<std::pair<const char*, uint8_t>> pieces;
+    TPieceList pieces;
     int count;
     int pairFlag; // -1: must stay untouched
     int rowFlag;  // -1: must stay untouched

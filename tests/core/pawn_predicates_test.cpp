@@ -10,8 +10,6 @@
 
 namespace {
 
-using TPieces = std::initializer_list<std::pair<const char*, uint8_t>>;
-
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
 
 TEST(PawnStop, EdgeCases)
@@ -34,7 +32,7 @@ TEST(PromotionRace, FreePawnMoves)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         int plies;
         uint8_t expected;
     } cases[] = {
@@ -192,7 +190,7 @@ TEST(SafePromotion, ImmediateTest)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         bool expected;
     } cases[] = {
         {"g8 out of reach", {{"a1", WK}, {"e8", BK}, {"g7", WP}}, true},

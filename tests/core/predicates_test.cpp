@@ -10,22 +10,8 @@
 
 namespace {
 
-using TPieces = std::initializer_list<std::pair<const char*, uint8_t>>;
-
 // The test ran on the position and left it exactly as it was.
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-// A root position owning a search context (castling compares with the context's root); not copyable.
-struct TRooted {
-    TRooted(TPieces pieces, int plies = 1) : m_position(MakePosition(pieces, plies))
-    {
-        m_position.m_pSearchContext = TSearchContext::Create(&m_position);
-    }
-    ~TRooted() { FreeSearchContext(&m_position); }
-    TRooted(const TRooted&) = delete;
-    TRooted& operator=(const TRooted&) = delete;
-    TChessboard m_position;
-};
 
 // ---- Black king's surroundings --------------------------------------------------------------------------------
 
@@ -33,7 +19,7 @@ TEST(KingSurroundings, ProtectedWhitePawnNextToBlackKing)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         bool expected;
     } cases[] = {
         {"d4 defended from c3", {{"a1", WK}, {"e5", BK}, {"d4", WP}, {"c3", WP}}, true},
@@ -63,7 +49,7 @@ TEST(KingSurroundings, WhitePieceReachesFlightSquare)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         bool expected;
     } cases[] = {
@@ -165,7 +151,7 @@ TEST(KingFlights, BlackPieceReachesWhiteKingArea)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* square;
         bool expected;
     } cases[] = {
@@ -188,7 +174,7 @@ TEST(AttackMoves, Rules)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* target;
         bool any, piece;
     } cases[] = {
@@ -283,7 +269,7 @@ TEST(MaterialTests, WhiteCaptureOnSquare)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* square;
         bool expected;
     } cases[] = {
@@ -331,7 +317,7 @@ TEST(ExchangeTests, BestCaptureTarget)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         uint8_t expected; // 255: none
     } cases[] = {
@@ -377,7 +363,7 @@ TEST(PieceCheckTests, CheckOrUncover)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         bool expected;
     } cases[] = {
@@ -389,7 +375,7 @@ TEST(PieceCheckTests, CheckOrUncover)
         {"rook behind the White king", {{"e2", WK}, {"e8", BK}, {"e1", WR}, {"b6", BP}}, "e1", true},
     };
     for (const TCase& c : cases) {
-        TRooted rooted(c.pieces);
+        TTestRoot rooted(MakePosition(c.pieces));
         TChessboard& p = rooted.m_position;
         const TChessboard before = p;
         EXPECT_EQ(c.expected, p.CanWhitePieceCheckOrUncover(Sq(c.piece))) << c.what;

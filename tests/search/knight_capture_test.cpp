@@ -95,7 +95,7 @@ TEST(KnightCaptureSearch, RetakeOfTheCapturedKnight)
     // Positions right after White took a Black knight on e5 (Black to move).
     struct Case {
         const char* what;
-        std::initializer_list<std::pair<const char*, uint8_t>> pieces;
+        TPieceList pieces;
         bool unanswered;
     } cases[] = {
         // The rook on e1 defends e5, so only the pawn's retake decides.
