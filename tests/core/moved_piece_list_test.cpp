@@ -1,7 +1,6 @@
 // The moved-piece list of SH_DONTLETFIGUREUNBLOCK: adding watched Black pieces at the root and below it.
 #include <gtest/gtest.h>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "common/test_position.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "common/test_position.h"
 #include "register/register_combined_map.h"

@@ -9,7 +9,6 @@
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "mate_oracle.h"
 #include "register/temporary_register.h"

@@ -15,7 +15,6 @@
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "search/level_searches.h"
 #include "search/levels.h"

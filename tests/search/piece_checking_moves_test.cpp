@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/test_position.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 

@@ -23,7 +23,6 @@
 #include "mate_oracle.h"
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 #include "register/temporary_register_file.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "common/test_position.h"

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/forcing_checks.h"

@@ -5,7 +5,6 @@
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "solving/defence_helpers.h"
 #include "heuristics/start_position_check.h"

@@ -5,7 +5,6 @@
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/problem_probes.h"

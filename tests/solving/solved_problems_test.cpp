@@ -5,7 +5,6 @@
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "register/chessboard_register.h"
 #include "search/solve_entry.h"
 #include "solving/solved_problems.h"
