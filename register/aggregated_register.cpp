@@ -251,7 +251,7 @@ void TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
 {
     LogRegisterInfo("EmptySomeDataWhenRegisterFull started", soft ? 1 : 0, 0);
     CriticalSectionGuard cleanup(CleanupSection());
-    if (TickCount64() - m_qwLastCleanupTime <= 16)
+    if (TickCount64() - m_qwLastCleanupTime <= m_qwCleanupGapMs)
         return; // another thread has just cleaned
 
     const uint32_t capacity = GetCapacity();

@@ -169,6 +169,7 @@ public:
     TCriticalSection m_logSection;
     TCriticalSection m_creationSection;
     uint64_t m_qwLastCleanupTime;           // TickCount64 of the last clean-up; read and written under the clean-up section
+    uint64_t m_qwCleanupGapMs = 16;         // a clean-up this close to the last does nothing (a test may widen it)
     TChessProblem* m_pOwnerProblem = nullptr;
     uint32_t m_dwBucketCount = 0;
 

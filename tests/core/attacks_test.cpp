@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "core/rules/chessboard.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
-
-using Pieces = std::vector<std::pair<const char*, uint8_t>>;
-
-TChessboard Build(const Pieces& pieces, int pliesLeft = 1)
-{
-    TChessboard position(false);
-    position.m_wPliesLeft = static_cast<uint16_t>(pliesLeft);
-    for (const auto& [name, code] : pieces)
-        position.PutPiece(Sq(name), code);
-    EXPECT_TRUE(position.RecountPosition(false));
-    return position;
-}
 
 std::string EntryText(uint8_t entry)
 {
@@ -47,7 +35,7 @@ TEST(AttackTest, HandCheckedSquares)
 {
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         const char* target;
         bool byWhite;
         bool expected;
@@ -70,7 +58,7 @@ TEST(AttackTest, HandCheckedSquares)
         {"Black rook stops at the first piece", {{"a1", WK}, {"h8", BK}, {"c8", BR}, {"c5", WP}}, "c3", false, false},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces);
+        TChessboard p = MakePlayablePosition(c.pieces);
         const int f = FileOf(Sq(c.target)), r = RankOf(Sq(c.target));
         if (c.byWhite) {
             EXPECT_EQ(p.IsSquareAttackedByWhite(f, r), c.expected) << c.name;
@@ -84,7 +72,7 @@ TEST(AttackTest, HandCheckedSquares)
 TEST(AttackTest, ListedPiecesOnlyWhileTheListsAreValid)
 {
     // Three rooks: the lists are off and the scan finds the third rook.
-    TChessboard three = Build({{"a1", WK}, {"h8", BK}, {"b2", WR}, {"c3", WR}, {"g5", WR}});
+    TChessboard three = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"b2", WR}, {"c3", WR}, {"g5", WR}});
     ASSERT_EQ(three.m_bPieceSquaresValid, 0);
     EXPECT_TRUE(three.IsSquareAttackedByWhite(6, 0)); // g1 by the g5 rook
     // With the lists forced on, only the listed rooks are seen.
@@ -95,7 +83,7 @@ TEST(AttackTest, ListedPiecesOnlyWhileTheListsAreValid)
 
 TEST(AttackTest, VariantsWithoutKingOrWithASquareEmptied)
 {
-    TChessboard p = Build({{"a1", WK}, {"e8", BK}, {"h4", BR}, {"f4", WN}}, 2);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"e8", BK}, {"h4", BR}, {"f4", WN}}, 2);
     EXPECT_TRUE(p.IsSquareAttackedByBlack(3, 6));              // d7 by the king
     EXPECT_FALSE(p.IsSquareAttackedByBlackIgnoringKing(3, 6)); // only the king
     EXPECT_FALSE(p.IsSquareAttackedByBlack(2, 3));             // c4: the knight f4 blocks
@@ -104,7 +92,7 @@ TEST(AttackTest, VariantsWithoutKingOrWithASquareEmptied)
     EXPECT_EQ(p.m_board[Sq("f4")], WN);
 
     // White: the rook a4 is shielded by the Black knight c4 from e4.
-    TChessboard w = Build({{"a1", WK}, {"h8", BK}, {"a4", WR}, {"c4", BN}});
+    TChessboard w = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"a4", WR}, {"c4", BN}});
     EXPECT_FALSE(w.IsSquareAttackedByWhite(4, 3));
     EXPECT_TRUE(w.IsAttackedByWhiteWithSquareEmptied(4, 3, Sq("c4")));
     // Lifting the rook itself (board byte only) removes its attack: the variant scans.
@@ -116,7 +104,7 @@ TEST(AttackTest, WhitePiecePinned)
 {
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         const char* square;
         bool expected;
     } cases[] = {
@@ -131,14 +119,14 @@ TEST(AttackTest, WhitePiecePinned)
         {"no line with the king", {{"a1", WK}, {"h8", BK}, {"c2", WN}, {"c8", BR}}, "c2", false},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces);
+        TChessboard p = MakePlayablePosition(c.pieces);
         EXPECT_EQ(p.IsWhitePiecePinned(FileOf(Sq(c.square)), RankOf(Sq(c.square))), c.expected) << c.name;
     }
 }
 
 TEST(AttackTest, DoesPieceAttackSquare)
 {
-    TChessboard p = Build({{"e1", WK}, {"h8", BK}, {"d4", WQ}, {"b5", BP}, {"g3", WN}, {"d6", BP}, {"c4", WP}});
+    TChessboard p = MakePlayablePosition({{"e1", WK}, {"h8", BK}, {"d4", WQ}, {"b5", BP}, {"g3", WN}, {"d6", BP}, {"c4", WP}});
     EXPECT_TRUE(p.DoesPieceAttackSquare(Sq("h8"), Sq("d4")));
     EXPECT_FALSE(p.DoesPieceAttackSquare(Sq("d8"), Sq("d4"))); // d6 blocks
     EXPECT_TRUE(p.DoesPieceAttackSquare(Sq("a4"), Sq("b5")));  // Black pawn captures downwards
@@ -265,20 +253,20 @@ TEST(AttackerListTest, DirectCollectorsAgreeWithABruteForceOracle)
 TEST(PinTest, PinnedToEitherKing)
 {
     // A square next to the Black king: only the look beyond counts.
-    TChessboard p = Build({{"a1", WK}, {"e8", BK}, {"e5", WR}, {"e7", BN}}, 2);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"e8", BK}, {"e5", WR}, {"e7", BN}}, 2);
     EXPECT_TRUE(p.IsPinnedToBlackKing(4, 6));
-    TChessboard blocked = Build({{"a1", WK}, {"e8", BK}, {"e4", WR}, {"e6", BP}, {"e7", BN}}, 2);
+    TChessboard blocked = MakePlayablePosition({{"a1", WK}, {"e8", BK}, {"e4", WR}, {"e6", BP}, {"e7", BN}}, 2);
     EXPECT_FALSE(blocked.IsPinnedToBlackKing(4, 6));
     EXPECT_FALSE(blocked.IsPinnedToBlackKing(4, 5)); // e6: the knight e7 stands between it and the king
     // Diagonal: needs a White bishop or queen.
-    TChessboard diagonal = Build({{"a1", WK}, {"e8", BK}, {"b5", WB}, {"c6", BN}}, 2);
+    TChessboard diagonal = MakePlayablePosition({{"a1", WK}, {"e8", BK}, {"b5", WB}, {"c6", BN}}, 2);
     EXPECT_TRUE(diagonal.IsPinnedToBlackKing(2, 5));
-    TChessboard rookOnDiagonal = Build({{"a1", WK}, {"e8", BK}, {"b5", WR}, {"c6", BN}}, 2);
+    TChessboard rookOnDiagonal = MakePlayablePosition({{"a1", WK}, {"e8", BK}, {"b5", WR}, {"c6", BN}}, 2);
     EXPECT_FALSE(rookOnDiagonal.IsPinnedToBlackKing(2, 5));
     // White king: Black without rook and queen gives false on the file; the counters decide, not the board.
-    TChessboard noRook = Build({{"e1", WK}, {"a8", BK}, {"e3", WN}, {"e7", BB}});
+    TChessboard noRook = MakePlayablePosition({{"e1", WK}, {"a8", BK}, {"e3", WN}, {"e7", BB}});
     EXPECT_FALSE(noRook.IsPinnedToWhiteKing(4, 2));
-    TChessboard rook = Build({{"e1", WK}, {"a8", BK}, {"e3", WN}, {"e7", BR}});
+    TChessboard rook = MakePlayablePosition({{"e1", WK}, {"a8", BK}, {"e3", WN}, {"e7", BR}});
     EXPECT_TRUE(rook.IsPinnedToWhiteKing(4, 2));
     rook.m_byPieceCount[PC_BLACK_ROOKS] = 0;
     EXPECT_FALSE(rook.IsPinnedToWhiteKing(4, 2));
@@ -290,7 +278,7 @@ TEST(PinTest, PinnedToEitherKing)
 
 TEST(PinTest, LineClearWithPiecePlacedAndRookOrQueenOnSquares)
 {
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"d6", BR}, {"f2", BQ}});
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"d6", BR}, {"f2", BQ}});
     EXPECT_TRUE(p.IsLineClearWithPiecePlaced(0, 3, 7, 3, WN, Sq("d1"))); // a4-h4, piece placed off the line
     EXPECT_FALSE(p.IsLineClearWithPiecePlaced(0, 3, 7, 3, WN, Sq("c4")));
     EXPECT_FALSE(p.IsLineClearWithPiecePlaced(3, 0, 3, 7, WN, Sq("a3"))); // d-file blocked by d6
@@ -308,17 +296,17 @@ TEST(AttackerListTest, PublishedCases)
     using Finder = bool (TChessboard::*)(int, int, uint8_t*) const;
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         const char* target;
         Collector collector;
         Finder finder;
         const char* expected; // entries, or "" for none / false
     };
-    const Pieces batteries = {{"e1", WK}, {"e8", BK}, {"d4", WP}, {"f4", WP}, {"c3", WB}, {"h2", WQ}, {"e2", WR}};
-    const Pieces pinnedPawn = {{"a1", WK}, {"h8", BK}, {"c3", WP}, {"f6", BB}, {"e1", WB}};
-    const Pieces pinnedQueen = {{"a4", WK}, {"e8", BK}, {"d4", WQ}, {"h4", BR}, {"b2", WB}};
-    const Pieces pinnedRook = {{"e1", WK}, {"h8", BK}, {"e4", WR}, {"e8", BR}};
-    const Pieces blackBatteries = {{"e8", BK}, {"a1", WK}, {"e6", BP}, {"g6", BP}, {"d7", BQ}, {"h7", BB}, {"f8", BR}};
+    const TPieceList batteries = {{"e1", WK}, {"e8", BK}, {"d4", WP}, {"f4", WP}, {"c3", WB}, {"h2", WQ}, {"e2", WR}};
+    const TPieceList pinnedPawn = {{"a1", WK}, {"h8", BK}, {"c3", WP}, {"f6", BB}, {"e1", WB}};
+    const TPieceList pinnedQueen = {{"a4", WK}, {"e8", BK}, {"d4", WQ}, {"h4", BR}, {"b2", WB}};
+    const TPieceList pinnedRook = {{"e1", WK}, {"h8", BK}, {"e4", WR}, {"e8", BR}};
+    const TPieceList blackBatteries = {{"e8", BK}, {"a1", WK}, {"e6", BP}, {"g6", BP}, {"d7", BQ}, {"h7", BB}, {"f8", BR}};
     const Case cases[] = {
         {"batteries, marking x-ray", batteries, "e5", &TChessboard::CollectWhiteAttackersWithKingPinMarkedXRay, nullptr, "d4 c3+xray f4 h2+xray e2"},
         {"batteries, marking", batteries, "e5", &TChessboard::CollectWhiteAttackersWithKingPinMarked, nullptr, "d4 f4 e2"},
@@ -353,7 +341,7 @@ TEST(AttackerListTest, PublishedCases)
          &TChessboard::CollectLegalWhiteAttackersXRay, nullptr, "d4 d7+xray d8+xray"},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces, 1);
+        TChessboard p = MakePlayablePosition(c.pieces, 1);
         const int f = FileOf(Sq(c.target)), r = RankOf(Sq(c.target));
         uint8_t out[40];
         std::fill(std::begin(out), std::end(out), 0xEE);
@@ -374,7 +362,7 @@ TEST(AttackerListTest, PublishedCases)
 TEST(AttackerListTest, NoPawnFromBeyondTheBoardsEdgeRanks)
 {
     // Pawns can't stand there in a valid position; the rank guards keep the lists from looking.
-    TChessboard p = Build({{"a1", WK}, {"e8", BK}});
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"e8", BK}});
     p.m_board[Sq("c1")] = WP;
     p.m_board[Sq("c8")] = BP;
     ++p.m_byPieceCount[PC_WHITE_PAWNS];
@@ -388,7 +376,7 @@ TEST(AttackerListTest, NoPawnFromBeyondTheBoardsEdgeRanks)
 
 TEST(AttackerListTest, KnightOrderFollowsTheTrackedSquares)
 {
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"d3", WN}, {"f7", WN}});
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"d3", WN}, {"f7", WN}});
     p.m_byWhiteKnightSquares[0] = Sq("f7");
     p.m_byWhiteKnightSquares[1] = Sq("d3");
     uint8_t out[40];
@@ -401,7 +389,7 @@ TEST(AttackerListTest, KnightOrderFollowsTheTrackedSquares)
 
 TEST(AttackerListTest, FindWhitePieceAttacker)
 {
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"f6", WB}, {"d1", WQ}});
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"f6", WB}, {"d1", WQ}});
     uint8_t out[2] = {0xEE, 0xEE};
     ASSERT_TRUE(p.FindWhitePieceAttacker(3, 3, out));
     EXPECT_EQ(out[0], 3);
@@ -417,7 +405,7 @@ TEST(AttackerListTest, FindWhitePieceAttacker)
 
 TEST(AttackerListTest, FindLegalBlackAttackerWithSquareEmptied)
 {
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"d8", BR}, {"d6", WN}}, 2);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"d8", BR}, {"d6", WN}}, 2);
     uint8_t out = 0xEE;
     EXPECT_FALSE(p.FindLegalBlackAttacker(3, 2, &out));
     ASSERT_TRUE(p.FindLegalBlackAttackerWithSquareEmptied(3, 2, &out, Sq("d6")));

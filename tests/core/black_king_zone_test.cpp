@@ -3,14 +3,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
-#include "core/test_positions.h"
 
 namespace {
 
 struct TZoneCase {
     const char* name;
-    std::initializer_list<std::pair<const char*, uint8_t>> pieces;
+    TPieceList pieces;
     int count;
     int pairFlag; // -1: must stay untouched
     int rowFlag;  // -1: must stay untouched

@@ -8,7 +8,7 @@
 
 #include "core/rules/chessboard.h"
 #include "generation_fixtures.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(CheckingMovesTest, AgreeWithBruteForceFilter)
 {
     int checks = 0, nodes = 0;
     for (const TCase& c : Cases) {
-        const TChessboard root = PositionFromPlacement(c.placement, c.side);
+        const TChessboard root = PositionFromFen(c.placement, SideToMove(c.side));
         checks += CompareWithBruteForce(root, c.what);
         WalkTree(root, 2, [&](const TChessboard& node) {
             ++nodes;
@@ -121,24 +121,24 @@ TEST(CheckingMovesTest, AgreeWithBruteForceFilter)
 TEST(CheckingMovesTest, EnPassantDiscoveries)
 {
     // Black king a5, c7-c5 just played, White pawn d5, rook f5, queen h5: d5xc6 once.
-    const TChessboard before = PositionFromPlacement("8/2p5/8/k2P1R1Q/8/8/8/7K", 'b');
+    const TChessboard before = PositionFromFen("8/2p5/8/k2P1R1Q/8/8/8/7K", BLACK_TO_MOVE);
     const TChessboard after = PlayText(before, "c7c5");
     const std::vector<TMove> listed = CheckingMoves(after);
     EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const TMove& m) { return MoveName(m) == "d5c6"; }), 1);
     CompareWithBruteForce(after, "en passant along the rank");
     // En passant onto a square from which the pawn checks, and through a diagonal of the captured pawn.
-    const TChessboard direct = PlayText(PositionFromPlacement("8/3p4/2k5/4P3/8/8/8/K7", 'b'), "d7d5");
+    const TChessboard direct = PlayText(PositionFromFen("8/3p4/2k5/4P3/8/8/8/K7", BLACK_TO_MOVE), "d7d5");
     CompareWithBruteForce(direct, "en passant check by the pawn");
-    const TChessboard diagonalRoot = PositionFromPlacement("8/3p4/8/4P3/8/1B6/8/K5k1", 'b');
+    const TChessboard diagonalRoot = PositionFromFen("8/3p4/8/4P3/8/1B6/8/K5k1", BLACK_TO_MOVE);
     const TChessboard diagonal = PlayText(diagonalRoot, "d7d5");
     CompareWithBruteForce(diagonal, "en passant opens the bishop's diagonal");
-    const TChessboard blackRoot = PositionFromPlacement("8/8/8/8/3p4/8/4P3/k2K4", 'w');
+    const TChessboard blackRoot = PositionFromFen("8/8/8/8/3p4/8/4P3/k2K4");
     CompareWithBruteForce(PlayText(blackRoot, "e2e4"), "Black en passant check");
 }
 
 TEST(CheckingMovesTest, CastlingHistoryAndRoot)
 {
-    const TChessboard root = PositionFromPlacement("8/8/5k2/8/8/8/8/4K2R", 'w');
+    const TChessboard root = PositionFromFen("8/8/5k2/8/8/8/8/4K2R");
     auto names = [](const TChessboard& p) {
         std::string s;
         for (const TMove& m : CheckingMoves(p))
@@ -162,14 +162,14 @@ TEST(CheckingMovesTest, CastlingHistoryAndRoot)
     copy.RecountPosition(false);
     EXPECT_EQ(names(copy).find("e1g1"), std::string::npos);
     // In check: no castling.
-    EXPECT_EQ(names(PositionFromPlacement("8/8/5k2/8/8/8/3n4/4K2R", 'w')).find("e1g1"), std::string::npos);
+    EXPECT_EQ(names(PositionFromFen("8/8/5k2/8/8/8/3n4/4K2R")).find("e1g1"), std::string::npos);
 }
 
 TEST(CheckingMovesTest, PromotionKinds)
 {
     auto names = [](const char* placement) {
         std::string s;
-        for (const TMove& m : CheckingMoves(PositionFromPlacement(placement, 'w')))
+        for (const TMove& m : CheckingMoves(PositionFromFen(placement)))
             s += (s.empty() ? "" : " ") + MoveName(m);
         return s;
     };

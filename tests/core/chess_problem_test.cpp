@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
 #include "core/problem/settings.h"
@@ -292,8 +293,7 @@ TEST_F(ChessProblemTest, RebuildRootKeepsTheRootOrTheBoard)
     problem.RebuildRoot(4);
     EXPECT_EQ(problem.m_pRoot, before);
 
-    problem.m_pRoot->PutPiece(Square(4, 0), WK);
-    problem.m_pRoot->PutPiece(Square(4, 7), BK);
+    LoadFen(*problem.m_pRoot, "4k3/8/8/8/8/8/8/4K3");
     problem.m_pRoot->m_wPliesLeft = 9;
     problem.RebuildRoot(1);
     EXPECT_EQ(problem.m_nRootThreads, 1);
@@ -461,8 +461,7 @@ TEST_F(ChessProblemTest, ProblemHeuristicOptionsSetAndClearBits)
 TEST_F(ChessProblemTest, LookupQueueMatchesTheRootFen)
 {
     TChessProblem problem;
-    problem.m_pRoot->PutPiece(Square(4, 0), WK);
-    problem.m_pRoot->PutPiece(Square(4, 7), BK);
+    LoadFen(*problem.m_pRoot, "4k3/8/8/8/8/8/8/4K3");
     QueueProblemForLookup(&problem);
     EXPECT_EQ(problem.m_shPendingLookups.load(), 1);
     OnLiChessLookupDone("8/8/8/8/8/8/8/8_w"); // another position

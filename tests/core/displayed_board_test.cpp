@@ -11,7 +11,7 @@ namespace {
 
 TEST(IsLegalMoveTest, GeneratedMovesOnly)
 {
-    TTextBoard promotion("8/4P3/8/8/8/8/k7/4K3", 'w');
+    TTestRoot promotion("8/4P3/8/8/8/8/k7/4K3");
     EXPECT_TRUE(IsLegalMove(*promotion, MakeMove(Sq("e7"), Sq("e8"), KIND_KNIGHT)));
     EXPECT_FALSE(IsLegalMove(*promotion, MakeMove(Sq("e7"), Sq("e8"), 0))) << "no promotion kind";
     EXPECT_FALSE(IsLegalMove(*promotion, MakeMove(Sq("e7"), Sq("e8"), KIND_KING)));
@@ -19,7 +19,7 @@ TEST(IsLegalMoveTest, GeneratedMovesOnly)
     EXPECT_FALSE(IsLegalMove(*promotion, MakeMove(Sq("d4"), Sq("d5")))) << "empty square";
     EXPECT_FALSE(IsLegalMove(*promotion, MakeMove(64, Sq("d5"))));
 
-    TTextBoard pinned("4k3/4r3/8/8/8/8/4N3/4K3", 'w');
+    TTestRoot pinned("4k3/4r3/8/8/8/8/4N3/4K3");
     EXPECT_FALSE(IsLegalMove(*pinned, MakeMove(Sq("e2"), Sq("c3"))));
     EXPECT_TRUE(IsLegalMove(*pinned, MakeMove(Sq("e1"), Sq("d1"))));
     const TChessboard before = *pinned;
@@ -29,19 +29,19 @@ TEST(IsLegalMoveTest, GeneratedMovesOnly)
 
 TEST(IsLegalMoveTest, CastlingFollowsTheRookHistory)
 {
-    TTextBoard board("4k3/8/8/8/8/8/8/4K2R", 'w');
+    TTestRoot board("4k3/8/8/8/8/8/8/4K2R");
     EXPECT_TRUE(IsLegalMove(*board, MakeMove(Sq("e1"), Sq("g1"))));
     TChessboard* back = PlayMoveList(*board, "Rh1-h2 Ke8-d8 Rh2-h1 Kd8-e8");
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(IsLegalMove(*back, MakeMove(Sq("e1"), Sq("g1"))));
-    TTextBoard attacked("4k3/8/8/8/8/8/6r1/4K2R", 'w');
+    TTestRoot attacked("4k3/8/8/8/8/8/6r1/4K2R");
     EXPECT_FALSE(IsLegalMove(*attacked, MakeMove(Sq("e1"), Sq("g1"))));
 }
 
 TEST(IsLegalMoveTest, BlackMoveEndingWhitesMateIsLegal)
 {
     // Taking White's pawn leaves two knights against the bare king in the middle: White can no longer mate.
-    TTextBoard board("8/8/4k3/4P3/8/8/8/KN5N", 'b');
+    TTestRoot board("8/8/4k3/4P3/8/8/8/KN5N", BLACK_TO_MOVE);
     TChessboard* child = ChildSlot(*board);
     *child = *board;
     child->m_pParent = &board.m_position;
@@ -79,7 +79,7 @@ TEST(IsMateTest, MatesAndQuality)
 {
     for (const TMateCase& c : MateCases) {
         SCOPED_TRACE(c.name);
-        TTextBoard board(c.placement, c.side);
+        TTestRoot board(c.placement, SideToMove(c.side));
         const TChessboard before = *board;
         EXPECT_EQ(IsMate(*board, false), c.mate);
         EXPECT_EQ(IsMate(*board, true), c.withQuality);
@@ -91,47 +91,47 @@ TEST(MateQualityTest, EssentialPins)
 {
     // Nf7 mates the king on h8; Ne7 covers g8, Kf6 covers g7. The Black knight on d8 could take f7 but for the
     // rook on a8 pinning it: the rook takes part, and the mate is ideal.
-    TTextBoard pinned("R2n3k/4NN1p/5K2/8/8/8/8/8", 'b');
+    TTestRoot pinned("R2n3k/4NN1p/5K2/8/8/8/8/8", BLACK_TO_MOVE);
     const TChessboard before = *pinned;
     EXPECT_EQ(GetPinnedBlackPiece(*pinned, Sq("a8")), Sq("d8"));
     EXPECT_EQ(IsMate(*pinned, true), 3);
     EXPECT_TRUE(SameRecord(before, pinned.m_position));
     // A pinned bishop that could not reach f7 anyway: the rook is idle.
-    TTextBoard idle("R2b3k/4NN1p/5K2/8/8/8/8/8", 'b');
+    TTestRoot idle("R2b3k/4NN1p/5K2/8/8/8/8/8", BLACK_TO_MOVE);
     EXPECT_EQ(IsMate(*idle, true), 2);
 }
 
 TEST(PinnedBlackPieceTest, Cases)
 {
-    TTextBoard board("4k3/8/4n3/8/8/8/8/4R1K1", 'w');
+    TTestRoot board("4k3/8/4n3/8/8/8/8/4R1K1");
     EXPECT_EQ(GetPinnedBlackPiece(*board, Sq("e1")), Sq("e6"));
     EXPECT_EQ(GetPinnedBlackPiece(*board, Sq("g1")), 0) << "not a line piece on a line";
-    TTextBoard white("4k3/8/4n3/8/4N3/8/8/4R1K1", 'w');
+    TTestRoot white("4k3/8/4n3/8/4N3/8/8/4R1K1");
     EXPECT_EQ(GetPinnedBlackPiece(*white, Sq("e1")), 0) << "first piece is White";
-    TTextBoard rook("4k3/8/4r3/8/8/8/8/4R1K1", 'w');
+    TTestRoot rook("4k3/8/4r3/8/8/8/8/4R1K1");
     EXPECT_EQ(GetPinnedBlackPiece(*rook, Sq("e1")), 0) << "a Black rook on a file can take the rook";
-    TTextBoard bishopOnFile("4k3/8/4b3/8/8/8/8/4R1K1", 'w');
+    TTestRoot bishopOnFile("4k3/8/4b3/8/8/8/8/4R1K1");
     EXPECT_EQ(GetPinnedBlackPiece(*bishopOnFile, Sq("e1")), Sq("e6"));
-    TTextBoard second("4k3/4p3/4n3/8/8/8/8/4R1K1", 'w');
+    TTestRoot second("4k3/4p3/4n3/8/8/8/8/4R1K1");
     EXPECT_EQ(GetPinnedBlackPiece(*second, Sq("e1")), 0) << "second piece between";
-    TTextBoard check("4k3/8/8/8/8/8/8/4R1K1", 'b');
+    TTestRoot check("4k3/8/8/8/8/8/8/4R1K1", BLACK_TO_MOVE);
     EXPECT_EQ(GetPinnedBlackPiece(*check, Sq("e1")), 0) << "gives check, pins nothing";
-    TTextBoard diagonal("4k3/8/2n5/8/Q7/8/8/6K1", 'w');
+    TTestRoot diagonal("4k3/8/2n5/8/Q7/8/8/6K1");
     EXPECT_EQ(GetPinnedBlackPiece(*diagonal, Sq("a4")), Sq("c6"));
-    TTextBoard rookOnDiagonal("4k3/8/2n5/8/R7/8/8/6K1", 'w');
+    TTestRoot rookOnDiagonal("4k3/8/2n5/8/R7/8/8/6K1");
     EXPECT_EQ(GetPinnedBlackPiece(*rookOnDiagonal, Sq("a4")), 0);
 }
 
 TEST(CheckKindTest, SideToMove)
 {
-    TTextBoard none(START_PLACEMENT, 'w');
+    TTestRoot none(START_PLACEMENT);
     EXPECT_EQ(GetCheckKind(*none), 0);
-    TTextBoard single("4k3/8/8/8/8/8/8/4R1K1", 'b');
+    TTestRoot single("4k3/8/8/8/8/8/8/4R1K1", BLACK_TO_MOVE);
     EXPECT_EQ(GetCheckKind(*single), 1);
-    TTextBoard twice("4k3/8/3N4/8/8/8/8/4R1K1", 'b');
+    TTestRoot twice("4k3/8/3N4/8/8/8/8/4R1K1", BLACK_TO_MOVE);
     EXPECT_EQ(GetCheckKind(*twice), 2);
     // White to move reads White's field only.
-    TTextBoard whiteToMove("4k3/8/8/8/8/8/8/4R1K1", 'w');
+    TTestRoot whiteToMove("4k3/8/8/8/8/8/8/4R1K1");
     whiteToMove->m_chBlackKingChecker = 4;
     whiteToMove->m_chWhiteKingChecker = -1;
     EXPECT_EQ(GetCheckKind(*whiteToMove), 0);

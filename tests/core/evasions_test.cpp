@@ -6,7 +6,7 @@
 
 #include "core/rules/chessboard.h"
 #include "generation_fixtures.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -45,20 +45,20 @@ TEST(EvasionsTest, HandCheckedLists)
          "e8d7 e8f7 e8d8 e8f8 e7d6"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Evasions(PositionFromPlacement(c.placement, 'b')), c.expected) << c.what;
+        EXPECT_EQ(Evasions(PositionFromFen(c.placement, BLACK_TO_MOVE)), c.expected) << c.what;
     // White in check from a rook along the eighth rank: a pawn on the seventh interposes with four promotions.
-    EXPECT_EQ(Evasions(PositionFromPlacement("K2r4/1P6/8/8/8/8/8/7k", 'w')),
+    EXPECT_EQ(Evasions(PositionFromFen("K2r4/1P6/8/8/8/8/8/7k")),
               "a8a7 a8b8 b7b8q b7b8r b7b8b b7b8n");
 }
 
 TEST(EvasionsTest, EnPassantOfTheCheckingPawn)
 {
-    const TChessboard before = PositionFromPlacement("8/8/pp6/kp6/2p5/2NN4/1P6/7K", 'w');
+    const TChessboard before = PositionFromFen("8/8/pp6/kp6/2p5/2NN4/1P6/7K");
     TChessboard afterDoubleStep = PlayText(before, "b2b4");
     EXPECT_EQ(Evasions(afterDoubleStep), "a5a4 a5b4 c4b3");
     EXPECT_TRUE(afterDoubleStep.HasBlackLegalEvasion()) << "only the en-passant capture answers the check";
 
-    const TChessboard beforeSingle = PositionFromPlacement("8/8/pp6/kp6/2p5/1PNN4/8/7K", 'w');
+    const TChessboard beforeSingle = PositionFromFen("8/8/pp6/kp6/2p5/1PNN4/8/7K");
     TChessboard afterSingleStep = PlayText(beforeSingle, "b3b4");
     EXPECT_EQ(Evasions(afterSingleStep), "a5a4 a5b4");
     EXPECT_FALSE(afterSingleStep.HasBlackLegalEvasion());
@@ -85,21 +85,21 @@ TEST(EvasionsTest, BlackMateTest)
         {"... unpinned it does", "4k3/4Q3/2nP4/8/8/8/8/K7", true},
     };
     for (const Case& c : cases) {
-        TChessboard position = PositionFromPlacement(c.placement, 'b');
+        TChessboard position = PositionFromFen(c.placement, BLACK_TO_MOVE);
         ASSERT_NE(static_cast<uint8_t>(position.m_chBlackKingChecker), NO_CHECK) << c.what;
         const TChessboard before = position;
         EXPECT_EQ(position.HasBlackLegalEvasion(), c.hasAnswer) << c.what;
         EXPECT_EQ(std::memcmp(&before, &position, sizeof position), 0) << c.what << ": the board is restored";
     }
-    TChessboard quiet = PositionFromPlacement("4k3/8/8/8/8/8/8/K7", 'b');
+    TChessboard quiet = PositionFromFen("4k3/8/8/8/8/8/8/K7", BLACK_TO_MOVE);
     EXPECT_TRUE(quiet.HasBlackLegalEvasion()) << "no check is no mate";
 }
 
 TEST(EvasionsTest, WhiteKingFlightSquare)
 {
-    TChessboard boxed = PositionFromPlacement("k7/8/8/8/8/8/PP6/K1r5", 'w');
+    TChessboard boxed = PositionFromFen("k7/8/8/8/8/8/PP6/K1r5");
     EXPECT_FALSE(boxed.HasWhiteKingFlightSquare()) << "b1 is covered by the rook through the king's square";
-    TChessboard free = PositionFromPlacement("k7/8/8/8/8/8/P7/K1r5", 'w');
+    TChessboard free = PositionFromFen("k7/8/8/8/8/8/P7/K1r5");
     EXPECT_TRUE(free.HasWhiteKingFlightSquare()) << "b2";
     EXPECT_EQ(free.m_board[Sq("a1")], WK);
 }
@@ -109,30 +109,30 @@ TEST(InterposersTest, Candidates)
     uint8_t pairs[34];
     uint8_t out[2] = {99, 99};
     // Double step from the seventh rank onto the fifth; blocked by a piece on the sixth.
-    TChessboard pawn = PositionFromPlacement("7k/3p4/8/8/8/8/8/K7", 'b');
+    TChessboard pawn = PositionFromFen("7k/3p4/8/8/8/8/8/K7", BLACK_TO_MOVE);
     EXPECT_EQ(Pairs(pairs, pawn.CollectBlackInterposers(3, 4, pairs)), "d7");
-    TChessboard blocked = PositionFromPlacement("7k/3p4/3N4/8/8/8/8/K7", 'b');
+    TChessboard blocked = PositionFromFen("7k/3p4/3N4/8/8/8/8/K7", BLACK_TO_MOVE);
     EXPECT_EQ(blocked.CollectBlackInterposers(3, 4, pairs), 0);
     EXPECT_FALSE(blocked.FindBlackInterposer(3, 4, out));
     EXPECT_EQ(out[0], 99) << "the output is untouched";
     // A push onto the first rank.
-    TChessboard low = PositionFromPlacement("7k/8/8/8/8/8/3p4/K7", 'b');
+    TChessboard low = PositionFromFen("7k/8/8/8/8/8/3p4/K7", BLACK_TO_MOVE);
     EXPECT_EQ(Pairs(pairs, low.CollectBlackInterposers(3, 0, pairs)), "d2");
     // A rook pinned along the e-file moves along it, not off it.
-    TChessboard pinned = PositionFromPlacement("4k3/8/8/4r3/8/8/8/K3R3", 'b');
+    TChessboard pinned = PositionFromFen("4k3/8/8/4r3/8/8/8/K3R3", BLACK_TO_MOVE);
     EXPECT_EQ(Pairs(pairs, pinned.CollectBlackInterposers(4, 5, pairs)), "e5");
     EXPECT_EQ(pinned.CollectBlackInterposers(2, 4, pairs), 0);
     // A knight on the edge beyond which the king's diagonal leaves the board; a knight pinned by a bishop.
-    TChessboard edge = PositionFromPlacement("3k4/8/8/n7/8/8/8/K7", 'b');
+    TChessboard edge = PositionFromFen("3k4/8/8/n7/8/8/8/K7", BLACK_TO_MOVE);
     EXPECT_EQ(Pairs(pairs, edge.CollectBlackInterposers(1, 2, pairs)), "a5");
     EXPECT_TRUE(edge.FindBlackInterposer(1, 2, out));
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 4);
-    TChessboard middle = PositionFromPlacement("3k4/8/5n2/8/7B/8/8/K7", 'b');
+    TChessboard middle = PositionFromFen("3k4/8/5n2/8/7B/8/8/K7", BLACK_TO_MOVE);
     EXPECT_EQ(middle.CollectBlackInterposers(4, 3, pairs), 0);
     EXPECT_FALSE(middle.FindBlackInterposer(4, 3, out));
     // Without a knight on the counters no knight is searched.
-    TChessboard uncounted = PositionFromPlacement("3k4/8/8/n7/8/8/8/K7", 'b');
+    TChessboard uncounted = PositionFromFen("3k4/8/8/n7/8/8/8/K7", BLACK_TO_MOVE);
     uncounted.m_byPieceCount[PC_BLACK_KNIGHTS] = 0;
     EXPECT_EQ(uncounted.CollectBlackInterposers(1, 2, pairs), 0);
     // The evasion collector has no pin test.
@@ -142,7 +142,7 @@ TEST(InterposersTest, Candidates)
 TEST(InterposersTest, WhiteTrackedSquaresOrder)
 {
     // Target d4: bishop a1 (diagonal), rook d8 (file), queen h4 (rank), knight e2.
-    TChessboard position = PositionFromPlacement("3R3k/8/8/8/7Q/8/4N3/B5K1", 'w');
+    TChessboard position = PositionFromFen("3R3k/8/8/8/7Q/8/4N3/B5K1");
     uint8_t pairs[34];
     ASSERT_EQ(position.m_bPieceSquaresValid, 1);
     EXPECT_EQ(Pairs(pairs, position.CollectWhiteInterposers(3, 3, pairs)), "e2 h4 d8 a1");
@@ -172,7 +172,7 @@ TEST(EvasionsTest, AgreeWithAllMovesOnGameTrees)
 {
     int whiteChecks = 0, blackChecks = 0, mates = 0;
     for (const TTreeCase& c : TreeCases) {
-        const TChessboard root = PositionFromPlacement(c.placement, c.side);
+        const TChessboard root = PositionFromFen(c.placement, SideToMove(c.side));
         WalkTree(root, c.depth, [&](const TChessboard& node) {
             const bool white = node.IsWhiteToMove();
             TChessboard scratch = node;

@@ -4,27 +4,15 @@
 #include <vector>
 
 #include "core/rules/chessboard.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
-
-using Pieces = std::vector<std::pair<const char*, uint8_t>>;
-
-TChessboard Build(const Pieces& pieces, int pliesLeft)
-{
-    TChessboard position(false);
-    position.m_wPliesLeft = static_cast<uint16_t>(pliesLeft);
-    for (const auto& [name, code] : pieces)
-        position.PutPiece(Sq(name), code);
-    EXPECT_TRUE(position.RecountPosition(false));
-    return position;
-}
 
 TEST(ExposureTest, BlackKingFlightSquare)
 {
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         bool expected;
     } cases[] = {
         {"h8 against a queen on g6", {{"a1", WK}, {"h8", BK}, {"g6", WQ}}, false},
@@ -34,7 +22,7 @@ TEST(ExposureTest, BlackKingFlightSquare)
         {"own pieces block every flight", {{"a1", WK}, {"h8", BK}, {"g8", BR}, {"g7", BP}, {"h7", BP}}, false},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces, 2);
+        TChessboard p = MakePlayablePosition(c.pieces, 2);
         EXPECT_EQ(p.HasBlackKingFlightSquare(p.m_byBlackKingFile, p.m_byBlackKingRank), c.expected) << c.name;
     }
 }
@@ -43,7 +31,7 @@ TEST(ExposureTest, EnPassantExposure)
 {
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         bool white;
         const char* from;
         const char* to;
@@ -60,7 +48,7 @@ TEST(ExposureTest, EnPassantExposure)
         {"Black, safe", {{"a1", WK}, {"g8", BK}, {"e4", WP}, {"f4", BP}}, false, "f4", "e3", false},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces, c.white ? 1 : 2);
+        TChessboard p = MakePlayablePosition(c.pieces, c.white ? 1 : 2);
         TMove move = MakeMove(Sq(c.from), Sq(c.to));
         bool exposed = c.white ? p.DoesWhiteMoveExposeKing(move) : p.DoesBlackMoveExposeKing(move);
         EXPECT_EQ(exposed, c.expected) << c.name;
@@ -73,7 +61,7 @@ TEST(ExposureTest, CanBlackTakeWhitePieceOn)
 {
     struct Case {
         const char* name;
-        Pieces pieces;
+        TPieceList pieces;
         const char* square;
         bool take;    // CanBlackTakeWhitePieceOn
         bool capture; // CanBlackCaptureOn
@@ -90,7 +78,7 @@ TEST(ExposureTest, CanBlackTakeWhitePieceOn)
         {"the checking piece is taken", {{"a1", WK}, {"h8", BK}, {"h4", WR}, {"d8", BQ}}, "h4", true, true},
     };
     for (const auto& c : cases) {
-        TChessboard p = Build(c.pieces, 2);
+        TChessboard p = MakePlayablePosition(c.pieces, 2);
         EXPECT_EQ(p.CanBlackTakeWhitePieceOn(Sq(c.square)), c.take) << c.name;
         EXPECT_EQ(p.CanBlackCaptureOn(FileOf(Sq(c.square)), RankOf(Sq(c.square))), c.capture) << c.name;
     }
@@ -98,8 +86,8 @@ TEST(ExposureTest, CanBlackTakeWhitePieceOn)
 
 TEST(ExposureTest, EnPassantCaptureOfADoubleStep)
 {
-    TChessboard parent = Build({{"a1", WK}, {"h8", BK}, {"e2", WP}, {"d4", BP}}, 1);
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"e4", WP}, {"d4", BP}}, 2);
+    TChessboard parent = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"e2", WP}, {"d4", BP}}, 1);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"e4", WP}, {"d4", BP}}, 2);
     p.m_pParent = &parent;
     p.m_lastMove = MakeMove(Sq("e2"), Sq("e4"));
     EXPECT_TRUE(p.CanBlackTakeWhitePieceOn(Sq("e4")));
@@ -107,7 +95,7 @@ TEST(ExposureTest, EnPassantCaptureOfADoubleStep)
     p.m_lastMove = MakeMove(Sq("e3"), Sq("e4"));
     EXPECT_FALSE(p.CanBlackTakeWhitePieceOn(Sq("e4")));
     // The capture would open the 4th rank to the Black king.
-    TChessboard pinned = Build({{"h4", WR}, {"a1", WK}, {"a4", BK}, {"e4", WP}, {"d4", BP}}, 2);
+    TChessboard pinned = MakePlayablePosition({{"h4", WR}, {"a1", WK}, {"a4", BK}, {"e4", WP}, {"d4", BP}}, 2);
     pinned.m_lastMove = MakeMove(Sq("e2"), Sq("e4"));
     EXPECT_FALSE(pinned.CanBlackTakeWhitePieceOn(Sq("e4")));
 }
@@ -132,14 +120,14 @@ TEST(ExposureTest, IsMoveAlongDirection)
 TEST(ExposureTest, CanBlackCaptureWhiteQueenOrRook)
 {
     // Without a queen only rooks count.
-    TChessboard rooks = Build({{"a1", WK}, {"h8", BK}, {"c4", WR}, {"c8", BR}, {"f3", WN}, {"f6", BR}}, 2);
+    TChessboard rooks = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"c4", WR}, {"c8", BR}, {"f3", WN}, {"f6", BR}}, 2);
     EXPECT_TRUE(rooks.CanBlackCaptureWhiteQueenOrRook(64));
     EXPECT_FALSE(rooks.CanBlackCaptureWhiteQueenOrRook(Sq("c4")));
     // With a queen the rook is not looked at.
-    TChessboard queen = Build({{"a1", WK}, {"h8", BK}, {"c4", WR}, {"c8", BR}, {"b2", WQ}}, 2);
+    TChessboard queen = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"c4", WR}, {"c8", BR}, {"b2", WQ}}, 2);
     EXPECT_FALSE(queen.CanBlackCaptureWhiteQueenOrRook(64));
     // Two queens: the one on the skip square is passed over, the other counts.
-    TChessboard queens = Build({{"a1", WK}, {"h8", BK}, {"c4", WQ}, {"c8", BR}, {"e4", WQ}, {"e7", BR}}, 2);
+    TChessboard queens = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"c4", WQ}, {"c8", BR}, {"e4", WQ}, {"e7", BR}}, 2);
     EXPECT_FALSE(queens.m_chBlackKingChecker >= 0);
     EXPECT_TRUE(queens.CanBlackCaptureWhiteQueenOrRook(Sq("c4")));
     EXPECT_TRUE(queens.CanBlackCaptureWhiteQueenOrRook(Sq("e4")));
@@ -164,7 +152,7 @@ TEST(GeometryTest, SquareBetween)
 
 TEST(GeometryTest, LineOrKnightPathAndRays)
 {
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"d4", WN}, {"d7", WR}, {"g4", WB}, {"b6", BQ}}, 1);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"d4", WN}, {"d7", WR}, {"g4", WB}, {"b6", BQ}}, 1);
     EXPECT_TRUE(IsLineOrKnightPathClear(p, -1, -1, 1, 0, 2, 2));  // b1-c3 knight
     EXPECT_FALSE(IsLineOrKnightPathClear(p, -1, -1, 3, 0, 3, 7)); // d1-d8 blocked
     EXPECT_TRUE(IsLineOrKnightPathClear(p, 3, 3, 3, 0, 3, 5));    // d1-d6 with d4 emptied
@@ -194,15 +182,15 @@ TEST(GeometryTest, CommonNeighbourSquares)
 
 TEST(GeometryTest, PawnHelpers)
 {
-    EXPECT_TRUE(Build({{"a1", WK}, {"h8", BK}}, 1).AreWhitePawnsOnOneRookFile());
-    EXPECT_TRUE(Build({{"c1", WK}, {"f8", BK}, {"a2", WP}, {"a5", WP}}, 1).AreWhitePawnsOnOneRookFile());
-    EXPECT_TRUE(Build({{"c1", WK}, {"f8", BK}, {"h3", WP}, {"a5", BP}}, 1).AreWhitePawnsOnOneRookFile());
-    EXPECT_FALSE(Build({{"c1", WK}, {"f8", BK}, {"a2", WP}, {"h5", WP}}, 1).AreWhitePawnsOnOneRookFile());
-    EXPECT_FALSE(Build({{"c1", WK}, {"f8", BK}, {"b2", WP}}, 1).AreWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(MakePlayablePosition({{"a1", WK}, {"h8", BK}}, 1).AreWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(MakePlayablePosition({{"c1", WK}, {"f8", BK}, {"a2", WP}, {"a5", WP}}, 1).AreWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(MakePlayablePosition({{"c1", WK}, {"f8", BK}, {"h3", WP}, {"a5", BP}}, 1).AreWhitePawnsOnOneRookFile());
+    EXPECT_FALSE(MakePlayablePosition({{"c1", WK}, {"f8", BK}, {"a2", WP}, {"h5", WP}}, 1).AreWhitePawnsOnOneRookFile());
+    EXPECT_FALSE(MakePlayablePosition({{"c1", WK}, {"f8", BK}, {"b2", WP}}, 1).AreWhitePawnsOnOneRookFile());
 
-    TChessboard p = Build({{"a1", WK}, {"h8", BK}, {"b2", WP}, {"e6", BB}, {"e4", WP}}, 1);
+    TChessboard p = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"b2", WP}, {"e6", BB}, {"e4", WP}}, 1);
     EXPECT_TRUE(p.CanWhitePawnCaptureOn(0, 2)); // a3: the bishop e6 is off the long diagonal
-    TChessboard pinned = Build({{"a1", WK}, {"h8", BK}, {"b2", WP}, {"f6", BB}}, 1);
+    TChessboard pinned = MakePlayablePosition({{"a1", WK}, {"h8", BK}, {"b2", WP}, {"f6", BB}}, 1);
     EXPECT_FALSE(pinned.CanWhitePawnCaptureOn(0, 2)); // a3 leaves the diagonal
     EXPECT_TRUE(pinned.CanWhitePawnCaptureOn(2, 2));  // c3 stays on it
     EXPECT_TRUE(p.CanWhitePawnCaptureOn(3, 4));       // d5 by e4

@@ -5,12 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "common/test_position.h"
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 
 namespace {
-
-constexpr uint8_t Sq(const char* name) { return Square(name[0] - 'a', name[1] - '1'); }
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -25,14 +24,10 @@ protected:
     FenTest() : m_context(std::make_unique<TSearchContext>()) {}
 
     // A position with the pieces given, White to move at the root of a mate in 3 (plies left = plies at root = 5).
-    TChessboard Position(std::initializer_list<std::pair<const char*, uint8_t>> pieces)
+    TChessboard Position(const TPieceList& pieces)
     {
-        TChessboard position{};
-        for (const auto& [square, code] : pieces)
-            position.m_board[Sq(square)] = code;
+        TChessboard position = MakePosition(pieces, 5);
         position.m_pSearchContext = m_context.get();
-        position.m_wPliesLeft = 5;
-        position.m_wPliesAtRoot = 5;
         return position;
     }
 

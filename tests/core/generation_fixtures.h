@@ -1,5 +1,5 @@
-// Fixtures of the move-generation tests: positions from FEN placements, child positions linked to their parent,
-// a plain test-only move player (the oracle for perft and for the brute-force check and evasion filters).
+// Fixtures of the move-generation tests: child positions linked to their parent, a plain test-only move player
+// (the oracle for perft and for the brute-force check and evasion filters).
 #pragma once
 
 #include <algorithm>
@@ -10,36 +10,7 @@
 #include <vector>
 
 #include "core/rules/chessboard.h"
-#include "test_positions.h"
-
-// A root position (no context, no parent) from a FEN placement and the side to move ('w' or 'b').
-inline TChessboard PositionFromPlacement(const std::string& placement, char side = 'w')
-{
-    TChessboard position(false);
-    position.m_wPliesLeft = side == 'w' ? 41 : 40;
-    position.m_wPliesAtRoot = 41;
-    int file = 0, rank = 7;
-    for (char ch : placement) {
-        if (ch == '/') {
-            file = 0, --rank;
-            continue;
-        }
-        if (ch >= '1' && ch <= '8') {
-            file += ch - '0';
-            continue;
-        }
-        const char lower = static_cast<char>(ch | 0x20);
-        uint8_t kind = lower == 'k' ? KIND_KING : lower == 'q' ? KIND_QUEEN : lower == 'r' ? KIND_ROOK
-                     : lower == 'b' ? KIND_BISHOP : lower == 'n' ? KIND_KNIGHT : lower == 'p' ? KIND_PAWN : 0;
-        if (kind == 0 || !IsOnBoard(file, rank))
-            throw std::invalid_argument("bad placement: " + placement);
-        position.PutPiece(Square(file, rank), static_cast<uint8_t>(kind | (ch == lower ? BLACK : WHITE)));
-        ++file;
-    }
-    if (!position.RecountPosition(false))
-        throw std::invalid_argument("unplayable placement: " + placement);
-    return position;
-}
+#include "common/test_position.h"
 
 // Plays the move onto a copy linked to the parent (castling moves the rook, en passant removes the pawn,
 // promotion kind 0 makes a queen) and rebuilds the bookkeeping. False when the mover's king is left attacked

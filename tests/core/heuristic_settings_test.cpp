@@ -7,7 +7,7 @@
 #include "core/problem/heuristic_settings.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

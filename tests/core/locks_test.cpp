@@ -23,16 +23,14 @@ bool OtherThreadCanEnter(TCriticalSection& section)
     return entered;
 }
 
-// Waits (bounded) until the predicate holds.
+// Waits until the predicate holds, however slow the machine (a thread that never gets there leaves the test to
+// the test runner's timeout); true, for use inside EXPECT_TRUE.
 template <typename Predicate>
 bool WaitFor(Predicate predicate)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
+    while (!predicate())
+        std::this_thread::yield();
+    return true;
 }
 
 } // namespace
@@ -108,6 +106,7 @@ TEST(LocksRecursiveSpinLock, SecondThreadWaitsForTheHolder)
         acquired = true;
         EXPECT_EQ(lock.m_dwReentryCount, 0u); // a fresh acquisition, not a re-entry
     });
+    // The pause only gives a lock that let the waiter in the time to show it; with a sound lock nothing races it.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(acquired.load());
     guard.reset();

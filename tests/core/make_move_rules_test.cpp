@@ -8,7 +8,7 @@
 #include "core/rules/search_hooks.h"
 #include "core/problem/settings.h"
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ private:
 
 struct TVerdictCase {
     const char* name;
-    std::vector<std::pair<const char*, uint8_t>> pieces;
+    TPieceList pieces;
     int plies; // even: Black to move
     const char* from;
     const char* to;
@@ -122,9 +122,7 @@ TEST(EndgameVerdicts, BlackCaptureLeavingTooLittleMaterial)
          6, "f8", "g8", 1, SF_WRONG_BISHOP},
     };
     for (const TVerdictCase& c : cases) {
-        TChessboard root = MakePosition({}, c.plies);
-        for (const auto& [name, code] : c.pieces)
-            root.PutPiece(Sq(name), code);
+        TChessboard root = MakePosition(c.pieces, c.plies);
         ASSERT_TRUE(root.RecountPosition(false)) << c.name;
         TLine line(root);
         const uint8_t result = line.Play(c.from, c.to);

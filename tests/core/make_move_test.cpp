@@ -7,7 +7,7 @@
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -22,14 +22,7 @@ public:
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_pTop = &m_root;
     }
-    TLine(const char* fen, int pliesLeft) : m_root(false)
-    {
-        bool restricted = false, enPassant = false;
-        EXPECT_TRUE(ParseFEN(m_root, fen, restricted, enPassant)) << fen;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = static_cast<uint16_t>(pliesLeft);
-        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
-        m_pTop = &m_root;
-    }
+    TLine(const char* fen, int pliesLeft) : TLine(PositionFromFen(fen, {pliesLeft})) {}
     ~TLine() { FreeSearchContext(&m_root); }
     TLine(const TLine&) = delete;
     TLine& operator=(const TLine&) = delete;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

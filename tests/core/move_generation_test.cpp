@@ -7,7 +7,7 @@
 
 #include "core/rules/chessboard.h"
 #include "generation_fixtures.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(MoveGenerationTest, EnPassantNeedsTheDoubleStepJustMade)
 TEST(MoveGenerationTest, CastlingFollowsRootAndHistory)
 {
     const char* castlingPlacement = "r3k2r/8/8/8/8/8/8/R3K2R";
-    const TChessboard root = PositionFromPlacement(castlingPlacement, 'b');
+    const TChessboard root = PositionFromFen(castlingPlacement, BLACK_TO_MOVE);
     EXPECT_EQ(PieceMoves(root, "e8"), "e8e7 e8d7 e8f7 e8d8 e8f8 e8g8 e8c8");
 
     // The h8 rook went away and came back: no short castling; the long one stays.
@@ -119,10 +119,10 @@ TEST(MoveGenerationTest, CastlingFollowsRootAndHistory)
         {"a piece between", "rn2k1nr/8/8/8/8/8/8/R3K2R", "e8e7 e8d7 e8f7 e8d8 e8f8"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PieceMoves(PositionFromPlacement(c.placement, 'b'), "e8"), c.expected) << c.what;
+        EXPECT_EQ(PieceMoves(PositionFromFen(c.placement, BLACK_TO_MOVE), "e8"), c.expected) << c.what;
     // The root of a search context without the rook: no castling, though the board has it.
     TChessboard withContext(true);
-    const TChessboard start = PositionFromPlacement("r3k2r/8/8/8/8/8/8/R3K2R", 'b');
+    const TChessboard start = PositionFromFen("r3k2r/8/8/8/8/8/8/R3K2R", BLACK_TO_MOVE);
     std::memcpy(withContext.m_board, start.m_board, 64);
     withContext.m_board[Sq("h8")] = EMPTY;
     withContext.RecountPosition(false);
@@ -151,12 +151,12 @@ TEST(MoveGenerationTest, WhitePawnEvasions)
         {"capture promotion of the checker", "3r3k/4P3/8/8/8/8/8/3K4", "e7", "e7d8q e7d8r e7d8b e7d8n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PieceMoves(PositionFromPlacement(c.placement), c.square), c.expected) << c.what;
+        EXPECT_EQ(PieceMoves(PositionFromFen(c.placement), c.square), c.expected) << c.what;
 
     // En passant of the checking pawn, refused when it opens the rank to a rook.
-    const TChessboard root = PositionFromPlacement("7k/3p4/8/4P3/4K3/8/8/8", 'b');
+    const TChessboard root = PositionFromFen("7k/3p4/8/4P3/4K3/8/8/8", BLACK_TO_MOVE);
     EXPECT_EQ(PieceMoves(PlayText(root, "d7d5"), "e5"), "e5d6");
-    const TChessboard pinnedRoot = PositionFromPlacement("4r2k/3p4/8/4P3/4K3/8/8/8", 'b');
+    const TChessboard pinnedRoot = PositionFromFen("4r2k/3p4/8/4P3/4K3/8/8/8", BLACK_TO_MOVE);
     EXPECT_EQ(PieceMoves(PlayText(pinnedRoot, "d7d5"), "e5"), "") << "the capture would open the e-file";
 }
 
@@ -191,12 +191,12 @@ TEST(MoveGenerationTest, PerftOfPublishedPositions)
         {"position 6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1", 'w', 3, 89890},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Perft(PositionFromPlacement(c.placement, c.side), c.depth), c.nodes) << c.name;
+        EXPECT_EQ(Perft(PositionFromFen(c.placement, SideToMove(c.side)), c.depth), c.nodes) << c.name;
 }
 
 TEST(MoveGenerationTest, GenerateAllMovesFollowsTheSideToMove)
 {
-    const TChessboard initial = PositionFromPlacement("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 'w');
+    const TChessboard initial = PositionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
     const std::vector<TMove> white = AllMoves(initial);
     ASSERT_EQ(white.size(), 20u);
     EXPECT_EQ(MoveName(white.front()), "b1a3") << "pieces visited from a1";
@@ -218,20 +218,20 @@ TEST(MoveGenerationTest, OffKingLineGenerators)
 {
     // White pawn e4 shields the bishop b1 from the king on g6 (diagonal): pushes leave, captures onto the king's
     // diagonal stay.
-    const TChessboard diagonal = PositionFromPlacement("8/8/6k1/3p1p2/4P3/8/8/KB6");
+    const TChessboard diagonal = PositionFromFen("8/8/6k1/3p1p2/4P3/8/8/KB6");
     TMove moves[32];
     EXPECT_EQ(MoveNames(moves, diagonal.GenerateWhitePawnMovesOffKingLine(4, 3, moves)), "e4e5 e4d5");
     // On the king's file: no push, every capture.
-    const TChessboard file = PositionFromPlacement("4k3/8/8/3p1p2/4P3/8/8/K3R3");
+    const TChessboard file = PositionFromFen("4k3/8/8/3p1p2/4P3/8/8/K3R3");
     EXPECT_EQ(MoveNames(moves, file.GenerateWhitePawnMovesOffKingLine(4, 3, moves)), "e4d5 e4f5");
     // Black mirror: pawn d5 on the White king's diagonal a8-h1.
-    const TChessboard black = PositionFromPlacement("k7/1b6/8/3p4/2P1P3/8/6K1/8", 'b');
+    const TChessboard black = PositionFromFen("k7/1b6/8/3p4/2P1P3/8/6K1/8", BLACK_TO_MOVE);
     EXPECT_EQ(MoveNames(moves, black.GenerateBlackPawnMovesOffKingLine(3, 4, moves)), "d5d4 d5c4");
     // Kings: White king on the Black king's file leaves both the file and the rank.
-    const TChessboard kings = PositionFromPlacement("4k3/8/8/8/4K3/8/8/4R3");
+    const TChessboard kings = PositionFromFen("4k3/8/8/8/4K3/8/8/4R3");
     EXPECT_EQ(MoveNames(moves, kings.GenerateWhiteKingMovesOffKingLine(4, 3, moves)), "e4d3 e4f3 e4d5 e4f5 e4d4 e4f4");
     // Black king facing the White king on the 8th rank castles long (the rook then checks along the rank).
-    const TChessboard facing = PositionFromPlacement("r3k1K1/8/8/8/8/8/8/8", 'b');
+    const TChessboard facing = PositionFromFen("r3k1K1/8/8/8/8/8/8/8", BLACK_TO_MOVE);
     EXPECT_EQ(MoveNames(moves, facing.GenerateBlackKingMovesOffKingLine(4, 7, moves)), "e8e7 e8d7 e8f7 e8c8");
 }
 

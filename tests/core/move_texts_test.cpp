@@ -59,7 +59,7 @@ TEST(MakeMoveText, PlaysLongAndShortNotation)
 {
     for (const TMakeMoveCase& c : MakeMoveCases) {
         SCOPED_TRACE(c.name);
-        TTextBoard board(c.placement, c.side);
+        TTestRoot board(c.placement, SideToMove(c.side));
         const TChessboard before = *board;
         TChessboard* played = MakeMove(*board, c.text, nullptr);
         EXPECT_TRUE(SameRecord(before, board.m_position)) << "the position is not changed";
@@ -76,7 +76,7 @@ TEST(MakeMoveText, PlaysLongAndShortNotation)
 
 TEST(MakeMoveText, EnPassantInShortNotation)
 {
-    TTextBoard board("4k3/8/8/8/4p3/8/3P4/R3K3", 'w'); // the rook keeps White's mating material
+    TTestRoot board("4k3/8/8/8/4p3/8/3P4/R3K3"); // the rook keeps White's mating material
     TChessboard* afterDoubleStep = MakeMove(*board, "d4", nullptr);
     ASSERT_NE(afterDoubleStep, nullptr);
     TChessboard* capture = MakeMove(*afterDoubleStep, "exd3", nullptr);
@@ -89,12 +89,12 @@ TEST(MakeMoveText, EnPassantInShortNotation)
 
 TEST(MakeMoveText, NoPliesLeftAndCallback)
 {
-    TTextBoard noPlies(START_PLACEMENT, 'w', 0);
+    TTestRoot noPlies(START_PLACEMENT, {0, 41});
     EXPECT_EQ(MakeMove(*noPlies, "e2-e4", nullptr), nullptr);
 
     static std::vector<uint32_t> told;
     told.clear();
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     ASSERT_NE(MakeMove(*board, "Nf3", [](uint32_t move, uint32_t problem) {
                   told.push_back(move);
                   EXPECT_EQ(problem, CURRENT_PROBLEM);
@@ -106,7 +106,7 @@ TEST(MakeMoveText, NoPliesLeftAndCallback)
 
 TEST(FindPosFromTest, CandidatesAndErrors)
 {
-    TTextBoard board("4k3/8/8/8/8/5N2/8/1N2K3", 'w');
+    TTestRoot board("4k3/8/8/8/8/5N2/8/1N2K3");
     EXPECT_EQ(FindPosFrom(*board, KIND_KNIGHT, Sq("d2"), 'b'), Sq("b1"));
     EXPECT_EQ(FindPosFrom(*board, WN, Sq("h4"), ' '), Sq("f3")); // one candidate: disambiguation not consulted
     EXPECT_EQ(FindPosFrom(*board, BK, Sq("d8"), ' '), Sq("e8"));
@@ -121,13 +121,13 @@ TEST(FindPosFromTest, CandidatesAndErrors)
         EXPECT_EQ(message, "Error in FindPosFrom()");
     }
     // Double step over an occupied square is an error.
-    TTextBoard blocked("4k3/8/8/8/8/4n3/4P3/4K3", 'w');
+    TTestRoot blocked("4k3/8/8/8/8/4n3/4P3/4K3");
     EXPECT_THROW(FindPosFrom(*blocked, KIND_PAWN, Sq("e4"), ' '), std::string);
 }
 
 TEST(ShortToLongNotationTest, LongTextsAreLeftAlone)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     EXPECT_FALSE(ShortToLongNotation(*board, "e2-e4").has_value());
     EXPECT_FALSE(ShortToLongNotation(*board, "Nb1:c3").has_value());
     EXPECT_FALSE(ShortToLongNotation(*board, "0-0").has_value());
@@ -140,7 +140,7 @@ TEST(ShortToLongNotationTest, LongTextsAreLeftAlone)
 
 TEST(PlayMoveListTest, PlaysANumberedLine)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     TChessboard* end = PlayMoveList(*board, "1. e4 e5 2. Nf3 Nc6");
     ASSERT_NE(end, nullptr);
     int plies = 0;
@@ -156,7 +156,7 @@ TEST(PlayMoveListTest, PlaysANumberedLine)
 
 TEST(PlayMoveListTest, AFailingMoveRestoresSlotsAndHistory)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     // Earlier contents of the slots the line will use.
     ASSERT_NE(PlayMoveList(*board, "1. d4 d5 2. c4 c6"), nullptr);
     unsigned char slots[4][sizeof(TChessboard)];
@@ -238,7 +238,7 @@ TEST(ParseCheckedMoveTest, Messages)
 {
     for (const TCheckedCase& c : CheckedCases) {
         SCOPED_TRACE(c.name);
-        TTextBoard board(c.placement, c.side);
+        TTestRoot board(c.placement, SideToMove(c.side));
         const TChessboard before = *board;
         TMove move{};
         if (c.message == nullptr) {
@@ -257,7 +257,7 @@ TEST(ParseCheckedMoveTest, Messages)
 
 TEST(ParseCheckedMoveTest, CastlingAfterTheKingCameBackAndEnPassant)
 {
-    TTextBoard board("4k3/8/8/8/8/8/8/4K2R", 'w');
+    TTestRoot board("4k3/8/8/8/8/8/8/4K2R");
     TChessboard* back = PlayMoveList(*board, "Ke1-d1 Ke8-d8 Kd1-e1 Kd8-e8");
     ASSERT_NE(back, nullptr);
     TMove move{};
@@ -268,7 +268,7 @@ TEST(ParseCheckedMoveTest, CastlingAfterTheKingCameBackAndEnPassant)
         EXPECT_EQ(e.Message(), "Illegal move");
     }
 
-    TTextBoard passant("4k3/3p4/8/4P3/8/8/8/4K3", 'b');
+    TTestRoot passant("4k3/3p4/8/4P3/8/8/8/4K3", BLACK_TO_MOVE);
     TChessboard* stepped = MakeMove(*passant, "d7-d5", nullptr);
     ASSERT_NE(stepped, nullptr);
     EXPECT_NO_THROW(ParseCheckedMove(*stepped, move, "e5:d6"));
@@ -281,7 +281,7 @@ TEST(ParseCheckedMoveTest, CastlingAfterTheKingCameBackAndEnPassant)
 
 TEST(StoredMovePlausibleTest, Cases)
 {
-    TTextBoard board("4k3/4r3/8/8/8/8/4N3/Q3K2R", 'w');
+    TTestRoot board("4k3/4r3/8/8/8/8/4N3/Q3K2R");
     auto plausible = [&](const char* from, const char* to, const char* text) {
         return IsStoredMovePlausible(*board, TMoveWithText{MakeMove(Sq(from), Sq(to)), text});
     };
@@ -302,7 +302,7 @@ TEST(SetStartPositionTest, WritesTheInitialArray)
 {
     TChessboard empty(false);
     SetStartPosition(empty);
-    TChessboard expected = PositionFromPlacement(START_PLACEMENT);
+    TChessboard expected = PositionFromFen(START_PLACEMENT);
     EXPECT_EQ(std::memcmp(empty.m_board, expected.m_board, 64), 0);
     EXPECT_EQ(std::memcmp(empty.m_board, "HPDLADPH", 8), 0);
     EXPECT_EQ(empty.WhiteKingSquare(), Sq("e1"));
@@ -313,7 +313,7 @@ TEST(SetStartPositionTest, WritesTheInitialArray)
 
 TEST(DisplayedChainTest, CountAndHeuristicsMask)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     TChessboard* end = PlayMoveList(*board, "e4 e5 Nf3 Nc6 Bc4 Bc5 d3");
     ASSERT_NE(end, nullptr);
     SetDisplayedPosition(end);
@@ -366,26 +366,26 @@ TEST(ShortNotationTest, Table)
 {
     for (const TShortCase& c : ShortCases) {
         SCOPED_TRACE(c.name);
-        TTextBoard board(c.placement, c.side);
+        TTestRoot board(c.placement, SideToMove(c.side));
         TChessboard* played = MakeMove(*board, c.move, nullptr);
         ASSERT_NE(played, nullptr);
         char text[SHORT_MOVE_TEXT_SIZE];
         EXPECT_STREQ(LastMoveToShortText(*played, text), c.shortText);
     }
-    TTextBoard root(START_PLACEMENT, 'w');
+    TTestRoot root(START_PLACEMENT);
     char text[SHORT_MOVE_TEXT_SIZE] = "x";
     EXPECT_STREQ(LastMoveToShortText(*root, text), "");
 }
 
 TEST(ShortNotationTest, EnPassantAndAmbiguousMovers)
 {
-    TTextBoard board("4k3/3p4/8/4P3/8/8/8/4K3", 'b');
+    TTestRoot board("4k3/3p4/8/4P3/8/8/8/4K3", BLACK_TO_MOVE);
     TChessboard* played = PlayMoveList(*board, "d7-d5 e5:d6");
     ASSERT_NE(played, nullptr);
     char text[SHORT_MOVE_TEXT_SIZE];
     EXPECT_STREQ(LastMoveToShortText(*played, text), "ed6");
 
-    TTextBoard knights("4k3/8/8/8/8/1N3N2/8/1N2K3", 'w');
+    TTestRoot knights("4k3/8/8/8/8/1N3N2/8/1N2K3");
     TChessboard* moved = MakeMove(*knights, "Nb1-d2", nullptr);
     ASSERT_NE(moved, nullptr);
     TSquareList others;
@@ -416,7 +416,7 @@ TVariant MakeVariant(const wchar_t* name, std::initializer_list<std::pair<const 
 
 TEST(VariantLineTest, HeaderNumbersAndComments)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     std::wstring out;
     const TVariant main = MakeVariant(L"Wariant główny", {{"Ng1-f3", L""}, {"Nb8-c6", L"comment"}}, *board);
     EXPECT_EQ(FormatVariantLine(main, out, true, 1, true, nullptr, nullptr, &*board, false),
@@ -436,7 +436,7 @@ TEST(VariantLineTest, HeaderNumbersAndComments)
 
 TEST(VariantLineTest, ComparisonSkipsTheSharedMoves)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     std::wstring out;
     const TVariant first = MakeVariant(L"a", {{"e2-e4", L""}, {"e7-e5", L""}, {"Ng1-f3", L""}}, *board);
     const TVariant second = MakeVariant(L"b", {{"e2-e4", L""}, {"e7-e5", L""}, {"Bf1-c4", L""}, {"Ng8-f6", L""}},
@@ -454,34 +454,34 @@ TEST(VariantLineTest, MateCheckAndStalemateSigns)
     TLanguageScope english(1);
     std::wstring out;
     // Qg7 mate, every White piece takes part and each flight is covered once: ideal mate.
-    TTextBoard ideal("7k/8/5K2/8/8/8/8/6Q1", 'w');
+    TTestRoot ideal("7k/8/5K2/8/8/8/8/6Q1");
     EXPECT_EQ(FormatVariantLine(MakeVariant(L"", {{"Qg1-g7", L""}}, *ideal), out, false, -1, true, nullptr,
                                 nullptr, &*ideal, true),
               L"1.Qg7x ideal mate");
     // An idle White pawn: model mate.
-    TTextBoard model("7k/8/5K2/8/8/8/P7/6Q1", 'w');
+    TTestRoot model("7k/8/5K2/8/8/8/P7/6Q1");
     EXPECT_EQ(FormatVariantLine(MakeVariant(L"", {{"Qg1-g7", L""}}, *model), out, false, -1, false, nullptr,
                                 nullptr, &*model, false),
               L"Qg1-g7x model mate");
     // Double check and single check.
-    TTextBoard checks("4k3/8/8/8/4N3/8/8/4RK2", 'w');
+    TTestRoot checks("4k3/8/8/8/4N3/8/8/4RK2");
     EXPECT_EQ(FormatVariantLine(MakeVariant(L"", {{"Ne4-d6", L""}, {"Ke8-d7", L""}, {"Re1-e7", L""}}, *checks),
                                 out, false, -1, true, nullptr, nullptr, &*checks, true),
               L"1.Nd6++ Kd7 2.Re7+");
     // Stalemate after White's move.
-    TTextBoard stalemate("k7/8/1K6/8/8/8/8/2Q5", 'w');
+    TTestRoot stalemate("k7/8/1K6/8/8/8/8/2Q5");
     EXPECT_EQ(FormatVariantLine(MakeVariant(L"", {{"Qc1-c7", L""}}, *stalemate), out, false, -1, true, nullptr,
                                 nullptr, &*stalemate, true),
               L"1.Qc7=");
     // An unplayable move leaves no position for the rest of the line.
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     TVariant broken{L"", {{MakeMove(0, 0), "e2-e5", L""}, {MakeMove(0, 0), "Ng8-f6", L""}}};
     EXPECT_EQ(FormatVariantLine(broken, out, false, -1, true, nullptr, nullptr, &*board, true), L"1.e2-e5 Ng8-f6");
 }
 
 TEST(VariantLineTest, PlayingLeavesTheStartPositionsStackAlone)
 {
-    TTextBoard board(START_PLACEMENT, 'w');
+    TTestRoot board(START_PLACEMENT);
     TChessboard* shown = PlayMoveList(*board, "d4 d5");
     ASSERT_NE(shown, nullptr);
     const TChessboard before = *shown;
@@ -496,16 +496,16 @@ TEST(VariantLineTest, PlayingLeavesTheStartPositionsStackAlone)
 
 TEST(NoMateTextTest, LanguagesAndDefences)
 {
-    TTextBoard quiet("4k3/8/8/8/8/8/8/4K3", 'b', 0);
-    TTextBoard moreLeft("4k3/8/8/8/8/8/8/4K3", 'b', 2);
+    TTestRoot quiet("4k3/8/8/8/8/8/8/4K3", {0, 41});
+    TTestRoot moreLeft("4k3/8/8/8/8/8/8/4K3", {2, 41});
     {
         TLanguageScope english(1);
         EXPECT_EQ(LastMoveNoMateText(*quiet), L"Last move, no mate. ");
         EXPECT_EQ(LastMoveNoMateText(*moreLeft), L"");
     }
     // Black in check by the rook on e1 with one reply (Kd8 blocked by the queen's cover): rook e1, queen c7.
-    TTextBoard one("4k3/2Q5/8/8/8/8/8/4R1K1", 'b', 0);
-    TTextBoard several("4k3/8/8/8/8/8/8/4R1K1", 'b', 0);
+    TTestRoot one("4k3/2Q5/8/8/8/8/8/4R1K1", {0, 41});
+    TTestRoot several("4k3/8/8/8/8/8/8/4R1K1", {0, 41});
     {
         TLanguageScope english(1);
         EXPECT_EQ(LastMoveNoMateText(*one), L"Last move, no mate. Defence: Ke8-f8");
@@ -525,7 +525,7 @@ TEST(NoMateTextTest, LanguagesAndDefences)
 
 TEST(SmallHelpersTest, PromotionRankSanityLettersSchedulerLevels)
 {
-    EXPECT_EQ(FindPawnOnPromotionRank(PositionFromPlacement(START_PLACEMENT).m_board), 255);
+    EXPECT_EQ(FindPawnOnPromotionRank(PositionFromFen(START_PLACEMENT).m_board), 255);
     uint8_t board[64] = {};
     board[Sq("e8")] = WP;
     board[Sq("e1")] = WP; // a White pawn on rank 1 and a Black one on rank 8 do not count
@@ -536,7 +536,7 @@ TEST(SmallHelpersTest, PromotionRankSanityLettersSchedulerLevels)
     board[Sq("e8")] = EMPTY;
     EXPECT_EQ(FindPawnOnPromotionRank(board), 0);
 
-    TChessboard sane = PositionFromPlacement(START_PLACEMENT);
+    TChessboard sane = PositionFromFen(START_PLACEMENT);
     EXPECT_TRUE(IsRecordSane(sane));
     TChessboard bad = sane;
     bad.m_byBlackKingFile = -1;

@@ -1,21 +1,17 @@
 // The moved-piece list of SH_DONTLETFIGUREUNBLOCK: adding watched Black pieces at the root and below it.
 #include <gtest/gtest.h>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
 // A root with its own search context and a line of moves played on it by copy-make.
 class TMovedPieceLine {
 public:
-    TMovedPieceLine(const char* fen, int pliesLeft) : m_root(false)
+    TMovedPieceLine(const char* fen, int pliesLeft) : m_root(PositionFromFen(fen, {pliesLeft}))
     {
-        bool restricted = false, enPassant = false;
-        EXPECT_TRUE(ParseFEN(m_root, fen, restricted, enPassant)) << fen;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = static_cast<uint16_t>(pliesLeft);
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_pTop = &m_root;
     }

@@ -7,11 +7,9 @@
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
-
-using TPieces = std::initializer_list<std::pair<const char*, uint8_t>>;
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
 
@@ -35,7 +33,7 @@ TEST(PromotionRace, FreePawnMoves)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         int plies;
         uint8_t expected;
     } cases[] = {
@@ -193,7 +191,7 @@ TEST(SafePromotion, ImmediateTest)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         bool expected;
     } cases[] = {
         {"g8 out of reach", {{"a1", WK}, {"e8", BK}, {"g7", WP}}, true},

@@ -6,26 +6,9 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
-
-// A position with a search context of its own (for the tests that play moves on the stack).
-class TRooted {
-public:
-    explicit TRooted(const TChessboard& position) : m_position(position)
-    {
-        m_position.m_pSearchContext = TSearchContext::Create(&m_position);
-    }
-    ~TRooted() { FreeSearchContext(&m_position); }
-    TRooted(const TRooted&) = delete;
-    TRooted& operator=(const TRooted&) = delete;
-    TChessboard& operator*() { return m_position; }
-    TChessboard* operator->() { return &m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 bool SameRecord(const TChessboard& a, const TChessboard& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -36,8 +19,8 @@ TEST(HeuristicPositionTests, MaterialAndQueenMobility)
     TChessboard p = MakePosition({{"a1", WK}, {"c8", WN}, {"a8", BQ}, {"a7", BP}, {"b7", BP}, {"h5", BK}}, 2);
     const uint8_t squares[] = {Sq("d4"), 200, Sq("a8")};
     EXPECT_TRUE(HasPieceValuedBelow(p, 1, squares, 1)); // an empty square is worth 0
-    EXPECT_FALSE(HasPieceValuedBelow(p, 3, squares + 1, 9)); // 200 is skipped, the queen is worth 9
-    EXPECT_TRUE(HasPieceValuedBelow(p, 3, squares + 1, 10));
+    EXPECT_FALSE(HasPieceValuedBelow(p, 2, squares + 1, 9)); // 200 is skipped, the queen is worth 9
+    EXPECT_TRUE(HasPieceValuedBelow(p, 2, squares + 1, 10));
 
     EXPECT_TRUE(IsBlackQueenNearlyTrapped(p, Sq("a8"))); // b8 and the capture on c8
     TChessboard open = MakePosition({{"a1", WK}, {"a8", BQ}, {"a7", BP}, {"b7", BP}, {"h5", BK}}, 2);
@@ -184,7 +167,7 @@ TEST(HeuristicPositionTests, CaptureTestsAfterBlacksMove)
 
     // Black's rook has just checked from b1: the White king a1 cannot take it (defended by the knight d2), the
     // rook f1 can.
-    TRooted line(MakePosition({{"a1", WK}, {"f1", WR}, {"b5", BR}, {"d2", BN}, {"h8", BK}}, 6));
+    TTestRoot line(MakePosition({{"a1", WK}, {"f1", WR}, {"b5", BR}, {"d2", BN}, {"h8", BK}}, 6));
     TChessboard& root = *line;
     TChessboard* child = ChildSlot(root);
     *child = root;
@@ -215,7 +198,7 @@ TEST(HeuristicPositionTests, CaptureOfAPinnedWhitePiece)
          MakePosition({{"d1", WK}, {"e2", WN}, {"b7", WP}, {"e8", BR}, {"h5", BQ}, {"h8", BK}}, 6), true},
     };
     for (const Case& c : cases) {
-        TRooted line(c.root);
+        TTestRoot line(c.root);
         TChessboard* child = ChildSlot(*line);
         *child = *line;
         child->m_pParent = &*line;
@@ -315,7 +298,7 @@ TEST(ReplyTests, MoveValidForPiece)
     EXPECT_FALSE(IsMoveValidForPiece(p, MakeMove(Sq("c4"), Sq("c5")))); // empty from square
 
     // En passant after the Black pawn's double step beside the White pawn.
-    TRooted line(MakePosition({{"e1", WK}, {"e5", WP}, {"e8", BK}, {"d7", BP}}, 6));
+    TTestRoot line(MakePosition({{"e1", WK}, {"e5", WP}, {"e8", BK}, {"d7", BP}}, 6));
     TChessboard* child = ChildSlot(*line);
     *child = *line;
     child->m_pParent = &*line;
@@ -383,7 +366,7 @@ TEST(ReplyTests, MateInTwoByMoveToSquareAsksTheReplyTest)
         ++asked;
         return p.m_lastMove.from == Sq("b1"); // only the rook's move "works"
     };
-    TRooted p(MakePosition({{"a1", WK}, {"b1", WR}, {"a5", WQ}, {"h8", BK}, {"b5", BP}}, 5));
+    TTestRoot p(MakePosition({{"a1", WK}, {"b1", WR}, {"a5", WQ}, {"h8", BK}, {"b5", BP}}, 5));
     EXPECT_TRUE(HasMateInTwoByMoveToSquare(*p, Sq("b5")));
     EXPECT_EQ(asked, 2); // the queen's capture first, then the rook's
     asked = 0;
@@ -399,15 +382,15 @@ TEST(ReplyTests, KeepingTheKingOnTheEdge)
     const TSearchHooks saved = SearchHooks;
     SearchHooks = TSearchHooks{};
     // Already on the edge: at once; with the kings-two-apart flag only at distance 2.
-    TRooted edge(MakePosition({{"f6", WK}, {"h7", BK}, {"a1", WR}}, 5));
+    TTestRoot edge(MakePosition({{"f6", WK}, {"h7", BK}, {"a1", WR}}, 5));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*edge, 1, false));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*edge, 1, true));
-    TRooted far(MakePosition({{"c3", WK}, {"h7", BK}, {"a1", WR}}, 5));
+    TTestRoot far(MakePosition({{"c3", WK}, {"h7", BK}, {"a1", WR}}, 5));
     EXPECT_FALSE(CanKeepBlackKingOnEdge(*far, 1, true)); // no check forces anything
     // Off the edge: with the 6th rank covered, the rook's check on the 7th rank leaves the king only the 8th.
-    TRooted centre(MakePosition({{"a1", WK}, {"b2", WR}, {"e7", BK}, {"a6", WR}}, 5));
+    TTestRoot centre(MakePosition({{"a1", WK}, {"b2", WR}, {"e7", BK}, {"a6", WR}}, 5));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*centre, 1, false)); // Rb7+ and every reply stays on the 8th rank
-    TRooted loose(MakePosition({{"a1", WK}, {"b2", WR}, {"e7", BK}, {"d5", WR}}, 5));
+    TTestRoot loose(MakePosition({{"a1", WK}, {"b2", WR}, {"e7", BK}, {"d5", WR}}, 5));
     EXPECT_FALSE(CanKeepBlackKingOnEdge(*loose, 1, false)); // after Rb7+ the king steps to e6
     SearchHooks = saved;
 }

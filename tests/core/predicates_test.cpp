@@ -7,26 +7,12 @@
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
-using TPieces = std::initializer_list<std::pair<const char*, uint8_t>>;
-
 // The test ran on the position and left it exactly as it was.
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-// A root position owning a search context (castling compares with the context's root); not copyable.
-struct TRooted {
-    TRooted(TPieces pieces, int plies = 1) : m_position(MakePosition(pieces, plies))
-    {
-        m_position.m_pSearchContext = TSearchContext::Create(&m_position);
-    }
-    ~TRooted() { FreeSearchContext(&m_position); }
-    TRooted(const TRooted&) = delete;
-    TRooted& operator=(const TRooted&) = delete;
-    TChessboard m_position;
-};
 
 // ---- Black king's surroundings --------------------------------------------------------------------------------
 
@@ -34,7 +20,7 @@ TEST(KingSurroundings, ProtectedWhitePawnNextToBlackKing)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         bool expected;
     } cases[] = {
         {"d4 defended from c3", {{"a1", WK}, {"e5", BK}, {"d4", WP}, {"c3", WP}}, true},
@@ -64,7 +50,7 @@ TEST(KingSurroundings, WhitePieceReachesFlightSquare)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         bool expected;
     } cases[] = {
@@ -166,7 +152,7 @@ TEST(KingFlights, BlackPieceReachesWhiteKingArea)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* square;
         bool expected;
     } cases[] = {
@@ -190,7 +176,7 @@ TEST(AttackMoves, Rules)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* target;
         bool any, piece;
     } cases[] = {
@@ -286,7 +272,7 @@ TEST(MaterialTests, WhiteCaptureOnSquare)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* square;
         bool expected;
     } cases[] = {
@@ -334,7 +320,7 @@ TEST(ExchangeTests, BestCaptureTarget)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         uint8_t expected; // 255: none
     } cases[] = {
@@ -380,7 +366,7 @@ TEST(PieceCheckTests, CheckOrUncover)
 {
     struct TCase {
         const char* what;
-        TPieces pieces;
+        TPieceList pieces;
         const char* piece;
         bool expected;
     } cases[] = {
@@ -392,7 +378,7 @@ TEST(PieceCheckTests, CheckOrUncover)
         {"rook behind the White king", {{"e2", WK}, {"e8", BK}, {"e1", WR}, {"b6", BP}}, "e1", true},
     };
     for (const TCase& c : cases) {
-        TRooted rooted(c.pieces);
+        TTestRoot rooted(MakePosition(c.pieces));
         TChessboard& p = rooted.m_position;
         const TChessboard before = p;
         EXPECT_EQ(c.expected, CanWhitePieceCheckOrUncover(p, Sq(c.piece))) << c.what;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/problem/problem_bookkeeping.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/queen_triangle.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
 #include "core/rules/start_tables.h"
-#include "test_positions.h"
+#include "common/test_position.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ TEST(RecordTest, PromotionPositionTypeKey)
     EXPECT_EQ(black.GetPromotionPositionTypeKey(), 0x29ACu * 2);
 
     struct Case {
-        std::vector<std::pair<const char*, uint8_t>> pieces;
+        TPieceList pieces;
         const char* message;
     } cases[] = {
         {{{"a2", WK}, {"h8", BK}, {"c1", WP}, {"b8", WP}}, "White pawn cannot be located on first line"},
@@ -267,9 +267,7 @@ TEST(RecordTest, PromotionPositionTypeKey)
         {{{"a2", WK}, {"b8", WP}}, "Improper number of kings"},
     };
     for (const auto& c : cases) {
-        TChessboard p(false);
-        for (const auto& [name, code] : c.pieces)
-            p.m_board[Sq(name)] = code;
+        TChessboard p = MakePosition(c.pieces);
         try {
             p.GetPromotionPositionTypeKey();
             ADD_FAILURE() << "no exception for " << c.message;

@@ -297,7 +297,9 @@ TEST_F(RegisterLogTest, CleanUpsWithinSixteenMillisecondsAndSoftCleanUpsWithRoom
     EXPECT_EQ(lines[0], "EmptySomeDataWhenRegisterFull started, msg params: 1, 0");
     EXPECT_EQ(saves, 0);
 
-    // A hard clean-up runs through (and saves, the last save being long ago); a second one at once returns.
+    // A hard clean-up runs through (and saves, the last save being long ago); a second one within the gap returns.
+    // The gap is widened for the second one, so that a slow machine cannot let it pass.
+    EXPECT_EQ(m_register.m_qwCleanupGapMs, 16u);
     m_register.SetCapacity(100000);
     ResetTempRegisterCleanupLevel();
     m_register.EmptySomeDataWhenRegisterFull(false);
@@ -305,6 +307,7 @@ TEST_F(RegisterLogTest, CleanUpsWithinSixteenMillisecondsAndSoftCleanUpsWithRoom
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 2], "EmptySomeDataWhenRegisterFull complete, msg params: 0, 0");
     EXPECT_EQ(saves, 1);
+    m_register.m_qwCleanupGapMs = UINT64_MAX;
     m_register.EmptySomeDataWhenRegisterFull(false);
     lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);

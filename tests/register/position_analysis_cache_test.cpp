@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "register/position_analysis_cache.h"
 
 namespace {

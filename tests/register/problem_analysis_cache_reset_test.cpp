@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/problem/chess_problem.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "register/position_analysis_cache.h"
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
@@ -32,10 +31,9 @@ uint16_t MatePlies(uint32_t id) { return static_cast<uint16_t>(9 + 2 * (id % 7))
 uint16_t NoMatePlies(uint32_t id) { return static_cast<uint16_t>(9 + 2 * (id % 5)); }
 uint16_t ShortPlies(uint32_t id) { return static_cast<uint16_t>(3 + 2 * (id % 2)); }
 
-using Clock = std::chrono::steady_clock;
-
 TEST(RegisterStress, InsertFindAndCleanConcurrently)
 {
+    constexpr int INSERTERS = 6; // the other threads clean up
     TAggregatedTemporaryChessboardRegister reg;
     reg.SetBucketCount(256, true); // about 16 boards a bucket: most buckets become sorted arrays
     std::vector<TChessboard> positions;
@@ -43,14 +41,16 @@ TEST(RegisterStress, InsertFindAndCleanConcurrently)
         positions.push_back(PositionForId(id));
     std::vector<std::atomic<uint8_t>> inserted(IDS);
     std::atomic<uint32_t> failures{0};
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1500);
+    // The cleaners go on until every inserter has made its three passes: a fixed amount of work, whatever the
+    // machine's speed.
+    std::atomic<int> insertersDone{0};
 
     auto inserter = [&](int thread) {
         std::vector<uint32_t> order(IDS);
         for (uint32_t id = 0; id < IDS; ++id)
             order[id] = id;
         std::mt19937 random(thread);
-        for (int pass = 0; pass < 3 && Clock::now() < deadline; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             std::shuffle(order.begin(), order.end(), random);
             for (uint32_t id : order) {
                 const TChessboard& position = positions[id];
@@ -84,10 +84,11 @@ TEST(RegisterStress, InsertFindAndCleanConcurrently)
                 }
             }
         }
+        ++insertersDone;
     };
     auto cleaner = [&](int thread) {
         std::mt19937 random(100 + thread);
-        while (Clock::now() < deadline) {
+        while (insertersDone.load() < INSERTERS) {
             reg.RemoveNMovers(5);
             if (thread == 6) {
                 reg.AddDoubtfulUse(KEY_LOW, KEY_HIGH);
@@ -105,13 +106,13 @@ TEST(RegisterStress, InsertFindAndCleanConcurrently)
                 if ((KindOf(id) == 0 && r != REG_MATE) || (KindOf(id) == 1 && r != REG_NOT_FOUND))
                     ++failures;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield(); // leave the cores to the inserters
         }
     };
 
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t)
-        threads.emplace_back(t < 6 ? std::function<void(int)>(inserter) : std::function<void(int)>(cleaner), t);
+        threads.emplace_back(t < INSERTERS ? std::function<void(int)>(inserter) : std::function<void(int)>(cleaner), t);
     for (std::thread& thread : threads)
         thread.join();
 
@@ -157,10 +158,11 @@ TEST(RegisterStress, CleanUpKeepsAFullRegisterConsistentUnderInserts)
     ResetTempRegisterCleanupLevel();
     const uint32_t capacity = reg.GetCapacity();
     std::atomic<uint32_t> cleanUps{0};
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(800);
 
+    // A fixed number of stores a thread (together far more than the capacity), so that clean-ups happen on any
+    // machine.
     auto worker = [&](int thread) {
-        for (uint32_t i = 0; i < 20000 && Clock::now() < deadline; ++i) {
+        for (uint32_t i = 0; i < 20000; ++i) {
             const uint32_t id = static_cast<uint32_t>(thread) * 100000 + i;
             const TChessboard position = PositionForId(id);
             const uint16_t plies = static_cast<uint16_t>(3 + 2 * (id % 20));

@@ -7,17 +7,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/test_position.h"
 #include "core/rules/chessboard.h"
 #include "register/temporary_register.h"
-
-// A zeroed position with the given (square, piece code) pairs.
-inline TChessboard MakePosition(std::initializer_list<std::pair<int, uint8_t>> pieces)
-{
-    TChessboard position{};
-    for (const auto& [square, code] : pieces)
-        position.m_board[square] = code;
-    return position;
-}
 
 // A board that encodes id in its bytes: kings on a1 and h8, and the id's bytes on squares 8 .. 11 (as pawn-free
 // filler codes); distinct ids give distinct boards.

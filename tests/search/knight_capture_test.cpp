@@ -5,35 +5,14 @@
 #include <string>
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "register/register_combined_map.h"
 #include "register/temporary_register.h"
 #include "search/knight_capture.h"
 #include "search/mate_oracle.h"
 
 namespace {
-
-// A root position with a search context, parsed from a FEN.
-class TRoot {
-public:
-    TRoot(const char* fen, int pliesLeft, int pliesAtRoot = 0) : m_position(true)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_position, fen, restricted, enPassant, &error)) << fen << ": " << error;
-        m_position.m_wPliesLeft = static_cast<uint16_t>(pliesLeft);
-        m_position.m_wPliesAtRoot = static_cast<uint16_t>(pliesAtRoot != 0 ? pliesAtRoot : pliesLeft);
-    }
-    ~TRoot() { FreeSearchContext(&m_position); }
-    TRoot(const TRoot&) = delete;
-    TRoot& operator=(const TRoot&) = delete;
-    TChessboard& P() { return m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 constexpr TMove SENTINEL{63, 63, 0, 0};
 
@@ -49,9 +28,9 @@ TEST(KnightCaptureSearch, MateInOneShortcutLeavesTheOutMove)
         {"kings two apart on the a-file, king on the edge", "8/8/8/8/8/K7/7R/k7 w - - 0 1", 3, 3},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, c.plies);
+        TTestRoot root(c.fen, {c.plies});
         TMove out = SENTINEL;
-        EXPECT_EQ(SearchMateNodeCaptureKnight(root.P(), c.depth, out), 1) << c.what;
+        EXPECT_EQ(SearchMateNodeCaptureKnight(*root, c.depth, out), 1) << c.what;
         EXPECT_TRUE(IsSameMove(out, SENTINEL)) << c.what;
     }
 }
@@ -69,13 +48,13 @@ TEST(KnightCaptureSearch, FoundMateIsConfirmedByTheOracle)
         {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 5, 5},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, c.plies);
+        TTestRoot root(c.fen, {c.plies});
         TMove out = SENTINEL;
-        ASSERT_EQ(SearchMateNodeCaptureKnight(root.P(), c.depth, out), 1) << c.fen;
+        ASSERT_EQ(SearchMateNodeCaptureKnight(*root, c.depth, out), 1) << c.fen;
         ASSERT_FALSE(IsSameMove(out, SENTINEL)) << c.fen;
-        TChessboard* slot = ChildSlot(root.P());
-        *slot = root.P();
-        slot->m_pParent = &root.P();
+        TChessboard* slot = ChildSlot(*root);
+        *slot = *root;
+        slot->m_pParent = &*root;
         TMove move = out;
         ASSERT_NE(slot->MakeWhiteMoveForReplay(&move), 0) << c.fen;
         EXPECT_TRUE(mate_oracle::BlackLosesWithin(*slot, (c.depth - 1) / 2)) << c.fen;
@@ -84,30 +63,30 @@ TEST(KnightCaptureSearch, FoundMateIsConfirmedByTheOracle)
 
 TEST(KnightCaptureSearch, NoMateWithinTheDepth)
 {
-    TRoot root("k7/8/8/8/8/8/8/K6R w - - 0 1", 3);
-    ASSERT_FALSE(mate_oracle::WhiteMatesIn(root.P(), 2));
+    TTestRoot root("k7/8/8/8/8/8/8/K6R w - - 0 1", {3});
+    ASSERT_FALSE(mate_oracle::WhiteMatesIn(*root, 2));
     TMove out = SENTINEL;
-    EXPECT_EQ(SearchMateNodeCaptureKnight(root.P(), 3, out), 0);
+    EXPECT_EQ(SearchMateNodeCaptureKnight(*root, 3, out), 0);
     EXPECT_TRUE(IsSameMove(out, SENTINEL));
 }
 
 TEST(KnightCaptureSearch, StopMakesTheNodeLeaveWithoutAMate)
 {
     TChessProblem problem;
-    TRoot root("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", 3);
-    root.P().m_pProblem = &problem;
+    TTestRoot root("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", {3});
+    root->m_pProblem = &problem;
     problem.PostStopToAll();
     TMove out = SENTINEL;
-    EXPECT_EQ(SearchMateNodeCaptureKnight(root.P(), 3, out), 0);
+    EXPECT_EQ(SearchMateNodeCaptureKnight(*root, 3, out), 0);
     EXPECT_TRUE(IsSameMove(out, SENTINEL));
 }
 
 TEST(KnightCaptureSearch, BlackNodeWithoutReplies)
 {
-    TRoot mated("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 2);
-    EXPECT_TRUE(SearchRepliesCaptureKnight(mated.P(), 2));
-    TRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 2);
-    EXPECT_FALSE(SearchRepliesCaptureKnight(stalemate.P(), 2));
+    TTestRoot mated("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", {2});
+    EXPECT_TRUE(SearchRepliesCaptureKnight(*mated, 2));
+    TTestRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", {2});
+    EXPECT_FALSE(SearchRepliesCaptureKnight(*stalemate, 2));
 }
 
 TEST(KnightCaptureSearch, RetakeOfTheCapturedKnight)
@@ -115,7 +94,7 @@ TEST(KnightCaptureSearch, RetakeOfTheCapturedKnight)
     // Positions right after White took a Black knight on e5 (Black to move).
     struct Case {
         const char* what;
-        std::initializer_list<std::pair<const char*, uint8_t>> pieces;
+        TPieceList pieces;
         bool unanswered;
     } cases[] = {
         // The rook on e1 defends e5, so only the pawn's retake decides.
@@ -158,32 +137,32 @@ protected:
 TEST_F(KnightCaptureRegisterTest, RecordsOnlyOnDeepProblems)
 {
     {
-        TRoot shallow("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", 3, 9);
-        shallow.P().m_pProblem = &m_problem;
+        TTestRoot shallow("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", {3, 9});
+        shallow->m_pProblem = &m_problem;
         TMove out = SENTINEL;
-        EXPECT_EQ(SearchMateNodeCaptureKnight(shallow.P(), 3, out), 1);
+        EXPECT_EQ(SearchMateNodeCaptureKnight(*shallow, 3, out), 1);
         EXPECT_EQ(m_register.GetTableCount(), 0u);
     }
-    TRoot deep("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", 3, 11);
-    deep.P().m_pProblem = &m_problem;
+    TTestRoot deep("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", {3, 11});
+    deep->m_pProblem = &m_problem;
     TMove out = SENTINEL;
-    EXPECT_EQ(SearchMateNodeCaptureKnight(deep.P(), 3, out), 1);
+    EXPECT_EQ(SearchMateNodeCaptureKnight(*deep, 3, out), 1);
     EXPECT_EQ(m_register.GetTableCount(), 1u);
     // The recorded mate answers the next probe at once (no move written).
     TMove again = SENTINEL;
-    EXPECT_EQ(SearchMateNodeCaptureKnight(deep.P(), 3, again), 1);
+    EXPECT_EQ(SearchMateNodeCaptureKnight(*deep, 3, again), 1);
     EXPECT_TRUE(IsSameMove(again, SENTINEL));
 }
 
 TEST_F(KnightCaptureRegisterTest, MarkerBishopIsTakenOffAfterTheProbe)
 {
-    TRoot deep("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", 3, 11);
-    deep.P().m_pProblem = &m_problem;
-    deep.P().m_byRestrictionMode = 1; // marker on b1, d1, ... (a1 side: odd squares)
-    const TChessboard before = deep.P();
+    TTestRoot deep("8/1Q6/8/8/8/2K5/8/k7 w - - 0 1", {3, 11});
+    deep->m_pProblem = &m_problem;
+    deep->m_byRestrictionMode = 1; // marker on b1, d1, ... (a1 side: odd squares)
+    const TChessboard before = *deep;
     TMove out = SENTINEL;
-    SearchMateNodeCaptureKnight(deep.P(), 3, out);
-    EXPECT_EQ(std::memcmp(deep.P().m_board, before.m_board, 64), 0);
+    SearchMateNodeCaptureKnight(*deep, 3, out);
+    EXPECT_EQ(std::memcmp(deep->m_board, before.m_board, 64), 0);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "mate_oracle.h"
 #include "register/temporary_register.h"
@@ -23,19 +23,14 @@ namespace {
 // A problem with its own register and a root position in a search context.
 class TLevelBench {
 public:
-    TLevelBench(const char* fen, uint16_t plies, uint16_t pliesAtRoot = 0) : m_root(false)
+    TLevelBench(const char* fen, uint16_t plies, uint16_t pliesAtRoot = 0)
+        : m_root(PositionFromFen(fen, {plies, pliesAtRoot != 0 ? pliesAtRoot : plies}))
     {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_root, fen, restricted, enPassant, &error))
-            throw ChessException(error);
         m_register.m_pOwnerProblem = &m_problem;
         m_register.SetBucketCount(4096, false);
         m_register.SetCapacity(100000);
         m_saved = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
-        m_root.m_wPliesLeft = plies;
-        m_root.m_wPliesAtRoot = pliesAtRoot != 0 ? pliesAtRoot : plies;
         m_root.m_pProblem = &m_problem;
         m_root.m_bySolveKind = PASS_FINAL;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);

@@ -9,7 +9,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_oracle.h"
 
@@ -19,13 +19,12 @@ namespace {
 // it by copy-make with the replay makers. Not copyable: the root's address is the context's root.
 class TMateLine {
 public:
-    TMateLine(const char* fen, int pliesLeft) : m_root(true)
+    TMateLine(const char* fen, int pliesLeft)
     {
-        bool restricted = false, enPassant = false;
         std::string error;
-        m_bParsed = ParseFEN(m_root, fen, restricted, enPassant, &error);
+        m_bParsed = TryPositionFromFen(fen, m_root, {pliesLeft}, &error);
         EXPECT_TRUE(m_bParsed) << fen << ": " << error;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = static_cast<uint16_t>(pliesLeft);
+        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_pTop = &m_root;
     }
     ~TMateLine() { FreeSearchContext(&m_root); }

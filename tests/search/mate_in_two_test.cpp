@@ -12,7 +12,7 @@
 #include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/start_tables.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "register/register_combined_map.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
@@ -26,18 +26,16 @@ namespace {
 // Not copyable: the root's address is the context's root.
 class TLine {
 public:
-    TLine(const char* fen, int pliesLeft, int pliesAtRoot = 0, bool mustParse = true) : m_root(true)
+    TLine(const char* fen, int pliesLeft, int pliesAtRoot = 0, bool mustParse = true)
     {
-        bool restricted = false, enPassant = false;
         std::string error;
-        m_bParsed = ParseFEN(m_root, fen, restricted, enPassant, &error);
+        m_bParsed = TryPositionFromFen(fen, m_root, {pliesLeft, pliesAtRoot != 0 ? pliesAtRoot : pliesLeft}, &error);
+        m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         EXPECT_TRUE(m_bParsed || !mustParse) << fen << ": " << error;
         // A test position has the side to move's opponent out of check.
         EXPECT_TRUE(!m_bParsed || (pliesLeft & 1 ? m_root.m_chBlackKingChecker : m_root.m_chWhiteKingChecker) < 0 ||
                     !mustParse)
             << fen << ": the side not to move is in check";
-        m_root.m_wPliesLeft = static_cast<uint16_t>(pliesLeft);
-        m_root.m_wPliesAtRoot = static_cast<uint16_t>(pliesAtRoot != 0 ? pliesAtRoot : pliesLeft);
         m_pTop = &m_root;
     }
     ~TLine() { FreeSearchContext(&m_root); }

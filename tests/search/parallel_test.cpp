@@ -12,8 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "common/test_position.h"
+#include "core/generation_fixtures.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "search/level_searches.h"
 #include "search/levels.h"
@@ -112,11 +113,7 @@ public:
         m_problem.m_nLevels = 1;
         m_plies = static_cast<uint16_t>(2 * moves - 1);
         m_problem.m_nStipulationPlies = m_plies;
-        static_cast<TChessboard&>(m_root) = TChessboard(false);
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_root, fen, castling, enPassant, &error)) << error;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = m_plies;
+        static_cast<TChessboard&>(m_root) = PositionFromFen(fen, {m_plies});
         m_root.m_pProblem = &m_problem;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_savedRoot = m_problem.m_pRoot;
@@ -150,48 +147,84 @@ private:
     uint8_t m_savedThreads = 1;
 };
 
-// A mate in 5 whose all-keys solve takes seconds on any thread count (two keys).
+// A mate in 5 whose all-keys solve takes seconds on any thread count (two keys), with dozens of first moves.
 const char* const LONG_FEN = "4b3/8/4Qp2/7B/1N6/5PP1/3KBk2/7b w - - 0 1";
 
-TEST(ParallelControlTest, StopEndsARunningSolveWithinAFractionOfASecond)
+// Posts a command to the solve from inside it, when a worker settles its first candidate, and counts the
+// candidates settled (the root driver reports each, a key or not, through the progress callback with the root;
+// its first such call, before the workers start, is not one). The command meets a running solve whatever the
+// machine's speed.
+class TCommandAtFirstSettled {
+public:
+    TCommandAtFirstSettled(TSolveFixture& solve, uint8_t command)
+    {
+        s_pSolve = &solve;
+        s_byCommand = command;
+        s_nRootReports = 0;
+        SetProgressCallback(Report);
+    }
+    ~TCommandAtFirstSettled() { SetProgressCallback(nullptr); }
+    TCommandAtFirstSettled(const TCommandAtFirstSettled&) = delete;
+    TCommandAtFirstSettled& operator=(const TCommandAtFirstSettled&) = delete;
+
+    int Settled() const { return std::max(s_nRootReports.load() - 1, 0); }
+
+private:
+    static void Report(TChessboard* position, const void*)
+    {
+        if (position != &s_pSolve->m_root)
+            return;
+        if (s_nRootReports.fetch_add(1) + 1 == 2)
+            s_pSolve->m_problem.PostCommand(s_byCommand, CMD_ALL_THREADS);
+    }
+
+    static inline TSolveFixture* s_pSolve = nullptr;
+    static inline uint8_t s_byCommand = CMD_RUN;
+    static inline std::atomic<int> s_nRootReports{0};
+};
+
+TEST(ParallelControlTest, StopEndsARunningSolveWithinTheCandidatesInProgress)
 {
-    TSolveFixture solve(LONG_FEN, 5, 4, true);
-    int8_t result = -1;
-    std::atomic<bool> finished{false};
-    std::thread runner([&] {
-        result = solve.Run();
-        finished = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(finished.load()) << "the solve should still be running when the stop comes";
-    const auto posted = std::chrono::steady_clock::now();
-    solve.m_problem.PostStopToAll();
-    runner.join();
-    const auto took = std::chrono::steady_clock::now() - posted;
-    // Threads poll the command slot between moves, so the stop takes effect in milliseconds; the bound leaves room
-    // for a loaded machine and only catches a solve that ignores the stop.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    constexpr int threads = 4;
+    TSolveFixture solve(LONG_FEN, 5, threads, true);
+    const size_t firstMoves = LegalMoves(solve.m_root).size();
+    ASSERT_GT(firstMoves, static_cast<size_t>(2 * threads));
+    TCommandAtFirstSettled stop(solve, CMD_STOP);
+    const int8_t result = solve.Run();
     EXPECT_GE(result, 0);
+    // Threads poll the command slot in their nodes and between candidates: after the stop, each settles at most
+    // the candidate it had in hand; a solve that ignored the stop would settle every first move.
+    EXPECT_GE(stop.Settled(), 1);
+    EXPECT_LE(stop.Settled(), threads);
 }
 
 TEST(ParallelControlTest, PauseHoldsTheSolveAndResumeFinishesItWithTheSameKeys)
 {
-    TSolveFixture reference("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, 4, true);
+    constexpr int threads = 4;
+    TSolveFixture reference("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, threads, true);
     ASSERT_EQ(reference.Run(), 1);
+    ASSERT_GT(LegalMoves(reference.m_root).size(), static_cast<size_t>(2 * threads));
 
-    TSolveFixture solve("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, 4, true);
-    solve.m_problem.PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
+    TSolveFixture solve("8/1K1Qpk2/p2ppP2/2P1b3/4R3/5P2/5N2/8 w - - 0 1", 4, threads, true);
     int8_t result = -1;
-    std::thread runner([&] { result = solve.Run(); });
-    // The driver resets the slot when it starts; the pause is posted again once the workers run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    ASSERT_TRUE(solve.m_problem.PostCommand(CMD_PAUSE, CMD_ALL_THREADS));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const uint64_t nodes = solve.m_problem.m_nNodeCount.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(solve.m_problem.m_nNodeCount.load(), nodes) << "the paused searches went on";
-    solve.m_problem.ResumeCommands();
-    runner.join();
+    std::atomic<bool> finished{false};
+    {
+        TCommandAtFirstSettled pause(solve, CMD_PAUSE);
+        std::thread runner([&] {
+            result = solve.Run();
+            finished = true;
+        });
+        // Workers finish the candidate in hand and then wait between candidates: however long the pause lasts, at
+        // most one candidate a thread is settled and the solve does not end. The wait only gives a solve that
+        // ignored the pause the time to show it; nothing here races it.
+        while (pause.Settled() == 0)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LE(pause.Settled(), threads) << "the paused searches went on";
+        EXPECT_FALSE(finished.load());
+        solve.m_problem.ResumeCommands();
+        runner.join();
+    }
     EXPECT_EQ(result, 1);
     EXPECT_EQ(solve.Keys(), reference.Keys());
     EXPECT_EQ(solve.Keys(), "d7e7 f6e7");
@@ -231,12 +264,8 @@ void ForEachGrandchild(const TProblemRow& row, int threadCount, Visit visit)
 {
     TChessProblem problem;
     problem.m_nLevels = 2;
-    TChessboard root(false);
-    bool castling = false, enPassant = false;
-    std::string error;
-    ASSERT_TRUE(ParseFEN(root, row.m_fen, castling, enPassant, &error));
     const uint16_t plies = static_cast<uint16_t>(2 * row.m_nMoves - 1);
-    root.m_wPliesLeft = root.m_wPliesAtRoot = plies;
+    TChessboard root = PositionFromFen(row.m_fen, {plies});
     root.m_pProblem = &problem;
     root.m_bySolveKind = PASS_FINAL;
     root.m_pSearchContext = TSearchContext::Create(&root);

@@ -4,29 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/rules/fen.h"
+#include "common/test_position.h"
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 
 namespace {
-
-// A root position with its own search context (castling is judged against it).
-class TRoot {
-public:
-    explicit TRoot(const char* fen) : m_position(true)
-    {
-        bool restricted = false, enPassant = false;
-        EXPECT_TRUE(ParseFEN(m_position, fen, restricted, enPassant)) << fen;
-        m_position.m_wPliesLeft = m_position.m_wPliesAtRoot = 41;
-    }
-    ~TRoot() { FreeSearchContext(&m_position); }
-    TRoot(const TRoot&) = delete;
-    TRoot& operator=(const TRoot&) = delete;
-    TChessboard& Get() { return m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 std::vector<std::string> PieceChecks(const TChessboard& position, const char* square)
 {
@@ -47,17 +29,17 @@ std::vector<std::string> PieceChecks(const TChessboard& position, const char* sq
 TEST(PieceCheckingMoves, EdgeCases)
 {
     using V = std::vector<std::string>;
-    TRoot promotion("4k3/6P1/8/8/8/8/8/K7 w - - 0 1");
-    EXPECT_EQ(PieceChecks(promotion.Get(), "g7"), (V{"g8Q", "g8R"}));
-    EXPECT_TRUE(PieceChecks(promotion.Get(), "e4").empty()); // empty square
-    EXPECT_TRUE(PieceChecks(promotion.Get(), "e8").empty()); // Black piece
-    TRoot knightOnly("8/4k1P1/8/8/8/8/8/K7 w - - 0 1");
-    EXPECT_EQ(PieceChecks(knightOnly.Get(), "g7"), (V{"g8N"}));
-    TRoot rook("7k/8/8/8/8/8/8/R5K1 w - - 0 1");
-    EXPECT_EQ(PieceChecks(rook.Get(), "a1"), (V{"a8"}));
+    TTestRoot promotion("4k3/6P1/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(PieceChecks(*promotion, "g7"), (V{"g8Q", "g8R"}));
+    EXPECT_TRUE(PieceChecks(*promotion, "e4").empty()); // empty square
+    EXPECT_TRUE(PieceChecks(*promotion, "e8").empty()); // Black piece
+    TTestRoot knightOnly("8/4k1P1/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(PieceChecks(*knightOnly, "g7"), (V{"g8N"}));
+    TTestRoot rook("7k/8/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(PieceChecks(*rook, "a1"), (V{"a8"}));
     // Knight on e4 shielding the b1 bishop from the king on h7: every knight move, the direct checks once.
-    TRoot knight("8/7k/8/8/4N3/8/8/1B4K1 w - - 0 1");
-    const V all = PieceChecks(knight.Get(), "e4");
+    TTestRoot knight("8/7k/8/8/4N3/8/8/1B4K1 w - - 0 1");
+    const V all = PieceChecks(*knight, "e4");
     EXPECT_EQ(all.size(), 8u);
     for (const char* direct : {"g5", "f6"})
         EXPECT_EQ(std::count(all.begin(), all.end(), direct), 1) << direct;
@@ -74,15 +56,15 @@ TEST(PieceCheckingMoves, PiecesAddUpToTheBoardGenerator)
         "3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1",
     };
     for (const char* fen : fens) {
-        TRoot root(fen);
+        TTestRoot root(fen);
         TMove board[TChessboard::MAX_GENERATED_MOVES];
-        const uint8_t total = root.Get().GenerateWhiteCheckingMoves(board);
+        const uint8_t total = root->GenerateWhiteCheckingMoves(board);
         std::vector<uint32_t> expected, joined;
         for (uint8_t i = 0; i < total; ++i)
             expected.push_back(MoveToWord(MakeMove(board[i].from, board[i].to, board[i].PromotionKind())));
         for (uint8_t square = 0; square < 64; ++square) {
             TMove moves[64];
-            const uint8_t count = GenerateWhitePieceCheckingMoves(root.Get(), square, moves);
+            const uint8_t count = GenerateWhitePieceCheckingMoves(*root, square, moves);
             for (uint8_t i = 0; i < count; ++i) {
                 EXPECT_EQ(moves[i].from, square) << fen;
                 joined.push_back(MoveToWord(MakeMove(moves[i].from, moves[i].to, moves[i].PromotionKind())));

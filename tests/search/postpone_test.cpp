@@ -19,10 +19,10 @@
 #include <vector>
 
 // Before the search headers: the oracle's own black-in-check test must not meet theirs.
+#include "common/test_position.h"
 #include "mate_oracle.h"
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 #include "register/temporary_register_file.h"
@@ -38,18 +38,12 @@ namespace {
 // A problem with its own register and a position (Black to move) as the root of the search stack.
 class TBench {
 public:
-    TBench(const char* fen, uint16_t plies) : m_position(false)
+    TBench(const char* fen, uint16_t plies) : m_position(PositionFromFen(fen, {plies, plies + 2}))
     {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_position, fen, restricted, enPassant, &error))
-            throw ChessException(error);
         m_register.m_pOwnerProblem = &m_problem;
         m_register.SetBucketCount(0x4000, false);
         m_saved = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
-        m_position.m_wPliesLeft = plies;
-        m_position.m_wPliesAtRoot = static_cast<uint16_t>(plies + 2);
         m_position.m_bySolveKind = PASS_FINAL;
         m_position.m_pProblem = &m_problem;
         m_position.m_pSearchContext = TSearchContext::Create(&m_position);
@@ -199,6 +193,7 @@ public:
                     m_problem.PostPostponement(CMD_ALL_THREADS, level, static_cast<uint8_t>(random() % 3), 1, TMove{});
                     ++m_nPosted;
                 }
+                // Random gaps vary the interleavings from run to run; the checks hold for every one of them.
                 std::this_thread::sleep_for(std::chrono::microseconds(300 + random() % 1500));
             }
         });
@@ -293,12 +288,9 @@ int CheckMateEntriesWithOracle(TAggregatedTemporaryChessboardRegister& reg, uint
         const std::string fen = WhiteToMoveFen(entry.m_board);
         if (fen.empty())
             continue;
-        TChessboard position(false);
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(position, fen.c_str(), restricted, enPassant, &error))
+        TChessboard position;
+        if (!TryPositionFromFen(fen, position, {2 * oracleMoves + 1}))
             continue;
-        position.m_wPliesLeft = position.m_wPliesAtRoot = static_cast<uint16_t>(2 * oracleMoves + 1);
         position.m_pSearchContext = TSearchContext::Create(&position);
         EXPECT_TRUE(mate_oracle::WhiteMatesIn(position, (entry.m_wPlies + 1) / 2))
             << what << ": stored as mate in " << entry.m_wPlies << " plies: " << fen;
@@ -321,11 +313,7 @@ public:
         m_register.SetBucketCount(0x4000, false);
         m_savedRegister = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
-        static_cast<TChessboard&>(m_root) = TChessboard(false);
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_root, fen, castling, enPassant, &error)) << error;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = m_plies;
+        static_cast<TChessboard&>(m_root) = PositionFromFen(fen, {m_plies});
         m_root.m_pProblem = &m_problem;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
         m_savedRoot = m_problem.m_pRoot;
@@ -361,6 +349,46 @@ private:
     TAggregatedTemporaryChessboardRegister* m_savedRegister = nullptr;
     TChessboard* m_savedRoot = nullptr;
     uint8_t m_savedThreads = 1;
+};
+
+// Watches the root driver's reports of a threaded solve (its start, then each candidate settled, through the
+// progress callback with the root) and, when asked, posts a postponement for all threads at the first candidate
+// settled: from inside the running solve, whatever the machine's speed.
+class TRootReports {
+public:
+    TRootReports(TThreadedSolve& solve, bool postpone)
+    {
+        s_pSolve = &solve;
+        s_bPostpone = postpone;
+        s_nReports = 0;
+        SetProgressCallback(Report);
+    }
+    ~TRootReports() { SetProgressCallback(nullptr); }
+    TRootReports(const TRootReports&) = delete;
+    TRootReports& operator=(const TRootReports&) = delete;
+
+    // The driver's start and the candidates settled so far.
+    static int Count() { return s_nReports.load(); }
+    // Returns once the driver has reset the command slot and reported its start.
+    static void WaitForTheStart()
+    {
+        while (s_nReports.load() == 0)
+            std::this_thread::yield();
+    }
+
+private:
+    static void Report(TChessboard* position, const void*)
+    {
+        if (position != &s_pSolve->m_root)
+            return;
+        if (s_nReports.fetch_add(1) + 1 == 2 && s_bPostpone)
+            s_pSolve->m_problem.PostPostponement(CMD_ALL_THREADS, static_cast<uint16_t>(s_pSolve->m_plies - 1), 2, 1,
+                                                 TMove{});
+    }
+
+    static inline TThreadedSolve* s_pSolve = nullptr;
+    static inline bool s_bPostpone = false;
+    static inline std::atomic<int> s_nReports{0};
 };
 
 std::vector<std::string> SplitKeys(const std::string& text)
@@ -410,9 +438,10 @@ TEST_F(PostponeTest, ThreadedSolvesReportAndStoreOnlyProvenMates)
             TThreadedSolve solve(c.m_fen, c.m_nMoves, 4);
             int posted = 0;
             {
-                // The driver resets the slot as it starts: the poster begins once it runs.
+                // The driver resets the slot as it starts: the poster begins once it has.
+                TRootReports reports(solve, false);
                 std::thread runner([&] { solve.Run(); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                TRootReports::WaitForTheStart();
                 TPostponer postponer(solve.m_problem, solve.m_plies, seed, 40);
                 runner.join();
                 posted = postponer.Stop();
@@ -456,7 +485,8 @@ TEST_F(PostponeTest, FanOutNeverTurnsPostponedAnswersIntoAMate)
                 TChessboard& node = CopyToChildSlot(bench.m_position);
                 node.m_wPliesLeft = 5;
                 bench.m_problem.PostPostponement(CMD_ALL_THREADS, 6, 0, 1, TMove{});
-                // Another thread puts the deferred command back soon after the workers started.
+                // Another thread puts the deferred command back soon after the workers started (before or after
+                // they meet it: the checks below hold either way).
                 std::thread consumer;
                 if (otherThread)
                     consumer = std::thread([&] {
@@ -534,17 +564,19 @@ TEST_F(PostponeTest, SchedulerSlotsAnsweringForAPostponementSettleNothing)
 }
 
 // The solves of the other suites give their published keys on threads with a postponement for all threads
-// carried out early in the run (the purpose of the command: the move is searched later, not dropped).
+// posted from inside the run when the first candidate is settled (the purpose of the command: the move is searched
+// later, not dropped).
 TEST_F(PostponeTest, PublishedKeysStandAfterAPostponementOnThreads)
 {
     for (const TThreadedCase& c : THREADED_CASES) {
         if (c.m_keys == nullptr)
             continue;
         TThreadedSolve solve(c.m_fen, c.m_nMoves, 4);
-        std::thread runner([&] { solve.Run(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        solve.m_problem.PostPostponement(CMD_ALL_THREADS, static_cast<uint16_t>(solve.m_plies - 1), 2, 1, TMove{});
-        runner.join();
+        {
+            TRootReports postponeAtFirstSettled(solve, true);
+            solve.Run();
+            EXPECT_GE(TRootReports::Count(), 2) << c.m_what << ": no candidate settled, nothing postponed";
+        }
         EXPECT_EQ(solve.Keys(), SplitKeys(c.m_keys)) << c.m_what;
     }
 }

@@ -4,31 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "search/problem_bookkeeping.h"
 
 namespace {
-
-class TRoot {
-public:
-    TRoot(const char* fen, int pliesLeft) : m_position(true)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_position, fen, restricted, enPassant, &error)) << fen << ": " << error;
-        m_position.m_wPliesLeft = m_position.m_wPliesAtRoot = static_cast<uint16_t>(pliesLeft);
-    }
-    ~TRoot() { FreeSearchContext(&m_position); }
-    TRoot(const TRoot&) = delete;
-    TRoot& operator=(const TRoot&) = delete;
-    TChessboard& P() { return m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 TZugzwangTriangle Triangle(const char* m, const char* t1, const char* t2, const char* q)
 {
@@ -43,11 +24,11 @@ TZugzwangTriangle Triangle(const char* m, const char* t1, const char* t2, const 
 
 TEST(PreferredQueenMoves, TwoQueensSwitchTheHeuristicOff)
 {
-    TRoot root("7K/8/8/4k3/3r4/2Q5/8/6Q1 w - - 0 1", 9);
-    root.P().m_dwSpecialHeuristics = SH_ZUGZWANGTRIANGLES | SH_KEEPKINGONTHEEDGE;
+    TTestRoot root("7K/8/8/4k3/3r4/2Q5/8/6Q1 w - - 0 1", {9});
+    root->m_dwSpecialHeuristics = SH_ZUGZWANGTRIANGLES | SH_KEEPKINGONTHEEDGE;
     TMove out[2];
-    EXPECT_EQ(GetPreferredQueenMoves(root.P(), out, Triangle("a1", "e1", "a5", "c3")), 0);
-    EXPECT_EQ(root.P().m_dwSpecialHeuristics, static_cast<uint32_t>(SH_KEEPKINGONTHEEDGE));
+    EXPECT_EQ(GetPreferredQueenMoves(*root, out, Triangle("a1", "e1", "a5", "c3")), 0);
+    EXPECT_EQ(root->m_dwSpecialHeuristics, static_cast<uint32_t>(SH_KEEPKINGONTHEEDGE));
 }
 
 TEST(PreferredQueenMoves, OffTheBaseSquareTheQueenGoesBackOrToTheMirror)
@@ -62,15 +43,15 @@ TEST(PreferredQueenMoves, OffTheBaseSquareTheQueenGoesBackOrToTheMirror)
         {"7K/8/8/4k3/3r4/8/8/4Q3 w - - 0 1", "e1", "a1"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, 9);
+        TTestRoot root(c.fen, {9});
         TMove out[2];
-        ASSERT_EQ(GetPreferredQueenMoves(root.P(), out, record), 1) << c.fen;
+        ASSERT_EQ(GetPreferredQueenMoves(*root, out, record), 1) << c.fen;
         EXPECT_TRUE(IsSameMove(out[0], MakeMove(Sq(c.from), Sq(c.to)))) << c.fen;
     }
     // The listed move comes to the front; the moves before it shift back.
-    TRoot root("7K/8/8/4k3/3r4/8/8/Q7 w - - 0 1", 9);
+    TTestRoot root("7K/8/8/4k3/3r4/8/8/Q7 w - - 0 1", {9});
     TMove moves[3] = {MakeMove(Sq("a1"), Sq("b1")), MakeMove(Sq("a1"), Sq("b2")), MakeMove(Sq("a1"), Sq("c3"))};
-    MoveListedMovesToFront(root.P(), 3, moves, record);
+    MoveListedMovesToFront(*root, 3, moves, record);
     EXPECT_TRUE(IsSameMove(moves[0], MakeMove(Sq("a1"), Sq("c3"))));
     EXPECT_TRUE(IsSameMove(moves[1], MakeMove(Sq("a1"), Sq("b1"))));
     EXPECT_TRUE(IsSameMove(moves[2], MakeMove(Sq("a1"), Sq("b2"))));
@@ -78,9 +59,9 @@ TEST(PreferredQueenMoves, OffTheBaseSquareTheQueenGoesBackOrToTheMirror)
 
 TEST(StoredPositionMoves, NoneWithThirteenPliesOrFewer)
 {
-    TRoot root("7K/8/8/4k3/3r4/8/8/Q7 w - - 0 1", 13);
+    TTestRoot root("7K/8/8/4k3/3r4/8/8/Q7 w - - 0 1", {13});
     TMove out[8];
-    EXPECT_EQ(GetMovesTowardStoredPositions(root.P(), out), 0);
+    EXPECT_EQ(GetMovesTowardStoredPositions(*root, out), 0);
 }
 
 } // namespace

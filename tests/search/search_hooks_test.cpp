@@ -4,7 +4,7 @@
 
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 
@@ -13,30 +13,25 @@ namespace {
 // Black's capture on a3 leaves White king and two knights against king and queen, the Black king on the edge.
 uint8_t PlayQueenCapture(const char* whiteKing)
 {
-    TChessboard root = MakePosition({{whiteKing, WK}, {"f6", WN}, {"e5", WN}, {"a3", WP}, {"h8", BK}, {"b4", BQ}}, 8);
-    root.m_pSearchContext = TSearchContext::Create(&root);
-    TChessboard* child = ChildSlot(root);
-    *child = root;
-    child->m_pParent = &root;
+    TTestRoot root(MakePosition({{whiteKing, WK}, {"f6", WN}, {"e5", WN}, {"a3", WP}, {"h8", BK}, {"b4", BQ}}, 8));
+    TChessboard* child = ChildSlot(*root);
+    *child = *root;
+    child->m_pParent = &*root;
     TMove capture = MakeMove(Sq("b4"), Sq("a3"));
-    const uint8_t result = child->MakeBlackMove(&capture, false);
-    FreeSearchContext(&root);
-    return result;
+    return child->MakeBlackMove(&capture, false);
 }
 
 // Black's rook takes the bishop a7 next to its king a8: White king and two knights against king and rook.
 uint8_t PlayRookCapture(const char* whiteKing, TChessboard* copyOut)
 {
-    TChessboard root = MakePosition({{whiteKing, WK}, {"d5", WN}, {"g1", WN}, {"a7", WB}, {"a8", BK}, {"a1", BR}}, 8);
-    root.m_pSearchContext = TSearchContext::Create(&root);
-    TChessboard* child = ChildSlot(root);
-    *child = root;
-    child->m_pParent = &root;
+    TTestRoot root(MakePosition({{whiteKing, WK}, {"d5", WN}, {"g1", WN}, {"a7", WB}, {"a8", BK}, {"a1", BR}}, 8));
+    TChessboard* child = ChildSlot(*root);
+    *child = *root;
+    child->m_pParent = &*root;
     TMove capture = MakeMove(Sq("a1"), Sq("a7"));
     const uint8_t result = child->MakeBlackMove(&capture, false);
     if (copyOut != nullptr && result == 1)
         *copyOut = *child;
-    FreeSearchContext(&root);
     return result;
 }
 

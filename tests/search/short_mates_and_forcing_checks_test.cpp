@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/forcing_checks.h"
@@ -14,30 +13,9 @@
 #include "search/stored_results.h"
 #include "search/zugzwang_triangles.h"
 #include "search/mate_oracle.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 
 namespace {
-
-// A root position with a search context, parsed from a FEN; odd plies = White to move.
-class TRoot {
-public:
-    TRoot(const char* fen, int plies, int pliesAtRoot = 0) : m_position(true)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_position, fen, restricted, enPassant, &error)) << fen << ": " << error;
-        m_position.m_wPliesLeft = static_cast<uint16_t>(plies);
-        m_position.m_wPliesAtRoot = static_cast<uint16_t>(pliesAtRoot != 0 ? pliesAtRoot : plies);
-    }
-    ~TRoot() { FreeSearchContext(&m_position); }
-    TRoot(const TRoot&) = delete;
-    TRoot& operator=(const TRoot&) = delete;
-    TChessboard& operator*() { return m_position; }
-    TChessboard* operator->() { return &m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 // White to move: positions of every kind for the oracle tables (mates in 1, 2, 3, none, stalemate traps).
 const char* const OracleFens[] = {
@@ -56,10 +34,10 @@ const char* const OracleFens[] = {
 TEST(ShortMateTests, MateInTwoOrDoubtfulAgreesWithTheOracleWithoutHeuristics)
 {
     for (const char* fen : OracleFens) {
-        TRoot root(fen, 3);
+        TTestRoot root(fen, {3});
         const bool oracle = mate_oracle::WhiteMatesIn(*root, 2);
         EXPECT_EQ(HasWhiteMateInTwoOrDoubtful(*root), oracle ? SHORT_MATE_FOUND : SHORT_MATE_NONE) << fen;
-        TRoot five(fen, 5);
+        TTestRoot five(fen, {5});
         const uint8_t byCheck = HasWhiteMateInThreeByCheckOrDoubtful(*five);
         EXPECT_NE(byCheck, SHORT_MATE_DOUBTFUL) << fen;
         if (byCheck == SHORT_MATE_FOUND) {
@@ -74,7 +52,7 @@ TEST(ShortMateTests, MateInTwoOrDoubtfulAgreesWithTheOracleWithoutHeuristics)
 TEST(ShortMateTests, NarrowTestsAnswerMateOnlyWhereTheOracleDoes)
 {
     for (const char* fen : OracleFens) {
-        TRoot root(fen, 3);
+        TTestRoot root(fen, {3});
         const bool oracle = mate_oracle::WhiteMatesIn(*root, 2);
         if (HasWhiteMateInTwoByCandidates(*root)) {
             EXPECT_TRUE(oracle) << fen;
@@ -85,7 +63,7 @@ TEST(ShortMateTests, NarrowTestsAnswerMateOnlyWhereTheOracleDoes)
         if (HasWhiteMateByForcingChecks(*root, 255)) {
             EXPECT_TRUE(oracle) << fen;
         }
-        TRoot five(fen, 5);
+        TTestRoot five(fen, {5});
         if (HasWhiteMateByForcingChecks(*five, 255)) {
             EXPECT_TRUE(mate_oracle::WhiteMatesIn(*five, 3)) << fen;
         }
@@ -102,7 +80,7 @@ TEST(ShortMateTests, AllRepliesAllowMateMatedStalematedAndEscaping)
         {"k7/8/2K5/8/8/8/8/7R b - - 0 1", 2, false, "Kb8 has no mate in one after it"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, c.plies);
+        TTestRoot root(c.fen, {c.plies});
         EXPECT_EQ(AllBlackRepliesAllowMateWithinThree(*root), c.expected) << c.shows;
     }
     // Known mates: checkmate 1, stalemate 0; below a bound of 3 the short tests are not run (unknown, 255).
@@ -113,7 +91,7 @@ TEST(ShortMateTests, AllRepliesAllowMateMatedStalematedAndEscaping)
         {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 4, KNOWN_MATES},
     };
     for (const auto& k : known) {
-        TRoot root(k.fen, k.plies);
+        TTestRoot root(k.fen, {k.plies});
         EXPECT_EQ(AreAllBlackRepliesKnownMates(*root, 0), k.expected) << k.fen << " " << k.plies;
     }
 }
@@ -121,10 +99,10 @@ TEST(ShortMateTests, AllRepliesAllowMateMatedStalematedAndEscaping)
 TEST(ShortMateTests, NoRegisterUseOnShallowProblems)
 {
     // Nine plies at the root: no probe, no store, the answer from the search.
-    TRoot root("k7/8/2K5/8/8/8/8/7R w - - 0 1", 3, 9);
+    TTestRoot root("k7/8/2K5/8/8/8/8/7R w - - 0 1", {3, 9});
     EXPECT_EQ(HasWhiteMateInTwoOrDoubtful(*root), SHORT_MATE_FOUND);
     EXPECT_EQ(FindWhiteMoveMatingByStoredResults(*root).from, 0);
-    TRoot one("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 21);
+    TTestRoot one("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {1, 21});
     const TMove none = FindWhiteMoveMatingByStoredResults(*one);
     EXPECT_TRUE(none.from == 0 && none.to == 0 && none.kind == 0) << "1 ply left outside an extension";
 }
@@ -132,7 +110,7 @@ TEST(ShortMateTests, NoRegisterUseOnShallowProblems)
 TEST(ShortMateTests, StoredMatesFoundThroughShortTestsOnDeepProblems)
 {
     // Deep problem: after Kb6 every Black reply is mated within 3 plies by the short tests.
-    TRoot root("k7/8/2K5/8/8/8/8/7R w - - 0 1", 5, 11);
+    TTestRoot root("k7/8/2K5/8/8/8/8/7R w - - 0 1", {5, 11});
     const TMove move = FindWhiteMoveMatingByStoredResults(*root);
     EXPECT_TRUE(mate_oracle::WhiteMatesIn(*root, 2));
     ASSERT_NE(move.from, move.to);
@@ -179,7 +157,7 @@ TEST(ForcingChecks, WinningABlackOfficer)
         {"7k/8/8/8/8/8/8/K2N4 w - - 0 1", "e4", 0, false, "an empty square"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, 5);
+        TTestRoot root(c.fen, {5});
         root->m_dwSpecialHeuristics = c.mask;
         EXPECT_EQ(CanWhitePieceWinBlackOfficer(*root, Sq(c.square)), c.expected) << c.shows;
     }
@@ -188,10 +166,10 @@ TEST(ForcingChecks, WinningABlackOfficer)
 TEST(ForcingChecks, ChainOfChecksAndOnePly)
 {
     // Rb8 mates at once: no reply escapes.
-    TRoot ladder("7k/R7/8/8/8/8/8/1R4K1 w - - 0 1", 3);
+    TTestRoot ladder("7k/R7/8/8/8/8/8/1R4K1 w - - 0 1", {3});
     EXPECT_TRUE(HasWhiteMateByForcingChecks(*ladder, 255));
     EXPECT_TRUE(mate_oracle::WhiteMatesIn(*ladder, 1));
-    TRoot onePly("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+    TTestRoot onePly("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {1});
     EXPECT_FALSE(HasWhiteMateByForcingChecks(*onePly, 255)) << "1 ply left even with a mate in one";
 }
 
@@ -204,13 +182,13 @@ TEST(ForcingChecks, CollectorAndBlockedPawns)
         {"4k3/8/8/8/8/6K1/1b6/7R w - - 0 1", 1, "Rh8 taken by the bishop not collected, Re1 collected"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, 5);
+        TTestRoot root(c.fen, {5});
         TMove out[2];
         EXPECT_EQ(CollectForcingWhiteChecks(*root, out), c.expected) << c.shows;
     }
     // A queen check next to the Black king: unprotected not collected, protected collected.
-    TRoot lone("4k3/8/8/8/8/8/8/K3Q3 w - - 0 1", 5);
-    TRoot guarded("4k3/8/8/8/8/8/4R3/K2Q4 w - - 0 1", 5);
+    TTestRoot lone("4k3/8/8/8/8/8/8/K3Q3 w - - 0 1", {5});
+    TTestRoot guarded("4k3/8/8/8/8/8/4R3/K2Q4 w - - 0 1", {5});
     TMove out[2];
     const uint8_t n = CollectForcingWhiteChecks(*lone, out);
     for (int i = 0; i < n; ++i)
@@ -228,14 +206,14 @@ TEST(ForcingChecks, CollectorAndBlockedPawns)
 TEST(ReplyTests, AvoidingShortMateAndSafePromotion)
 {
     // After Kb6 (Black to move, Ka8): Kb8 is the only reply and Rh8 mates; excluding it leaves nothing.
-    TRoot trapped("k7/8/1K6/8/8/8/8/7R b - - 0 1", 4);
+    TTestRoot trapped("k7/8/1K6/8/8/8/8/7R b - - 0 1", {4});
     EXPECT_FALSE(HasBlackReplyAvoidingShortMate(*trapped, 0));
-    TRoot free("k7/8/8/3K4/8/8/8/7R b - - 0 1", 4);
+    TTestRoot free("k7/8/8/3K4/8/8/8/7R b - - 0 1", {4});
     EXPECT_TRUE(HasBlackReplyAvoidingShortMate(*free, 0));
     // A pawn on the 7th rank promotes safely whatever Black does.
-    TRoot promote("k7/6P1/8/8/8/8/8/K7 b - - 0 1", 2);
+    TTestRoot promote("k7/6P1/8/8/8/8/8/K7 b - - 0 1", {2});
     EXPECT_TRUE(AllBlackRepliesAllowMateOrSafePromotion(*promote));
-    TRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 2);
+    TTestRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", {2});
     EXPECT_FALSE(AllBlackRepliesAllowMateOrSafePromotion(*stalemate));
 }
 
@@ -249,7 +227,7 @@ TEST(QuickerMate, ShorterMateFoundByDeepening)
         {"4k3/8/4K3/8/8/8/8/3Q4 w - - 0 1", 7, 5, "queen mate"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, c.plies);
+        TTestRoot root(c.fen, {c.plies});
         const bool oracle = mate_oracle::WhiteMatesIn(*root, (c.cap + 1) / 2);
         const uint16_t plies = root->m_wPliesLeft;
         EXPECT_EQ(LookForQuickerMateByKind(*root, static_cast<int16_t>(c.cap)), oracle) << c.shows;
@@ -257,9 +235,9 @@ TEST(QuickerMate, ShorterMateFoundByDeepening)
         EXPECT_EQ(root->m_pSearchContext->m_state.m_byQuickerMateNesting, 0);
     }
     // The single iteration: one search at min(plies, 9).
-    TRoot five("k7/8/2K5/8/8/8/8/7R w - - 0 1", 5);
+    TTestRoot five("k7/8/2K5/8/8/8/8/7R w - - 0 1", {5});
     EXPECT_TRUE(LookForQuickerMateSingleIteration9(*five));
-    TRoot fifteen("k7/8/2K5/8/8/8/8/7R w - - 0 1", 15);
+    TTestRoot fifteen("k7/8/2K5/8/8/8/8/7R w - - 0 1", {15});
     EXPECT_TRUE(LookForQuickerMateSingleIteration9(*fifteen));
     EXPECT_EQ(fifteen->m_wPliesLeft, 15);
     EXPECT_EQ(fifteen->m_pSearchContext->m_state.m_shQuickerMateBound, 0);
@@ -276,10 +254,10 @@ TEST(ZugzwangTriangles, DiagonalPinPatternAndShortNodes)
         {"8/8/8/4k3/3r4/2N5/1Q6/K7 w - - 0 1", false, "a White piece between"},
     };
     for (const Case& c : cases) {
-        TRoot root(c.fen, 25);
+        TTestRoot root(c.fen, {25});
         EXPECT_EQ(IsQueenPinningRookDiagonally(*root), c.expected) << c.shows;
     }
-    TRoot shortNode("8/8/8/4k3/3r4/2Q5/8/K7 w - - 0 1", 19);
+    TTestRoot shortNode("8/8/8/4k3/3r4/2Q5/8/K7 w - - 0 1", {19});
     EXPECT_EQ(FindZugzwangDepth(*shortNode), 0) << "20 plies or fewer: no try";
     const uint32_t mask = shortNode->m_dwSpecialHeuristics;
     EXPECT_FALSE(TryZugzwangTriangles(*shortNode, nullptr));

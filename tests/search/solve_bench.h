@@ -5,23 +5,18 @@
 #include <string>
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
+#include "common/test_position.h"
 #include "core/rules/search_context.h"
 #include "register/temporary_register.h"
 
 class TSolveBench {
 public:
-    TSolveBench(const char* fen, uint16_t plies) : m_root(false)
+    TSolveBench(const char* fen, uint16_t plies) : m_root(PositionFromFen(fen, {plies}))
     {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        if (!ParseFEN(m_root, fen, restricted, enPassant, &error))
-            throw ChessException(error);
         m_register.m_pOwnerProblem = &m_problem;
         m_saved = m_problem.m_pTemporaryRegister;
         m_problem.m_pTemporaryRegister = &m_register;
         m_problem.m_nSolveMode = SM_ALL_KEYS;
-        m_root.m_wPliesLeft = m_root.m_wPliesAtRoot = plies;
         m_root.m_pProblem = &m_problem;
         m_root.m_pSearchContext = TSearchContext::Create(&m_root);
     }

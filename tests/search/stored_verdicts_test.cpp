@@ -15,7 +15,7 @@ namespace {
 
 TEST(StoredVerdictApplicableTest, EnPassant)
 {
-    TTextBoard beside("4k3/3p4/8/4P3/8/8/8/4K3", 'b');
+    TTestRoot beside("4k3/3p4/8/4P3/8/8/8/4K3", BLACK_TO_MOVE);
     EXPECT_TRUE(IsStoredVerdictApplicable(*beside)) << "no parent";
     TChessboard* stepped = MakeMove(*beside, "d7-d5", nullptr);
     ASSERT_NE(stepped, nullptr);
@@ -25,14 +25,14 @@ TEST(StoredVerdictApplicableTest, EnPassant)
     EXPECT_TRUE(IsStoredVerdictApplicable(*single));
 
     // The double step uncovers a check by the bishop on c8: White cannot take en passant.
-    TTextBoard discovered("2b1k3/3p4/8/4P3/8/7K/8/8", 'b');
+    TTestRoot discovered("2b1k3/3p4/8/4P3/8/7K/8/8", BLACK_TO_MOVE);
     stepped = MakeMove(*discovered, "d7-d5", nullptr);
     ASSERT_NE(stepped, nullptr);
     ASSERT_EQ(stepped->m_chWhiteKingChecker, Sq("c8"));
     EXPECT_TRUE(IsStoredVerdictApplicable(*stepped));
 
     // White's double step beside a Black pawn, Black to move.
-    TTextBoard black("4k3/8/8/8/3p4/8/4P3/4K3", 'w');
+    TTestRoot black("4k3/8/8/8/3p4/8/4P3/4K3");
     stepped = MakeMove(*black, "e2-e4", nullptr);
     ASSERT_NE(stepped, nullptr);
     EXPECT_FALSE(IsStoredVerdictApplicable(*stepped));
@@ -40,22 +40,22 @@ TEST(StoredVerdictApplicableTest, EnPassant)
 
 TEST(StoredVerdictApplicableTest, Castling)
 {
-    TTextBoard moved("4k3/8/8/8/8/8/8/4K2R", 'w');
+    TTestRoot moved("4k3/8/8/8/8/8/8/4K2R");
     TChessboard* back = PlayMoveList(*moved, "Rh1-h2 Ke8-d8 Rh2-h1 Kd8-e8");
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(IsStoredVerdictApplicable(*back));
 
-    TTextBoard untouched("4k3/8/8/8/8/8/P7/4K2R", 'w');
+    TTestRoot untouched("4k3/8/8/8/8/8/P7/4K2R");
     TChessboard* later = PlayMoveList(*untouched, "a2-a3 Ke8-d8");
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(IsStoredVerdictApplicable(*later));
 
-    TTextBoard noRook("4k3/8/8/8/8/8/P7/4K3", 'w');
+    TTestRoot noRook("4k3/8/8/8/8/8/P7/4K3");
     back = PlayMoveList(*noRook, "Ke1-d1 Ke8-d8 Kd1-e1 Kd8-e8");
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(IsStoredVerdictApplicable(*back));
 
-    TTextBoard blackRook("r3k3/8/8/8/8/8/P7/4K3", 'w');
+    TTestRoot blackRook("r3k3/8/8/8/8/8/P7/4K3");
     back = PlayMoveList(*blackRook, "a2-a3 Ra8-a7 a3-a4 Ra7-a8");
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(IsStoredVerdictApplicable(*back));
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(TemporaryRegisterLookupTest, MateWithinThePliesLeft)
 {
-    TTextBoard board("k7/8/1K6/8/8/8/8/7R", 'w', 3);
+    TTestRoot board("k7/8/1K6/8/8/8/8/7R", {3, 41});
     EXPECT_FALSE(IsProvenMateInTemporaryRegister(*board)) << "no register";
     board->m_pProblem = &m_problem;
     EXPECT_FALSE(IsProvenMateInTemporaryRegister(*board)) << "not found";
@@ -84,7 +84,7 @@ TEST_F(TemporaryRegisterLookupTest, MateWithinThePliesLeft)
     board->m_wPliesLeft = 1;
     EXPECT_FALSE(IsProvenMateInTemporaryRegister(*board)) << "longer than the plies left";
 
-    TTextBoard doubtful("k7/8/1K6/8/8/8/8/6R1", 'w', 5);
+    TTestRoot doubtful("k7/8/1K6/8/8/8/8/6R1", {5, 41});
     doubtful->m_pProblem = &m_problem;
     doubtful->m_dwSpecialHeuristics = 0x21;
     m_register.InsertDoubtful(5, *doubtful, 0x21, doubtful->m_dwHeurParams);
@@ -94,7 +94,7 @@ TEST_F(TemporaryRegisterLookupTest, MateWithinThePliesLeft)
 
 TEST_F(TemporaryRegisterLookupTest, RestrictionMarker)
 {
-    TTextBoard board("k7/8/1K6/8/8/8/8/R7", 'w', 3);
+    TTestRoot board("k7/8/1K6/8/8/8/8/R7", {3, 41});
     board->m_pProblem = &m_problem;
     board->m_byRestrictionMode = 2;
     TChessboard marked = *board;
@@ -109,7 +109,7 @@ TEST_F(TemporaryRegisterLookupTest, RestrictionMarker)
 
 TEST(FindProvenMatingMoveTest, MateInTwoByMatesInOne)
 {
-    TTextBoard board("k7/8/1K6/8/8/8/8/7R", 'w', 3);
+    TTestRoot board("k7/8/1K6/8/8/8/8/7R", {3, 41});
     board->m_wPliesAtRoot = 11;
     TMove move{1, 2, 3, 9};
     FindProvenMatingMove(*board, move, 0);
@@ -131,7 +131,7 @@ TEST(FindProvenMatingMoveTest, MateInTwoByMatesInOne)
     EXPECT_EQ(move.kind, 0);
     EXPECT_EQ(move.extra, 9);
 
-    TTextBoard none("k7/8/8/8/8/8/P7/K7", 'w', 3);
+    TTestRoot none("k7/8/8/8/8/8/P7/K7", {3, 41});
     none->m_wPliesAtRoot = 11;
     move = TMove{1, 2, 3, 9};
     FindProvenMatingMove(*none, move, 0);
@@ -155,7 +155,7 @@ TEST(SafeQueenPromotionTest, Cases)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TTextBoard board(c.placement, 'w', 5);
+        TTestRoot board(c.placement, {5, 41});
         const TChessboard before = *board;
         EXPECT_EQ(HasWhiteMateInOneOrSafeQueenPromotion(*board), c.expected);
         EXPECT_TRUE(SameRecord(before, board.m_position));
@@ -164,7 +164,7 @@ TEST(SafeQueenPromotionTest, Cases)
 
 TEST(SingleQueenPatternBoardTest, OnlyABitAlreadySetCounts)
 {
-    TTextBoard board("k7/8/1K6/8/8/8/8/7Q", 'w');
+    TTestRoot board("k7/8/1K6/8/8/8/8/7Q");
     EXPECT_FALSE(ApplySingleQueenMateHeuristicForBoard(*board));
     EXPECT_EQ(board->m_pSearchContext->m_state.m_bySingleQueenSide, 255);
     board->m_dwSpecialHeuristics = 0x100000;

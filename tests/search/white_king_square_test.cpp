@@ -6,36 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
-#include "core/test_positions.h"
+#include "common/test_position.h"
 #include "register/position_analysis_cache.h"
 #include "search/mate_oracle.h"
 #include "search/reply_tests.h"
 
 namespace {
-
-// A root position with a search context, parsed from a FEN; odd plies = White to move.
-class TRoot {
-public:
-    TRoot(const char* fen, int plies) : m_position(true)
-    {
-        bool restricted = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(m_position, fen, restricted, enPassant, &error)) << fen << ": " << error;
-        m_position.m_wPliesLeft = static_cast<uint16_t>(plies);
-        m_position.m_wPliesAtRoot = static_cast<uint16_t>(plies);
-    }
-    ~TRoot() { FreeSearchContext(&m_position); }
-    TRoot(const TRoot&) = delete;
-    TRoot& operator=(const TRoot&) = delete;
-    TChessboard& operator*() { return m_position; }
-    TChessboard* operator->() { return &m_position; }
-
-private:
-    TChessboard m_position;
-};
 
 TSeaSnakeSquares NoSeaSnake() { return TSeaSnakeSquares{}; }
 
@@ -85,37 +63,37 @@ TEST(WhiteKingSquare, AnswersAgreeWithTheOracleWhenEveryReplyIsAsked)
          "Kh7 Rh2 mate"},
     };
     for (const TCase& c : cases) {
-        TRoot root(c.fen, 4);
+        TTestRoot root(c.fen, {4});
         EXPECT_EQ(RunKeepingPosition(*root, c.square, NoSeaSnake()), c.holds) << c.shows;
-        TRoot placed(c.placedFen, 4);
+        TTestRoot placed(c.placedFen, {4});
         EXPECT_EQ(mate_oracle::BlackLosesWithin(*placed, 1), c.holds) << "oracle: " << c.shows;
     }
 }
 
 TEST(WhiteKingSquare, RefusedSquaresAndStalemate)
 {
-    TRoot root("k7/7R/8/8/8/8/8/4K3 b - - 0 1", 4);
+    TTestRoot root("k7/7R/8/8/8/8/8/4K3 b - - 0 1", {4});
     EXPECT_FALSE(RunKeepingPosition(*root, "b7", NoSeaSnake())) << "next to the Black king";
     EXPECT_FALSE(RunKeepingPosition(*root, "a8", NoSeaSnake())) << "the Black king's own square";
     EXPECT_FALSE(AllBlackRepliesAllowMateWithWhiteKingOn(*root, 8, 0, NoSeaSnake(), nullptr, false)) << "off the board";
     EXPECT_FALSE(AllBlackRepliesAllowMateWithWhiteKingOn(*root, 1, -1, NoSeaSnake(), nullptr, false)) << "off the board";
     // Kb6 with the queen on c7 stalemates Black: no reply, but no win either.
-    TRoot stalemate("k7/2Q5/8/8/8/8/8/4K3 b - - 0 1", 4);
+    TTestRoot stalemate("k7/2Q5/8/8/8/8/8/4K3 b - - 0 1", {4});
     EXPECT_FALSE(RunKeepingPosition(*stalemate, "b6", NoSeaSnake()));
-    TRoot placed("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 4);
+    TTestRoot placed("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", {4});
     EXPECT_FALSE(mate_oracle::BlackLosesWithin(*placed, 1));
 }
 
 TEST(WhiteKingSquare, WhiteToMovePassesFirstAndReportFlagAnswersThroughTheOutByte)
 {
     // Three plies, White to move: after the pass Black has two plies, the same question as above.
-    TRoot white("k7/7R/8/8/8/8/8/4K3 w - - 0 1", 3);
+    TTestRoot white("k7/7R/8/8/8/8/8/4K3 w - - 0 1", {3});
     EXPECT_TRUE(RunKeepingPosition(*white, "b6", NoSeaSnake()));
     EXPECT_FALSE(RunKeepingPosition(*white, "d5", NoSeaSnake()));
-    TRoot tooShort("k7/7R/8/8/8/8/8/4K3 w - - 0 1", 1);
+    TTestRoot tooShort("k7/7R/8/8/8/8/8/4K3 w - - 0 1", {1});
     EXPECT_FALSE(RunKeepingPosition(*tooShort, "b6", NoSeaSnake())) << "no ply left for White's mate";
 
-    TRoot root("k7/7R/8/8/8/8/8/4K3 b - - 0 1", 4);
+    TTestRoot root("k7/7R/8/8/8/8/8/4K3 b - - 0 1", {4});
     uint8_t out = 0;
     EXPECT_FALSE(AllBlackRepliesAllowMateWithWhiteKingOn(*root, 1, 5, NoSeaSnake(), nullptr, true, &out));
     EXPECT_EQ(out, 1) << "b6 holds";
@@ -130,10 +108,10 @@ TEST(WhiteKingSquare, SeaSnakePieceRepliesArePassedOver)
     // The Black rook's checks refute Kb6 (the oracle agrees) unless it is the sea-snake piece, found on the
     // record's first square, on its pendulum square, or through the record's list.
     const char* fen = "k7/7R/8/8/8/8/4K3/r7 b - - 0 1";
-    TRoot placed("k7/7R/1K6/8/8/8/8/r7 b - - 0 1", 4);
+    TTestRoot placed("k7/7R/1K6/8/8/8/8/r7 b - - 0 1", {4});
     EXPECT_FALSE(mate_oracle::BlackLosesWithin(*placed, 1));
 
-    TRoot root(fen, 4);
+    TTestRoot root(fen, {4});
     EXPECT_FALSE(RunKeepingPosition(*root, "b6", NoSeaSnake()));
     EXPECT_TRUE(RunKeepingPosition(*root, "b6", SeaSnakeOn(Sq("a1"), Sq("a2"), BR))) << "first square";
     EXPECT_TRUE(RunKeepingPosition(*root, "b6", SeaSnakeOn(Sq("a2"), Sq("a1"), BR))) << "pendulum square";
@@ -159,9 +137,9 @@ TEST(WhiteKingSquare, PawnRepliesAskedOnlyWhenThePawnCouldCaptureAndNoOfficerMov
          "the knight on a8 (the sea-snake piece) can move: passed over"},
     };
     for (const TPawnCase& c : cases) {
-        TRoot placed(c.placedFen, 4);
+        TTestRoot placed(c.placedFen, {4});
         EXPECT_FALSE(mate_oracle::BlackLosesWithin(*placed, 1)) << "oracle: " << c.shows;
-        TRoot root(c.fen, 4);
+        TTestRoot root(c.fen, {4});
         EXPECT_EQ(RunKeepingPosition(*root, "f7", SeaSnakeOn(Sq("a8"), Sq("b6"), BN)), c.holds) << c.shows;
     }
 }
@@ -170,7 +148,7 @@ TEST(WhiteKingSquare, PositionRestoredAfterRemovingATrackedPieceUnderTheUnblockH
 {
     // Two White rooks (the first tracked one on b6), the unblock heuristic on and b6 listed as a moved Black
     // piece's square: the record comes back whole, mask and parameters included, whatever the answer.
-    TRoot root("k7/7R/1R6/8/8/8/8/4K3 b - - 0 1", 4);
+    TTestRoot root("k7/7R/1R6/8/8/8/8/4K3 b - - 0 1", {4});
     root->RebuildWhitePieceSquares();
     ASSERT_EQ(root->m_bPieceSquaresValid, 1);
     ASSERT_EQ(root->m_byWhiteRookSquares[0], Sq("b6"));

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "solving/defence_helpers.h"
 #include "heuristics/start_position_check.h"
@@ -26,9 +26,7 @@ struct TBlackToMove {
     TBlackToMove(const char* fen, int moves, TMove first)
     {
         TChessboard& root = *m_problem.m_pRoot;
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(root, fen, castling, enPassant, &error)) << error;
+        LoadFen(root, fen);
         root.m_pProblem = &m_problem;
         m_problem.SetMateInMoves(moves);
         CheckStartPosition(root, m_problem.m_nStipulationPlies, 1, nullptr);

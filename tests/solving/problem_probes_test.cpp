@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/problem_probes.h"
@@ -17,9 +17,7 @@ namespace {
 
 void LoadProblem(TChessProblem& problem, const char* fen, int moves)
 {
-    bool castling = false, enPassant = false;
-    std::string error;
-    ASSERT_TRUE(ParseFEN(*problem.m_pRoot, fen, castling, enPassant, &error)) << error;
+    LoadFen(*problem.m_pRoot, fen);
     problem.m_pRoot->m_pProblem = &problem;
     problem.SetMateInMoves(moves);
     problem.m_pRoot->m_wPliesAtRoot = problem.m_pRoot->m_wPliesLeft = problem.m_nStipulationPlies;
@@ -131,9 +129,7 @@ TEST(ProblemProbes, ConfirmManyQueensAndPawns)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TChessProblem problem;
-        bool castling = false, enPassant = false;
-        std::string error;
-        ASSERT_TRUE(ParseFEN(*problem.m_pRoot, c.fen, castling, enPassant, &error)) << error;
+        LoadFen(*problem.m_pRoot, c.fen);
         ui.m_answer = c.answer;
         ui.m_questions = 0;
         EXPECT_EQ(ConfirmManyQueensAndPawns(*problem.m_pRoot, c.window), c.expected);

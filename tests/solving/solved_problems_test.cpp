@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "register/chessboard_register.h"
 #include "search/solve_entry.h"
 #include "solving/solved_problems.h"
@@ -27,9 +27,7 @@ struct TDatabaseProblem {
     TDatabaseProblem(const char* fen, int moves, uint8_t solveMode)
     {
         TChessboard& root = *m_problem.m_pRoot;
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(root, fen, castling, enPassant, &error)) << error;
+        LoadFen(root, fen);
         root.m_pProblem = &m_problem;
         m_problem.SetMateInMoves(moves);
         m_problem.m_nSolveMode = solveMode;

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "common/test_position.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "core/texts/text_utils.h"
@@ -28,9 +28,7 @@ struct TFenProblem {
     TFenProblem(const char* fen, int moves)
     {
         m_pRoot = m_problem.m_pRoot;
-        bool castling = false, enPassant = false;
-        std::string error;
-        EXPECT_TRUE(ParseFEN(*m_pRoot, fen, castling, enPassant, &error)) << error;
+        LoadFen(*m_pRoot, fen);
         m_pRoot->m_pProblem = &m_problem;
         m_problem.SetMateInMoves(moves);
         CheckStartPosition(*m_pRoot, m_problem.m_nStipulationPlies, 1, nullptr);
@@ -162,8 +160,7 @@ TEST(StartPositionCheck, RefusesTheSideNotToMoveInCheck)
     TSolvingEnvironment environment;
     TChessProblem problem;
     TChessboard& root = *problem.m_pRoot;
-    bool castling = false, enPassant = false;
-    ASSERT_TRUE(ParseFEN(root, "2k5/8/8/8/8/8/8/2R1K3 w - - 0 1", castling, enPassant, nullptr));
+    LoadFen(root, "2k5/8/8/8/8/8/8/2R1K3 w - - 0 1");
     root.m_pProblem = &problem;
     try {
         CheckStartPosition(root, 3, 1, nullptr);
