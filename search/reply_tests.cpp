@@ -3,7 +3,7 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 #include "core/rules/special_heuristics.h"
 #include "register/position_analysis_cache.h"
@@ -38,18 +38,12 @@ bool OfficerMoveAvoidsMate(TChessboard& position)
         if (passed.m_board[square] < BB)
             continue; // not a Black officer
         const uint8_t count = passed.GenerateBlackPieceMoves(square, moves);
-        for (int i = 0; i < count; ++i) {
-            TChessboard& after = CopyToChildSlot(passed);
-            TMove move = moves[i];
-            const uint8_t made = after.MakeBlackMove(&move, false);
-            if (made == 0)
-                continue;
-            if (made & 0x80)
-                return true;
-            const bool mate = Short ? HasShortMate(after) : after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after);
-            if (!mate)
-                return true;
-        }
+        // A move that escapes, or that the mate test refutes, ends the walk.
+        const TReplyWalk walk = WalkBlackReplyList(passed, moves, count, [](TChessboard& after, const TMove&) {
+            return Short ? HasShortMate(after) : after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after);
+        });
+        if (walk.m_end != TReplyWalk::Complete)
+            return true;
     }
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -59,33 +59,27 @@ uint8_t JudgeStoredMateLength(int16_t plies, uint16_t bound)
 uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
 {
     const uint16_t e = bound != 0 ? bound : static_cast<uint16_t>(position.m_wPliesLeft - 1);
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool allKnown = true, played = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return KNOWN_ESCAPE;
-        played = true;
+    bool allKnown = true;
+    // The walk stops on a reply known to escape.
+    const TReplyWalk walk = WalkBlackReplies(position, [&](TChessboard& after, const TMove&) {
         const uint8_t stored = ProbeReply(after, e);
         if (stored == REG_MATE)
-            continue;
+            return true;
         if (stored != REG_NOT_FOUND)
-            return KNOWN_ESCAPE;
+            return false;
         if (e >= 3 && after.m_wPliesLeft >= 1 && HasShortMateAfterReply(after))
-            continue;
+            return true;
         const uint8_t judged = JudgeByPrecalculatedData(after, e);
         if (judged == 1)
-            continue;
+            return true;
         if (judged == 0)
-            return KNOWN_ESCAPE;
+            return false;
         allKnown = false;
-    }
-    if (played)
+        return true;
+    });
+    if (walk.m_end != TReplyWalk::Complete)
+        return KNOWN_ESCAPE;
+    if (walk.m_bMade)
         return allKnown ? KNOWN_MATES : KNOWN_PARTLY;
     return IsBlackInCheck(position) ? KNOWN_MATES : KNOWN_ESCAPE;
 }

@@ -12,7 +12,7 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/level_searches.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "solving/defence_helpers.h"
 #include "solving/full_solution.h"
 #include "solving/mate_from_position.h"

@@ -15,7 +15,7 @@
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 #include "search/stored_verdicts.h"
 #include "core/problem/ui_services.h"
