@@ -28,7 +28,8 @@ namespace {
 
 constexpr int16_t NO_PRECALCULATED_VERDICT = -1;
 
-bool IsUndecided(uint8_t result) { return result >= 252; }
+// An answer that settles nothing: the end of FindForcedMate depth, a repetition, passed on or doubtful.
+bool IsUndecided(uint8_t result) { return result >= NR_FFM_END; }
 
 // The move into the position is irreversible: a pawn stands on its target square, or it captured.
 bool IsIrreversible(const TChessboard& position)
@@ -405,7 +406,7 @@ void BlackDefenceThreadProc()
                 if (answer == 0 || answer == 1) {
                     fromRegister = true;
                     haveResult = true;
-                    result = answer == 0 ? 1 : 0;
+                    result = answer == 0 ? NR_MATE : NR_NO_MATE;
                     problem.SetMoveFlag(stored, false);
                 }
             }
