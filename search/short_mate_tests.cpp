@@ -347,17 +347,20 @@ bool HasWhiteMateInTwoByCandidates(TChessboard& position)
     return false;
 }
 
+bool HasWhiteMateWithinThreePlies(TChessboard& after)
+{
+    if (after.m_wPliesLeft <= 1)
+        return after.m_wPliesLeft == 1 && HasWhiteMateInOne(after);
+    if (after.m_wPliesLeft <= 3)
+        return HasWhiteMateInTwo(after);
+    TChessboard& limited = *ChildSlot(after);
+    limited = after;
+    limited.m_pParent = after.m_pParent;
+    limited.m_wPliesLeft = 3;
+    return HasWhiteMateInTwo(limited);
+}
+
 bool AllBlackRepliesAllowMateWithinThree(TChessboard& position)
 {
-    return DoAllBlackRepliesPass(position, [](TChessboard& after) {
-        if (after.m_wPliesLeft <= 1)
-            return after.m_wPliesLeft == 1 && HasWhiteMateInOne(after);
-        if (after.m_wPliesLeft <= 3)
-            return HasWhiteMateInTwo(after);
-        TChessboard& limited = *ChildSlot(after);
-        limited = after;
-        limited.m_pParent = after.m_pParent;
-        limited.m_wPliesLeft = 3;
-        return HasWhiteMateInTwo(limited);
-    });
+    return DoAllBlackRepliesPass(position, [](TChessboard& after) { return HasWhiteMateWithinThreePlies(after); });
 }

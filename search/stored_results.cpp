@@ -3,6 +3,7 @@
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/search_skeleton.h"
+#include "search/short_mate_tests.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ uint8_t ProbeReply(TChessboard& after, uint16_t bound)
         return REG_NOT_FOUND;
     TRegisterKeyMarker marker(after);
     return reg->Find(bound, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
-}
-
-// White mates within 3 plies after the reply (the mate-in-one test at 1 ply; a copy limited to 3 plies deeper).
-bool HasShortMateAfterReply(TChessboard& after)
-{
-    if (after.m_wPliesLeft == 1)
-        return HasWhiteMateInOne(after);
-    if (after.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(after);
-    TChessboard& limited = *ChildSlot(after);
-    limited = after;
-    limited.m_pParent = after.m_pParent;
-    limited.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(limited);
 }
 
 // Not yet complete: the precalculated endgame data cannot be read by the searches yet (no reader of a register's
@@ -67,7 +54,7 @@ uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
             return true;
         if (stored != REG_NOT_FOUND)
             return false;
-        if (e >= 3 && after.m_wPliesLeft >= 1 && HasShortMateAfterReply(after))
+        if (e >= 3 && HasWhiteMateWithinThreePlies(after))
             return true;
         const uint8_t judged = JudgeByPrecalculatedData(after, e);
         if (judged == 1)
