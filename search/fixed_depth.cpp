@@ -112,8 +112,9 @@ bool FixedDepthMateTest(TChessboard& position)
             cut = true;
             continue;
         }
-        const TReplyWalk walk = WalkBlackReplyList(
-            child, replies, ordered, [](TChessboard& after, const TMove&) { return TestAfterReply<Depth, Variant>(after); });
+        const TReplyWalk walk = WalkBlackReplyList(child, replies, ordered, [](TChessboard& after, const TMove&) {
+            return TestAfterReply<Depth, Variant>(after);
+        });
         if (!walk.AllPassed(child))
             continue;
         if constexpr (Variant == TFixedDepthVariant::WithoutProbe)

@@ -58,30 +58,21 @@ bool HasBlackReplyAvoidingShortMate(TChessboard& position, uint16_t excludedMove
     const uint8_t xFrom = static_cast<uint8_t>(excludedMove >> 8), xTo = static_cast<uint8_t>(excludedMove & 0xFF);
     TMove replies[MOVE_BUFFER_SIZE];
     const uint8_t count = GenerateBlackReplyList(position, replies);
-    for (int i = 0; i < count; ++i) {
-        if (replies[i].from == xFrom && replies[i].to == xTo)
-            continue;
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return true;
-        if (after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after))
-            continue;
-        if (after.m_wPliesLeft > 1 && HasShortMate(after))
-            continue;
-        if (reply.to != xTo)
-            return true;
-        if (after.m_wPliesLeft <= 1)
-            return true;
-        const bool avoids = after.m_wPliesLeft == 3 ? HasBlackOfficerMoveAvoidingMateInOne(after)
-                                                    : HasBlackOfficerMoveAvoidingShortMate(after);
-        if (avoids)
-            return true;
-    }
-    return false;
+    // The walk stops on a reply that avoids the short mate.
+    const TReplyWalk walk = WalkBlackReplyListExcept(
+        position, replies, count, [xFrom, xTo](const TMove& reply) { return reply.from == xFrom && reply.to == xTo; },
+        [xTo](TChessboard& after, const TMove& reply) {
+            if (after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after))
+                return true;
+            if (after.m_wPliesLeft > 1 && HasShortMate(after))
+                return true;
+            if (reply.to != xTo || after.m_wPliesLeft <= 1)
+                return false;
+            const bool avoids = after.m_wPliesLeft == 3 ? HasBlackOfficerMoveAvoidingMateInOne(after)
+                                                        : HasBlackOfficerMoveAvoidingShortMate(after);
+            return !avoids;
+        });
+    return walk.m_end != TReplyWalk::Complete;
 }
 
 bool CanWhiteMateOrPromoteSafely(TChessboard& position)

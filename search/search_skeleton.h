@@ -109,16 +109,20 @@ struct TReplyWalk {
 
 // Makes each reply of the list (count entries) on the position's child slot, in order, and hands the position
 // after it and the made move to the visitor: bool visitor(TChessboard& after, const TMove& reply), false to stop.
-// Replies the rules refuse are passed over; a reply made with the verdict that White can no longer mate ends the
-// walk as Escaped.
-template <class TVisitor>
-inline TReplyWalk WalkBlackReplyList(TChessboard& position, const TMove* replies, int count, TVisitor&& visitor)
+// Replies for which skip(reply) is true are passed over unmade, and so are those the rules refuse; a reply made
+// with the verdict that White can no longer mate ends the walk as Escaped. LegalityKnown: the list holds legal
+// moves only (the make-move routine skips its legality test).
+template <bool LegalityKnown = false, class TSkip, class TVisitor>
+inline TReplyWalk WalkBlackReplyListExcept(TChessboard& position, const TMove* replies, int count, TSkip&& skip,
+                                           TVisitor&& visitor)
 {
     TReplyWalk walk;
     for (int i = 0; i < count; ++i) {
+        if (skip(replies[i]))
+            continue;
         TChessboard& after = CopyToChildSlot(position);
         TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
+        const uint8_t made = after.MakeBlackMove(&reply, LegalityKnown);
         if (made == 0)
             continue;
         walk.m_bMade = true;
@@ -132,6 +136,14 @@ inline TReplyWalk WalkBlackReplyList(TChessboard& position, const TMove* replies
         }
     }
     return walk;
+}
+
+// The same with no reply passed over.
+template <bool LegalityKnown = false, class TVisitor>
+inline TReplyWalk WalkBlackReplyList(TChessboard& position, const TMove* replies, int count, TVisitor&& visitor)
+{
+    return WalkBlackReplyListExcept<LegalityKnown>(
+        position, replies, count, [](const TMove&) { return false; }, visitor);
 }
 
 // The same over Black's reply list (GenerateBlackReplyList).

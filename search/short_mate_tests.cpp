@@ -338,8 +338,8 @@ bool HasWhiteMateInTwoByCandidates(TChessboard& position)
         TMove move = candidates[i];
         if (child.MakeWhiteMove(&move) == 0)
             continue;
-        if (!DoAllBlackRepliesPass(child,
-                                   [](TChessboard& after) { return after.m_wPliesLeft != 0 && HasWhiteMateInOne(after); }))
+        const auto mateInOne = [](TChessboard& after) { return after.m_wPliesLeft != 0 && HasWhiteMateInOne(after); };
+        if (!DoAllBlackRepliesPass(child, mateInOne))
             continue;
         Store(position, true);
         return true;

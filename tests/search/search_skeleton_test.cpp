@@ -10,6 +10,7 @@
 #include "search/mate_oracle.h"
 
 #include "core/rules/special_heuristics.h"
+#include "core/test_positions.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_skeleton.h"
 #include "search/solve_bench.h"
@@ -60,6 +61,26 @@ TEST(WalkBlackRepliesTest, EndsAsTheRulesAndTheVisitorSay)
             EXPECT_EQ(visits, c.visits) << c.what;
         }
     }
+}
+
+TEST(WalkBlackRepliesTest, PassesOverTheSkippedRepliesUnmade)
+{
+    // Kxc2 would end the walk with the escape verdict; passed over, the walk completes over the other moves.
+    TSolveBench bench("8/8/8/8/8/8/1kR5/4K3 b - - 0 1", 4);
+    TMove replies[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(bench.m_root, replies);
+    const uint8_t c2 = Sq("c2");
+    int visits = 0;
+    const TReplyWalk walk = WalkBlackReplyListExcept(
+        bench.m_root, replies, count, [c2](const TMove& reply) { return reply.to == c2; },
+        [&](TChessboard&, const TMove& reply) {
+            ++visits;
+            EXPECT_NE(reply.to, c2);
+            return true;
+        });
+    EXPECT_EQ(static_cast<int>(walk.m_end), static_cast<int>(TReplyWalk::Complete));
+    EXPECT_TRUE(walk.m_bMade);
+    EXPECT_GT(visits, 0);
 }
 
 TEST(WalkBlackRepliesTest, EveryReplyAllowingMateInOneAgreesWithTheOracle)
@@ -160,8 +181,8 @@ TEST(RetryIfInterruptedTest, OnlyAMarkedAnswerIsSearchedAgain)
             ASSERT_TRUE(bench.m_problem.PostCommand(CMD_STOP, CMD_ALL_THREADS));
         }
         int k = 3;
-        EXPECT_EQ(static_cast<int>(RetryIfInterrupted(p, TPollKind::Replies, list, count, k)), static_cast<int>(c.retry))
-            << c.what;
+        const TRetry retry = RetryIfInterrupted(p, TPollKind::Replies, list, count, k);
+        EXPECT_EQ(static_cast<int>(retry), static_cast<int>(c.retry)) << c.what;
         EXPECT_EQ(k, c.k) << c.what;
         EXPECT_FALSE(IsPostponeInterrupted(p)) << c.what; // the mark is taken in every case
     }
