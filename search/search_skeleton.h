@@ -117,10 +117,13 @@ inline TReplyWalk WalkBlackReplyListExcept(TChessboard& position, const TMove* r
                                            TVisitor&& visitor)
 {
     TReplyWalk walk;
+    // The child slot of the position (the visitor's searches use the slots below it).
+    TChessboard& after = *ChildSlot(position);
     for (int i = 0; i < count; ++i) {
         if (skip(replies[i]))
             continue;
-        TChessboard& after = CopyToChildSlot(position);
+        after = position;
+        after.m_pParent = &position;
         TMove reply = replies[i];
         const uint8_t made = after.MakeBlackMove(&reply, LegalityKnown);
         if (made == 0)
