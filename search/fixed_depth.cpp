@@ -4,7 +4,7 @@
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/stored_verdicts.h"
 
 using board_lines::KingDistance;
@@ -112,18 +112,10 @@ bool FixedDepthMateTest(TChessboard& position)
             cut = true;
             continue;
         }
-        bool legal = false, failed = false;
-        for (int j = 0; j < ordered && !failed; ++j) {
-            TChessboard& after = CopyToChildSlot(child);
-            TMove reply = replies[j];
-            const uint8_t made = after.MakeBlackMove(&reply, false);
-            if (made == 0)
-                continue;
-            if (made != 1 || !TestAfterReply<Depth, Variant>(after))
-                failed = true;
-            legal = true;
-        }
-        if (failed || (!legal && !IsBlackInCheck(child)))
+        const TReplyWalk walk = WalkBlackReplyList(child, replies, ordered, [](TChessboard& after, const TMove&) {
+            return TestAfterReply<Depth, Variant>(after);
+        });
+        if (!walk.AllPassed(child))
             continue;
         if constexpr (Variant == TFixedDepthVariant::WithoutProbe)
             StateOf(position).m_mateMove = move;

@@ -10,7 +10,7 @@
 #include "search/mate_in_two.h"
 #include "search/leaf_mate_tests.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -158,10 +158,7 @@ uint8_t SearchMateNodeCaptureKnight(TChessboard& position, uint16_t depth, TMove
     // 5. Progress.
     const uint16_t plies = position.m_wPliesLeft;
     if (plies >= 5 && (plies - 5) % 6 == 0 && depth > 5) {
-        if (TProgressCallback callback = GetProgressCallback()) {
-            callback(&position, nullptr);
-            state.m_qwLastProgressTick = TickCount64();
-        }
+        ReportSearchProgress(position);
     }
 
     // 6. No move.
@@ -184,10 +181,10 @@ uint8_t SearchMateNodeCaptureKnight(TChessboard& position, uint16_t depth, TMove
         // again after the poll (which carries a postponement still pending out, or leaves, marked).
         if (takesKnight) {
             const bool mate = IsUnansweredKnightCapture(child, move.to) && SearchReplies(child) == NR_MATE;
-            if (TakePostponeInterrupted(position)) {
-                if (PollAfterInterruptedMove(position, TPollKind::Replies, moves, count, k) != TPollOutcome::Go)
+            if (const TRetry retry = RetryIfInterrupted(position, TPollKind::Replies, moves, count, k);
+                retry != TRetry::Settled) {
+                if (retry != TRetry::Again)
                     return NR_NO_MATE;
-                --k;
                 continue;
             }
             if (mate && !IsStoreForbidden(position)) {
@@ -198,10 +195,10 @@ uint8_t SearchMateNodeCaptureKnight(TChessboard& position, uint16_t depth, TMove
         }
         if (depth >= 2) {
             const bool mate = SearchRepliesCaptureKnight(child, static_cast<uint16_t>(depth - 1));
-            if (TakePostponeInterrupted(position)) {
-                if (PollAfterInterruptedMove(position, TPollKind::Replies, moves, count, k) != TPollOutcome::Go)
+            if (const TRetry retry = RetryIfInterrupted(position, TPollKind::Replies, moves, count, k);
+                retry != TRetry::Settled) {
+                if (retry != TRetry::Again)
                     return NR_NO_MATE;
-                --k;
                 continue;
             }
             if (mate) {
@@ -255,10 +252,10 @@ bool SearchRepliesCaptureKnight(TChessboard& position, uint16_t depth)
         if (!refuted)
             refuted = SearchMateNodeCaptureKnight(child, static_cast<uint16_t>(depth - 1), scratch) == NR_MATE;
         // Answered because of a postponement: the reply is searched again (see the White side above).
-        if (TakePostponeInterrupted(position)) {
-            if (PollAfterInterruptedMove(position, TPollKind::Replies, replies, count, k) != TPollOutcome::Go)
+        if (const TRetry retry = RetryIfInterrupted(position, TPollKind::Replies, replies, count, k);
+            retry != TRetry::Settled) {
+            if (retry != TRetry::Again)
                 return false;
-            --k;
             continue;
         }
         if (!refuted)

@@ -9,6 +9,7 @@
 #include "core/rules/search_hooks.h"
 #include "search/checking_scan.h"
 #include "search/mate_in_two.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -142,21 +143,9 @@ bool AllBlackRepliesAllowMateInOne(TChessboard& position)
             replies[count++] = MakeMove(king, king);
         }
     }
-    TChessboard* slot = ChildSlot(position);
-    bool played = false;
-    for (int i = 0; i < count; ++i) {
-        *slot = position;
-        slot->m_pParent = &position;
-        const uint8_t result = slot->MakeBlackMove(&replies[i], false);
-        if (result == 0)
-            continue;
-        if (result & 0x80)
-            return false;
-        played = true;
-        if (!HasWhiteMateInOne(*slot))
-            return false;
-    }
-    return played || position.m_chBlackKingChecker >= 0;
+    return WalkBlackReplyList(position, replies, count,
+                              [](TChessboard& after, const TMove&) { return HasWhiteMateInOne(after); })
+        .AllPassed(position);
 }
 
 // ---- Hooks of the position core ----

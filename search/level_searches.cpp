@@ -5,7 +5,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "search/quicker_mate.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 void SetCollectingPly(TChessboard& position, uint16_t plies) { StateOf(position).m_wCollectingPly = plies; }
 uint16_t GetCollectingPly(const TChessboard& position) { return StateOf(position).m_wCollectingPly; }
@@ -15,25 +15,17 @@ uint16_t GetCollectingPly(const TChessboard& position) { return StateOf(position
 template <int Level>
 uint8_t SearchMateNodeEdgePass(TChessboard& node)
 {
-    TSearchState& state = StateOf(node);
-    const uint32_t mask = node.m_dwSpecialHeuristics;
-    const uint32_t params = node.m_dwHeurParams;
-    const uint8_t edgePass = state.m_bEdgePass;
-    ++state.m_byEdgePassNesting;
-    uint32_t forced = mask | SH_KEEPKINGONTHEEDGE;
+    uint32_t forced = node.m_dwSpecialHeuristics | SH_KEEPKINGONTHEEDGE;
     const uint8_t* counts = node.m_byPieceCount;
     if (counts[PC_WHITE_QUEENS] == 0 && counts[PC_WHITE_ROOKS] == 0 &&
         counts[PC_WHITE_BISHOPS] + counts[PC_WHITE_KNIGHTS] <= 2 && CountWhitePiecesControllingBlackKingZone(node) > 0)
         forced |= SH_AREKINGSNEAR;
-    node.m_dwSpecialHeuristics = forced;
-    state.m_bEdgePass = 1;
-    node.m_dwHeurParams = node.ComputeHeurParams();
-    const uint8_t answer = SearchMateNodeImpl<Level, false>(node, 1);
-    --state.m_byEdgePassNesting;
-    node.m_dwSpecialHeuristics = mask;
-    node.m_dwHeurParams = params;
-    state.m_bEdgePass = edgePass;
-    return IsMateResult(answer) ? answer : NR_NO_MATE;
+    uint8_t answer;
+    {
+        const TEdgePassGuard edge(node, forced);
+        answer = SearchMateNodeImpl<Level>(node, 1);
+    }
+    return IsMateResult(answer) ? answer : uint8_t{NR_NO_MATE};
 }
 
 template <int Level>
@@ -64,7 +56,7 @@ bool IsMateForEveryBishopSquare(TChessboard& node)
             else
                 mated = LookForQuickerMateLevel2(node);
         }
-        if (!mated && !IsMateResult(SearchMateNodeImpl<Level, false>(node, 1))) {
+        if (!mated && !IsMateResult(SearchMateNodeImpl<Level>(node, 1))) {
             node = saved;
             node.m_byRestrictionMode = static_cast<uint8_t>((node.m_byRestrictionMode & ~3) | mode);
             node.m_dwHeurParams = node.ComputeHeurParams();

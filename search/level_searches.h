@@ -33,27 +33,27 @@
 // which probe the position after each reply themselves).
 inline uint8_t SearchMateNodeLevel1(TChessboard& node, uint8_t bProbeRegister)
 {
-    return SearchMateNodeImpl<1, false>(node, bProbeRegister);
+    return SearchMateNodeImpl<1>(node, bProbeRegister);
 }
 inline uint8_t SearchMateNodeLevel2(TChessboard& node, uint8_t bProbeRegister)
 {
-    return SearchMateNodeImpl<2, false>(node, bProbeRegister);
+    return SearchMateNodeImpl<2>(node, bProbeRegister);
 }
 
 // ---- Reply searches (Black to move, after a White move) ------------------------------------------------------
 // Level 1: the reply search of the analysed position (with the defence bookkeeping); it calls the level-2
 // node search. Level 2: the reply search below it.
-inline uint8_t SearchRepliesAtLevel1(TChessboard& position) { return SearchRepliesImpl<1, false>(position); }
-inline uint8_t SearchRepliesAtLevel2(TChessboard& position) { return SearchRepliesImpl<2, false>(position); }
+inline uint8_t SearchRepliesAtLevel1(TChessboard& position) { return SearchRepliesImpl<1>(position); }
+inline uint8_t SearchRepliesAtLevel2(TChessboard& position) { return SearchRepliesImpl<2>(position); }
 // The reply search with SH_KEEPKINGONTHEEDGE forced first; the second, plain pass runs when the first proves
 // no mate.
 inline uint8_t SearchRepliesAtLevel1TwoPass(TChessboard& position)
 {
-    return SearchRepliesTwoPassImpl<1, false>(position);
+    return SearchRepliesTwoPassImpl<1>(position);
 }
 inline uint8_t SearchRepliesAtLevel2TwoPass(TChessboard& position)
 {
-    return SearchRepliesTwoPassImpl<2, false>(position);
+    return SearchRepliesTwoPassImpl<2>(position);
 }
 
 // The collecting ply of the level-1 reply search: at this many plies left it examines every reply instead of

@@ -11,7 +11,7 @@
 #include "platform/system.h"
 #include "search/level_searches.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 

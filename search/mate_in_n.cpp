@@ -12,7 +12,7 @@
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
 #include "search/safe_moves.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 using board_lines::KingDistance;
 
@@ -134,18 +134,13 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
     // 4. Progress.
     const int played = position.m_wPliesAtRoot - plies;
     if ((plies & 31) == 11 && (plies == 11 || played >= 11)) {
-        if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-            callback(&position, nullptr);
-            state.m_qwLastProgressTick = TickCount64();
-        }
+        ReportSearchProgress(position);
     }
 
     // 5. Quicker-mate pre-test without SH_FINDFORCEDMATE.
     {
-        const uint32_t mask = position.m_dwSpecialHeuristics;
-        const uint32_t params = position.m_dwHeurParams;
-        position.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_FINDFORCEDMATE);
-        position.m_dwHeurParams = position.ComputeHeurParams();
+        TSpecialHeuristicsGuard heuristics(position);
+        heuristics.Set(heuristics.SavedMask() & ~static_cast<uint32_t>(SH_FINDFORCEDMATE));
         bool found;
         uint16_t cap;
         if (bound <= 15) {
@@ -158,8 +153,7 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
             cap = std::min<uint16_t>(7, plies);
             found = LookForQuickerMateUpTo7(position);
         }
-        position.m_dwSpecialHeuristics = mask;
-        position.m_dwHeurParams = params;
+        heuristics.Restore();
         if (found) {
             // The drivers' zugzwang-triangle try (only on nodes with more than 20 plies left) proves its mate
             // with a search of the node's full plies, not within the cap.

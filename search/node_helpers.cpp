@@ -7,7 +7,7 @@
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
 #include "search/scheduler.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -61,27 +61,16 @@ bool IsBlackKingDrivenToEdge(const TChessboard& node)
 template <bool Recording>
 uint8_t SearchWithEdgePassImpl(TChessboard& node)
 {
-    TSearchState& state = StateOf(node);
-    const uint32_t mask = node.m_dwSpecialHeuristics;
-    const uint32_t params = node.m_dwHeurParams;
-    const uint8_t edgePass = state.m_bEdgePass;
-
-    ++state.m_byEdgePassNesting;
     // Not yet complete: SH_AREKINGSNEAR is added with few White minor pieces once the list of White pieces
     // controlling the Black king's zone exists; without it the pass restricts White less, never wrongly.
-    node.m_dwSpecialHeuristics = mask | SH_KEEPKINGONTHEEDGE;
-    state.m_bEdgePass = 1;
-    node.m_dwHeurParams = node.ComputeHeurParams();
     uint8_t answer;
-    if constexpr (Recording)
-        answer = SearchMateNodeRecordingMove(node, 1);
-    else
-        answer = SearchMateNode(node, 1);
-    --state.m_byEdgePassNesting;
-
-    node.m_dwSpecialHeuristics = mask;
-    node.m_dwHeurParams = params;
-    state.m_bEdgePass = edgePass;
+    {
+        const TEdgePassGuard edge(node, node.m_dwSpecialHeuristics | SH_KEEPKINGONTHEEDGE);
+        if constexpr (Recording)
+            answer = SearchMateNodeRecordingMove(node, 1);
+        else
+            answer = SearchMateNode(node, 1);
+    }
     return answer == NR_MATE ? NR_MATE : NR_NO_MATE;
 }
 
@@ -169,26 +158,15 @@ uint8_t GetTempoCheckingMoves(TChessboard& node, TMove* out)
         TMove check = checks[c];
         if (child.MakeWhiteMove(&check) == 0)
             continue;
-        TMove replies[MOVE_BUFFER_SIZE];
-        const uint8_t replyCount = GenerateBlackReplyList(child, replies);
-        bool rejected = false;
-        for (int r = 0; r < replyCount && !rejected; ++r) {
-            TChessboard& after = CopyToChildSlot(child);
-            TMove reply = replies[r];
-            const uint8_t made = after.MakeBlackMove(&reply, false);
-            if (made == 0)
-                continue;
-            if (made & 0x80) {
-                rejected = true;
-            } else if (reply.from == blackLast.to && reply.to == blackLast.from) {
-                rejected = FindRepeatedPosition(after, after.m_wPliesAtRoot) != nullptr;
-            } else if (reply.to == blackLast.from) {
-                rejected = after.m_wPliesLeft <= 1 || HasBlackOfficerMoveAvoidingShortMate(after);
-            } else {
-                rejected = true;
-            }
-        }
-        if (!rejected && written < 255)
+        // The walk stops on a rejected reply.
+        const TReplyWalk walk = WalkBlackReplies(child, [&blackLast](TChessboard& after, const TMove& reply) {
+            if (reply.from == blackLast.to && reply.to == blackLast.from)
+                return FindRepeatedPosition(after, after.m_wPliesAtRoot) == nullptr;
+            if (reply.to == blackLast.from)
+                return after.m_wPliesLeft > 1 && !HasBlackOfficerMoveAvoidingShortMate(after);
+            return false;
+        });
+        if (walk.m_end == TReplyWalk::Complete && written < 255)
             out[written++] = check;
     }
     return written;

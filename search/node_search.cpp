@@ -19,7 +19,7 @@
 #include "search/levels.h"
 #include "search/quicker_mate.h"
 #include "search/scheduler.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 using board_lines::KingDistance;
 
@@ -243,10 +243,9 @@ bool ShouldTryEdgePass(const TChessboard& position)
     return true;
 }
 
-template <int Level, bool Logged, bool Recording>
+template <int Level, bool Recording>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 {
-    static_assert(!Logged, "the logging members come with the analysis log");
     static_assert(Level >= 0 && Level <= 2);
     TSearchState& state = StateOf(node);
     const uint16_t p = node.m_wPliesLeft;
@@ -322,18 +321,9 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
     // 5. Progress, and a root move that another search has proven already.
     if ((p & 15) == 9 && (p == 9 || r - p >= 9)) {
-        if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-            callback(&node, nullptr);
-            state.m_qwLastProgressTick = TickCount64();
-        }
-        if (IsRootMoveAlreadyKey(node)) {
-            while (!node.m_pProblem->PostCommand(CMD_STOP, state.m_shThreadId)) {
-                if (MustLeave(node))
-                    return NR_NO_MATE;
-                YieldTimeSlice();
-            }
-            state.m_bOwnStopPosted = 1;
-        }
+        ReportSearchProgress(node);
+        if (IsRootMoveAlreadyKey(node) && !PostOwnStop(node))
+            return NR_NO_MATE;
     }
 
     // 6. One-colour re-check.
@@ -400,7 +390,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
     // 8. Fan-out to the multithreading level.
     if (!Recording && !handedOver && !incremental && count > 1 && FanOutApplies(node)) {
-        const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, Logged);
+        const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, false);
         if (answer == NR_REPETITION) {
             RepetitionPly(state, p + 1) = RepetitionPly(state, p);
             return NR_REPETITION;
@@ -517,24 +507,26 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if (searched) {
             } else if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
                 edgeDistanceZero && ShouldTryEdgePass(child))
-                answer = SearchRepliesTwoPassImpl<Level, Logged>(child);
+                answer = SearchRepliesTwoPassImpl<Level>(child);
             else
-                answer = SearchRepliesImpl<Level, Logged>(child);
+                answer = SearchRepliesImpl<Level>(child);
             // The replies answered because of a postponement: the move is not settled. A postponement still
             // pending is carried out (or this node leaves, marked, below its level); then the move is searched
             // again, also when another thread has carried the postponement out meanwhile.
-            if (!searched && TakePostponeInterrupted(node)) {
+            if (!searched) {
                 bool skipped = false;
-                const TPollOutcome outcome =
-                    PollAfterInterruptedMove(node, TPollKind::Node, moves, count, k, &skipped);
-                if (outcome == TPollOutcome::Return0)
+                switch (RetryIfInterrupted(node, TPollKind::Node, moves, count, k, &skipped)) {
+                case TRetry::Settled:
+                    break;
+                case TRetry::Again:
+                    if (skipped)
+                        ++unsettled;
+                    continue;
+                case TRetry::Return0:
                     return NR_NO_MATE;
-                if (outcome == TPollOutcome::Return1)
+                case TRetry::Return1:
                     return Recording ? NR_NO_MATE : NR_MATE;
-                if (skipped)
-                    ++unsettled;
-                --k;
-                continue;
+                }
             }
 
             if (answer == NR_NO_MATE || answer == NR_NO_ENTRY)
@@ -629,7 +621,7 @@ struct TCollectFlags {
 
 // The body of the reply loop; list is the level-1 call's effort list (null for the other levels and with no
 // plies left).
-template <int Level, bool Logged>
+template <int Level>
 uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffortList* list)
 {
     TSearchState& state = StateOf(position);
@@ -815,16 +807,16 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                 if constexpr (Level == 0)
                     answer = SearchMateNode(child, 1);
                 else
-                    answer = SearchMateNodeImpl<2, Logged>(child, 0);
+                    answer = SearchMateNodeImpl<2>(child, 0);
             }
             // An answer given because of a postponement (a White node one ply below the level answers 1, deeper
             // ones 0) settles nothing: a postponement still pending is carried out here (or the loop leaves,
             // marked, below its level), and the reply is searched again, also when another thread has carried
             // the postponement out meanwhile.
-            if (TakePostponeInterrupted(position)) {
-                if (PollAfterInterruptedMove(position, TPollKind::Replies, replies, count, j) != TPollOutcome::Go)
+            if (const TRetry retry = RetryIfInterrupted(position, TPollKind::Replies, replies, count, j);
+                retry != TRetry::Settled) {
+                if (retry != TRetry::Again)
                     return NR_NO_MATE;
-                --j;
                 continue;
             }
             if (!mated) {
@@ -908,59 +900,49 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
 
 } // namespace
 
-template <int Level, bool Logged>
+template <int Level>
 uint8_t SearchRepliesImpl(TChessboard& position)
 {
-    static_assert(!Logged, "the logging reply loop comes with the analysis log");
     if constexpr (Level == 1) {
         if (position.m_wPliesLeft == 0)
-            return SearchRepliesBody<1, Logged>(position, nullptr);
+            return SearchRepliesBody<1>(position, nullptr);
         // The best defence is chosen (by the list's destructor) only when every reply was mated; a stop, a
         // postponement or an escape leaves nothing to choose from.
         TDefenceEffortList list(position.m_pProblem);
-        const uint8_t answer = SearchRepliesBody<1, Logged>(position, &list);
+        const uint8_t answer = SearchRepliesBody<1>(position, &list);
         if (answer != NR_MATE)
             list.Clear();
         return answer;
     } else {
-        return SearchRepliesBody<Level, Logged>(position, nullptr);
+        return SearchRepliesBody<Level>(position, nullptr);
     }
 }
 
-template <int Level, bool Logged>
+template <int Level>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
-    const uint32_t mask = position.m_dwSpecialHeuristics;
-    const uint32_t params = position.m_dwHeurParams;
+    const TSpecialHeuristicsGuard heuristics(position);
     const uint8_t edgePass = state.m_bEdgePass;
-
-    ++state.m_byEdgePassNesting;
-    position.m_dwSpecialHeuristics = mask | SH_KEEPKINGONTHEEDGE;
-    state.m_bEdgePass = 1;
-    position.m_dwHeurParams = position.ComputeHeurParams();
-    uint8_t answer = SearchRepliesImpl<Level, Logged>(position);
-    --state.m_byEdgePassNesting;
-
-    position.m_dwSpecialHeuristics = mask;
-    position.m_dwHeurParams = params;
-    state.m_bEdgePass = edgePass;
+    uint8_t answer;
+    {
+        const TEdgePassGuard edge(position, heuristics.SavedMask() | SH_KEEPKINGONTHEEDGE);
+        answer = SearchRepliesImpl<Level>(position);
+    }
     // A first pass that answered because of a postponement goes up marked, without the second pass.
     if (!IsMateResult(answer) && !IsPostponeInterrupted(position))
-        answer = SearchRepliesImpl<Level, Logged>(position);
-    position.m_dwSpecialHeuristics = mask;
-    position.m_dwHeurParams = params;
+        answer = SearchRepliesImpl<Level>(position);
     state.m_bEdgePass = edgePass;
     return answer;
 }
 
-template uint8_t SearchMateNodeImpl<0, false>(TChessboard&, uint8_t);
-template uint8_t SearchMateNodeImpl<1, false>(TChessboard&, uint8_t);
-template uint8_t SearchMateNodeImpl<2, false>(TChessboard&, uint8_t);
-template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
-template uint8_t SearchRepliesImpl<0, false>(TChessboard&);
-template uint8_t SearchRepliesImpl<1, false>(TChessboard&);
-template uint8_t SearchRepliesImpl<2, false>(TChessboard&);
-template uint8_t SearchRepliesTwoPassImpl<0, false>(TChessboard&);
-template uint8_t SearchRepliesTwoPassImpl<1, false>(TChessboard&);
-template uint8_t SearchRepliesTwoPassImpl<2, false>(TChessboard&);
+template uint8_t SearchMateNodeImpl<0>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<1>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<2>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<0, true>(TChessboard&, uint8_t);
+template uint8_t SearchRepliesImpl<0>(TChessboard&);
+template uint8_t SearchRepliesImpl<1>(TChessboard&);
+template uint8_t SearchRepliesImpl<2>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<0>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<1>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<2>(TChessboard&);

@@ -3,43 +3,43 @@
 //
 // SearchMateNode answers for a position with White to move and p plies left (p odd) whether White forces mate
 // within p plies; SearchReplies, for the position right after a White move (Black to move), whether every legal
-// Black reply is answered by mate within the plies that remain. Both return a node result (search_support.h):
+// Black reply is answered by mate within the plies that remain. Both return a node result (search_skeleton.h):
 // 1 mate, 0 no mate, 255 doubtful, 253 (or another value of 252 or below as a signed byte) a repetition that
 // reaches above, 254 passed on.
 //
-// The family members differ by level (0 the mate search; 1 and 2 the analysis of Black's defence) and by the
-// analysis log; they are one template (levels 1 and 2: level_searches.h). The members with the log are not
-// built yet.
+// The family members differ by level (0 the mate search; 1 and 2 the analysis of Black's defence); they are one
+// template (levels 1 and 2: level_searches.h).
 #pragma once
 
 #include <cstdint>
 
 #include "core/rules/chessboard.h"
+#include "search/search_skeleton.h"
 
 // Recording: the member that also writes the mating move into the context's mating-move slot (see
 // SearchMateNodeRecordingMove).
-template <int Level, bool Logged, bool Recording = false>
+template <int Level, bool Recording = false>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister);
-template <int Level, bool Logged>
+template <int Level>
 uint8_t SearchRepliesImpl(TChessboard& position);
-template <int Level, bool Logged>
+template <int Level>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position);
 
-extern template uint8_t SearchMateNodeImpl<0, false>(TChessboard&, uint8_t);
-extern template uint8_t SearchMateNodeImpl<1, false>(TChessboard&, uint8_t);
-extern template uint8_t SearchMateNodeImpl<2, false>(TChessboard&, uint8_t);
-extern template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
-extern template uint8_t SearchRepliesImpl<0, false>(TChessboard&);
-extern template uint8_t SearchRepliesImpl<1, false>(TChessboard&);
-extern template uint8_t SearchRepliesImpl<2, false>(TChessboard&);
-extern template uint8_t SearchRepliesTwoPassImpl<0, false>(TChessboard&);
-extern template uint8_t SearchRepliesTwoPassImpl<1, false>(TChessboard&);
-extern template uint8_t SearchRepliesTwoPassImpl<2, false>(TChessboard&);
+extern template uint8_t SearchMateNodeImpl<0>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<1>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<2>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<0, true>(TChessboard&, uint8_t);
+extern template uint8_t SearchRepliesImpl<0>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<1>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<2>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<0>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<1>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<2>(TChessboard&);
 
 // bProbeRegister 1: the temporary register is asked about the node first.
 inline uint8_t SearchMateNode(TChessboard& node, uint8_t bProbeRegister)
 {
-    return SearchMateNodeImpl<0, false>(node, bProbeRegister);
+    return SearchMateNodeImpl<0>(node, bProbeRegister);
 }
 // The node search that records the mating move: the same verdicts, without probing the temporary register or
 // the solved sub-positions and without the one-colour bishop proof. On 1 the context's mating-move slot
@@ -49,11 +49,11 @@ inline uint8_t SearchMateNode(TChessboard& node, uint8_t bProbeRegister)
 // cannot name the mating move), so every 1 comes with its move.
 inline uint8_t SearchMateNodeRecordingMove(TChessboard& node, uint8_t flag)
 {
-    return SearchMateNodeImpl<0, false, true>(node, flag);
+    return SearchMateNodeImpl<0, true>(node, flag);
 }
-inline uint8_t SearchReplies(TChessboard& position) { return SearchRepliesImpl<0, false>(position); }
+inline uint8_t SearchReplies(TChessboard& position) { return SearchRepliesImpl<0>(position); }
 // The reply loop with the Black king held on the edge first, then (when that proves nothing) normally.
-inline uint8_t SearchRepliesTwoPass(TChessboard& position) { return SearchRepliesTwoPassImpl<0, false>(position); }
+inline uint8_t SearchRepliesTwoPass(TChessboard& position) { return SearchRepliesTwoPassImpl<0>(position); }
 
 // Whether the node search uses the two-pass reply loop for the position after White's move.
 bool ShouldTryEdgePass(const TChessboard& position);

@@ -7,7 +7,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -31,20 +31,16 @@ bool IsQueenTriangleMovePreferred(TChessboard& position, const TMove& move, cons
     if (after.MakeWhiteMove(&made) == 0)
         return false;
 
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(after, replies);
+    // The walk stops on the first reply that leaves the triangle's board.
     TChessboard* leaving = nullptr;
-    for (int i = 0; i < count && leaving == nullptr; ++i) {
-        TChessboard& reply = CopyToChildSlot(after);
-        TMove r = replies[i];
-        const uint8_t result = reply.MakeBlackMove(&r, false);
-        if (result == 0)
-            continue;
-        if (result & 0x80)
-            return false;
-        if (!MatchesStoredBoardExceptQueenAndRook(reply, triangle))
-            leaving = &reply;
-    }
+    const TReplyWalk walk = WalkBlackReplies(after, [&](TChessboard& reply, const TMove&) {
+        if (MatchesStoredBoardExceptQueenAndRook(reply, triangle))
+            return true;
+        leaving = &reply;
+        return false;
+    });
+    if (walk.m_end == TReplyWalk::Escaped)
+        return false;
     if (leaving == nullptr)
         return true;
 

@@ -4,7 +4,7 @@
 
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/zugzwang_triangles.h"
 
 namespace {
@@ -258,22 +258,7 @@ bool DoesWhiteMoveForceQuickMate(TChessboard& position, TMove move)
     TChessboard& child = CopyToChildSlot(position);
     if (child.MakeWhiteMove(&move) == 0)
         return false;
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(child, replies);
-    bool legal = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(child);
-        TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return false;
-        legal = true;
-        if (!LookForQuickerMateUpTo<13>(after))
-            return false;
-    }
-    return legal || IsBlackInCheck(child);
+    return DoAllBlackRepliesPass(child, [](TChessboard& after) { return LookForQuickerMateUpTo<13>(after); });
 }
 
 bool LookForQuickerMateByLFQMDepth(TChessboard& position)

@@ -4,7 +4,7 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 #include "core/rules/special_heuristics.h"
 #include "register/position_analysis_cache.h"
@@ -39,18 +39,12 @@ bool OfficerMoveAvoidsMate(TChessboard& position)
         if (passed.m_board[square] < BB)
             continue; // not a Black officer
         const uint8_t count = passed.GenerateBlackPieceMoves(square, moves);
-        for (int i = 0; i < count; ++i) {
-            TChessboard& after = CopyToChildSlot(passed);
-            TMove move = moves[i];
-            const uint8_t made = after.MakeBlackMove(&move, false);
-            if (made == 0)
-                continue;
-            if (made & 0x80)
-                return true;
-            const bool mate = Short ? HasShortMate(after) : after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after);
-            if (!mate)
-                return true;
-        }
+        // A move that escapes, or that the mate test refutes, ends the walk.
+        const TReplyWalk walk = WalkBlackReplyList(passed, moves, count, [](TChessboard& after, const TMove&) {
+            return Short ? HasShortMate(after) : after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after);
+        });
+        if (walk.m_end != TReplyWalk::Complete)
+            return true;
     }
     return false;
 }
@@ -65,30 +59,21 @@ bool HasBlackReplyAvoidingShortMate(TChessboard& position, uint16_t excludedMove
     const uint8_t xFrom = static_cast<uint8_t>(excludedMove >> 8), xTo = static_cast<uint8_t>(excludedMove & 0xFF);
     TMove replies[MOVE_BUFFER_SIZE];
     const uint8_t count = GenerateBlackReplyList(position, replies);
-    for (int i = 0; i < count; ++i) {
-        if (replies[i].from == xFrom && replies[i].to == xTo)
-            continue;
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return true;
-        if (after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after))
-            continue;
-        if (after.m_wPliesLeft > 1 && HasShortMate(after))
-            continue;
-        if (reply.to != xTo)
-            return true;
-        if (after.m_wPliesLeft <= 1)
-            return true;
-        const bool avoids = after.m_wPliesLeft == 3 ? HasBlackOfficerMoveAvoidingMateInOne(after)
-                                                    : HasBlackOfficerMoveAvoidingShortMate(after);
-        if (avoids)
-            return true;
-    }
-    return false;
+    // The walk stops on a reply that avoids the short mate.
+    const TReplyWalk walk = WalkBlackReplyListExcept(
+        position, replies, count, [xFrom, xTo](const TMove& reply) { return reply.from == xFrom && reply.to == xTo; },
+        [xTo](TChessboard& after, const TMove& reply) {
+            if (after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after))
+                return true;
+            if (after.m_wPliesLeft > 1 && HasShortMate(after))
+                return true;
+            if (reply.to != xTo || after.m_wPliesLeft <= 1)
+                return false;
+            const bool avoids = after.m_wPliesLeft == 3 ? HasBlackOfficerMoveAvoidingMateInOne(after)
+                                                        : HasBlackOfficerMoveAvoidingShortMate(after);
+            return !avoids;
+        });
+    return walk.m_end != TReplyWalk::Complete;
 }
 
 bool CanWhiteMateOrPromoteSafely(TChessboard& position)

@@ -19,7 +19,7 @@
 #include "search/levels.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 
 std::atomic<int32_t> SolvingTimeLimitSeconds{-1};
@@ -170,8 +170,9 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
     }
 }
 
-template <bool Logged>
-uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
+} // namespace
+
+uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record)
 {
     TChessboard& P = *record.m_pPosition;
     TRootChessboard& root = *record.m_pRoot;
@@ -283,11 +284,8 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
                     } else if (r == NR_MATE) {
                         key = true;
                     } else {
-                        SettleCandidate(root, i, (r & 0x80) && P.m_bySolveKind == PASS_FINAL ? NR_NO_MATE : r);
-                        if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-                            callback(&root, nullptr);
-                            state.m_qwLastProgressTick = TickCount64();
-                        }
+                        SettleCandidate(root, i, (r & 0x80) && P.m_bySolveKind == PASS_FINAL ? uint8_t{NR_NO_MATE} : r);
+                        ReportSearchProgress(root, state);
                     }
                 }
             }
@@ -307,10 +305,7 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
                                            problem.m_wsDescription.c_str());
             }
             problem.AddKeyMove(M);
-            if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-                callback(&root, nullptr);
-                state.m_qwLastProgressTick = TickCount64();
-            }
+            ReportSearchProgress(root, state);
         }
         problem.AdvanceProgress();
         take = takeNext(problem.m_settings.m_bLetAnalyzeTheSameMoveInTwoThreads != 0);
@@ -319,7 +314,9 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
     return found ? 1 : 0;
 }
 
-template <bool Interactive, bool Logged>
+namespace {
+
+template <bool Interactive>
 int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer)
 {
     TChessProblem& problem = *root.m_pProblem;
@@ -376,10 +373,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
     int8_t result = 0;
     problem.m_fProgressPercent.exchange(0.0f);
     root.m_wStateFlags |= SF_ROOT;
-    if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-        callback(&root, nullptr);
-        rootState.m_qwLastProgressTick = TickCount64();
-    }
+    ReportSearchProgress(root);
     if (count == 0 || problem.m_byCommand.load() >= CMD_STOP)
         return 0;
     if (root.m_wThreadCount > MAX_ROOT_THREADS)
@@ -417,8 +411,6 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
             state.m_byThreadCount = static_cast<uint8_t>(T);
             state.m_byPlyMoveCount[root.m_wPliesLeft] = count;
             state.m_pPlyMoves[root.m_wPliesLeft] = candidates;
-            if (Logged)
-                state.m_pMovesLog = nullptr;
             records.push_back(std::move(record));
         }
     } catch (const std::bad_alloc&) {
@@ -568,10 +560,7 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
     TChessboard& position = *record.m_pPosition;
     TChessProblem& problem = *position.m_pProblem;
     try {
-        if (problem.m_settings.m_bLogMoves)
-            SolveFirstMoveCandidateLogged(record);
-        else
-            SolveFirstMoveCandidate(record);
+        SolveFirstMoveCandidate(record);
     } catch (...) {
         record.m_error = CaptureWorkerError();
         record.m_nResult.store(2);
@@ -593,25 +582,13 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
     return 1;
 }
 
-uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record) { return SolveFirstMoveCandidateImpl<false>(record); }
-uint8_t SolveFirstMoveCandidateLogged(TRootThreadRecord& record) { return SolveFirstMoveCandidateImpl<true>(record); }
 
 int8_t SolveFirstMovesInThreads(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer)
 {
-    return SolveFirstMovesInThreadsImpl<false, false>(root, plies, keyMoves, bAllowEarlyAnswer);
-}
-int8_t SolveFirstMovesInThreadsLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
-                                      uint8_t bAllowEarlyAnswer)
-{
-    return SolveFirstMovesInThreadsImpl<false, true>(root, plies, keyMoves, bAllowEarlyAnswer);
+    return SolveFirstMovesInThreadsImpl<false>(root, plies, keyMoves, bAllowEarlyAnswer);
 }
 int8_t SolveFirstMovesInThreadsInteractive(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
                                            uint8_t bAllowEarlyAnswer)
 {
-    return SolveFirstMovesInThreadsImpl<true, false>(root, plies, keyMoves, bAllowEarlyAnswer);
-}
-int8_t SolveFirstMovesInThreadsInteractiveLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
-                                                 uint8_t bAllowEarlyAnswer)
-{
-    return SolveFirstMovesInThreadsImpl<true, true>(root, plies, keyMoves, bAllowEarlyAnswer);
+    return SolveFirstMovesInThreadsImpl<true>(root, plies, keyMoves, bAllowEarlyAnswer);
 }

@@ -29,20 +29,15 @@ struct TRootThreadRecord {
     TRootThreadRecord& operator=(const TRootThreadRecord&) = delete;
 };
 
-// The four drivers (by the window handle and LogMoves): 1 a key (or a solution limit), 0 none (also after a
+// The two drivers (by the window handle): 1 a key (or a solution limit), 0 none (also after a
 // stop), 127 a required heuristic is missing, -N: run with N threads instead (nothing searched).
 int8_t SolveFirstMovesInThreads(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer);
-int8_t SolveFirstMovesInThreadsLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
-                                      uint8_t bAllowEarlyAnswer);
 int8_t SolveFirstMovesInThreadsInteractive(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
                                            uint8_t bAllowEarlyAnswer);
-int8_t SolveFirstMovesInThreadsInteractiveLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
-                                                 uint8_t bAllowEarlyAnswer);
 
 // The worker's thread procedure and its work.
 uint32_t SolveFirstMovesThreadProc(void* record);
 uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record);
-uint8_t SolveFirstMoveCandidateLogged(TRootThreadRecord& record);
 
 // Process-wide values of the solving control that the drivers read.
 extern std::atomic<int32_t> SolvingTimeLimitSeconds;  // -1: no limit

@@ -12,7 +12,7 @@
 #include "platform/system.h"
 #include "search/levels.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 

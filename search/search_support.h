@@ -1,4 +1,4 @@
-// What the mate searches share: node-result codes, the command-slot poll, the temporary-register probes and
+// What the mate searches share: the command-slot poll, the temporary-register probes and
 // stores under the board key, the move lists of one side, and the stand-ins of the subsystems that prune and
 // order moves under the special heuristics.
 //
@@ -15,15 +15,7 @@
 #include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 
-// ---- Node results (one signed byte) -------------------------------------------------------------------------
-constexpr uint8_t NR_NO_MATE = 0;
-constexpr uint8_t NR_MATE = 1;
-constexpr uint8_t NR_NOT_SPLIT = 128;    // fan-outs only: the caller searches the moves itself
-constexpr uint8_t NR_FFM_END = 252;      // end of FindForcedMate depth; the solve entry's early answer
-constexpr uint8_t NR_REPETITION = 253;   // the answer depends on a position above (see the repetition-ply table)
-constexpr uint8_t NR_NO_ENTRY = 254;
-constexpr uint8_t NR_DOUBTFUL = 255;
-
+// ---- Node results (the named values: search_skeleton.h) ----------------------------------------------------
 inline bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
 
 // Passes of the solve entry (the position's pass byte, m_bySolveKind).
@@ -171,30 +163,6 @@ inline TChessboard& CopyToChildSlot(TChessboard& position)
     *child = position;
     child->m_pParent = &position;
     return *child;
-}
-
-// Black to move: every Black reply (the reply list) is made on the next stack slot and the position after it must
-// pass the test. A reply answered 255 (White can no longer mate) fails at once. True when every made reply
-// passed and one was made, or when none could be made and Black is in check (Black is mated).
-template <class TTest>
-bool DoAllBlackRepliesPass(TChessboard& position, TTest&& test)
-{
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool made = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t result = child.MakeBlackMove(&reply, false);
-        if (result == 0)
-            continue;
-        if (result & 0x80)
-            return false;
-        made = true;
-        if (!test(child))
-            return false;
-    }
-    return made || IsBlackInCheck(position);
 }
 
 // ---- Stand-ins of subsystems that come later ----------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 using board_lines::KingDistance;
 using predicates::MaterialValue;
@@ -125,15 +125,10 @@ bool IsAnsweredByNarrowCheck(TChessboard& after)
         n = FilterLegalBlackMoves(c, replies, n);
         if (n > 2)
             continue;
-        bool works = true;
-        for (int j = 0; j < n && works; ++j) {
-            TChessboard& d = CopyToChildSlot(c);
-            TMove reply = replies[j];
-            const uint8_t made = d.MakeBlackMove(&reply, false);
-            if (made >= 128 || (made != 0 && (d.m_wPliesLeft == 0 || !HasWhiteMateInOne(d))))
-                works = false;
-        }
-        if (works)
+        const TReplyWalk walk = WalkBlackReplyList(c, replies, n, [](TChessboard& d, const TMove&) {
+            return d.m_wPliesLeft != 0 && HasWhiteMateInOne(d);
+        });
+        if (walk.m_end == TReplyWalk::Complete)
             return true;
     }
     return false;
@@ -151,37 +146,25 @@ uint8_t SearchWithDoubtfulEscapes(TChessboard& p)
         TMove move = moves[i];
         if (child.MakeWhiteMove(&move) == 0)
             continue;
-        TMove replies[MOVE_BUFFER_SIZE];
-        const uint8_t n = GenerateBlackReplyList(child, replies);
-        bool made = false, failed = false, escape = false;
-        for (int j = 0; j < n && !failed; ++j) {
-            TChessboard& after = CopyToChildSlot(child);
-            TMove reply = replies[j];
-            const uint8_t r = after.MakeBlackMove(&reply, false);
-            if (r == 0)
-                continue;
-            if (r != 1) {
-                failed = true;
-                break;
-            }
-            made = true;
+        bool escape = false;
+        const TReplyWalk walk = WalkBlackReplies(child, [&](TChessboard& after, const TMove&) {
             if (after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after))
-                continue;
+                return true;
             if constexpr (Follow == TFollowUp::CheckWithFewReplies)
                 if (IsAnsweredByNarrowCheck(after))
-                    continue;
+                    return true;
             if (EscapeRefutes(child, after))
-                failed = true;
-            else
-                escape = true;
-        }
-        if (failed)
+                return false;
+            escape = true;
+            return true;
+        });
+        if (walk.m_end != TReplyWalk::Complete)
             continue;
         if (escape) {
             doubtful = true;
             continue;
         }
-        if (made || IsBlackInCheck(child))
+        if (walk.AllPassed(child))
             return SHORT_MATE_FOUND;
     }
     return doubtful ? SHORT_MATE_DOUBTFUL : SHORT_MATE_NONE;
@@ -356,19 +339,8 @@ bool HasWhiteMateInTwoByCandidates(TChessboard& position)
         TMove move = candidates[i];
         if (child.MakeWhiteMove(&move) == 0)
             continue;
-        TMove replies[MOVE_BUFFER_SIZE];
-        const uint8_t n = GenerateBlackReplyList(child, replies);
-        bool made = false, failed = false;
-        for (int j = 0; j < n && !failed; ++j) {
-            TChessboard& after = CopyToChildSlot(child);
-            TMove reply = replies[j];
-            const uint8_t r = after.MakeBlackMove(&reply, false);
-            if (r == 0)
-                continue;
-            made = true;
-            failed = r != 1 || after.m_wPliesLeft == 0 || !HasWhiteMateInOne(after);
-        }
-        if (failed || (!made && !IsBlackInCheck(child)))
+        const auto mateInOne = [](TChessboard& after) { return after.m_wPliesLeft != 0 && HasWhiteMateInOne(after); };
+        if (!DoAllBlackRepliesPass(child, mateInOne))
             continue;
         Store(position, true);
         return true;
@@ -376,34 +348,20 @@ bool HasWhiteMateInTwoByCandidates(TChessboard& position)
     return false;
 }
 
+bool HasWhiteMateWithinThreePlies(TChessboard& after)
+{
+    if (after.m_wPliesLeft <= 1)
+        return after.m_wPliesLeft == 1 && HasWhiteMateInOne(after);
+    if (after.m_wPliesLeft <= 3)
+        return HasWhiteMateInTwo(after);
+    TChessboard& limited = *ChildSlot(after);
+    limited = after;
+    limited.m_pParent = after.m_pParent;
+    limited.m_wPliesLeft = 3;
+    return HasWhiteMateInTwo(limited);
+}
+
 bool AllBlackRepliesAllowMateWithinThree(TChessboard& position)
 {
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool made = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t r = after.MakeBlackMove(&reply, false);
-        if (r == 0)
-            continue;
-        if (r >= 128)
-            return false;
-        made = true;
-        bool mate;
-        if (after.m_wPliesLeft <= 1)
-            mate = after.m_wPliesLeft == 1 && HasWhiteMateInOne(after);
-        else if (after.m_wPliesLeft <= 3)
-            mate = HasWhiteMateInTwo(after);
-        else {
-            TChessboard& limited = *ChildSlot(after);
-            limited = after;
-            limited.m_pParent = after.m_pParent;
-            limited.m_wPliesLeft = 3;
-            mate = HasWhiteMateInTwo(limited);
-        }
-        if (!mate)
-            return false;
-    }
-    return made || IsBlackInCheck(position);
+    return DoAllBlackRepliesPass(position, [](TChessboard& after) { return HasWhiteMateWithinThreePlies(after); });
 }

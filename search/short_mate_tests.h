@@ -29,8 +29,11 @@ uint8_t HasWhiteMateInThreeByCheckOrDoubtful(TChessboard& position);
 // piece near the Black king. Probe: stored mate within 3 plies true, stored no-mate of 3 or more false; stores
 // mate (3 plies) when true.
 bool HasWhiteMateInTwoByCandidates(TChessboard& position);
-// Black to move: every legal reply leaves White a mate (in one at 1 ply, else within 3 plies); no legal reply:
-// true in check, false in stalemate.
+// White to move after Black's reply: White mates within 3 plies (the mate-in-one test at 1 ply; a copy limited to
+// 3 plies with more left); false with no plies left.
+bool HasWhiteMateWithinThreePlies(TChessboard& after);
+// Black to move: every legal reply leaves White a mate (HasWhiteMateWithinThreePlies); no legal reply: true in
+// check, false in stalemate.
 bool AllBlackRepliesAllowMateWithinThree(TChessboard& position);
 
 // Figure tests of SH_DONTLETFIGUREUNBLOCK (position after a Black reply, index of a tracked figure: its square

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <sstream>
 
 #include "core/problem/chess_problem.h"
@@ -17,12 +16,11 @@
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
-#include "search/logged_solve.h"
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
 #include "search/root_drivers.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/stored_verdicts.h"
 
 namespace {
@@ -142,25 +140,9 @@ bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t p
     return false;
 }
 
-namespace {
-
-// The logged entry closes the thread's moves log on every way out.
-class TMovesLogCloser {
-public:
-    explicit TMovesLogCloser(TSearchState& state) : m_state(state) {}
-    ~TMovesLogCloser() { CloseMovesLog(m_state); }
-    TMovesLogCloser(const TMovesLogCloser&) = delete;
-    TMovesLogCloser& operator=(const TMovesLogCloser&) = delete;
-
-private:
-    TSearchState& m_state;
-};
-
-// The solve entry and its twin with the full-analysis log: one body, the log calls under Logged.
-template <bool Logged>
-uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                            bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                            uint8_t startPass)
+uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                        uint8_t startPass)
 {
     TSearchState& state = StateOf(position);
     TChessProblem& problem = *position.m_pProblem;
@@ -189,9 +171,6 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     state.m_shThreadId = 0;
     state.m_byThreadCount = 1;
     state.m_byRelaxationScratch = 0;
-    [[maybe_unused]] std::optional<TMovesLogCloser> logCloser;
-    if constexpr (Logged)
-        logCloser.emplace(state);
 
     // 3. Precalculated data. Not yet complete: no precalculated data are loaded, so their lookups stay off.
     position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
@@ -285,23 +264,16 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
             }
             state.m_currentRootMove = move;
             EnterPlyIndex(position, k);
-            if constexpr (Logged)
-                LogMove(child, move, true);
 
             bool key = false;
             if (pass == PASS_QUICK && plies >= 2) {
                 key = ConfirmQuickly(child);
             } else if (IsWhiteMovePruned(child, pass)) {
-                if constexpr (Logged)
-                    LogResult(child, NR_DOUBTFUL);
                 ++unsettled;
                 continue;
             } else {
                 TakePostponeInterrupted(position);
-                if constexpr (Logged)
-                    results[k] = static_cast<uint8_t>(SearchRepliesLogged(child));
-                else
-                    results[k] = SearchReplies(child);
+                results[k] = SearchReplies(child);
                 // Answered because of a postponement: nothing is proven. A postponement still pending is carried
                 // out (or the pass ends); then the move is searched again unless the placement put it later.
                 if (TakePostponeInterrupted(position)) {
@@ -335,10 +307,7 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
             if (results[k] & 0x80)
                 ++unsettled;
             if (keyMoves != nullptr) {
-                if (TProgressCallback callback = GetProgressCallback(); callback != nullptr) {
-                    callback(&position, nullptr);
-                    state.m_qwLastProgressTick = TickCount64();
-                }
+                ReportSearchProgress(position);
             }
             if (pass != PASS_QUICK)
                 problem.AdvanceProgress();
@@ -354,30 +323,12 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     return result;
 }
 
-} // namespace
-
 size_t SolutionLimit(const TChessProblem& problem)
 {
     return (problem.m_dwFileOptions & FO_STOPONDUAL)   ? 2
            : (problem.m_dwFileOptions & FO_STOPON3SOL) ? 3
            : (problem.m_dwFileOptions & FO_STOPON4SOL) ? 4
                                                          : SIZE_MAX;
-}
-
-uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                        uint8_t startPass)
-{
-    return FindMateInPliesImpl<false>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
-                                      bClearRegister, bPrepareOnly, bReportEnd, startPass);
-}
-
-uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                              uint8_t startPass)
-{
-    return FindMateInPliesImpl<true>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
-                                     bClearRegister, bPrepareOnly, bReportEnd, startPass);
 }
 
 std::string MoveToCoordinates(const TMove& move)

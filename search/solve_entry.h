@@ -22,12 +22,6 @@ constexpr uint8_t SOLVE_EARLY_ANSWER = 252;
 uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
                         bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
                         uint8_t startPass);
-// The same solve with the full-analysis log (setting LogMoves): every root move and every cut is written to the
-// thread's moves log, the replies are searched by the logging reply loop, and the moves log is closed on return.
-// Same arguments and results.
-uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                              uint8_t startPass);
 
 // The list holds a move with the same from square, to square and promotion kind.
 bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind);

@@ -2,7 +2,8 @@
 
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
+#include "search/short_mate_tests.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ uint8_t ProbeReply(TChessboard& after, uint16_t bound)
         return REG_NOT_FOUND;
     TRegisterKeyMarker marker(after);
     return reg->Find(bound, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
-}
-
-// White mates within 3 plies after the reply (the mate-in-one test at 1 ply; a copy limited to 3 plies deeper).
-bool HasShortMateAfterReply(TChessboard& after)
-{
-    if (after.m_wPliesLeft == 1)
-        return HasWhiteMateInOne(after);
-    if (after.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(after);
-    TChessboard& limited = *ChildSlot(after);
-    limited = after;
-    limited.m_pParent = after.m_pParent;
-    limited.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(limited);
 }
 
 // Not yet complete: the precalculated endgame data cannot be read by the searches yet (no reader of a register's
@@ -59,33 +46,27 @@ uint8_t JudgeStoredMateLength(int16_t plies, uint16_t bound)
 uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
 {
     const uint16_t e = bound != 0 ? bound : static_cast<uint16_t>(position.m_wPliesLeft - 1);
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool allKnown = true, played = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = after.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return KNOWN_ESCAPE;
-        played = true;
+    bool allKnown = true;
+    // The walk stops on a reply known to escape.
+    const TReplyWalk walk = WalkBlackReplies(position, [&](TChessboard& after, const TMove&) {
         const uint8_t stored = ProbeReply(after, e);
         if (stored == REG_MATE)
-            continue;
+            return true;
         if (stored != REG_NOT_FOUND)
-            return KNOWN_ESCAPE;
-        if (e >= 3 && after.m_wPliesLeft >= 1 && HasShortMateAfterReply(after))
-            continue;
+            return false;
+        if (e >= 3 && HasWhiteMateWithinThreePlies(after))
+            return true;
         const uint8_t judged = JudgeByPrecalculatedData(after, e);
         if (judged == 1)
-            continue;
+            return true;
         if (judged == 0)
-            return KNOWN_ESCAPE;
+            return false;
         allKnown = false;
-    }
-    if (played)
+        return true;
+    });
+    if (walk.m_end != TReplyWalk::Complete)
+        return KNOWN_ESCAPE;
+    if (walk.m_bMade)
         return allKnown ? KNOWN_MATES : KNOWN_PARTLY;
     return IsBlackInCheck(position) ? KNOWN_MATES : KNOWN_ESCAPE;
 }

@@ -7,7 +7,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 using board_lines::KingDistance;
 using board_lines::Sign;
@@ -80,8 +80,7 @@ uint16_t FindZugzwangDepth(TChessboard& position)
         IsMobileBlackPawnGuardedByListedPiece(position))
         return 0;
 
-    const uint32_t savedMask = position.m_dwSpecialHeuristics;
-    const uint32_t savedParams = position.m_dwHeurParams;
+    const TSpecialHeuristicsGuard heuristics(position);
     const int8_t savedChecker = position.m_chBlackKingChecker;
     position.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_REDUCTIONTOGLOBREGPOS);
     const uint16_t n = static_cast<uint16_t>(std::min((pl / 3 | 1) + 1, 14));
@@ -122,8 +121,6 @@ uint16_t FindZugzwangDepth(TChessboard& position)
         break;
     }
     position.m_chBlackKingChecker = savedChecker;
-    position.m_dwSpecialHeuristics = savedMask;
-    position.m_dwHeurParams = savedParams;
     return found;
 }
 
@@ -154,17 +151,17 @@ bool TryZugzwangTriangles(TChessboard& position, TMove* move, TZugzwangTriangle*
     triangle.m_byFlags[0] = 1; // pattern active
     triangle.m_byFlags[1] = 1; // board valid
     std::memcpy(triangle.m_board, position.m_board, 64);
-    const uint32_t savedMask = position.m_dwSpecialHeuristics;
-    const uint32_t savedParams = position.m_dwHeurParams;
-    position.m_dwSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
-    position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags | ZUGZWANG_TRIED_FLAG);
-    position.m_dwHeurParams = position.ComputeHeurParams();
-    state.m_bNoZugzwangTry = 1;
-    const uint8_t result = SearchMateNodeRecordingMove(position, 1);
-    state.m_bNoZugzwangTry = 0;
-    triangle.m_byFlags[0] = 0;
-    position.m_dwSpecialHeuristics = savedMask;
-    position.m_dwHeurParams = savedParams;
+    uint8_t result;
+    {
+        const TSpecialHeuristicsGuard heuristics(position);
+        position.m_dwSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
+        position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags | ZUGZWANG_TRIED_FLAG);
+        position.m_dwHeurParams = position.ComputeHeurParams();
+        state.m_bNoZugzwangTry = 1;
+        result = SearchMateNodeRecordingMove(position, 1);
+        state.m_bNoZugzwangTry = 0;
+        triangle.m_byFlags[0] = 0;
+    }
     if (result == NR_MATE) {
         if (move != nullptr)
             *move = state.m_mateMove;

@@ -13,7 +13,7 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/level_searches.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "solving/defence_helpers.h"
 #include "solving/full_solution.h"
 #include "solving/mate_from_position.h"
@@ -29,7 +29,8 @@ namespace {
 
 constexpr int16_t NO_PRECALCULATED_VERDICT = -1;
 
-bool IsUndecided(uint8_t result) { return result >= 252; }
+// An answer that settles nothing: the end of FindForcedMate depth, a repetition, passed on or doubtful.
+bool IsUndecided(uint8_t result) { return result >= NR_FFM_END; }
 
 // The move into the position is irreversible: a pawn stands on its target square, or it captured.
 bool IsIrreversible(const TChessboard& position)
@@ -409,7 +410,7 @@ void BlackDefenceThreadProc()
                 if (answer == 0 || answer == 1) {
                     fromRegister = true;
                     haveResult = true;
-                    result = answer == 0 ? 1 : 0;
+                    result = answer == 0 ? NR_MATE : NR_NO_MATE;
                     problem.SetMoveFlag(stored, false);
                 }
             }

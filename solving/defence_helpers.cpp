@@ -16,7 +16,7 @@
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 #include "search/stored_verdicts.h"
 #include "core/problem/ui_services.h"
@@ -538,23 +538,12 @@ TMove FindBestLookingDefence(TChessboard& position, uint16_t count, const TMove*
 bool HasForcedUniqueLine(TChessboard& position)
 {
     TSearchStateSaver saver(position);
-    TMove moves[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(position, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard* after = nullptr;
-        const uint8_t made = MakeReply(position, moves[i], after);
-        if (made == REFUSED)
-            continue;
-        if (made == SURE_DEFENCE)
-            return false;
-        TChessboard& y = *after;
+    // The walk stops on the first reply after which White's unique key forces the line.
+    const TReplyWalk walk = WalkBlackReplies(position, [](TChessboard& y, const TMove&) {
         const TMoveList keys = SearchKeyMoves(y, y.m_wPliesLeft);
-        if (keys.Size() != 1)
-            continue;
-        if (y.m_wPliesLeft == 1 || IsUniqueKeyMoveForcing(y, *keys.Item(0)))
-            return true;
-    }
-    return false;
+        return keys.Size() != 1 || (y.m_wPliesLeft != 1 && !IsUniqueKeyMoveForcing(y, *keys.Item(0)));
+    });
+    return walk.m_end == TReplyWalk::Stopped;
 }
 
 bool IsUniqueKeyMoveForcing(TChessboard& position, const TMove& key)

@@ -10,7 +10,7 @@
 #include "core/rules/special_heuristics.h"
 #include "core/texts/text_utils.h"
 #include "platform/sync.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 #include "solving/mate_from_position.h"
 #include "solving/progress_reports.h"

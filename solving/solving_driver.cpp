@@ -197,7 +197,7 @@ std::string MoveListText(const TMoveList& moves, const TChessboard& start)
 }
 
 // One attempt of the engine on the start position: with two or more threads the root driver (the windowed one
-// when a window is given, the logged twins with LogMoves), else the solve entry on this thread. threads := the
+// when a window is given), else the solve entry on this thread. threads := the
 // thread count the engine ran with. The answer as a signed byte: 0 or 1, 127 (a required heuristic is missing),
 // or -N for a request to run with N threads.
 int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bool window, bool permission,
@@ -209,14 +209,11 @@ int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bo
         const uint16_t plies = problem.m_nStipulationPlies;
         const uint8_t allow = permission ? 1 : 0;
         if (window)
-            return problem.m_settings.m_bLogMoves != 0
-                       ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
-                       : SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
-        return problem.m_settings.m_bLogMoves != 0 ? SolveFirstMovesInThreadsLogged(*root, plies, keys, allow)
-                                                   : SolveFirstMovesInThreads(*root, plies, keys, allow);
+            return SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
+        return SolveFirstMovesInThreads(*root, plies, keys, allow);
     }
-    // Not yet complete: the logging twin of the solve entry comes with the analysis log; with LogMoves on the
-    // one-thread solve runs without the log.
+    // Not yet complete: the full-analysis log (setting LogMoves) comes with the analysis log; until then every
+    // solve runs without it.
     threads = 1;
     return static_cast<int8_t>(FindMateInPlies(start, problem.m_nStipulationPlies, &keys, false, permission,
                                                problem.m_settings.m_bClearRegisterOnStartSolving != 0, false, true, 1));

@@ -5,7 +5,7 @@
 #include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/stored_verdicts.h"
 
 namespace {

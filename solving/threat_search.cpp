@@ -11,7 +11,7 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -24,37 +24,23 @@ bool AllRepliesAllowMate(TChessboard& afterWhite, uint16_t length)
     count = FilterLegalBlackMoves(afterWhite, replies, count);
     if (count == 0)
         return false;
-    bool made = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(afterWhite);
-        TMove reply = replies[i];
-        const uint8_t result = child.MakeBlackMove(&reply, true);
-        if (result == 0)
-            continue;
-        if (result & 0x80)
-            return false;
-        made = true;
-        bool mate;
-        if (length == 3) {
-            mate = HasWhiteMateInOne(child);
-        } else if (length == 5) {
-            if (child.m_wPliesLeft <= 1) {
-                mate = HasWhiteMateInOne(child);
-            } else if (child.m_wPliesLeft > 3) {
-                TChessboard& cut = *ChildSlot(child);
-                cut = child;
-                cut.m_wPliesLeft = 3;
-                mate = HasWhiteMateInTwo(cut);
-            } else {
-                mate = HasWhiteMateInTwo(child);
-            }
-        } else {
-            mate = HasWhiteMateInThree(child);
-        }
-        if (!mate)
-            return false;
-    }
-    return made;
+    // The list holds legal replies only.
+    const auto mates = [length](TChessboard& child, const TMove&) {
+        if (length == 3)
+            return HasWhiteMateInOne(child);
+        if (length != 5)
+            return HasWhiteMateInThree(child);
+        if (child.m_wPliesLeft <= 1)
+            return HasWhiteMateInOne(child);
+        if (child.m_wPliesLeft <= 3)
+            return HasWhiteMateInTwo(child);
+        TChessboard& cut = *ChildSlot(child);
+        cut = child;
+        cut.m_wPliesLeft = 3;
+        return HasWhiteMateInTwo(cut);
+    };
+    const TReplyWalk walk = WalkBlackReplyList<true>(afterWhite, replies, count, mates);
+    return walk.m_end == TReplyWalk::Complete && walk.m_bMade;
 }
 
 uint32_t RootBucketCount(const TChessboard& position)

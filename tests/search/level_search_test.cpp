@@ -15,7 +15,7 @@
 #include "search/level_reply_search.h"
 #include "search/level_searches.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "search/node_search.h"
 #include "search/root_drivers.h"
 #include "search/scheduler.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 
 namespace {

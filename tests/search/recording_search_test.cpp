@@ -1,5 +1,5 @@
 // The node search that records the mating move, its helpers, the screening of White candidates by the special
-// heuristics and the logged solve entry.
+// heuristics.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@
 #include "search/candidate_screening.h"
 #include "search/node_helpers.h"
 #include "search/node_search.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 
 namespace {
@@ -339,34 +339,5 @@ TEST(CandidateScreeningTest, FlightLimitOfTheSurroundedKing)
         TMove move = MakeMove(c.m_from, c.m_to, c.m_promotion);
         ASSERT_NE(child.MakeWhiteMove(&move), 0) << c.m_what;
         EXPECT_EQ(AssertSurroundedFlightLimit(node, child), c.m_nLimit) << c.m_what;
-    }
-}
-
-// ---- Logged solve entry --------------------------------------------------------------------------------------------
-
-TEST(LoggedSolveTest, SameKeysAsTheSilentEntry)
-{
-    const TMateCase cases[] = {
-        {"k7/pp1P4/1n6/1K6/4N3/8/8/7B w - - 0 1", 2},
-        {"8/4pp2/1p5P/8/N4Kb1/2bbpQ1R/3PPp1N/6k1 w - - 0 1", 2},
-        {"5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w KQ - 0 1", 3},
-        {"k7/P7/K7/5p2/8/7B/4p1P1/8 w - - 0 1", 3},
-    };
-    for (const TMateCase& c : cases) {
-        const uint16_t plies = static_cast<uint16_t>(2 * c.m_nMoves - 1);
-        std::vector<std::string> keys[2];
-        uint8_t results[2];
-        for (int logged = 0; logged < 2; ++logged) {
-            TBench bench(c.m_fen, plies);
-            TMoveList list;
-            results[logged] =
-                logged ? FindMateInPliesLogged(bench.m_root, plies, &list, false, false, true, false, false, 1)
-                       : FindMateInPlies(bench.m_root, plies, &list, false, false, true, false, false, 1);
-            for (size_t i = 0; i < list.Size(); ++i)
-                keys[logged].push_back(MoveToCoordinates(*list.Item(i)));
-            EXPECT_EQ(StateOf(bench.m_root).m_pMovesLog, nullptr);
-        }
-        EXPECT_EQ(results[0], results[1]) << c.m_fen;
-        EXPECT_EQ(keys[0], keys[1]) << c.m_fen;
     }
 }

@@ -22,7 +22,7 @@
 #include "search/mate_in_n.h"
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
-#include "search/search_support.h"
+#include "search/search_skeleton.h"
 #include "search/solve_entry.h"
 
 namespace {
