@@ -35,8 +35,8 @@ TEST(HeuristicPositionTests, MaterialAndQueenMobility)
     TChessboard p = MakePosition({{"a1", WK}, {"c8", WN}, {"a8", BQ}, {"a7", BP}, {"b7", BP}, {"h5", BK}}, 2);
     const uint8_t squares[] = {Sq("d4"), 200, Sq("a8")};
     EXPECT_TRUE(p.HasPieceValuedBelow(1, squares, 1)); // an empty square is worth 0
-    EXPECT_FALSE(p.HasPieceValuedBelow(3, squares + 1, 9)); // 200 is skipped, the queen is worth 9
-    EXPECT_TRUE(p.HasPieceValuedBelow(3, squares + 1, 10));
+    EXPECT_FALSE(p.HasPieceValuedBelow(2, squares + 1, 9)); // 200 is skipped, the queen is worth 9
+    EXPECT_TRUE(p.HasPieceValuedBelow(2, squares + 1, 10));
 
     EXPECT_TRUE(p.IsBlackQueenNearlyTrapped(Sq("a8"))); // b8 and the capture on c8
     TChessboard open = MakePosition({{"a1", WK}, {"a8", BQ}, {"a7", BP}, {"b7", BP}, {"h5", BK}}, 2);
