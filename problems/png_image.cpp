@@ -8,6 +8,7 @@
 #include <new>
 
 #include <png.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +26,7 @@ std::string PngMessage(const png_image& image) { return image.message[0] != 0 ? 
 // whatever libpng still buffers or inflates.
 constexpr png_alloc_size_t PNG_MAX_CHUNK_BYTES = 1 << 20;
 constexpr png_uint_32 PNG_MAX_KEPT_CHUNKS = 16;
+constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
 
 // A reader's libpng state and the message of the error that ended it.
 struct TPngReader {
@@ -72,6 +74,16 @@ bool PeekPngSides(FILE* file, png_uint_32& width, png_uint_32& height)
     width = png_get_uint_32(head + 16);
     height = png_get_uint_32(head + 20);
     return true;
+}
+
+// Whether a file may hold that many bytes deflated (deflate expands data at most 1032 times); true for anything
+// but a regular file, whose size cannot be told in advance.
+bool CanHoldDeflated(FILE* file, uint64_t bytes)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    return bytes <= DEFLATE_MAX_EXPANSION * static_cast<uint64_t>(status.st_size);
 }
 
 struct TFileCloser {
@@ -124,6 +136,12 @@ bool ReadPngFile(const std::string& path, TBgraImage& image, std::string& error)
     height = png_get_image_height(png, info);
     if (!WithinPictureLimits(width, height))
         return tooLarge(width, height);
+    // A file too short to hold the picture's samples is refused before the picture is allocated.
+    const uint64_t storedBytes =
+        (static_cast<uint64_t>(width) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8 * height;
+    if (!CanHoldDeflated(input, storedBytes))
+        return cannotRead("the file is too short for a picture of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
 
     // Any colour type and depth becomes 8-bit blue, green, red and alpha (255 where the file has no alpha).
     // Colour values are taken as stored: no gamma correction.

@@ -325,18 +325,27 @@ TEST(DiagramRecognitionTest, PngReaderColourTypes)
     std::remove(path.c_str());
 }
 
-// A 44-byte file whose text chunk claims 2 GB is refused without that much memory ever being taken.
-TEST(DiagramRecognitionTest, PngReaderIgnoresTheLengthsThatChunksClaim)
+// Small files that claim much: a text chunk of 2 GB in a 44-byte file, a picture of 64 Mpixels in 80 bytes. Both
+// are refused without that memory ever being taken.
+TEST(DiagramRecognitionTest, PngReaderTakesNoMemoryForWhatTheFileCannotHold)
 {
-    const std::string contents = PngStart(8, 8) + Chunk("tEXt", "abc", 0x7FFFFFFF).substr(0, 11);
-    ASSERT_EQ(contents.size(), 44u);
+    struct TCase {
+        const char* m_pName;
+        std::string m_contents;
+    };
+    const TCase cases[] = {
+        {"text chunk of 2 GB", PngStart(8, 8) + Chunk("tEXt", "abc", 0x7FFFFFFF).substr(0, 11)},
+        {"8192 x 8192 pixels", PngStart(8192, 8192) + PngData(std::string("\0\0\0\0", 4))},
+    };
     const std::string path = TempPath("claims.png");
-    std::ofstream(path, std::ios::binary) << contents;
-    TBgraImage image;
-    std::string error;
-    bool read = true;
-    EXPECT_LT(PeakMemoryGrowthMb([&] { read = ReadPngFile(path, image, error); }), 256);
+    for (const TCase& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.m_contents;
+        TBgraImage image;
+        std::string error;
+        bool read = true;
+        EXPECT_LT(PeakMemoryGrowthMb([&] { read = ReadPngFile(path, image, error); }), 64) << c.m_pName;
+        EXPECT_FALSE(read) << c.m_pName;
+        EXPECT_NE(error.find("Cannot read"), std::string::npos) << c.m_pName << ": " << error;
+    }
     std::remove(path.c_str());
-    EXPECT_FALSE(read);
-    EXPECT_NE(error.find("Cannot read"), std::string::npos) << error;
 }
