@@ -62,6 +62,16 @@ bool WithinPictureLimits(png_uint_32 width, png_uint_32 height)
     return width <= PNG_MAX_SIDE && height <= PNG_MAX_SIDE && static_cast<uint64_t>(width) * height <= PNG_MAX_PIXELS;
 }
 
+// The size of a regular file; false for anything else (a pipe cannot be measured nor read twice).
+bool RegularFileSize(FILE* file, uint64_t& size)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    size = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
 // The sides in the header chunk at the start of a PNG file; false when the file does not start so. The file is
 // rewound.
 bool PeekPngSides(FILE* file, png_uint_32& width, png_uint_32& height)
@@ -74,16 +84,6 @@ bool PeekPngSides(FILE* file, png_uint_32& width, png_uint_32& height)
     width = png_get_uint_32(head + 16);
     height = png_get_uint_32(head + 20);
     return true;
-}
-
-// Whether a file may hold that many bytes deflated (deflate expands data at most 1032 times); true for anything
-// but a regular file, whose size cannot be told in advance.
-bool CanHoldDeflated(FILE* file, uint64_t bytes)
-{
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
-        return true;
-    return bytes <= DEFLATE_MAX_EXPANSION * static_cast<uint64_t>(status.st_size);
 }
 
 struct TFileCloser {
@@ -107,8 +107,10 @@ bool ReadPngFile(const std::string& path, TBgraImage& image, std::string& error)
     if (!file)
         return cannotRead(std::strerror(errno));
     // The size is checked before libpng reads anything; libpng's own limits are the same.
+    uint64_t fileSize = 0;
+    const bool regular = RegularFileSize(file.get(), fileSize);
     png_uint_32 width = 0, height = 0;
-    if (PeekPngSides(file.get(), width, height) && !WithinPictureLimits(width, height))
+    if (regular && PeekPngSides(file.get(), width, height) && !WithinPictureLimits(width, height))
         return tooLarge(width, height);
 
     TPngReader reader;
@@ -136,10 +138,11 @@ bool ReadPngFile(const std::string& path, TBgraImage& image, std::string& error)
     height = png_get_image_height(png, info);
     if (!WithinPictureLimits(width, height))
         return tooLarge(width, height);
-    // A file too short to hold the picture's samples is refused before the picture is allocated.
+    // A file too short to hold the picture's samples (deflate expands data at most 1032 times) is refused before
+    // the picture is allocated.
     const uint64_t storedBytes =
         (static_cast<uint64_t>(width) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8 * height;
-    if (!CanHoldDeflated(input, storedBytes))
+    if (regular && storedBytes > DEFLATE_MAX_EXPANSION * fileSize)
         return cannotRead("the file is too short for a picture of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels");
 
