@@ -17,8 +17,9 @@ struct TBgraImage {
 };
 
 // Reads any PNG (grey, palette, 16-bit, interlaced, with alpha) into 32-bit pixels; transparent parts are put
-// on white and the fourth byte is 255. The size is checked against the limits above before anything is
-// allocated. False with a message in error.
+// on white and the fourth byte is 255. Colour values are taken as stored (no gamma correction); chunks other than
+// those of the picture (texts, profiles, ...) are skipped unread. The size is checked against the limits above
+// before anything is allocated. False with a message in error.
 bool ReadPngFile(const std::string& path, TBgraImage& image, std::string& error);
 
 // Writes the picture as an 8-bit RGB PNG (the fourth byte is dropped). False with a message in error.

@@ -137,12 +137,13 @@ bool ReadVariantWord(const std::wstring& line, size_t& cursor, std::wstring& wor
     }
     if (cursor >= line.size())
         return false;
+    // Only the word itself and its comment are scanned, so that a whole line is read in linear time.
     const size_t start = cursor;
-    size_t blank = line.find(L' ', start);
-    if (blank == std::wstring::npos)
-        blank = line.size();
-    const size_t bracket = line.find(L'[', start);
-    if (bracket != std::wstring::npos && bracket < blank) {
+    size_t end = line.find_first_of(L" [", start);
+    if (end == std::wstring::npos)
+        end = line.size();
+    if (end < line.size() && line[end] == L'[') {
+        const size_t bracket = end;
         word = line.substr(start, bracket - start);
         const size_t close = line.find(L']', bracket + 1);
         if (close == std::wstring::npos) {
@@ -154,9 +155,9 @@ bool ReadVariantWord(const std::wstring& line, size_t& cursor, std::wstring& wor
         }
         return true;
     }
-    word = line.substr(start, blank - start);
+    word = line.substr(start, end - start);
     comment.clear();
-    cursor = blank;
+    cursor = end;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
 #include "generation_fixtures.h"
 #include "common/test_position.h"
 
@@ -161,6 +162,7 @@ TEST(CheckingMovesTest, CastlingHistoryAndRoot)
     std::memcpy(copy.m_board, root.m_board, 64);
     copy.RecountPosition(false);
     EXPECT_EQ(names(copy).find("e1g1"), std::string::npos);
+    FreeSearchContext(&withContext);
     // In check: no castling.
     EXPECT_EQ(names(PositionFromFen("8/8/5k2/8/8/8/3n4/4K2R")).find("e1g1"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/rules/chessboard.h"
+#include "core/rules/search_context.h"
 #include "generation_fixtures.h"
 #include "common/test_position.h"
 
@@ -130,6 +131,7 @@ TEST(MoveGenerationTest, CastlingFollowsRootAndHistory)
     copy.m_board[Sq("h8")] = BR;
     copy.RecountPosition(false);
     EXPECT_EQ(PieceMoves(copy, "e8"), "e8e7 e8d7 e8f7 e8d8 e8f8 e8c8");
+    FreeSearchContext(&withContext);
 }
 
 TEST(MoveGenerationTest, WhitePawnEvasions)

@@ -251,9 +251,7 @@ TEST(SetupTests, Rules)
 {
     const uint8_t corner[4][2] = {{0, 1}, {9, 3}, {10, 3}, {27, 7}}; // a1, b2, c2, d4
     for (const auto& c : corner) {
-        const TChessboard p = MakePosition({{"h1", WK}, {"g3", WB}, {"a5", BP}}, 3);
-        TChessboard q = p;
-        q.m_board[q.BlackKingSquare()] = EMPTY;
+        TChessboard q = MakePosition({{"h1", WK}, {"g3", WB}, {"a5", BP}}, 3); // the Black king comes next
         q.PutPiece(c[0], BK);
         q.RecountPosition(false);
         EXPECT_EQ(c[1], GetKingNearCornerDistance(q)) << int(c[0]);

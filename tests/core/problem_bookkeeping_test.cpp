@@ -67,8 +67,7 @@ TEST(MinOpenMoveCount, SmallestCounterOfTheMovesStillCounting)
 
 TEST(ReplyMap, ListedReplyToTheParentMove)
 {
-    TChessProblem problem;
-    problem.m_pReplyMap = new TReplyMap();
+    TChessProblem problem; // comes with an empty reply map
     TReplyMapEntry entry{};
     entry.m_record.m_keyMove = MakeMove(Sq("d1"), Sq("d7"));
     entry.m_record.m_byCount = 2;

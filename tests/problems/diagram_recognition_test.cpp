@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/rules/move.h"
@@ -179,21 +183,67 @@ void PutBigEndian(std::string& out, uint32_t value)
         out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+// A chunk with the given type and data; the length written is the data's unless one is given.
+std::string Chunk(const std::string& type, const std::string& data, uint32_t length = UINT32_MAX)
+{
+    std::string chunk;
+    PutBigEndian(chunk, length != UINT32_MAX ? length : static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    chunk += body;
+    PutBigEndian(chunk, Crc32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    return chunk;
+}
+
+// The signature and a header chunk.
+std::string PngStart(uint32_t width, uint32_t height, int bitDepth = 8, int colourType = 2, bool interlaced = false)
+{
+    std::string header;
+    PutBigEndian(header, width);
+    PutBigEndian(header, height);
+    header += static_cast<char>(bitDepth);
+    header += static_cast<char>(colourType);
+    header += std::string("\0\0", 2);
+    header += static_cast<char>(interlaced ? 1 : 0);
+    return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header);
+}
+
 // The signature, a valid header chunk of a PNG of the given size and an empty data chunk.
 std::string PngHeader(uint32_t width, uint32_t height)
 {
-    std::string chunk = "IHDR";
-    PutBigEndian(chunk, width);
-    PutBigEndian(chunk, height);
-    chunk += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
-    std::string file = "\x89PNG\r\n\x1a\n";
-    PutBigEndian(file, 13);
-    file += chunk;
-    PutBigEndian(file, Crc32(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
-    PutBigEndian(file, 0); // an empty data chunk: the header is read up to it
-    file += "IDAT";
-    PutBigEndian(file, Crc32(reinterpret_cast<const uint8_t*>("IDAT"), 4));
-    return file;
+    return PngStart(width, height) + Chunk("IDAT", "");
+}
+
+// Scanlines (each with its filter byte) as a zlib stream of stored blocks, in one data chunk, and the end chunk.
+std::string PngData(const std::string& scanlines)
+{
+    std::string stream = "\x78\x01";
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : scanlines) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at == 0 || at < scanlines.size(); at += 65535) {
+        const size_t length = std::min<size_t>(65535, scanlines.size() - at);
+        stream += static_cast<char>(at + length == scanlines.size() ? 1 : 0);
+        for (uint32_t value : {static_cast<uint32_t>(length), static_cast<uint32_t>(length ^ 0xFFFF)}) {
+            stream += static_cast<char>(value & 0xFF);
+            stream += static_cast<char>((value >> 8) & 0xFF);
+        }
+        stream += scanlines.substr(at, length);
+    }
+    PutBigEndian(stream, b << 16 | a);
+    return Chunk("IDAT", stream) + Chunk("IEND", "");
+}
+
+// Growth of the process's peak resident memory while a call runs, in megabytes.
+template <typename TCall>
+long PeakMemoryGrowthMb(const TCall& call)
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    call();
+    getrusage(RUSAGE_SELF, &after);
+    return (after.ru_maxrss - before.ru_maxrss) / 1024;
 }
 
 } // namespace
@@ -226,4 +276,76 @@ TEST(DiagramRecognitionTest, PngReaderRefusesBadFiles)
     std::string error;
     EXPECT_FALSE(ReadPngFile(TempPath("missing.png"), image, error));
     EXPECT_NE(error.find("Cannot read"), std::string::npos) << error;
+}
+
+// Each colour type and depth, palette transparency, 16-bit samples and an interlaced picture become 8-bit blue,
+// green and red on white, bottom row first.
+TEST(DiagramRecognitionTest, PngReaderColourTypes)
+{
+    struct TCase {
+        const char* m_pName;
+        std::string m_contents;
+        int m_nWidth, m_nHeight;
+        std::string m_topDownBgr; // the expected pixels, top row first
+    };
+    const std::string text = Chunk("tEXt", std::string("Comment\0", 8) + std::string(5000, 'x'));
+    const TCase cases[] = {
+        {"grey, 2 bits", PngStart(4, 1, 2, 0) + PngData(std::string("\0\x1B", 2)), 4, 1,
+         std::string("\x00\x00\x00\x55\x55\x55\xAA\xAA\xAA\xFF\xFF\xFF", 12)},
+        {"palette with a transparent entry",
+         PngStart(2, 1, 8, 3) + Chunk("PLTE", std::string("\xFF\x00\x00\x00\x00\xFF", 6)) +
+             Chunk("tRNS", std::string("\x00", 1)) + PngData(std::string("\0\0\1", 3)),
+         2, 1, std::string("\xFF\xFF\xFF\xFF\x00\x00", 6)},
+        {"grey and half alpha", PngStart(1, 1, 8, 4) + PngData(std::string("\0\x00\x80", 3)), 1, 1,
+         std::string("\x7F\x7F\x7F", 3)},
+        {"16-bit colour", PngStart(1, 1, 16, 2) + PngData(std::string("\0\x12\x12\xFF\xFF\x00\x00", 7)), 1, 1,
+         std::string("\x00\xFF\x12", 3)},
+        // Adam7 on 2 x 2: the top-left pixel, then the top-right one, then the bottom row.
+        {"interlaced colour and alpha",
+         PngStart(2, 2, 8, 6, true) +
+             PngData(std::string("\0\xFF\x00\x00\xFF" "\0\x00\xFF\x00\xFF" "\0\x00\x00\xFF\xFF\x00\x00\x00\x00", 19)),
+         2, 2, std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\xFF\xFF\xFF", 12)},
+        {"text chunk before the data", PngStart(1, 1) + text + PngData(std::string("\0\x01\x02\x03", 4)), 1, 1,
+         std::string("\x03\x02\x01", 3)},
+    };
+    const std::string path = TempPath("colours.png");
+    for (const TCase& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.m_contents;
+        TBgraImage image;
+        std::string error;
+        ASSERT_TRUE(ReadPngFile(path, image, error)) << c.m_pName << ": " << error;
+        ASSERT_EQ(image.m_nWidth, c.m_nWidth) << c.m_pName;
+        ASSERT_EQ(image.m_nHeight, c.m_nHeight) << c.m_pName;
+        std::string bottomUpBgra;
+        for (int row = c.m_nHeight - 1; row >= 0; --row)
+            for (int x = 0; x < c.m_nWidth; ++x)
+                bottomUpBgra += c.m_topDownBgr.substr((row * c.m_nWidth + x) * 3, 3) + '\xFF';
+        EXPECT_EQ(std::string(image.m_vPixels.begin(), image.m_vPixels.end()), bottomUpBgra) << c.m_pName;
+    }
+    std::remove(path.c_str());
+}
+
+// Small files that claim much: a text chunk of 2 GB in a 44-byte file, a picture of 64 Mpixels in 80 bytes. Both
+// are refused without that memory ever being taken.
+TEST(DiagramRecognitionTest, PngReaderTakesNoMemoryForWhatTheFileCannotHold)
+{
+    struct TCase {
+        const char* m_pName;
+        std::string m_contents;
+    };
+    const TCase cases[] = {
+        {"text chunk of 2 GB", PngStart(8, 8) + Chunk("tEXt", "abc", 0x7FFFFFFF).substr(0, 11)},
+        {"8192 x 8192 pixels", PngStart(8192, 8192) + PngData(std::string("\0\0\0\0", 4))},
+    };
+    const std::string path = TempPath("claims.png");
+    for (const TCase& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.m_contents;
+        TBgraImage image;
+        std::string error;
+        bool read = true;
+        EXPECT_LT(PeakMemoryGrowthMb([&] { read = ReadPngFile(path, image, error); }), 64) << c.m_pName;
+        EXPECT_FALSE(read) << c.m_pName;
+        EXPECT_NE(error.find("Cannot read"), std::string::npos) << c.m_pName << ": " << error;
+    }
+    std::remove(path.c_str());
 }

@@ -38,6 +38,24 @@ TEST(TagsVariantsTest, VariantLineWordsCommentsAndNames)
     EXPECT_FALSE(ReadVariantWord(L" -\nb2", cursor, word, comment));
 }
 
+// Long lines, with blanks and without: every word is read once and in order.
+TEST(TagsVariantsTest, LongVariantLines)
+{
+    const size_t moves = 200000;
+    const std::wstring separators[] = {L" ", L"[!]", L"[]  "};
+    for (const std::wstring& separator : separators) {
+        std::wstring line = L"{Long}";
+        for (size_t i = 0; i < moves; ++i)
+            line += (i % 2 == 0 ? L"a1-a2" : L"h8-h7") + separator;
+        TVariant variant;
+        ParseVariantLine(variant, line, false);
+        EXPECT_EQ(variant.m_name, L"Long");
+        ASSERT_EQ(variant.m_moves.size(), moves) << "separator " << &separator - separators;
+        EXPECT_EQ(variant.m_moves.back().m_text, "h8-h7");
+        EXPECT_EQ(variant.m_moves.back().m_comment, separator == L"[!]" ? L"!" : L"");
+    }
+}
+
 TEST(TagsVariantsTest, SectionsOfAnEntry)
 {
     std::string error;
