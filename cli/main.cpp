@@ -17,6 +17,7 @@
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
 #include "problems/problem_services.h"
+#include "register/temporary_register.h"
 #include "search/levels.h"
 #include "search/solve_entry.h"
 #include "solving/full_solution.h"
@@ -287,6 +288,10 @@ int RunSolveFile(int argc, char** argv)
         WaitForSolvingThreads();
         std::printf("%s\n", KeysLine(problem->m_KeyMovesFound).c_str());
         std::fflush(stdout);
+        // Nothing looks at a solved problem's register again: its tables go back before the next solve, as
+        // the regression test does, so that a long collection does not keep one register per problem.
+        if (problem->m_pTemporaryRegister != nullptr)
+            problem->m_pTemporaryRegister->Clear(0, true);
     }
     return 0;
 }
