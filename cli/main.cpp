@@ -16,6 +16,7 @@
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
+#include "platform/system.h"
 #include "problems/problem_services.h"
 #include "register/temporary_register.h"
 #include "search/levels.h"
@@ -289,9 +290,11 @@ int RunSolveFile(int argc, char** argv)
         std::printf("%s\n", KeysLine(problem->m_KeyMovesFound).c_str());
         std::fflush(stdout);
         // Nothing looks at a solved problem's register again: its tables go back before the next solve, as
-        // the regression test does, so that a long collection does not keep one register per problem.
+        // the regression test does, so that a long collection does not keep one register per problem; so does
+        // the memory that the solve's threads freed.
         if (problem->m_pTemporaryRegister != nullptr)
             problem->m_pTemporaryRegister->Clear(0, true);
+        ReturnFreeMemoryToSystem();
     }
     return 0;
 }
