@@ -494,8 +494,10 @@ uint8_t TChessboard::CountBlackKingFlightsAfterMove(TMove move)
 uint8_t TChessboard::GetMaxBlackKingFlightsAfterReply()
 {
     TMove moves[MOVE_BUFFER];
-    uint8_t count = static_cast<uint8_t>(GenerateBlackTrialMoves(*this, moves));
-    count = FilterLegalBlackMoves(moves, count);
+    const int generated = GenerateBlackTrialMoves(*this, moves);
+    if (generated > 255)
+        throw ChessException(TOO_MANY_MOVES_MESSAGE); // the legality filter counts in one byte
+    const uint8_t count = FilterLegalBlackMoves(moves, static_cast<uint8_t>(generated));
     TTrialSlot slot(*this);
     uint8_t best = 0;
     for (int i = 0; i < count; ++i) {
