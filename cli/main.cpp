@@ -23,7 +23,9 @@
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
+#include "platform/system.h"
 #include "problems/problem_services.h"
+#include "register/temporary_register.h"
 #include "search/levels.h"
 #include "search/solve_entry.h"
 #include "solving/full_solution.h"
@@ -374,6 +376,12 @@ int RunSolveFile(int argc, char** argv)
         failed |= code == EXIT_USAGE;
         incomplete |= code == EXIT_INCOMPLETE;
         std::fflush(stdout);
+        // Nothing looks at a solved problem's register again: its tables go back before the next solve, as
+        // the regression test does, so that a long collection does not keep one register per problem; so does
+        // the memory that the solve's threads freed.
+        if (problem->m_pTemporaryRegister != nullptr)
+            problem->m_pTemporaryRegister->Clear(0, true);
+        ReturnFreeMemoryToSystem();
     }
     return failed ? EXIT_USAGE : incomplete || g_bInterrupted.load() ? EXIT_INCOMPLETE : 0;
 }

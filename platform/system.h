@@ -16,3 +16,7 @@ bool GetPhysicalMemoryStatus(TPhysicalMemoryStatus& status);
 
 // Number of logical processors this process may run on; at least 1.
 uint32_t GetLogicalProcessorCount();
+
+// Hands the free pages of the allocator's heaps back to the system (memory freed by threads that have ended
+// otherwise stays with the process).
+void ReturnFreeMemoryToSystem();

@@ -146,6 +146,10 @@ uint8_t TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t plies, c
         if (capacity == 0)
             return 0;
         EmptySomeDataWhenRegisterFull(false);
+        // A clean-up held back by another thread's recent one leaves the register full: the doubtful item is
+        // dropped (it only spares a search) rather than stored beyond the capacity.
+        if (GetCount() >= capacity)
+            return 0;
     }
     if (selector == 1 && !IsSmallPliesStored() && plies == 3)
         return 0;
@@ -274,12 +278,16 @@ void TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
         }
     }
 
+    // Enough went only when the whole count, doubtful items included, is back under the capacity: the doubtful
+    // items of keys that never reached the use counts are thinned only by the plies steps below, and a step that
+    // removed many of them may still leave the register over its capacity.
+    const auto fits = [&] { return GetCount() < capacity; };
     uint32_t removed = RemoveAllDoubtful();
-    bool enough = removed > (soft ? 262144u : 4096u);
+    bool enough = removed > (soft ? 262144u : 4096u) && fits();
 
     if (!enough && IsSmallPliesStored()) {
         removed += RemoveNMovers(3);
-        enough = removed > 4096;
+        enough = removed > 4096 && fits();
         if (removed < capacity / 3) {
             // From now on entries of 3 plies or fewer are not stored.
             m_bSmallPlies.store(0, std::memory_order_relaxed);
@@ -302,7 +310,7 @@ void TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
             }
         }
         removed += RemoveNMovers(static_cast<uint16_t>(n)) + RemoveNMovers(static_cast<uint16_t>(n - 1));
-        if (removed > threshold)
+        if (removed > threshold && fits())
             enough = true;
         LastCleanupPlies.exchange(n);
         if (uint64_t{FreeSpace()} * 5 >= capacity)

@@ -13,16 +13,29 @@
 
 namespace {
 
+// Set once the pools are destroyed at exit: a register emptied by a later destructor then frees its storage
+// itself. Constant-initialised and trivially destructible, so it can be read at any time.
+std::atomic<bool> PoolsClosed{false};
+
 // A process-wide free list guarded by a one-byte spin flag held only for a push or a pop.
 template <typename T>
 class TStoragePool {
 public:
+    // At exit the pooled storage goes back to the system, so that leak checkers see none of it.
+    ~TStoragePool()
+    {
+        LockSpinByte(m_bySpin);
+        PoolsClosed.store(true);
+        UnlockSpinByte(m_bySpin);
+        Release();
+    }
+
     // The pointer popped, or null when the pool is empty.
     T* Pop()
     {
         LockSpinByte(m_bySpin);
         T* item = nullptr;
-        if (!m_items.empty()) {
+        if (!PoolsClosed.load() && !m_items.empty()) {
             item = m_items.back();
             m_items.pop_back();
         }
@@ -34,7 +47,7 @@ public:
     {
         LockSpinByte(m_bySpin);
         bool pooled = false;
-        if (m_items.size() < STORAGE_POOL_LIMIT) {
+        if (!PoolsClosed.load() && m_items.size() < STORAGE_POOL_LIMIT) {
             if (m_items.capacity() == 0)
                 m_items.reserve(STORAGE_POOL_LIMIT); // virtual room only: pages are touched as the pool fills
             m_items.push_back(item);
@@ -42,6 +55,18 @@ public:
         }
         UnlockSpinByte(m_bySpin);
         return pooled;
+    }
+
+    // Frees every pooled item and the list's own room; returns how many items went.
+    size_t Release()
+    {
+        std::vector<T*> items;
+        LockSpinByte(m_bySpin);
+        items.swap(m_items);
+        UnlockSpinByte(m_bySpin);
+        for (T* item : items)
+            delete item;
+        return items.size();
     }
 
 private:
@@ -118,6 +143,8 @@ void ReturnSortedBucket(TSortedBucket* bucket)
     if (!SortedBucketPool().Push(bucket))
         delete bucket;
 }
+
+size_t ReleaseStoragePools() { return InlineBlockPool().Release() + SortedBucketPool().Release(); }
 
 // ---- Repaint pacing ----
 

@@ -73,6 +73,8 @@ TInlineBlock* TakeInlineBlock();                 // pooled, or a new zeroed bloc
 void ReturnInlineBlock(TInlineBlock* block);     // count := 0 and pooled, or freed when the pool is full
 TSortedBucket* TakeSortedBucket();               // pooled (empty, buffer kept) or a new empty one
 void ReturnSortedBucket(TSortedBucket* bucket);  // emptied and pooled, or freed when the pool is full
+// Frees the pooled storage (the pools do so themselves at exit); returns the number of blocks and buckets freed.
+size_t ReleaseStoragePools();
 
 // Bucket word: bits 0-47 the storage address (0: empty bucket), bit 63 set for a sorted array.
 constexpr uint64_t BUCKET_SORTED_BIT = 1ull << 63;

@@ -130,14 +130,12 @@ bool FindWhiteMateInOne(TChessboard& position) { return checking_scan::ScanCheck
 
 bool AllBlackRepliesAllowMateInOne(TChessboard& position)
 {
-    TMove replies[TChessboard::MAX_GENERATED_MOVES];
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1]; // every move and the pass
     int count = 0;
     if (position.m_chBlackKingChecker >= 0) {
         count = position.GenerateBlackEvasions(replies);
     } else {
-        for (int square = 0; square < 64; ++square)
-            if (IsBlackPiece(position.m_board[square]))
-                count += position.GenerateBlackPieceMoves(static_cast<uint8_t>(square), replies + count);
+        count = position.GenerateAllMovesOf(false, replies);
         if (position.m_byRestrictionMode & 3) {
             const uint8_t king = position.BlackKingSquare();
             replies[count++] = MakeMove(king, king);

@@ -275,26 +275,45 @@ void StoreDoubtful(TChessboard& position, uint16_t plies)
     reg->InsertDoubtful(plies, position, position.m_dwSpecialHeuristics, position.m_dwHeurParams);
 }
 
+namespace {
+
+// Every piece's moves of one side into a list of MOVE_BUFFER_SIZE moves whose count is one byte. A piece adds at
+// most 27 moves, so the array always has room for the piece after a count of 255; a count beyond 255 cannot be
+// held and is an error, never a shortened list.
+template <bool White>
+int GenerateSideList(const TChessboard& position, TMove* moves)
+{
+    static_assert(MAX_MOVE_LIST_COUNT + 32 <= MOVE_BUFFER_SIZE);
+    int count = 0;
+    for (uint8_t square = 0; square < 64; ++square) {
+        if ((position.m_board[square] & (White ? WHITE : BLACK)) == 0)
+            continue;
+        count += White ? position.GenerateWhitePieceMoves(square, moves + count)
+                       : position.GenerateBlackPieceMoves(square, moves + count);
+        if (count > MAX_MOVE_LIST_COUNT)
+            throw ChessException(TOO_MANY_MOVES_MESSAGE);
+    }
+    return count;
+}
+
+} // namespace
+
 uint8_t GenerateWhiteMoveList(const TChessboard& position, TMove* moves)
 {
     if (IsWhiteInCheck(position))
         return position.GenerateWhiteEvasions(moves);
-    int count = 0;
-    for (uint8_t square = 0; square < 64 && count <= 255 - 28; ++square)
-        if (position.m_board[square] & WHITE)
-            count += position.GenerateWhitePieceMoves(square, moves + count);
-    return static_cast<uint8_t>(count);
+    return static_cast<uint8_t>(GenerateSideList<true>(position, moves));
 }
 
 uint8_t GenerateBlackReplyList(const TChessboard& position, TMove* moves)
 {
     if (IsBlackInCheck(position))
         return position.GenerateBlackEvasions(moves);
-    int count = 0;
-    for (uint8_t square = 0; square < 64 && count <= 255 - 28; ++square)
-        if (position.m_board[square] & BLACK)
-            count += position.GenerateBlackPieceMoves(square, moves + count);
-    if (MoveRestrictionMode(position) != 0 && count < 255)
+    int count = GenerateSideList<false>(position, moves);
+    if (MoveRestrictionMode(position) != 0) {
+        if (count == MAX_MOVE_LIST_COUNT)
+            throw ChessException(TOO_MANY_MOVES_MESSAGE);
         moves[count++] = BlackPassMove(position);
+    }
     return static_cast<uint8_t>(count);
 }

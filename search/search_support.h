@@ -24,6 +24,7 @@ constexpr uint8_t PASS_HEURISTIC = 1;
 constexpr uint8_t PASS_FINAL = 2;
 
 // Room for the moves of one side: a single count byte (at most 255 moves) plus one piece's worth of overrun.
+constexpr int MAX_MOVE_LIST_COUNT = 255;
 constexpr int MOVE_BUFFER_SIZE = 256 + 32;
 
 inline TSearchState& StateOf(const TChessboard& position) { return position.m_pSearchContext->m_state; }
@@ -127,6 +128,7 @@ void StoreDoubtful(TChessboard& position, uint16_t plies);
 uint32_t RootRegisterBucketCount(uint16_t rootPlies, uint32_t memRatio);
 
 // ---- Move lists ---------------------------------------------------------------------------------------------
+// Both lists hold every move or raise ChessException (TOO_MANY_MOVES_MESSAGE) when the count byte cannot.
 // White's moves: the evasions when White is in check, else every White piece from a1 to h8.
 uint8_t GenerateWhiteMoveList(const TChessboard& position, TMove* moves);
 // Black's replies: the evasions when Black is in check, else every Black piece from a1 to h8 and, with a

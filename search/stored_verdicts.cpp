@@ -73,11 +73,7 @@ int GenerateWhiteMovesForBoard(const TChessboard& p, TMove* moves)
 {
     if (p.m_chWhiteKingChecker >= 0)
         return p.GenerateWhiteEvasions(moves);
-    int count = 0;
-    for (uint8_t square = 0; square < 64; ++square)
-        if (p.m_board[square] & WHITE)
-            count += p.GenerateWhitePieceMoves(square, moves + count);
-    return count;
+    return p.GenerateAllMovesOf(true, moves);
 }
 
 // Black to move: 1 when every legal reply is proven mate within `bound` plies (0: plies left - 1) by the

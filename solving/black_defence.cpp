@@ -322,7 +322,7 @@ void BlackDefenceThreadProc()
         bool onlyReply = false;
         bool fast = false;
         {
-            TMove legal[TChessboard::MAX_GENERATED_MOVES];
+            TMove legal[TChessboard::MAX_GENERATED_MOVES + 1]; // every Black move and the pass
             if (GenerateLegalBlackMoves(position, legal) == 1) {
                 singleReply = legal[0];
                 onlyReply = true;

@@ -499,8 +499,10 @@ uint8_t CountBlackKingFlightsAfterMove(TChessboard& position, TMove move)
 uint8_t GetMaxBlackKingFlightsAfterReply(TChessboard& position)
 {
     TMove moves[MOVE_BUFFER];
-    uint8_t count = static_cast<uint8_t>(GenerateBlackTrialMoves(position, moves));
-    count = FilterLegalBlackMoves(position, moves, count);
+    const int generated = GenerateBlackTrialMoves(position, moves);
+    if (generated > 255)
+        throw ChessException(TOO_MANY_MOVES_MESSAGE); // the legality filter counts in one byte
+    const uint8_t count = FilterLegalBlackMoves(position, moves, static_cast<uint8_t>(generated));
     TTrialSlot slot(position);
     uint8_t best = 0;
     for (int i = 0; i < count; ++i) {

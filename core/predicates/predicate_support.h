@@ -65,11 +65,7 @@ inline int GenerateWhiteTrialMoves(const TChessboard& p, TMove* moves)
 {
     if (p.m_chWhiteKingChecker >= 0)
         return p.GenerateWhiteEvasions(moves);
-    int count = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if ((p.m_board[sq] & WHITE) != 0 && count + 32 <= TChessboard::MAX_GENERATED_MOVES)
-            count += p.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves + count);
-    return count;
+    return p.GenerateAllMovesOf(true, moves);
 }
 
 // Black's moves: in check the evasions; otherwise every Black piece's moves by increasing square, followed by a
@@ -78,10 +74,7 @@ inline int GenerateBlackTrialMoves(const TChessboard& p, TMove* moves, bool with
 {
     if (p.m_chBlackKingChecker >= 0)
         return p.GenerateBlackEvasions(moves);
-    int count = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if ((p.m_board[sq] & BLACK) != 0 && count + 32 <= TChessboard::MAX_GENERATED_MOVES)
-            count += p.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves + count);
+    int count = p.GenerateAllMovesOf(false, moves);
     if (withPass && (p.m_byRestrictionMode & 3) != 0) {
         const uint8_t king = p.BlackKingSquare();
         moves[count++] = MakeMove(king, king, 0);

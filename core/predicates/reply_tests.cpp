@@ -16,19 +16,19 @@ namespace {
 bool IsBlack(uint8_t code) { return (code & BLACK) != 0; }
 
 // Every Black move of the position: the evasions in check, else each piece's moves a1..h8 and, under a
-// square-colour restriction, a pass. The array holds MAX_GENERATED_MOVES + 1 moves.
+// square-colour restriction, a pass. The array holds MAX_GENERATED_MOVES + 1 moves; a count the result byte
+// cannot hold raises ChessException.
 uint8_t GenerateEveryBlackMove(const TChessboard& p, TMove* moves)
 {
     if (p.m_chBlackKingChecker >= 0)
         return p.GenerateBlackEvasions(moves);
-    int count = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (IsBlack(p.m_board[sq]))
-            count += p.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves + count);
+    int count = p.GenerateAllMovesOf(false, moves);
     if (p.m_byRestrictionMode & 3) {
         const uint8_t king = p.BlackKingSquare();
         moves[count++] = MakeMove(king, king);
     }
+    if (count > 255)
+        throw ChessException(TOO_MANY_MOVES_MESSAGE);
     return static_cast<uint8_t>(count);
 }
 
@@ -37,11 +37,7 @@ int GenerateEveryWhiteMove(const TChessboard& p, TMove* moves)
 {
     if (p.m_chWhiteKingChecker >= 0)
         return p.GenerateWhiteEvasions(moves);
-    int count = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (p.m_board[sq] & WHITE)
-            count += p.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), moves + count);
-    return count;
+    return p.GenerateAllMovesOf(true, moves);
 }
 
 bool AskMateInOne(TChessboard& p)

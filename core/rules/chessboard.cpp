@@ -97,6 +97,25 @@ constexpr const char* PAWN_ON_EDGE_RANK = "Pawns cannot occupy 1st nor 8th line 
 constexpr const char* ILLEGAL_KING_COUNT = "Illegal number of kings.";
 constexpr const char* BOTH_KINGS_ATTACKED = "Both kings attacked.";
 
+// Material that no game reaches, for one side (counters current): more than eight pawns, or more pieces beyond
+// the original set (one queen, two rooks, two bishops, two knights) than the side's missing pawns can have become.
+// Every move list of a position within these bounds fits MAX_GENERATED_MOVES.
+const char* UnreachableMaterial(const TChessboard& p, bool white)
+{
+    const int side = white ? 0 : 1;
+    const uint8_t* counts = p.m_byPieceCount;
+    const int pawns = counts[PC_WHITE_PAWNS + side];
+    if (pawns > 8)
+        return white ? "White has more than 8 pawns." : "Black has more than 8 pawns.";
+    auto beyond = [](int count, int original) { return count > original ? count - original : 0; };
+    const int promoted = beyond(counts[PC_WHITE_QUEENS + side], 1) + beyond(counts[PC_WHITE_ROOKS + side], 2) +
+                         beyond(counts[PC_WHITE_BISHOPS + side], 2) + beyond(counts[PC_WHITE_KNIGHTS + side], 2);
+    if (promoted > 8 - pawns)
+        return white ? "White has more pieces than promotions of its missing pawns can give."
+                     : "Black has more pieces than promotions of its missing pawns can give.";
+    return nullptr;
+}
+
 // Rebuilds every derived field from the board; the message of the first fault, or null.
 const char* RebuildDerivedFields(TChessboard& p, bool resetFlags)
 {
@@ -239,6 +258,10 @@ bool TChessboard::ValidatePosition(bool resetFlags)
 {
     if (const char* message = RebuildDerivedFields(*this, resetFlags))
         throw ChessException(message);
+    // Positions from outside must also have material that a game can reach: the move lists are sized for it.
+    for (const bool white : {true, false})
+        if (const char* message = UnreachableMaterial(*this, white))
+            throw ChessException(message);
     return true;
 }
 

@@ -22,6 +22,9 @@ private:
     std::string m_message;
 };
 
+// The error of a move list that would have to drop moves: its count or its array cannot hold them all.
+inline constexpr const char* TOO_MANY_MOVES_MESSAGE = "The position has more moves than a move list can hold.";
+
 // Indexes into m_byPieceCount.
 enum : uint8_t {
     PC_WHITE_QUEENS = 0,
@@ -218,15 +221,23 @@ struct TChessboard {
     // fourth byte as it was, returns the count and never checks the array's size (queen 27, pawn 12, king 10).
     // Promotions come as four moves: queen, rook, bishop, knight. Pawns, knights and kings take file and rank,
     // sliders take the square. Castling and en passant follow from the root position and the parent chain.
-    static constexpr int MAX_GENERATED_MOVES = 256; // room a caller of GenerateAllMoves must provide
+    // The most pseudo-legal moves one side can have with material that a game can reach (ValidatePosition
+    // refuses the rest): nine queens, two rooks, two bishops and two knights each at their largest mobility, and
+    // the king's eight steps (castling needs the king on its home square, where it has five).
+    static constexpr int MAX_REACHABLE_MOVES = 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8 + 8;
+    // Room a caller of GenerateAllMoves must provide: every move of such a position plus one piece's worth.
+    static constexpr int MAX_GENERATED_MOVES = MAX_REACHABLE_MOVES + 31;
 
     // By the exact piece code on the square; any other code gives 0. A queen: rook moves, then bishop moves.
     uint8_t GenerateWhitePieceMoves(uint8_t square, TMove* moves) const;
     uint8_t GenerateBlackPieceMoves(uint8_t square, TMove* moves) const;
     uint8_t GenerateWhitePieceCaptures(uint8_t square, TMove* moves) const;
     // All pseudo-legal moves of the side to move (White when m_wPliesLeft is odd), pieces visited a1..h8.
-    // The array must hold MAX_GENERATED_MOVES moves; nothing is written beyond that.
+    // The array must hold MAX_GENERATED_MOVES moves; nothing is written beyond that. A position with more moves
+    // (only material no game reaches has them) raises ChessException rather than losing moves.
     int GenerateAllMoves(TMove* moves) const;
+    // The same for the given side, whichever is to move.
+    int GenerateAllMovesOf(bool white, TMove* moves) const;
 
     uint8_t GenerateWhiteRookMoves(uint8_t square, TMove* moves) const;
     uint8_t GenerateBlackRookMoves(uint8_t square, TMove* moves) const;

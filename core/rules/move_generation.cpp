@@ -359,12 +359,13 @@ uint8_t TChessboard::GenerateWhitePieceCaptures(uint8_t square, TMove* moves) co
     return PieceMoves<true, true>(*this, square, moves);
 }
 
-int TChessboard::GenerateAllMoves(TMove* moves) const
+int TChessboard::GenerateAllMoves(TMove* moves) const { return GenerateAllMovesOf(IsWhiteToMove(), moves); }
+
+int TChessboard::GenerateAllMovesOf(bool white, TMove* moves) const
 {
     // The largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a
-    // local buffer and copied as far as room remains.
+    // local buffer and copied only when all of it fits.
     constexpr int PieceMax = 32;
-    const bool white = IsWhiteToMove();
     int count = 0;
     for (int square = 0; square < 64; ++square) {
         const uint8_t code = m_board[square];
@@ -378,7 +379,9 @@ int TChessboard::GenerateAllMoves(TMove* moves) const
         TMove local[PieceMax];
         const int n = white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), local)
                             : GenerateBlackPieceMoves(static_cast<uint8_t>(square), local);
-        for (int i = 0; i < n && count < MAX_GENERATED_MOVES; ++i) {
+        if (count + n > MAX_GENERATED_MOVES)
+            throw ChessException(TOO_MANY_MOVES_MESSAGE);
+        for (int i = 0; i < n; ++i) {
             moves[count].from = local[i].from;
             moves[count].to = local[i].to;
             moves[count].kind = local[i].kind;

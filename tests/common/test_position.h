@@ -126,6 +126,28 @@ inline TChessboard MakePosition(const TPieceList& pieces, int pliesLeft = 1)
     return position;
 }
 
+// A board from a FEN placement, built piece by piece: crowded boards that no game reaches, which the FEN reader
+// refuses, can be built too. White moves with 41 plies left, Black with 40.
+inline TChessboard MakePositionFromPlacement(const std::string& placement, char side)
+{
+    TPieceList pieces;
+    int file = 0, rank = 7;
+    for (char ch : placement) {
+        if (ch == '/') {
+            file = 0, --rank;
+        } else if (ch >= '1' && ch <= '8') {
+            file += ch - '0';
+        } else {
+            const char lower = static_cast<char>(ch | 0x20);
+            const uint8_t kind = lower == 'k' ? KIND_KING : lower == 'q' ? KIND_QUEEN : lower == 'r' ? KIND_ROOK
+                               : lower == 'b' ? KIND_BISHOP : lower == 'n' ? KIND_KNIGHT : KIND_PAWN;
+            pieces.emplace_back(Square(file, rank), static_cast<uint8_t>(kind | (ch == lower ? BLACK : WHITE)));
+            ++file;
+        }
+    }
+    return MakePosition(pieces, side == 'w' ? 41 : 40);
+}
+
 // As MakePosition, for a position that must be playable: throws std::invalid_argument when RecountPosition
 // refuses it.
 inline TChessboard MakePlayablePosition(const TPieceList& pieces, int pliesLeft = 1)

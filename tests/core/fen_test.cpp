@@ -256,6 +256,37 @@ TEST_F(FenTest, ReaderRejects)
     EXPECT_FALSE(ParseFEN(position, nullptr, restricted, enPassant));
 }
 
+// Material beyond what a side's pawns can promote to is refused with the side and the reason; the most a game can
+// reach passes.
+TEST_F(FenTest, ReaderRefusesMaterialNoGameReaches)
+{
+    const char* const morePieces = "White has more pieces than promotions of its missing pawns can give.";
+    const struct {
+        const char* text;
+        const char* error; // null: accepted
+    } cases[] = {
+        {"kbQQQQQQ/bbQ4Q/QQQ4Q/Q6Q/Q6Q/Q6Q/Q5QQ/QQQQQQ1K w - - 0 1", morePieces},
+        {"KBqqqqqq/BBq4q/qqq4q/q6q/q6q/q6q/q5qq/qqqqqq1k b - - 0 1",
+         "Black has more pieces than promotions of its missing pawns can give."},
+        {"k7/8/8/8/8/P7/PPPPPPPP/7K w - - 0 1", "White has more than 8 pawns."},
+        {"k7/pppppppp/p7/8/8/8/8/7K w - - 0 1", "Black has more than 8 pawns."},
+        {"k7/8/8/8/8/8/PPPPPPPP/QQ5K w - - 0 1", morePieces},      // a second queen with all pawns at home
+        {"k7/8/8/8/8/8/PPPPPPP1/NNN4K w - - 0 1", nullptr},       // a third knight from the missing pawn
+        {"k7/8/8/8/8/8/PPPPPPP1/NNNN3K w - - 0 1", morePieces},   // a fourth needs a second missing pawn
+        {"k7/8/8/8/8/QQQQQQQQ/8/QRRBBNNK w - - 0 1", nullptr},    // nine queens and the rest of the set
+        {"k7/8/8/8/8/QQQQQQQQ/8/QRRBBNNK w - - 0 1", nullptr},
+        {"k7/7Q/8/8/8/QQQQQQQQ/8/QRRBBNNK w - - 0 1", morePieces}, // a tenth queen
+    };
+    for (const auto& c : cases) {
+        TChessboard position = Position({});
+        SetRoot(position);
+        bool restricted = false, enPassant = false;
+        std::string error;
+        EXPECT_EQ(ParseFEN(position, c.text, restricted, enPassant, &error), c.error == nullptr) << c.text;
+        EXPECT_EQ(error, c.error == nullptr ? "" : c.error) << c.text;
+    }
+}
+
 // Placements read back into the text they came from.
 TEST_F(FenTest, PlacementRoundTrip)
 {

@@ -216,6 +216,34 @@ TEST(MoveGenerationTest, GenerateAllMovesFollowsTheSideToMove)
         EXPECT_EQ(buffer[i].extra, 77);
 }
 
+// Boards crowded beyond any game: every move is kept, one piece after the other, for either side to move.
+TEST(MoveGenerationTest, GenerateAllMovesKeepsEveryMoveOfACrowdedBoard)
+{
+    const struct {
+        const char* placement;
+        char side;
+    } cases[] = {
+        {"kbQQQQQQ/bbQ4Q/QQQ4Q/Q6Q/Q6Q/Q6Q/Q5QQ/QQQQQQ1K", 'w'},
+        {"KBqqqqqq/BBq4q/qqq4q/q6q/q6q/q6q/q5qq/qqqqqq1k", 'b'},
+        {"1QQQQQK1/Q5Q1/Q6Q/3Q3Q/Q6Q/Q6Q/Q6Q/kQQ1QQQ1", 'w'},
+    };
+    for (const auto& c : cases) {
+        const TChessboard position = MakePositionFromPlacement(c.placement, c.side);
+        const bool white = c.side == 'w';
+        // The oracle: each piece's own generator, square after square, into a roomy array.
+        TMove expected[64 * 32];
+        int total = 0;
+        for (int square = 0; square < 64; ++square)
+            total += white ? position.GenerateWhitePieceMoves(static_cast<uint8_t>(square), expected + total)
+                           : position.GenerateBlackPieceMoves(static_cast<uint8_t>(square), expected + total);
+        ASSERT_GT(total, 256) << c.placement;
+        TMove moves[TChessboard::MAX_GENERATED_MOVES];
+        const int count = position.GenerateAllMoves(moves);
+        EXPECT_EQ(count, total) << c.placement;
+        EXPECT_EQ(MoveNames(moves, count), MoveNames(expected, total)) << c.placement;
+    }
+}
+
 TEST(MoveGenerationTest, OffKingLineGenerators)
 {
     // White pawn e4 shields the bishop b1 from the king on g6 (diagonal): pushes leave, captures onto the king's

@@ -340,6 +340,17 @@ TEST(ReplyTests, LegalBlackMovesAndWhitePiecesInTurn)
     p.m_byRestrictionMode = 2;
     EXPECT_EQ(GenerateLegalBlackMoves(p, moves), 5); // and the pass
 
+    // 258 Black moves (material no game reaches) do not fit the count byte: an error, never a wrapped count.
+    const TChessboard crowded = MakePosition({{"a8", WK}, {"b8", WB}, {"a7", WB}, {"b7", WB}, {"c8", BQ}, {"d8", BQ},
+                                              {"e8", BQ}, {"f8", BQ}, {"g8", BQ}, {"h8", BQ}, {"c7", BQ}, {"h7", BQ},
+                                              {"a6", BQ}, {"b6", BQ}, {"c6", BQ}, {"h6", BQ}, {"a5", BQ}, {"h5", BQ},
+                                              {"a4", BQ}, {"h4", BQ}, {"a3", BQ}, {"h3", BQ}, {"a2", BQ}, {"g2", BQ},
+                                              {"h2", BQ}, {"a1", BQ}, {"b1", BQ}, {"c1", BQ}, {"d1", BQ}, {"e1", BQ},
+                                              {"f1", BQ}, {"h1", BK}},
+                                             2);
+    EXPECT_EQ(crowded.GenerateAllMoves(moves), 258);
+    EXPECT_THROW(GenerateLegalBlackMoves(crowded, moves), ChessException);
+
     TChessboard w = MakePosition({{"a1", WK}, {"b1", WB}, {"h2", WP}, {"h8", BK}, {"a2", BP}}, 1);
     uint8_t count = 0, cursor = 0;
     ASSERT_TRUE(GenerateNextWhitePieceMoves(w, moves, &count, &cursor)); // the king a1

@@ -342,4 +342,25 @@ TEST_F(AggregatedRegisterTest, OverfullRegisterIsCleanedFromTheShortestEntriesUp
     EXPECT_EQ(m_register.GetDoubtfulCount(), 1u);
 }
 
+TEST_F(AggregatedRegisterTest, DoubtfulItemsKeepToTheCapacity)
+{
+    // Doubtful verdicts under a key that never reached the use counts, as a search may store them, while every
+    // clean-up is held back by a recent one: once the register is full they are dropped, not stored beyond it.
+    m_register.SetCapacity(100);
+    ResetTempRegisterCleanupLevel();
+    for (uint32_t id = 0; id < 300; ++id) {
+        m_register.m_qwLastCleanupTime = TickCount64();
+        m_register.InsertDoubtful(41, PositionForId(id), KEY_LOW, KEY_HIGH);
+    }
+    EXPECT_LE(m_register.GetCount(), 100u);
+    EXPECT_EQ(m_register.GetDoubtfulCount(), m_register.GetCount());
+    EXPECT_EQ(m_register.RemoveAllDoubtful(), 0u); // the key is not counted: only the clean-up's plies steps reach it
+
+    // A clean-up that runs brings the whole count, doubtful items included, back under the capacity.
+    m_register.m_qwLastCleanupTime = 0;
+    m_register.EmptySomeDataWhenRegisterFull(false);
+    EXPECT_LT(m_register.GetCount(), 100u);
+    EXPECT_EQ(m_register.GetCount(), m_register.GetDoubtfulCount());
+}
+
 } // namespace

@@ -185,9 +185,12 @@ TEST(RegisterStress, CleanUpKeepsAFullRegisterConsistentUnderInserts)
         thread.join();
 
     EXPECT_GT(cleanUps.load(), 0u);
-    // The main table keeps to the capacity by the callers' rule (the count is read without a lock, so each thread
-    // may pass the test once too often); doubtful stores go on after a clean-up and may overshoot until the next.
-    EXPECT_LE(reg.GetTableCount(), capacity + THREADS);
+    // The whole count, doubtful items included, keeps to the capacity: the main table by the callers' rule, the
+    // doubtful items by the register itself (a doubtful item that finds the register full after a clean-up, or
+    // after a clean-up held back, is dropped). The count is read without a lock, so each thread may pass either
+    // test once too often. Every doubtful key here is one that never reached the use counts.
+    EXPECT_LE(reg.GetCount(), capacity + 2 * THREADS);
+    EXPECT_GT(reg.GetDoubtfulCount(), 0u);
     EXPECT_EQ(CountItems(reg), reg.GetTableCount());
     ForEachItem(reg, [&](const TTempRegisterItem& item) {
         const uint32_t id = IdOf(item);
@@ -202,10 +205,12 @@ TEST(RegisterStress, CleanUpKeepsAFullRegisterConsistentUnderInserts)
     }
     EXPECT_EQ(doubtful, reg.GetDoubtfulCount());
 
-    // Once the threads are gone, clean-ups leave at least a fifth of the capacity free. A clean-up that removes
-    // more than 4,096 doubtful items counts as enough by itself (many pile up when the threads were slow), so the
-    // main table may need a few more. Clean-ups closer than 16 ms to the last do nothing: the test moves the last
+    // Once the threads are gone, one clean-up brings the whole count under the capacity, and further ones leave
+    // at least a fifth of it free. Clean-ups closer than 16 ms to the last do nothing: the test moves the last
     // clean-up's time back instead of sleeping, so that no clean-up here is held back.
+    reg.m_qwLastCleanupTime = 0;
+    reg.EmptySomeDataWhenRegisterFull(false);
+    EXPECT_LT(reg.GetCount(), capacity);
     for (int round = 0; round < 16 && reg.GetCount() > capacity - capacity / 5; ++round) {
         reg.m_qwLastCleanupTime = 0;
         reg.EmptySomeDataWhenRegisterFull(false);

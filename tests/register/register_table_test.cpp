@@ -320,6 +320,29 @@ TEST(RegisterTableLifecycle, ResizeAndClear)
     EXPECT_FALSE(table.m_map.HasBuckets());
 }
 
+// A cleared table leaves its bucket storage in the process-wide pools for the next table; releasing the pools
+// (as their destruction at exit does) frees all of it, and storage is taken anew afterwards.
+TEST(RegisterTableLifecycle, PooledStorageIsReleased)
+{
+    ReleaseStoragePools();
+    {
+        TTemporaryChessboardRegister<0> table;
+        table.Resize(16, false); // about 60 boards a bucket: every bucket becomes a sorted array
+        for (uint32_t id = 0; id < 1000; ++id)
+            table.InsertRaw(9, PositionForId(id).m_board, true);
+        table.Clear(false, nullptr, true);
+    }
+    // Each bucket's inline block went to the pool when the bucket turned sorted, its sorted array on clearing.
+    EXPECT_EQ(ReleaseStoragePools(), 32u);
+    EXPECT_EQ(ReleaseStoragePools(), 0u);
+
+    TTemporaryChessboardRegister<0> again;
+    again.Resize(16, false);
+    for (uint32_t id = 0; id < 100; ++id)
+        again.InsertRaw(9, PositionForId(id).m_board, true);
+    EXPECT_EQ(CountItems(again), 100u);
+}
+
 // Fills bucket 0 (of 16) with the given (first, second) pairs, one knight board each.
 void FillKnightBucket(TTemporaryChessboardRegister<0>& table, const std::vector<std::pair<uint16_t, uint16_t>>& pairs)
 {

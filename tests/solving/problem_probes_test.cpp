@@ -129,7 +129,12 @@ TEST(ProblemProbes, ConfirmManyQueensAndPawns)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TChessProblem problem;
-        LoadFen(*problem.m_pRoot, c.fen);
+        bool castling = false, enPassant = false;
+        std::string error;
+        // More than nine queens and pawns of one colour is material no game reaches, which the reader refuses
+        // (after filling the board); the question is still asked of a position that comes in another way.
+        ParseFEN(*problem.m_pRoot, c.fen, castling, enPassant, &error);
+        ASSERT_TRUE(problem.m_pRoot->RecountPosition(true));
         ui.m_answer = c.answer;
         ui.m_questions = 0;
         EXPECT_EQ(ConfirmManyQueensAndPawns(*problem.m_pRoot, c.window), c.expected);
