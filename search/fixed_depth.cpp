@@ -81,14 +81,8 @@ template <int Depth, TFixedDepthVariant Variant>
 bool FixedDepthMateTest(TChessboard& position)
 {
     static_assert(Depth == 5 || Depth == 7);
-    if (position.m_wPliesLeft < Depth) {
-        if constexpr (Depth == 5)
-            return ShortMateTest(position);
-        else if constexpr (Variant == TFixedDepthVariant::ForFilter)
-            return FixedDepthMateTest<5, TFixedDepthVariant::ForFilter>(position);
-        else
-            return FixedDepthMateTest<5, TFixedDepthVariant::Plain>(position);
-    }
+    if (position.m_wPliesLeft < Depth)
+        return TestAfterReply<Depth, Variant>(position); // too few plies for this depth: the test one depth down
 
     const uint8_t probe = ProbeBeforeSearch<Depth, Variant>(position);
     if (probe == REG_MATE)

@@ -107,12 +107,10 @@ uint8_t SearchMateInNImpl(TChessboard& position, uint16_t n)
     const uint16_t bound = static_cast<uint16_t>(2 * n - 1);
     TMove candidates[MOVE_BUFFER_SIZE];
     uint8_t count = 0;
-    const bool handedOver = state.m_byHandedOverState != 0;
-    if (handedOver) {
-        state.m_byHandedOverState = 0;
-        count = static_cast<uint8_t>(std::min<uint16_t>(state.m_wHandedOverCount, 255));
-        std::memcpy(candidates, state.m_pHandedOverMoves, sizeof(TMove) * count);
-    }
+    const int taken = TakeHandedOverMoves(state, candidates);
+    const bool handedOver = taken >= 0;
+    if (handedOver)
+        count = static_cast<uint8_t>(taken);
 
     // 2. Short cuts.
     if (plies <= 3 || bound <= 3) {

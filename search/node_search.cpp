@@ -345,11 +345,10 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     bool incremental = false;
     uint8_t cursor = 0;
     uint8_t marked = 0;
-    const bool handedOver = state.m_byHandedOverState != 0;
+    const int taken = TakeHandedOverMoves(state, moves);
+    const bool handedOver = taken >= 0;
     if (handedOver) {
-        state.m_byHandedOverState = 0;
-        count = static_cast<uint8_t>(std::min<uint16_t>(state.m_wHandedOverCount, 255));
-        std::memcpy(moves, state.m_pHandedOverMoves, sizeof(TMove) * count);
+        count = static_cast<uint8_t>(taken);
     } else {
         if (mask & LIST_HEURISTICS) {
             // Not yet complete: the candidate lists of these heuristics come with the heuristics. Every White

@@ -6,7 +6,9 @@
 // pointer on the way through a node, except the progress callback the user interface installed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
@@ -208,6 +210,19 @@ inline bool PostOwnStop(TChessboard& node)
     }
     state.m_bOwnStopPosted = 1;
     return true;
+}
+
+// ---- Handed-over moves ----------------------------------------------------------------------------------------
+// A level fan-out hands a worker the moves it is to search in its state; the worker's search takes them (at most
+// 255) into its own list once and clears the hand-over. The number taken, or -1 when nothing was handed over.
+inline int TakeHandedOverMoves(TSearchState& state, TMove* moves)
+{
+    if (state.m_byHandedOverState == 0)
+        return -1;
+    state.m_byHandedOverState = 0;
+    const int count = std::min<int>(state.m_wHandedOverCount, 255);
+    std::memcpy(moves, state.m_pHandedOverMoves, sizeof(TMove) * static_cast<size_t>(count));
+    return count;
 }
 
 // ---- Progress ---------------------------------------------------------------------------------------------------
