@@ -21,8 +21,8 @@ struct TPoolJob {
     TWorkerThreadProc m_proc = nullptr;
     void* m_pArgument = nullptr;
     TPoolState* m_pPool = nullptr;
-    TPoolWorker* m_pWorker = nullptr;
     bool m_bRunning = true; // under the pool's mutex: the worker has not left the job yet
+    std::atomic<uint32_t> m_dwKernelId{0}; // of the worker that took it
     std::atomic<bool> m_bEnded{false};
 };
 
@@ -101,6 +101,8 @@ void* TPoolWorker::Main(void* argument)
         if (job == nullptr)
             break;
         lock.unlock();
+        job->m_dwKernelId.store(kernelId, std::memory_order_release);
+        job->m_dwKernelId.notify_all();
         job->m_proc(job->m_pArgument);
         const int nice = NiceOfThread(kernelId);
         lock.lock();
@@ -172,7 +174,6 @@ TPoolJob* TWorkerPool::Submit(TWorkerThreadProc proc, void* argument, size_t sta
             pool.m_idle.erase(pool.m_idle.begin() + best);
             if (worker->m_nNice != nice)
                 setpriority(PRIO_PROCESS, static_cast<id_t>(worker->KernelId()), nice);
-            job->m_pWorker = worker;
             worker->m_pJob = job;
             worker->m_wake.notify_one();
             return job;
@@ -186,7 +187,6 @@ TPoolJob* TWorkerPool::Submit(TWorkerThreadProc proc, void* argument, size_t sta
         worker->m_pPool = &pool;
         worker->m_stackBytes = stack;
         worker->m_pJob = job;
-        job->m_pWorker = worker;
         pthread_attr_t attributes;
         if (pthread_attr_init(&attributes) == 0) {
             pthread_attr_setstacksize(&attributes, stack);
@@ -269,11 +269,19 @@ void ReleasePoolJob(TPoolJob* job)
     delete job;
 }
 
+uint32_t PoolJobThreadId(const TPoolJob* job)
+{
+    job->m_dwKernelId.wait(0, std::memory_order_acquire);
+    return job->m_dwKernelId.load(std::memory_order_acquire);
+}
+
 bool SetPoolJobPriority(TPoolJob* job, int level)
 {
+    // The id first: the worker publishes it outside the pool's mutex.
+    const uint32_t threadId = PoolJobThreadId(job);
     std::lock_guard<std::mutex> lock(job->m_pPool->m_mutex);
     // A worker that has left the job may already run another one, or be gone: the job counts as ended.
     if (!job->m_bRunning)
         return true;
-    return SetKernelThreadPriority(job->m_pWorker->KernelId(), level);
+    return SetKernelThreadPriority(threadId, level);
 }

@@ -56,6 +56,8 @@ int WaitForAnyPoolJob(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs);
 bool WaitForAllPoolJobs(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs);
 // Waits for the job's end and frees its record; nothing for null.
 void ReleasePoolJob(TPoolJob* job);
+// The kernel id of the thread that runs (or ran) the job; waits until a new worker has started.
+uint32_t PoolJobThreadId(const TPoolJob* job);
 // Sets the priority level of the worker running the job, as SetWorkerThreadPriority does for a thread (a raise
 // the system refuses is reported once and answered false). Meant for a job that has not ended.
 bool SetPoolJobPriority(TPoolJob* job, int level);

@@ -59,8 +59,7 @@ TChessboard* TopmostPosition(TChessboard* position)
 // Steps 1 to 5 of both thread procedures: false when the worker was told to quit.
 bool StartWorker(TThreadRecordHead& record, uint8_t count, TMove* moves)
 {
-    while (record.m_chState.load(std::memory_order_acquire) == -1)
-        YieldTimeSlice();
+    record.m_chState.wait(-1, std::memory_order_acquire);
     if (record.m_chState.load(std::memory_order_acquire) == -2)
         return false;
     record.m_chState.exchange(1);
@@ -83,6 +82,14 @@ void FinishWorker(TThreadRecordHead& record, uint8_t result)
     record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
     record.m_byResult.exchange(result);
     record.m_chState.exchange(0);
+    record.m_chState.notify_all(); // the record lives until the job has ended
+}
+
+// Moves a record to the state and wakes whoever waits on it.
+void SetRecordState(TThreadRecordHead& record, int8_t state)
+{
+    record.m_chState.exchange(state);
+    record.m_chState.notify_all();
 }
 
 // Not yet complete: the FindForcedMate search instances and their dispatchers come with the FindForcedMate
@@ -97,7 +104,7 @@ struct TFanOut {
     TChessProblem& m_problem;
     int16_t m_shOwn;
     TThreadRecords<TLevelThreadRecord> m_records;
-    std::vector<TWorkerThread*> m_handles;
+    std::vector<TPoolJob*> m_handles;
     std::vector<int> m_slotIndex;
     std::vector<TChessboard*> m_stacks;
 
@@ -107,13 +114,13 @@ struct TFanOut {
     bool Ended(size_t i) const
     {
         const TLevelThreadRecord& r = *m_records[i];
-        return r.m_chState.load(std::memory_order_acquire) <= 0 || IsWorkerThreadEnded(r.m_hThread);
+        return r.m_chState.load(std::memory_order_acquire) <= 0 || IsPoolJobEnded(r.m_hThread);
     }
     void WaitUntilAllEnded() const
     {
         for (size_t i = 0; i < m_records.size(); ++i)
-            while (m_records[i]->m_chState.load(std::memory_order_acquire) > 0)
-                YieldTimeSlice();
+            for (int8_t state; (state = m_records[i]->m_chState.load(std::memory_order_acquire)) > 0;)
+                m_records[i]->m_chState.wait(state, std::memory_order_acquire);
     }
     void ReportProgressEnd() const
     {
@@ -268,7 +275,7 @@ void PopThreadRecord(TThreadRecords<TRecord>& records)
     }
     record.m_pNode = nullptr;
     if (record.m_hThread != nullptr) {
-        CloseWorkerThread(record.m_hThread);
+        ReleasePoolJob(record.m_hThread);
         record.m_hThread = nullptr;
     }
     record.m_dwThreadId = 0;
@@ -476,9 +483,11 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
                     record.m_byMoveCount = counts[static_cast<size_t>(i)];
                     record.m_pMoves = &deal[static_cast<size_t>(m) * i];
                     fan.m_stacks.push_back(clone->m_pPositionStack);
-                    record.m_hThread = CreateWorkerThread(&FindMateMultithreadingLevelThreadProc, &record,
-                                                          SearchThreadStackBytes(R), &record.m_dwThreadId);
+                    record.m_hThread = TWorkerPool::Searches().Submit(&FindMateMultithreadingLevelThreadProc, &record,
+                                                                      SearchThreadStackBytes(R));
                     made = record.m_hThread != nullptr;
+                    if (made)
+                        record.m_dwThreadId = PoolJobThreadId(record.m_hThread);
                 } catch (const std::bad_alloc&) {
                     made = false;
                 }
@@ -489,36 +498,36 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
             }
             if (!made) {
                 for (int k = 0; k < i; ++k)
-                    fan.m_records[static_cast<size_t>(k)]->m_chState.exchange(-2);
+                    SetRecordState(*fan.m_records[static_cast<size_t>(k)], -2);
                 for (int k = 0; k < i; ++k)
-                    WaitForWorkerThread(fan.m_records[static_cast<size_t>(k)]->m_hThread, WAIT_FOREVER);
+                    WaitForPoolJob(fan.m_records[static_cast<size_t>(k)]->m_hThread, WAIT_FOREVER);
                 return NR_NOT_SPLIT;
             }
             fan.m_handles[static_cast<size_t>(i)] = record.m_hThread;
             fan.m_slotIndex[static_cast<size_t>(i)] = i;
-            SetWorkerThreadPriority(record.m_hThread, problem.m_nThreadPriority);
+            SetPoolJobPriority(record.m_hThread, problem.m_nThreadPriority);
         }
     } catch (const std::bad_alloc&) {
         for (auto& record : fan.m_records)
             if (record->m_hThread != nullptr)
-                record->m_chState.exchange(-2);
+                SetRecordState(*record, -2);
         return NR_NOT_SPLIT;
     }
 
     // 7. Release.
     for (auto& record : fan.m_records)
-        record->m_chState.exchange(1);
+        SetRecordState(*record, 1);
 
     // 8. Waiting.
     uint8_t combined = NR_NO_MATE;
     uint16_t repetition = 0;
     bool interrupted = false;
-    std::vector<TWorkerThread*>& waiting = fan.m_handles;
+    std::vector<TPoolJob*>& waiting = fan.m_handles;
     std::vector<int>& index = fan.m_slotIndex;
     while (!waiting.empty()) {
-        if (WaitForAllWorkerThreads(waiting.data(), waiting.size(), 0))
+        if (WaitForAllPoolJobs(waiting.data(), waiting.size(), 0))
             break;
-        int k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
+        int k = WaitForAnyPoolJob(waiting.data(), waiting.size(), 1);
         while (k < 0) {
             if (IsStopFor(problem, own)) {
                 // 9. Stop forwarding.
@@ -528,7 +537,7 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
                 fan.RaiseWorkerError();
                 return NR_NO_MATE;
             }
-            k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
+            k = WaitForAnyPoolJob(waiting.data(), waiting.size(), 1);
         }
         size_t J = static_cast<size_t>(index[static_cast<size_t>(k)]);
         const TLevelThreadRecord& ended = *fan.m_records[J];

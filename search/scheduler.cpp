@@ -191,7 +191,7 @@ TScheduler::~TScheduler()
             StopSlots();
     }
     for (TSlot& slot : m_slots) {
-        CloseWorkerThread(slot.m_hThread);
+        ReleasePoolJob(slot.m_hThread);
         slot.m_hThread = nullptr;
         if (slot.m_pClone != nullptr) {
             FreeSearchContext(slot.m_pClone);
@@ -259,7 +259,7 @@ TChessboard* TScheduler::CloneNodeForSlot(TChessboard* owner, bool)
     }
 }
 
-TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
+TPoolJob* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
 {
     if (k >= SCHEDULER_SLOTS || g_schedulerThreads.load() >= SchedulerThreadCap())
         return nullptr;
@@ -308,7 +308,7 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
             slot.m_bInterrupted.store(0);
             TSlotStart* start = new TSlotStart{this, k, n};
             m_bySlotCount.store(n);
-            slot.m_hThread = CreateWorkerThread(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies), nullptr);
+            slot.m_hThread = TWorkerPool::Searches().Submit(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies));
             if (slot.m_hThread == nullptr) {
                 delete start;
                 m_chRunningCount.fetch_sub(1);
@@ -317,9 +317,9 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
             }
             const int priority = m_pNode->m_pProblem != nullptr ? m_pNode->m_pProblem->m_nThreadPriority : 0;
             if (k == 0 && IsOnLeadingLine())
-                SetWorkerThreadPriority(slot.m_hThread, priority);
+                SetPoolJobPriority(slot.m_hThread, priority);
             else
-                SetWorkerThreadPriority(slot.m_hThread, LowerThreadPriority(LowerThreadPriority(priority)));
+                SetPoolJobPriority(slot.m_hThread, LowerThreadPriority(LowerThreadPriority(priority)));
             slot.m_bNotStarted.store(0);
             return slot.m_hThread;
         }
@@ -527,7 +527,7 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     }
     uint64_t wait = QuantumWaitMs(quantum);
     uint64_t start = TickCount64();
-    bool ended = WaitForWorkerThread(slot.m_hThread, static_cast<uint32_t>(wait));
+    bool ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     while (!ended && slot.m_chResult.load() == -2) {
         const uint64_t elapsed = RunTimeSince(start, wait, StopLevelOf(slot.m_pPosition));
         while (m_bPaused.load() && !MustSlotLeave(k))
@@ -556,7 +556,7 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
         if (resultIn)
             break;
         start = TickCount64();
-        ended = WaitForWorkerThread(slot.m_hThread, static_cast<uint32_t>(wait));
+        ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     }
     while (!slot.m_bDone.load())
         YieldTimeSlice();
@@ -733,7 +733,7 @@ void TScheduler::MarkStops()
     m_bStop.store(1);
     for (int i = 0; i < SCHEDULER_SLOTS; ++i) {
         TSlot& slot = m_slots[i];
-        if (!Started(i) || slot.m_pPosition == nullptr || IsWorkerThreadEnded(slot.m_hThread))
+        if (!Started(i) || slot.m_pPosition == nullptr || IsPoolJobEnded(slot.m_hThread))
             continue;
         TSearchState& c = StateOf(*slot.m_pPosition);
         c.m_byCancelCount.fetch_add(1);
@@ -758,14 +758,14 @@ void TScheduler::StopSlots()
     }
     for (int i = 0; i < SCHEDULER_SLOTS; ++i) {
         TSlot& slot = m_slots[i];
-        if (!Started(i) || slot.m_hThread == nullptr || IsWorkerThreadEnded(slot.m_hThread))
+        if (!Started(i) || slot.m_hThread == nullptr || IsPoolJobEnded(slot.m_hThread))
             continue;
         if (slot.m_pPosition != nullptr) {
             TSearchState& c = StateOf(*slot.m_pPosition);
             c.m_byCancelCount.fetch_add(1);
             c.m_byStopLevel.store(2);
         }
-        WaitForWorkerThread(slot.m_hThread, WAIT_FOREVER);
+        WaitForPoolJob(slot.m_hThread, WAIT_FOREVER);
     }
 }
 
@@ -904,7 +904,7 @@ TNodeScheduler::TOutcome TNodeScheduler::SearchMove(TChessboard& after, int& k, 
                                                     TSlotTally& tally)
 {
     TScheduler& scheduler = *m_pScheduler;
-    TWorkerThread* thread = scheduler.SpawnSlotThread(&after, static_cast<uint8_t>(k), static_cast<uint8_t>(count));
+    TPoolJob* thread = scheduler.SpawnSlotThread(&after, static_cast<uint8_t>(k), static_cast<uint8_t>(count));
     for (int retry = 0; thread == nullptr && retry < 4; ++retry) {
         if (scheduler.ShouldStop()) {
             // A postponement above the stipulation leaves too: the node's 0 proves nothing.

@@ -54,6 +54,9 @@ TEST(WorkerPool, WaitsSeeEachEndAndIdleWorkersAreReused)
     TPoolJob* jobs[2] = {pool.Submit(&RunGatedJob, &a, 0), pool.Submit(&RunGatedJob, &b, 0)};
     ASSERT_NE(jobs[0], nullptr);
     ASSERT_NE(jobs[1], nullptr);
+    // Right after the submit, as the searches do, while the new worker may still be starting.
+    EXPECT_TRUE(SetPoolJobPriority(jobs[0], THREAD_PRIORITY_IDLE_LEVEL));
+    EXPECT_NE(PoolJobThreadId(jobs[1]), 0u);
     EXPECT_EQ(pool.WorkerCount(), 2u);
     EXPECT_FALSE(IsPoolJobEnded(jobs[0]));
     EXPECT_FALSE(WaitForPoolJob(jobs[0], 0));
