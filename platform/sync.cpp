@@ -5,6 +5,58 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::atomic<uint32_t> g_stateChanges{0};
+std::atomic<uint32_t> g_stateWaiters{0};
+std::mutex g_stateMutex;
+std::condition_variable g_stateCondition;
+
+} // namespace
+
+uint32_t StateChangeCount()
+{
+    return g_stateChanges.load(std::memory_order_seq_cst);
+}
+
+void SignalStateChange()
+{
+    // Either the waiter, registered before it looks at the count, sees the new count, or this sees the waiter.
+    g_stateChanges.fetch_add(1, std::memory_order_seq_cst);
+    if (g_stateWaiters.load(std::memory_order_seq_cst) == 0)
+        return;
+    { std::lock_guard<std::mutex> lock(g_stateMutex); }
+    g_stateCondition.notify_all();
+}
+
+bool WaitForStateChange(uint32_t seen, uint32_t timeoutMs)
+{
+    g_stateWaiters.fetch_add(1, std::memory_order_seq_cst);
+    bool moved;
+    {
+        std::unique_lock<std::mutex> lock(g_stateMutex);
+        auto changed = [seen] { return g_stateChanges.load(std::memory_order_seq_cst) != seen; };
+        if (timeoutMs == 0xFFFFFFFFu) {
+            g_stateCondition.wait(lock, changed);
+            moved = true;
+        } else {
+            moved = g_stateCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
+        }
+    }
+    g_stateWaiters.fetch_sub(1, std::memory_order_seq_cst);
+    return moved;
+}
+
+uint64_t StateWaitNowMs()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 uint32_t CurrentThreadId()
 {

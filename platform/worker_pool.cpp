@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "platform/sync.h"
 #include "platform/system.h"
 
 struct TPoolWorker;
@@ -54,28 +54,17 @@ struct TPoolWorker {
 
 namespace {
 
-// Every job end is announced on one condition, so that a waiter for any or all of its jobs sleeps on it.
-std::mutex g_endMutex;
-std::condition_variable g_endCondition;
-
+// A job's end is announced through the state-change signal, on which the waits for any or all jobs sleep.
 void AnnounceEnd(TPoolJob* job)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_endMutex);
-        job->m_bEnded.store(true, std::memory_order_release);
-    }
-    g_endCondition.notify_all();
+    job->m_bEnded.store(true, std::memory_order_release);
+    SignalStateChange();
 }
 
 template <class Done>
 bool WaitForEnds(uint32_t timeoutMs, Done done)
 {
-    std::unique_lock<std::mutex> lock(g_endMutex);
-    if (timeoutMs == WAIT_FOREVER) {
-        g_endCondition.wait(lock, done);
-        return true;
-    }
-    return g_endCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+    return WaitForState(timeoutMs, done);
 }
 
 int NiceOfThread(uint32_t kernelId)

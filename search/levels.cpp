@@ -17,6 +17,10 @@ namespace {
 
 constexpr int MAX_LEVEL_THREADS = 64;
 
+// The waits on the command slot wake on every signalled change; this is the longest one sleeps when a change
+// comes from a writer that does not signal.
+constexpr uint32_t SLOT_RECHECK_MS = 1;
+
 // Serialises the stopping of siblings after a mate across all fan-outs of the process.
 TCriticalSection& SiblingStopSection()
 {
@@ -46,6 +50,7 @@ void ClearOwnStop(TChessboard& node)
         if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
             problem.m_byCommand.store(CMD_RUN);
     }
+    SignalStateChange();
     state.m_bOwnStopPosted = 0;
 }
 
@@ -147,9 +152,11 @@ struct TFanOut {
             const int16_t number = m_records[j]->m_shThreadNumber;
             bool allStopped = false;
             for (;;) {
-                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
-                       SlotThread(m_problem) != s && !Ended(j))
-                    YieldTimeSlice();
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    return !(SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                             SlotThread(m_problem) != s) ||
+                           Ended(j);
+                });
                 if (Ended(j))
                     break;
                 if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
@@ -163,24 +170,35 @@ struct TFanOut {
                     m_problem.m_shCommandThread.store(number);
                     m_problem.m_byCommand.store(CMD_STOP);
                 }
+                SignalStateChange();
                 s = number;
-                bool repost = false;
-                while (!Ended(j)) {
-                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
-                        repost = true;
-                        break;
-                    }
-                    YieldTimeSlice();
-                }
+                const bool repost = WaitUntilEndedOrReplaced(j, number);
                 if (!repost)
                     break;
             }
             if (allStopped)
                 break;
         }
-        SpinByteGuard lock(m_problem.m_byCommandLock);
-        if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
-            m_problem.m_shCommandThread.store(m_shOwn);
+        {
+            SpinByteGuard lock(m_problem.m_byCommandLock);
+            if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
+                m_problem.m_shCommandThread.store(m_shOwn);
+        }
+        SignalStateChange();
+    }
+
+    // After a stop was posted for worker j (number): waits until the worker has ended (false) or the stop was
+    // replaced in the slot (true: post it again).
+    bool WaitUntilEndedOrReplaced(size_t j, int16_t number) const
+    {
+        bool replaced = false;
+        AwaitState(SLOT_RECHECK_MS, [&] {
+            if (Ended(j))
+                return true;
+            replaced = SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP;
+            return replaced;
+        });
+        return replaced;
     }
 
     // A worker proved mate (or raised): the running siblings are stopped one by one through the command slot.
@@ -188,6 +206,10 @@ struct TFanOut {
     void StopSiblings(size_t winner)
     {
         TCriticalSection& section = SiblingStopSection();
+        auto leave = [&section] {
+            section.Leave();
+            SignalStateChange(); // for the fan-outs waiting to enter
+        };
         for (size_t i = 0; i < m_records.size(); ++i) {
             if (i == winner || !Running(i))
                 continue;
@@ -195,28 +217,33 @@ struct TFanOut {
             for (;;) {
                 // Enter the section, unless the calling thread is itself being stopped.
                 bool entered = false;
-                while (!(entered = section.TryEnter())) {
-                    if (IsStopFor(m_problem, m_shOwn)) {
-                        ForwardStop(i);
-                        return;
-                    }
-                    YieldTimeSlice();
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    entered = section.TryEnter();
+                    return entered || IsStopFor(m_problem, m_shOwn);
+                });
+                if (!entered) {
+                    ForwardStop(i);
+                    return;
                 }
-                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
-                       SlotThread(m_problem) != number && !Ended(i)) {
-                    if (IsStopFor(m_problem, m_shOwn)) {
-                        section.Leave();
-                        ForwardStop(i);
-                        return;
-                    }
-                    YieldTimeSlice();
+                bool stopped = false;
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    if (!(SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                          SlotThread(m_problem) != number && !Ended(i)))
+                        return true;
+                    stopped = IsStopFor(m_problem, m_shOwn);
+                    return stopped;
+                });
+                if (stopped) {
+                    leave();
+                    ForwardStop(i);
+                    return;
                 }
                 if (Ended(i)) {
-                    section.Leave();
+                    leave();
                     break;
                 }
                 if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
-                    section.Leave();
+                    leave();
                     return;
                 }
                 bool posted = false;
@@ -231,19 +258,12 @@ struct TFanOut {
                     }
                 }
                 if (!posted) {
-                    section.Leave();
+                    leave();
                     continue;
                 }
-                bool repost = false;
-                while (!Ended(i)) {
-                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
-                        repost = true;
-                        break;
-                    }
-                    YieldTimeSlice();
-                }
-                if (repost) {
-                    section.Leave();
+                SignalStateChange();
+                if (WaitUntilEndedOrReplaced(i, number)) {
+                    leave();
                     continue;
                 }
                 {
@@ -251,7 +271,8 @@ struct TFanOut {
                     if (m_problem.m_shCommandThread.load() == number && m_problem.m_byCommand.load() == CMD_STOP)
                         m_problem.m_byCommand.store(CMD_RUN);
                 }
-                section.Leave();
+                SignalStateChange();
+                leave();
                 break;
             }
         }
@@ -527,17 +548,21 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
     while (!waiting.empty()) {
         if (WaitForAllPoolJobs(waiting.data(), waiting.size(), 0))
             break;
-        int k = WaitForAnyPoolJob(waiting.data(), waiting.size(), 1);
-        while (k < 0) {
-            if (IsStopFor(problem, own)) {
-                // 9. Stop forwarding.
-                fan.ForwardStop(0);
-                fan.WaitUntilAllEnded();
-                fan.ReportProgressEnd();
-                fan.RaiseWorkerError();
-                return NR_NO_MATE;
-            }
-            k = WaitForAnyPoolJob(waiting.data(), waiting.size(), 1);
+        // A worker's end, or a stop for this thread.
+        int k = -1;
+        AwaitState(SLOT_RECHECK_MS, [&] {
+            for (size_t i = 0; i < waiting.size() && k < 0; ++i)
+                if (IsPoolJobEnded(waiting[i]))
+                    k = static_cast<int>(i);
+            return k >= 0 || IsStopFor(problem, own);
+        });
+        if (k < 0) {
+            // 9. Stop forwarding.
+            fan.ForwardStop(0);
+            fan.WaitUntilAllEnded();
+            fan.ReportProgressEnd();
+            fan.RaiseWorkerError();
+            return NR_NO_MATE;
         }
         size_t J = static_cast<size_t>(index[static_cast<size_t>(k)]);
         const TLevelThreadRecord& ended = *fan.m_records[J];
