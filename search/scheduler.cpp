@@ -27,6 +27,10 @@ std::recursive_mutex& SchedulerLock()
 
 std::atomic<uint32_t> g_schedulerThreads{0};
 
+// A paused scheduler, slot or node waits for its resumption (or a stop) on the state-change signal: pauses,
+// resumptions, stop levels and the command slot all signal. This is the longest it sleeps between two looks.
+constexpr uint32_t PAUSE_RECHECK_MS = 10;
+
 struct TSlotStart {
     TScheduler* m_pScheduler;
     uint8_t m_bySlot;
@@ -182,11 +186,10 @@ TScheduler::~TScheduler()
         if (it != state.m_map.end() && MapScheduler(it->second) == this)
             state.m_map.erase(it);
     }
-    while (m_bPausing.load())
-        YieldTimeSlice();
+    m_bPausing.wait(1);
     StopSlots();
-    while (m_chRunningCount.load() > 0) {
-        SleepMilliseconds(1);
+    for (int8_t running; (running = m_chRunningCount.load()) > 0;) {
+        m_chRunningCount.wait(running);
         if (m_chRunningCount.load() > 0)
             StopSlots();
     }
@@ -274,16 +277,17 @@ TPoolJob* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
                 return nullptr;
             if (m_bPausing.load()) {
                 global.unlock();
-                SleepMilliseconds(1);
+                m_bPausing.wait(1);
                 continue;
             }
+            const uint32_t seen = StateChangeCount();
             const uint8_t stopLevel = StopLevelOf(after);
             if (stopLevel != 0 || m_bPaused.load()) {
                 if (m_bStop.load() || stopLevel >= 2 ||
                     IsLeaveCommandPending(after->m_pProblem, StateOf(*after).m_shThreadId))
                     return nullptr;
                 global.unlock();
-                SleepMilliseconds(10);
+                WaitForStateChange(seen, PAUSE_RECHECK_MS);
                 continue;
             }
             if (k == m_byLeadingChecks && GivesDiscoveredOrDoubleCheck(*after))
@@ -371,6 +375,10 @@ uint32_t SchedulerThreadProc(void* argument)
         scheduler.m_chRunningCount.fetch_sub(1);
         g_schedulerThreads.fetch_sub(1);
     }
+    // The scheduler lives until this job has ended.
+    slot.m_bDone.notify_all();
+    scheduler.m_chRunningCount.notify_all();
+    SignalStateChange();
     return 0;
 }
 
@@ -459,8 +467,7 @@ std::exception_ptr TScheduler::SlotError(uint8_t k) const
 
 uint16_t TScheduler::SlotRepetitionPly(uint8_t k)
 {
-    while (!m_slots[k].m_bDone.load())
-        YieldTimeSlice();
+    m_slots[k].m_bDone.wait(0);
     YieldTimeSlice();
     return m_slots[k].m_wRepetitionPly.load();
 }
@@ -482,18 +489,22 @@ void TScheduler::ConsumePostponement(uint8_t k)
     TSlot& slot = m_slots[k];
     if (problem == nullptr || slot.m_pPosition == nullptr || problem->m_byCommand.load() != CMD_POSTPONE)
         return;
-    SpinByteGuard lock(problem->m_byCommandLock);
-    const int16_t thread = problem->m_shCommandThread.load();
-    if (problem->m_byCommand.load() != CMD_POSTPONE ||
-        (thread != CMD_ALL_THREADS && thread != StateOf(*slot.m_pPosition).m_shThreadId) ||
-        problem->m_wPostponePlies != (slot.m_pPosition->m_wPliesLeft | 1u))
-        return;
-    if (!slot.m_bDone.load()) {
-        slot.m_chResult.store(-1);
-        slot.m_bDone.store(1);
+    {
+        SpinByteGuard lock(problem->m_byCommandLock);
+        const int16_t thread = problem->m_shCommandThread.load();
+        if (problem->m_byCommand.load() != CMD_POSTPONE ||
+            (thread != CMD_ALL_THREADS && thread != StateOf(*slot.m_pPosition).m_shThreadId) ||
+            problem->m_wPostponePlies != (slot.m_pPosition->m_wPliesLeft | 1u))
+            return;
+        if (!slot.m_bDone.load()) {
+            slot.m_chResult.store(-1);
+            slot.m_bDone.store(1);
+            slot.m_bDone.notify_all();
+        }
+        problem->m_shCommandThread.store(problem->m_shSavedCommandThread);
+        problem->m_byCommand.store(problem->m_bySavedCommand);
     }
-    problem->m_shCommandThread.store(problem->m_shSavedCommandThread);
-    problem->m_byCommand.store(problem->m_bySavedCommand);
+    SignalStateChange();
 }
 
 int8_t TScheduler::WaitForSlot(uint8_t k)
@@ -512,8 +523,7 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     }
     int quantum = 0;
     for (;;) {
-        while ((m_bPaused.load() || StopLevelOf(m_pNode) == 1) && !MustSlotLeave(k))
-            SleepMilliseconds(10);
+        AwaitState(PAUSE_RECHECK_MS, [&] { return !(m_bPaused.load() || StopLevelOf(m_pNode) == 1) || MustSlotLeave(k); });
         quantum = SlotQuantum(k);
         if (slot.m_bPaused.load()) {
             if (OtherSlotRunning(k))
@@ -530,8 +540,7 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     bool ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     while (!ended && slot.m_chResult.load() == -2) {
         const uint64_t elapsed = RunTimeSince(start, wait, StopLevelOf(slot.m_pPosition));
-        while (m_bPaused.load() && !MustSlotLeave(k))
-            SleepMilliseconds(10);
+        AwaitState(PAUSE_RECHECK_MS, [&] { return !m_bPaused.load() || MustSlotLeave(k); });
         if (elapsed + 30 >= wait) {
             SetSlotPaused(k, true, false);
             slot.m_dwCredit += QuantumCredit(quantum);
@@ -544,10 +553,11 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
         }
         wait -= elapsed;
         bool resultIn = false;
-        while (m_bPaused.load()) {
-            if (MustSlotLeave(k))
+        for (;;) {
+            const uint32_t seen = StateChangeCount();
+            if (!m_bPaused.load() || MustSlotLeave(k))
                 break;
-            SleepMilliseconds(10);
+            WaitForStateChange(seen, PAUSE_RECHECK_MS);
             if (slot.m_chResult.load() != -2) {
                 resultIn = true;
                 break;
@@ -558,8 +568,7 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
         start = TickCount64();
         ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     }
-    while (!slot.m_bDone.load())
-        YieldTimeSlice();
+    slot.m_bDone.wait(0);
     if (OtherSlotRunning(k))
         PauseRunningSlots();
     ConsumePostponement(k);
@@ -583,6 +592,7 @@ bool TScheduler::SetSlotPaused(uint8_t k, bool pause, bool fromSchedulerPause)
         if (m_bStop.load())
             return false;
         c.m_byStopLevel.store(slot.m_bPaused.load() && !slot.m_bDone.load() ? 1 : 0);
+        SignalStateChange();
         result = c.m_byStopLevel.load() == 0;
     } else {
         if (fromSchedulerPause)
@@ -594,6 +604,7 @@ bool TScheduler::SetSlotPaused(uint8_t k, bool pause, bool fromSchedulerPause)
         } else {
             slot.m_bPaused.store(pause ? 1 : 0);
             c.m_byStopLevel.store(pause ? 1 : 0);
+            SignalStateChange();
             result = !pause;
         }
     }
@@ -667,6 +678,8 @@ bool TScheduler::SetPaused(bool pause)
     if (!pause)
         m_bPaused.store(0);
     m_bPausing.store(0);
+    m_bPausing.notify_all();
+    SignalStateChange();
     return resumed;
 }
 
@@ -738,6 +751,7 @@ void TScheduler::MarkStops()
         TSearchState& c = StateOf(*slot.m_pPosition);
         c.m_byCancelCount.fetch_add(1);
         c.m_byStopLevel.store(2);
+        SignalStateChange();
         if (!EnterMapLock(c, std::atomic<uint8_t>{0}))
             continue;
         auto own = c.m_map.find(m_wNodePlies | 1u);
@@ -764,6 +778,7 @@ void TScheduler::StopSlots()
             TSearchState& c = StateOf(*slot.m_pPosition);
             c.m_byCancelCount.fetch_add(1);
             c.m_byStopLevel.store(2);
+            SignalStateChange();
         }
         WaitForPoolJob(slot.m_hThread, WAIT_FOREVER);
     }
@@ -813,6 +828,7 @@ bool TNodeScheduler::Create(TChessboard& node, uint8_t marked)
     const uint16_t p = node.m_wPliesLeft;
     // 1. A pause (or another command for this thread) is waited out.
     for (;;) {
+        const uint32_t seen = StateChangeCount();
         const uint8_t stopLevel = state.m_byStopLevel.load();
         const uint8_t command = CommandForThread(node);
         if (stopLevel == 0 && command == CMD_RUN)
@@ -825,7 +841,7 @@ bool TNodeScheduler::Create(TChessboard& node, uint8_t marked)
             MarkPostponeInterrupted(node); // the node leaves for the postponement: its 0 proves nothing
             return false;
         }
-        SleepMilliseconds(10);
+        WaitForStateChange(seen, PAUSE_RECHECK_MS);
     }
     // 2. Build and register.
     TScheduler* enclosing = nullptr;
