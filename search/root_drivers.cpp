@@ -144,6 +144,7 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
         if (command == CMD_POSTPONE) {
             if (thread == CMD_ALL_THREADS)
                 SleepMilliseconds(500);
+            bool restored = false;
             {
                 SpinByteGuard lock(problem.m_byCommandLock);
                 if (problem.m_byCommand.load() < CMD_STOP) {
@@ -151,8 +152,12 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
                         problem.m_shCommandThread.store(problem.m_shSavedCommandThread);
                         problem.m_byCommand.store(problem.m_bySavedCommand);
                     }
-                    return true;
+                    restored = true;
                 }
+            }
+            if (restored) {
+                SignalStateChange();
+                return true;
             }
             continue;
         }
@@ -162,8 +167,8 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
             if (problem.m_byCommand.load() >= CMD_STOP && (target == CMD_ALL_THREADS || target == own))
                 return false;
         }
-        while (problem.CommandFor(own) == CMD_PAUSE)
-            SleepMilliseconds(100);
+        // The end of the pause is signalled; the wait looks again every 100 ms in any case.
+        AwaitState(100, [&] { return problem.CommandFor(own) != CMD_PAUSE; });
         if (problem.CommandFor(own) >= CMD_STOP)
             return false;
         return true;
@@ -331,6 +336,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         SpinByteGuard lock(problem.m_byCommandLock);
         problem.m_byCommand.store(CMD_RUN);
     }
+    SignalStateChange();
     if (root.m_wPliesLeft == root.m_wPliesAtRoot) {
         if (!problem.m_bAnalysingPosition)
             rootState.Reset(true);
@@ -583,10 +589,13 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
         ++problem.m_nRootMovesFinished;
     }
     if (state.m_bOwnStopPosted) {
-        SpinByteGuard lock(problem.m_byCommandLock);
-        if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
-            problem.m_byCommand.store(CMD_RUN);
-        state.m_bOwnStopPosted = 0;
+        {
+            SpinByteGuard lock(problem.m_byCommandLock);
+            if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
+                problem.m_byCommand.store(CMD_RUN);
+            state.m_bOwnStopPosted = 0;
+        }
+        SignalStateChange();
     }
     YieldTimeSlice();
     return 1;
