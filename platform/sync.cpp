@@ -11,43 +11,54 @@
 
 namespace {
 
-std::atomic<uint32_t> g_stateChanges{0};
-std::atomic<uint32_t> g_stateWaiters{0};
-std::mutex g_stateMutex;
-std::condition_variable g_stateCondition;
+struct TStateSignal {
+    std::atomic<uint32_t> m_dwChanges{0};
+    std::atomic<uint32_t> m_dwWaiters{0};
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+};
+
+// Never destroyed: pool workers may still signal while the process ends.
+TStateSignal& StateSignal()
+{
+    static TStateSignal* const signal = new TStateSignal;
+    return *signal;
+}
 
 } // namespace
 
 uint32_t StateChangeCount()
 {
-    return g_stateChanges.load(std::memory_order_seq_cst);
+    return StateSignal().m_dwChanges.load(std::memory_order_seq_cst);
 }
 
 void SignalStateChange()
 {
+    TStateSignal& signal = StateSignal();
     // Either the waiter, registered before it looks at the count, sees the new count, or this sees the waiter.
-    g_stateChanges.fetch_add(1, std::memory_order_seq_cst);
-    if (g_stateWaiters.load(std::memory_order_seq_cst) == 0)
+    signal.m_dwChanges.fetch_add(1, std::memory_order_seq_cst);
+    if (signal.m_dwWaiters.load(std::memory_order_seq_cst) == 0)
         return;
-    { std::lock_guard<std::mutex> lock(g_stateMutex); }
-    g_stateCondition.notify_all();
+    { std::lock_guard<std::mutex> lock(signal.m_mutex); }
+    signal.m_condition.notify_all();
 }
 
 bool WaitForStateChange(uint32_t seen, uint32_t timeoutMs)
 {
-    g_stateWaiters.fetch_add(1, std::memory_order_seq_cst);
+    TStateSignal& signal = StateSignal();
+    signal.m_dwWaiters.fetch_add(1, std::memory_order_seq_cst);
     bool moved;
     {
-        std::unique_lock<std::mutex> lock(g_stateMutex);
-        auto changed = [seen] { return g_stateChanges.load(std::memory_order_seq_cst) != seen; };
+        std::unique_lock<std::mutex> lock(signal.m_mutex);
+        auto changed = [&] { return signal.m_dwChanges.load(std::memory_order_seq_cst) != seen; };
         if (timeoutMs == 0xFFFFFFFFu) {
-            g_stateCondition.wait(lock, changed);
+            signal.m_condition.wait(lock, changed);
             moved = true;
         } else {
-            moved = g_stateCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
+            moved = signal.m_condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
         }
     }
-    g_stateWaiters.fetch_sub(1, std::memory_order_seq_cst);
+    signal.m_dwWaiters.fetch_sub(1, std::memory_order_seq_cst);
     return moved;
 }
 

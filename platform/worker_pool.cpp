@@ -163,6 +163,7 @@ TPoolJob* TWorkerPool::Submit(TWorkerThreadProc proc, void* argument, size_t sta
             pool.m_idle.erase(pool.m_idle.begin() + best);
             if (worker->m_nNice != nice)
                 setpriority(PRIO_PROCESS, static_cast<id_t>(worker->KernelId()), nice);
+            job->m_dwKernelId.store(worker->KernelId(), std::memory_order_release);
             worker->m_pJob = job;
             worker->m_wake.notify_one();
             return job;
