@@ -430,8 +430,9 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         throw ChessException("Out of memory.");
     }
     for (int i = 0; i < T; ++i) {
-        TPoolJob* thread = TWorkerPool::Searches().Submit(&SolveFirstMovesThreadProc, records[static_cast<size_t>(i)].get(),
-                                                          SearchThreadStackBytes(root.m_wPliesAtRoot));
+        TRootThreadRecord* record = records[static_cast<size_t>(i)].get();
+        const size_t stackBytes = SearchThreadStackBytes(root.m_wPliesAtRoot);
+        TPoolJob* thread = TWorkerPool::Searches().Submit(&SolveFirstMovesThreadProc, record, stackBytes);
         if (thread == nullptr) {
             // The workers already running take the first moves of the missing ones.
             if (handles.empty())

@@ -312,7 +312,8 @@ TPoolJob* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
             slot.m_bInterrupted.store(0);
             TSlotStart* start = new TSlotStart{this, k, n};
             m_bySlotCount.store(n);
-            slot.m_hThread = TWorkerPool::Searches().Submit(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies));
+            slot.m_hThread =
+                TWorkerPool::Searches().Submit(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies));
             if (slot.m_hThread == nullptr) {
                 delete start;
                 m_chRunningCount.fetch_sub(1);
@@ -523,7 +524,8 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     }
     int quantum = 0;
     for (;;) {
-        AwaitState(PAUSE_RECHECK_MS, [&] { return !(m_bPaused.load() || StopLevelOf(m_pNode) == 1) || MustSlotLeave(k); });
+        AwaitState(PAUSE_RECHECK_MS,
+                   [&] { return !(m_bPaused.load() || StopLevelOf(m_pNode) == 1) || MustSlotLeave(k); });
         quantum = SlotQuantum(k);
         if (slot.m_bPaused.load()) {
             if (OtherSlotRunning(k))
