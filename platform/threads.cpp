@@ -33,6 +33,7 @@ void* ThreadTrampoline(void* argument)
 {
     TWorkerThread* thread = static_cast<TWorkerThread*>(argument);
     thread->m_dwKernelId.store(static_cast<uint32_t>(gettid()), std::memory_order_release);
+    thread->m_dwKernelId.notify_all();
     thread->m_proc(thread->m_pArgument);
     {
         std::lock_guard<std::mutex> lock(g_endMutex);
@@ -54,12 +55,11 @@ bool WaitForEnds(uint32_t timeoutMs, Done done)
     return g_endCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
 }
 
+// The thread's kernel id, once the new thread has published it.
 uint32_t KernelIdOf(const TWorkerThread* thread)
 {
-    uint32_t id;
-    while ((id = thread->m_dwKernelId.load(std::memory_order_acquire)) == 0)
-        sched_yield();
-    return id;
+    thread->m_dwKernelId.wait(0, std::memory_order_acquire);
+    return thread->m_dwKernelId.load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -148,20 +148,36 @@ int NiceValueOfPriority(int level)
     return 19;
 }
 
-bool SetWorkerThreadPriority(TWorkerThread* thread, int level)
+namespace {
+
+// Sets the nice value of the level; a refusal for a thread that has not ended is reported once.
+template <class Ended>
+bool SetPriorityOfThread(uint32_t threadId, int level, Ended ended)
 {
     const int nice = NiceValueOfPriority(level);
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(KernelIdOf(thread)), nice) == 0)
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice) == 0)
         return true;
     if (errno == ESRCH)
         return true; // the thread has already ended
-    if (IsWorkerThreadEnded(thread))
+    if (ended())
         return true;
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true))
         std::fprintf(stderr, "Thread priority %d (nice %d) refused by the system; threads keep their priority.\n",
                      level, nice);
     return false;
+}
+
+} // namespace
+
+bool SetWorkerThreadPriority(TWorkerThread* thread, int level)
+{
+    return SetPriorityOfThread(KernelIdOf(thread), level, [thread] { return IsWorkerThreadEnded(thread); });
+}
+
+bool SetKernelThreadPriority(uint32_t threadId, int level)
+{
+    return SetPriorityOfThread(threadId, level, [] { return false; });
 }
 
 bool SetWorkerThreadAffinity(TWorkerThread* thread, uint64_t mask)

@@ -37,6 +37,8 @@ void CloseWorkerThread(TWorkerThread* thread);
 // Sets the thread's priority level (mapped to the thread's nice value). A raise the system refuses is written
 // once to the standard error stream and answered false; the thread keeps running at its priority.
 bool SetWorkerThreadPriority(TWorkerThread* thread, int level);
+// The same for a thread given by its kernel id (an ended thread answers true).
+bool SetKernelThreadPriority(uint32_t threadId, int level);
 // The level's nice value: 15 -> -15, 2 -> -10, 1 -> -5, 0 -> 0, -1 -> 5, -2 -> 10, -15 -> 19 (other values:
 // the nearest listed level below).
 int NiceValueOfPriority(int level);

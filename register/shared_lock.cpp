@@ -1,29 +1,17 @@
 #include "register/shared_lock.h"
 
-#include "platform/system.h"
+#include <atomic>
 
 namespace {
 
-// The sleeping phase of a wait: yield for the first 256 ms, then sleep a millisecond per try.
-class TWaitBackoff {
-public:
-    void Pause()
-    {
-        const uint64_t now = TickCount64();
-        if (!m_bStarted) {
-            m_bStarted = true;
-            m_qwStart = now;
-        }
-        if (now - m_qwStart < 256)
-            YieldTimeSlice();
-        else
-            SleepMilliseconds(1);
-    }
-
-private:
-    uint64_t m_qwStart = 0;
-    bool m_bStarted = false;
-};
+// The sleeping phase of a wait, after the spin: the reader sleeps on the word while held(value) holds; the writer
+// side wakes the word's sleepers when it releases the lock or stops waiting for readers.
+template <class Held>
+void SleepWhile(const std::atomic<uint32_t>& word, Held held)
+{
+    for (uint32_t value; held(value = word.load(std::memory_order_seq_cst));)
+        word.wait(value, std::memory_order_seq_cst);
+}
 
 bool IsHeldExclusively(const RecursiveSpinLock& lock)
 {
@@ -49,9 +37,7 @@ void SharedLockGuard::Acquire(RecursiveSpinLock& lock)
         uint32_t reads = 0;
         while (reads < SPIN_ATTEMPTS_BEFORE_YIELD && lock.m_dwWritersWaiting.load(std::memory_order_seq_cst) > 0)
             ++reads;
-        TWaitBackoff backoff;
-        while (lock.m_dwWritersWaiting.load(std::memory_order_seq_cst) > 0)
-            backoff.Pause();
+        SleepWhile(lock.m_dwWritersWaiting, [](uint32_t writers) { return writers > 0; });
     }
 
     uint32_t reads = 0;
@@ -59,9 +45,7 @@ void SharedLockGuard::Acquire(RecursiveSpinLock& lock)
         ++reads;
 
     for (;;) {
-        TWaitBackoff backoff;
-        while (IsHeldExclusively(lock))
-            backoff.Pause();
+        SleepWhile(lock.m_dwLock, [](uint32_t word) { return word > 0; });
         lock.m_dwSharedHolders.fetch_add(1, std::memory_order_seq_cst);
         if (!IsHeldExclusively(lock) || lock.m_dwOwnerThread.load(std::memory_order_seq_cst) == self)
             return;

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int MAX_LEVEL_THREADS = 64;
 
+// The waits on the command slot wake on every signalled change; this is the longest one sleeps when a change
+// comes from a writer that does not signal.
+constexpr uint32_t SLOT_RECHECK_MS = 1;
+
 // Serialises the stopping of siblings after a mate across all fan-outs of the process.
 TCriticalSection& SiblingStopSection()
 {
@@ -46,6 +50,7 @@ void ClearOwnStop(TChessboard& node)
         if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
             problem.m_byCommand.store(CMD_RUN);
     }
+    SignalStateChange();
     state.m_bOwnStopPosted = 0;
 }
 
@@ -59,8 +64,7 @@ TChessboard* TopmostPosition(TChessboard* position)
 // Steps 1 to 5 of both thread procedures: false when the worker was told to quit.
 bool StartWorker(TThreadRecordHead& record, uint8_t count, TMove* moves)
 {
-    while (record.m_chState.load(std::memory_order_acquire) == -1)
-        YieldTimeSlice();
+    record.m_chState.wait(-1, std::memory_order_acquire);
     if (record.m_chState.load(std::memory_order_acquire) == -2)
         return false;
     record.m_chState.exchange(1);
@@ -83,6 +87,14 @@ void FinishWorker(TThreadRecordHead& record, uint8_t result)
     record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
     record.m_byResult.exchange(result);
     record.m_chState.exchange(0);
+    record.m_chState.notify_all(); // the record lives until the job has ended
+}
+
+// Moves a record to the state and wakes whoever waits on it.
+void SetRecordState(TThreadRecordHead& record, int8_t state)
+{
+    record.m_chState.exchange(state);
+    record.m_chState.notify_all();
 }
 
 // Not yet complete: the FindForcedMate search instances and their dispatchers come with the FindForcedMate
@@ -97,7 +109,7 @@ struct TFanOut {
     TChessProblem& m_problem;
     int16_t m_shOwn;
     TThreadRecords<TLevelThreadRecord> m_records;
-    std::vector<TWorkerThread*> m_handles;
+    std::vector<TPoolJob*> m_handles;
     std::vector<int> m_slotIndex;
     std::vector<TChessboard*> m_stacks;
 
@@ -107,13 +119,13 @@ struct TFanOut {
     bool Ended(size_t i) const
     {
         const TLevelThreadRecord& r = *m_records[i];
-        return r.m_chState.load(std::memory_order_acquire) <= 0 || IsWorkerThreadEnded(r.m_hThread);
+        return r.m_chState.load(std::memory_order_acquire) <= 0 || IsPoolJobEnded(r.m_hThread);
     }
     void WaitUntilAllEnded() const
     {
         for (size_t i = 0; i < m_records.size(); ++i)
-            while (m_records[i]->m_chState.load(std::memory_order_acquire) > 0)
-                YieldTimeSlice();
+            for (int8_t state; (state = m_records[i]->m_chState.load(std::memory_order_acquire)) > 0;)
+                m_records[i]->m_chState.wait(state, std::memory_order_acquire);
     }
     void ReportProgressEnd() const
     {
@@ -140,9 +152,11 @@ struct TFanOut {
             const int16_t number = m_records[j]->m_shThreadNumber;
             bool allStopped = false;
             for (;;) {
-                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
-                       SlotThread(m_problem) != s && !Ended(j))
-                    YieldTimeSlice();
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    return !(SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                             SlotThread(m_problem) != s) ||
+                           Ended(j);
+                });
                 if (Ended(j))
                     break;
                 if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
@@ -156,24 +170,35 @@ struct TFanOut {
                     m_problem.m_shCommandThread.store(number);
                     m_problem.m_byCommand.store(CMD_STOP);
                 }
+                SignalStateChange();
                 s = number;
-                bool repost = false;
-                while (!Ended(j)) {
-                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
-                        repost = true;
-                        break;
-                    }
-                    YieldTimeSlice();
-                }
+                const bool repost = WaitUntilEndedOrReplaced(j, number);
                 if (!repost)
                     break;
             }
             if (allStopped)
                 break;
         }
-        SpinByteGuard lock(m_problem.m_byCommandLock);
-        if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
-            m_problem.m_shCommandThread.store(m_shOwn);
+        {
+            SpinByteGuard lock(m_problem.m_byCommandLock);
+            if (m_problem.m_shCommandThread.load() != CMD_ALL_THREADS)
+                m_problem.m_shCommandThread.store(m_shOwn);
+        }
+        SignalStateChange();
+    }
+
+    // After a stop was posted for worker j (number): waits until the worker has ended (false) or the stop was
+    // replaced in the slot (true: post it again).
+    bool WaitUntilEndedOrReplaced(size_t j, int16_t number) const
+    {
+        bool replaced = false;
+        AwaitState(SLOT_RECHECK_MS, [&] {
+            if (Ended(j))
+                return true;
+            replaced = SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP;
+            return replaced;
+        });
+        return replaced;
     }
 
     // A worker proved mate (or raised): the running siblings are stopped one by one through the command slot.
@@ -181,6 +206,10 @@ struct TFanOut {
     void StopSiblings(size_t winner)
     {
         TCriticalSection& section = SiblingStopSection();
+        auto leave = [&section] {
+            section.Leave();
+            SignalStateChange(); // for the fan-outs waiting to enter
+        };
         for (size_t i = 0; i < m_records.size(); ++i) {
             if (i == winner || !Running(i))
                 continue;
@@ -188,28 +217,33 @@ struct TFanOut {
             for (;;) {
                 // Enter the section, unless the calling thread is itself being stopped.
                 bool entered = false;
-                while (!(entered = section.TryEnter())) {
-                    if (IsStopFor(m_problem, m_shOwn)) {
-                        ForwardStop(i);
-                        return;
-                    }
-                    YieldTimeSlice();
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    entered = section.TryEnter();
+                    return entered || IsStopFor(m_problem, m_shOwn);
+                });
+                if (!entered) {
+                    ForwardStop(i);
+                    return;
                 }
-                while (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
-                       SlotThread(m_problem) != number && !Ended(i)) {
-                    if (IsStopFor(m_problem, m_shOwn)) {
-                        section.Leave();
-                        ForwardStop(i);
-                        return;
-                    }
-                    YieldTimeSlice();
+                bool stopped = false;
+                AwaitState(SLOT_RECHECK_MS, [&] {
+                    if (!(SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) != CMD_ALL_THREADS &&
+                          SlotThread(m_problem) != number && !Ended(i)))
+                        return true;
+                    stopped = IsStopFor(m_problem, m_shOwn);
+                    return stopped;
+                });
+                if (stopped) {
+                    leave();
+                    ForwardStop(i);
+                    return;
                 }
                 if (Ended(i)) {
-                    section.Leave();
+                    leave();
                     break;
                 }
                 if (SlotCommand(m_problem) == CMD_STOP && SlotThread(m_problem) == CMD_ALL_THREADS) {
-                    section.Leave();
+                    leave();
                     return;
                 }
                 bool posted = false;
@@ -224,19 +258,12 @@ struct TFanOut {
                     }
                 }
                 if (!posted) {
-                    section.Leave();
+                    leave();
                     continue;
                 }
-                bool repost = false;
-                while (!Ended(i)) {
-                    if (SlotThread(m_problem) != number || SlotCommand(m_problem) != CMD_STOP) {
-                        repost = true;
-                        break;
-                    }
-                    YieldTimeSlice();
-                }
-                if (repost) {
-                    section.Leave();
+                SignalStateChange();
+                if (WaitUntilEndedOrReplaced(i, number)) {
+                    leave();
                     continue;
                 }
                 {
@@ -244,7 +271,8 @@ struct TFanOut {
                     if (m_problem.m_shCommandThread.load() == number && m_problem.m_byCommand.load() == CMD_STOP)
                         m_problem.m_byCommand.store(CMD_RUN);
                 }
-                section.Leave();
+                SignalStateChange();
+                leave();
                 break;
             }
         }
@@ -268,7 +296,7 @@ void PopThreadRecord(TThreadRecords<TRecord>& records)
     }
     record.m_pNode = nullptr;
     if (record.m_hThread != nullptr) {
-        CloseWorkerThread(record.m_hThread);
+        ReleasePoolJob(record.m_hThread);
         record.m_hThread = nullptr;
     }
     record.m_dwThreadId = 0;
@@ -476,9 +504,11 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
                     record.m_byMoveCount = counts[static_cast<size_t>(i)];
                     record.m_pMoves = &deal[static_cast<size_t>(m) * i];
                     fan.m_stacks.push_back(clone->m_pPositionStack);
-                    record.m_hThread = CreateWorkerThread(&FindMateMultithreadingLevelThreadProc, &record,
-                                                          SearchThreadStackBytes(R), &record.m_dwThreadId);
+                    record.m_hThread = TWorkerPool::Searches().Submit(&FindMateMultithreadingLevelThreadProc, &record,
+                                                                      SearchThreadStackBytes(R));
                     made = record.m_hThread != nullptr;
+                    if (made)
+                        record.m_dwThreadId = PoolJobThreadId(record.m_hThread);
                 } catch (const std::bad_alloc&) {
                     made = false;
                 }
@@ -489,46 +519,50 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
             }
             if (!made) {
                 for (int k = 0; k < i; ++k)
-                    fan.m_records[static_cast<size_t>(k)]->m_chState.exchange(-2);
+                    SetRecordState(*fan.m_records[static_cast<size_t>(k)], -2);
                 for (int k = 0; k < i; ++k)
-                    WaitForWorkerThread(fan.m_records[static_cast<size_t>(k)]->m_hThread, WAIT_FOREVER);
+                    WaitForPoolJob(fan.m_records[static_cast<size_t>(k)]->m_hThread, WAIT_FOREVER);
                 return NR_NOT_SPLIT;
             }
             fan.m_handles[static_cast<size_t>(i)] = record.m_hThread;
             fan.m_slotIndex[static_cast<size_t>(i)] = i;
-            SetWorkerThreadPriority(record.m_hThread, problem.m_nThreadPriority);
+            SetPoolJobPriority(record.m_hThread, problem.m_nThreadPriority);
         }
     } catch (const std::bad_alloc&) {
         for (auto& record : fan.m_records)
             if (record->m_hThread != nullptr)
-                record->m_chState.exchange(-2);
+                SetRecordState(*record, -2);
         return NR_NOT_SPLIT;
     }
 
     // 7. Release.
     for (auto& record : fan.m_records)
-        record->m_chState.exchange(1);
+        SetRecordState(*record, 1);
 
     // 8. Waiting.
     uint8_t combined = NR_NO_MATE;
     uint16_t repetition = 0;
     bool interrupted = false;
-    std::vector<TWorkerThread*>& waiting = fan.m_handles;
+    std::vector<TPoolJob*>& waiting = fan.m_handles;
     std::vector<int>& index = fan.m_slotIndex;
     while (!waiting.empty()) {
-        if (WaitForAllWorkerThreads(waiting.data(), waiting.size(), 0))
+        if (WaitForAllPoolJobs(waiting.data(), waiting.size(), 0))
             break;
-        int k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
-        while (k < 0) {
-            if (IsStopFor(problem, own)) {
-                // 9. Stop forwarding.
-                fan.ForwardStop(0);
-                fan.WaitUntilAllEnded();
-                fan.ReportProgressEnd();
-                fan.RaiseWorkerError();
-                return NR_NO_MATE;
-            }
-            k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), 1);
+        // A worker's end, or a stop for this thread.
+        int k = -1;
+        AwaitState(SLOT_RECHECK_MS, [&] {
+            for (size_t i = 0; i < waiting.size() && k < 0; ++i)
+                if (IsPoolJobEnded(waiting[i]))
+                    k = static_cast<int>(i);
+            return k >= 0 || IsStopFor(problem, own);
+        });
+        if (k < 0) {
+            // 9. Stop forwarding.
+            fan.ForwardStop(0);
+            fan.WaitUntilAllEnded();
+            fan.ReportProgressEnd();
+            fan.RaiseWorkerError();
+            return NR_NO_MATE;
         }
         size_t J = static_cast<size_t>(index[static_cast<size_t>(k)]);
         const TLevelThreadRecord& ended = *fan.m_records[J];

@@ -15,7 +15,7 @@
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
-#include "platform/threads.h"
+#include "platform/worker_pool.h"
 
 // The head shared by both record kinds.
 struct TThreadRecordHead {
@@ -25,7 +25,7 @@ struct TThreadRecordHead {
     uint16_t m_wRepetitionPly = 0;
     std::atomic<int8_t> m_chState{-1};     // -1 wait to start, -2 quit without running, 1 running, 0 finished
     uint32_t m_dwThreadId = 0;
-    TWorkerThread* m_hThread = nullptr;    // owned
+    TPoolJob* m_hThread = nullptr;         // owned: the job running the worker
     std::exception_ptr m_error;            // what the worker's search raised; written before state 0
     std::atomic<uint8_t> m_bInterrupted{0}; // the result was given because of a postponement
 };
@@ -56,7 +56,7 @@ struct TThreadRecord : TThreadRecordHead {
 template <class TRecord>
 using TThreadRecords = std::vector<std::unique_ptr<TRecord>>;
 
-// Removes the last record: frees its own position with its search context, closes its thread handle.
+// Removes the last record: frees its own position with its search context, releases its job (after its end).
 template <class TRecord>
 void PopThreadRecord(TThreadRecords<TRecord>& records);
 // Appends fresh records up to n, or pops from the back down to n.

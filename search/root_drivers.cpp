@@ -14,7 +14,7 @@
 #include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
-#include "platform/threads.h"
+#include "platform/worker_pool.h"
 #include "register/temporary_register.h"
 #include "search/levels.h"
 #include "search/node_search.h"
@@ -144,6 +144,7 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
         if (command == CMD_POSTPONE) {
             if (thread == CMD_ALL_THREADS)
                 SleepMilliseconds(500);
+            bool restored = false;
             {
                 SpinByteGuard lock(problem.m_byCommandLock);
                 if (problem.m_byCommand.load() < CMD_STOP) {
@@ -151,8 +152,12 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
                         problem.m_shCommandThread.store(problem.m_shSavedCommandThread);
                         problem.m_byCommand.store(problem.m_bySavedCommand);
                     }
-                    return true;
+                    restored = true;
                 }
+            }
+            if (restored) {
+                SignalStateChange();
+                return true;
             }
             continue;
         }
@@ -162,8 +167,8 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
             if (problem.m_byCommand.load() >= CMD_STOP && (target == CMD_ALL_THREADS || target == own))
                 return false;
         }
-        while (problem.CommandFor(own) == CMD_PAUSE)
-            SleepMilliseconds(100);
+        // The end of the pause is signalled; the wait looks again every 100 ms in any case.
+        AwaitState(100, [&] { return problem.CommandFor(own) != CMD_PAUSE; });
         if (problem.CommandFor(own) >= CMD_STOP)
             return false;
         return true;
@@ -328,6 +333,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         SpinByteGuard lock(problem.m_byCommandLock);
         problem.m_byCommand.store(CMD_RUN);
     }
+    SignalStateChange();
     if (root.m_wPliesLeft == root.m_wPliesAtRoot) {
         if (!problem.m_bAnalysingPosition)
             rootState.Reset(true);
@@ -399,7 +405,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
     problem.m_nRootMovesFinished = 0;
 
     std::vector<std::unique_ptr<TRootThreadRecord>> records;
-    std::vector<TWorkerThread*> handles;
+    std::vector<TPoolJob*> handles;
     try {
         records.reserve(static_cast<size_t>(T));
         handles.reserve(static_cast<size_t>(T));
@@ -417,8 +423,9 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         throw ChessException("Out of memory.");
     }
     for (int i = 0; i < T; ++i) {
-        TWorkerThread* thread = CreateWorkerThread(&SolveFirstMovesThreadProc, records[static_cast<size_t>(i)].get(),
-                                                   SearchThreadStackBytes(root.m_wPliesAtRoot), nullptr);
+        TRootThreadRecord* record = records[static_cast<size_t>(i)].get();
+        const size_t stackBytes = SearchThreadStackBytes(root.m_wPliesAtRoot);
+        TPoolJob* thread = TWorkerPool::Searches().Submit(&SolveFirstMovesThreadProc, record, stackBytes);
         if (thread == nullptr) {
             // The workers already running take the first moves of the missing ones.
             if (handles.empty())
@@ -426,7 +433,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
             records.resize(handles.size());
             break;
         }
-        SetWorkerThreadPriority(thread, problem.m_nThreadPriority);
+        SetPoolJobPriority(thread, problem.m_nThreadPriority);
         handles.push_back(thread);
     }
     const size_t started = handles.size();
@@ -440,14 +447,14 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
     const bool progressLines = !Interactive || timeLimited;
     auto errorSeen = [&] {
         for (size_t i = 0; i < started; ++i)
-            if (IsWorkerThreadEnded(handles[i]) && records[i]->m_error)
+            if (IsPoolJobEnded(handles[i]) && records[i]->m_error)
                 return true;
         return false;
     };
 
     if (AllSolutionsMode(problem)) {
         bool stop = false;
-        while (!WaitForAllWorkerThreads(handles.data(), started, 1000)) {
+        while (!WaitForAllPoolJobs(handles.data(), started, 1000)) {
             if (progressLines)
                 WriteProgressLine(problem);
             if ((timeLimited && timeExceeded()) || !AnyCandidateUnsettled(root) || errorSeen()) {
@@ -457,7 +464,7 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         }
         if (stop) {
             problem.PostStopToAll();
-            WaitForAllWorkerThreads(handles.data(), started, WAIT_FOREVER);
+            WaitForAllPoolJobs(handles.data(), started, WAIT_FOREVER);
         }
         std::set<TMove, TMoveKeyLess> seen;
         for (size_t i = 0; i < started; ++i)
@@ -468,14 +475,14 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
                     keyMoves.Add(move);
             }
     } else {
-        std::vector<TWorkerThread*> waiting(handles.begin(), handles.end());
+        std::vector<TPoolJob*> waiting(handles.begin(), handles.end());
         std::vector<size_t> index(started);
         for (size_t i = 0; i < started; ++i)
             index[i] = i;
         size_t finished = 0;
         while (finished < started) {
             const uint32_t timeout = (!Interactive || timeLimited) ? 1000 : WAIT_FOREVER;
-            const int k = WaitForAnyWorkerThread(waiting.data(), waiting.size(), timeout);
+            const int k = WaitForAnyPoolJob(waiting.data(), waiting.size(), timeout);
             if (k < 0 && progressLines)
                 WriteProgressLine(problem);
             if (timeLimited && timeExceeded())
@@ -496,12 +503,12 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
                 result = 1;
                 break;
             }
-        WaitForAllWorkerThreads(handles.data(), started, WAIT_FOREVER);
+        WaitForAllPoolJobs(handles.data(), started, WAIT_FOREVER);
     }
 
     // Clean-up.
-    for (TWorkerThread* thread : handles)
-        CloseWorkerThread(thread);
+    for (TPoolJob* thread : handles)
+        ReleasePoolJob(thread);
     std::exception_ptr error;
     for (size_t i = 0; i < started && !error; ++i)
         error = records[i]->m_error;
@@ -573,10 +580,13 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
         ++problem.m_nRootMovesFinished;
     }
     if (state.m_bOwnStopPosted) {
-        SpinByteGuard lock(problem.m_byCommandLock);
-        if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
-            problem.m_byCommand.store(CMD_RUN);
-        state.m_bOwnStopPosted = 0;
+        {
+            SpinByteGuard lock(problem.m_byCommandLock);
+            if (!(problem.m_byCommand.load() == CMD_STOP && problem.m_shCommandThread.load() == CMD_ALL_THREADS))
+                problem.m_byCommand.store(CMD_RUN);
+            state.m_bOwnStopPosted = 0;
+        }
+        SignalStateChange();
     }
     YieldTimeSlice();
     return 1;

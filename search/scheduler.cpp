@@ -27,6 +27,10 @@ std::recursive_mutex& SchedulerLock()
 
 std::atomic<uint32_t> g_schedulerThreads{0};
 
+// A paused scheduler, slot or node waits for its resumption (or a stop) on the state-change signal: pauses,
+// resumptions, stop levels and the command slot all signal. This is the longest it sleeps between two looks.
+constexpr uint32_t PAUSE_RECHECK_MS = 10;
+
 struct TSlotStart {
     TScheduler* m_pScheduler;
     uint8_t m_bySlot;
@@ -182,16 +186,15 @@ TScheduler::~TScheduler()
         if (it != state.m_map.end() && MapScheduler(it->second) == this)
             state.m_map.erase(it);
     }
-    while (m_bPausing.load())
-        YieldTimeSlice();
+    m_bPausing.wait(1);
     StopSlots();
-    while (m_chRunningCount.load() > 0) {
-        SleepMilliseconds(1);
+    for (int8_t running; (running = m_chRunningCount.load()) > 0;) {
+        m_chRunningCount.wait(running);
         if (m_chRunningCount.load() > 0)
             StopSlots();
     }
     for (TSlot& slot : m_slots) {
-        CloseWorkerThread(slot.m_hThread);
+        ReleasePoolJob(slot.m_hThread);
         slot.m_hThread = nullptr;
         if (slot.m_pClone != nullptr) {
             FreeSearchContext(slot.m_pClone);
@@ -259,7 +262,7 @@ TChessboard* TScheduler::CloneNodeForSlot(TChessboard* owner, bool)
     }
 }
 
-TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
+TPoolJob* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n)
 {
     const TChessProblem* problem = m_pNode->m_pProblem;
     const uint32_t budgetMB = problem != nullptr ? problem->m_settings.m_dwSchedulerBudgetMB : 0;
@@ -276,16 +279,17 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
                 return nullptr;
             if (m_bPausing.load()) {
                 global.unlock();
-                SleepMilliseconds(1);
+                m_bPausing.wait(1);
                 continue;
             }
+            const uint32_t seen = StateChangeCount();
             const uint8_t stopLevel = StopLevelOf(after);
             if (stopLevel != 0 || m_bPaused.load()) {
                 if (m_bStop.load() || stopLevel >= 2 ||
                     IsLeaveCommandPending(after->m_pProblem, StateOf(*after).m_shThreadId))
                     return nullptr;
                 global.unlock();
-                SleepMilliseconds(10);
+                WaitForStateChange(seen, PAUSE_RECHECK_MS);
                 continue;
             }
             if (k == m_byLeadingChecks && GivesDiscoveredOrDoubleCheck(*after))
@@ -310,7 +314,8 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
             slot.m_bInterrupted.store(0);
             TSlotStart* start = new TSlotStart{this, k, n};
             m_bySlotCount.store(n);
-            slot.m_hThread = CreateWorkerThread(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies), nullptr);
+            slot.m_hThread =
+                TWorkerPool::Searches().Submit(&SchedulerThreadProc, start, SearchThreadStackBytes(m_wRootPlies));
             if (slot.m_hThread == nullptr) {
                 delete start;
                 m_chRunningCount.fetch_sub(1);
@@ -319,9 +324,9 @@ TWorkerThread* TScheduler::SpawnSlotThread(TChessboard* after, uint8_t k, uint8_
             }
             const int priority = m_pNode->m_pProblem != nullptr ? m_pNode->m_pProblem->m_nThreadPriority : 0;
             if (k == 0 && IsOnLeadingLine())
-                SetWorkerThreadPriority(slot.m_hThread, priority);
+                SetPoolJobPriority(slot.m_hThread, priority);
             else
-                SetWorkerThreadPriority(slot.m_hThread, LowerThreadPriority(LowerThreadPriority(priority)));
+                SetPoolJobPriority(slot.m_hThread, LowerThreadPriority(LowerThreadPriority(priority)));
             slot.m_bNotStarted.store(0);
             return slot.m_hThread;
         }
@@ -373,6 +378,10 @@ uint32_t SchedulerThreadProc(void* argument)
         scheduler.m_chRunningCount.fetch_sub(1);
         g_schedulerThreads.fetch_sub(1);
     }
+    // The scheduler lives until this job has ended.
+    slot.m_bDone.notify_all();
+    scheduler.m_chRunningCount.notify_all();
+    SignalStateChange();
     return 0;
 }
 
@@ -461,8 +470,7 @@ std::exception_ptr TScheduler::SlotError(uint8_t k) const
 
 uint16_t TScheduler::SlotRepetitionPly(uint8_t k)
 {
-    while (!m_slots[k].m_bDone.load())
-        YieldTimeSlice();
+    m_slots[k].m_bDone.wait(0);
     YieldTimeSlice();
     return m_slots[k].m_wRepetitionPly.load();
 }
@@ -484,18 +492,22 @@ void TScheduler::ConsumePostponement(uint8_t k)
     TSlot& slot = m_slots[k];
     if (problem == nullptr || slot.m_pPosition == nullptr || problem->m_byCommand.load() != CMD_POSTPONE)
         return;
-    SpinByteGuard lock(problem->m_byCommandLock);
-    const int16_t thread = problem->m_shCommandThread.load();
-    if (problem->m_byCommand.load() != CMD_POSTPONE ||
-        (thread != CMD_ALL_THREADS && thread != StateOf(*slot.m_pPosition).m_shThreadId) ||
-        problem->m_wPostponePlies != (slot.m_pPosition->m_wPliesLeft | 1u))
-        return;
-    if (!slot.m_bDone.load()) {
-        slot.m_chResult.store(-1);
-        slot.m_bDone.store(1);
+    {
+        SpinByteGuard lock(problem->m_byCommandLock);
+        const int16_t thread = problem->m_shCommandThread.load();
+        if (problem->m_byCommand.load() != CMD_POSTPONE ||
+            (thread != CMD_ALL_THREADS && thread != StateOf(*slot.m_pPosition).m_shThreadId) ||
+            problem->m_wPostponePlies != (slot.m_pPosition->m_wPliesLeft | 1u))
+            return;
+        if (!slot.m_bDone.load()) {
+            slot.m_chResult.store(-1);
+            slot.m_bDone.store(1);
+            slot.m_bDone.notify_all();
+        }
+        problem->m_shCommandThread.store(problem->m_shSavedCommandThread);
+        problem->m_byCommand.store(problem->m_bySavedCommand);
     }
-    problem->m_shCommandThread.store(problem->m_shSavedCommandThread);
-    problem->m_byCommand.store(problem->m_bySavedCommand);
+    SignalStateChange();
 }
 
 int8_t TScheduler::WaitForSlot(uint8_t k)
@@ -514,8 +526,8 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     }
     int quantum = 0;
     for (;;) {
-        while ((m_bPaused.load() || StopLevelOf(m_pNode) == 1) && !MustSlotLeave(k))
-            SleepMilliseconds(10);
+        AwaitState(PAUSE_RECHECK_MS,
+                   [&] { return !(m_bPaused.load() || StopLevelOf(m_pNode) == 1) || MustSlotLeave(k); });
         quantum = SlotQuantum(k);
         if (slot.m_bPaused.load()) {
             if (OtherSlotRunning(k))
@@ -529,11 +541,10 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
     }
     uint64_t wait = QuantumWaitMs(quantum);
     uint64_t start = TickCount64();
-    bool ended = WaitForWorkerThread(slot.m_hThread, static_cast<uint32_t>(wait));
+    bool ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     while (!ended && slot.m_chResult.load() == -2) {
         const uint64_t elapsed = RunTimeSince(start, wait, StopLevelOf(slot.m_pPosition));
-        while (m_bPaused.load() && !MustSlotLeave(k))
-            SleepMilliseconds(10);
+        AwaitState(PAUSE_RECHECK_MS, [&] { return !m_bPaused.load() || MustSlotLeave(k); });
         if (elapsed + 30 >= wait) {
             SetSlotPaused(k, true, false);
             slot.m_dwCredit += QuantumCredit(quantum);
@@ -546,10 +557,11 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
         }
         wait -= elapsed;
         bool resultIn = false;
-        while (m_bPaused.load()) {
-            if (MustSlotLeave(k))
+        for (;;) {
+            const uint32_t seen = StateChangeCount();
+            if (!m_bPaused.load() || MustSlotLeave(k))
                 break;
-            SleepMilliseconds(10);
+            WaitForStateChange(seen, PAUSE_RECHECK_MS);
             if (slot.m_chResult.load() != -2) {
                 resultIn = true;
                 break;
@@ -558,10 +570,9 @@ int8_t TScheduler::WaitForSlot(uint8_t k)
         if (resultIn)
             break;
         start = TickCount64();
-        ended = WaitForWorkerThread(slot.m_hThread, static_cast<uint32_t>(wait));
+        ended = WaitForPoolJob(slot.m_hThread, static_cast<uint32_t>(wait));
     }
-    while (!slot.m_bDone.load())
-        YieldTimeSlice();
+    slot.m_bDone.wait(0);
     if (OtherSlotRunning(k))
         PauseRunningSlots();
     ConsumePostponement(k);
@@ -585,6 +596,7 @@ bool TScheduler::SetSlotPaused(uint8_t k, bool pause, bool fromSchedulerPause)
         if (m_bStop.load())
             return false;
         c.m_byStopLevel.store(slot.m_bPaused.load() && !slot.m_bDone.load() ? 1 : 0);
+        SignalStateChange();
         result = c.m_byStopLevel.load() == 0;
     } else {
         if (fromSchedulerPause)
@@ -596,6 +608,7 @@ bool TScheduler::SetSlotPaused(uint8_t k, bool pause, bool fromSchedulerPause)
         } else {
             slot.m_bPaused.store(pause ? 1 : 0);
             c.m_byStopLevel.store(pause ? 1 : 0);
+            SignalStateChange();
             result = !pause;
         }
     }
@@ -669,6 +682,8 @@ bool TScheduler::SetPaused(bool pause)
     if (!pause)
         m_bPaused.store(0);
     m_bPausing.store(0);
+    m_bPausing.notify_all();
+    SignalStateChange();
     return resumed;
 }
 
@@ -735,11 +750,12 @@ void TScheduler::MarkStops()
     m_bStop.store(1);
     for (int i = 0; i < SCHEDULER_SLOTS; ++i) {
         TSlot& slot = m_slots[i];
-        if (!Started(i) || slot.m_pPosition == nullptr || IsWorkerThreadEnded(slot.m_hThread))
+        if (!Started(i) || slot.m_pPosition == nullptr || IsPoolJobEnded(slot.m_hThread))
             continue;
         TSearchState& c = StateOf(*slot.m_pPosition);
         c.m_byCancelCount.fetch_add(1);
         c.m_byStopLevel.store(2);
+        SignalStateChange();
         if (!EnterMapLock(c, std::atomic<uint8_t>{0}))
             continue;
         auto own = c.m_map.find(m_wNodePlies | 1u);
@@ -760,14 +776,15 @@ void TScheduler::StopSlots()
     }
     for (int i = 0; i < SCHEDULER_SLOTS; ++i) {
         TSlot& slot = m_slots[i];
-        if (!Started(i) || slot.m_hThread == nullptr || IsWorkerThreadEnded(slot.m_hThread))
+        if (!Started(i) || slot.m_hThread == nullptr || IsPoolJobEnded(slot.m_hThread))
             continue;
         if (slot.m_pPosition != nullptr) {
             TSearchState& c = StateOf(*slot.m_pPosition);
             c.m_byCancelCount.fetch_add(1);
             c.m_byStopLevel.store(2);
+            SignalStateChange();
         }
-        WaitForWorkerThread(slot.m_hThread, WAIT_FOREVER);
+        WaitForPoolJob(slot.m_hThread, WAIT_FOREVER);
     }
 }
 
@@ -815,6 +832,7 @@ bool TNodeScheduler::Create(TChessboard& node, uint8_t marked)
     const uint16_t p = node.m_wPliesLeft;
     // 1. A pause (or another command for this thread) is waited out.
     for (;;) {
+        const uint32_t seen = StateChangeCount();
         const uint8_t stopLevel = state.m_byStopLevel.load();
         const uint8_t command = CommandForThread(node);
         if (stopLevel == 0 && command == CMD_RUN)
@@ -827,7 +845,7 @@ bool TNodeScheduler::Create(TChessboard& node, uint8_t marked)
             MarkPostponeInterrupted(node); // the node leaves for the postponement: its 0 proves nothing
             return false;
         }
-        SleepMilliseconds(10);
+        WaitForStateChange(seen, PAUSE_RECHECK_MS);
     }
     // 2. Build and register.
     TScheduler* enclosing = nullptr;
@@ -906,7 +924,7 @@ TNodeScheduler::TOutcome TNodeScheduler::SearchMove(TChessboard& after, int& k, 
                                                     TSlotTally& tally)
 {
     TScheduler& scheduler = *m_pScheduler;
-    TWorkerThread* thread = scheduler.SpawnSlotThread(&after, static_cast<uint8_t>(k), static_cast<uint8_t>(count));
+    TPoolJob* thread = scheduler.SpawnSlotThread(&after, static_cast<uint8_t>(k), static_cast<uint8_t>(count));
     for (int retry = 0; thread == nullptr && retry < 4; ++retry) {
         if (scheduler.ShouldStop()) {
             // A postponement above the stipulation leaves too: the node's 0 proves nothing.

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "core/rules/chessboard.h"
-#include "platform/threads.h"
+#include "platform/worker_pool.h"
 
 constexpr int SCHEDULER_SLOTS = 248;
 // Quantum tables by the distance of a scheduler's level from the deepest scheduler level (0 to 8).
@@ -42,8 +42,9 @@ public:
     TScheduler(const TScheduler&) = delete;
     TScheduler& operator=(const TScheduler&) = delete;
 
-    // Starts the reply search of the position after move k (n moves in all) in a slot thread; null when refused.
-    TWorkerThread* SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n);
+    // Starts the reply search of the position after move k (n moves in all) in a slot thread (a job of the
+    // searches' worker pool); null when refused.
+    TPoolJob* SpawnSlotThread(TChessboard* after, uint8_t k, uint8_t n);
     // The slot's result, or -2 when its quantum ran out and it was paused.
     int8_t WaitForSlot(uint8_t k);
     // A finished registered slot; with the gate on -1 once every running slot used its base quantum; else the
@@ -78,7 +79,7 @@ public:
 private:
     struct TSlot {
         TChessboard* m_pClone = nullptr;
-        TWorkerThread* m_hThread = nullptr;
+        TPoolJob* m_hThread = nullptr;
         std::atomic<uint8_t> m_bNotStarted{1};
         std::atomic<uint8_t> m_bPaused{0};
         std::atomic<uint8_t> m_bDone{0};

@@ -255,11 +255,15 @@ void BlackDefenceThreadProc()
     // 1. Wait for the analysis of White-to-move positions and the move animations; count this analysis. Not yet
     // complete: the board-busy counter of the user-interface thread belongs to the desktop shell.
     flags.m_bAnalysisActive.store(1);
-    while (RunningPositionAnalyses().load() != 0 || RunningAnimationCount() != 0)
-        SleepMilliseconds(0);
+    // Their ends are signalled; the wait looks again every millisecond in any case.
+    AwaitState(1, [] { return RunningPositionAnalyses().load() == 0 && RunningAnimationCount() == 0; });
     RunningDefenceAnalyses().fetch_add(1);
     struct TCountGuard {
-        ~TCountGuard() { RunningDefenceAnalyses().fetch_sub(1); }
+        ~TCountGuard()
+        {
+            RunningDefenceAnalyses().fetch_sub(1);
+            SignalStateChange();
+        }
     } countGuard;
 
     // 2. The problem, its counters and callbacks.

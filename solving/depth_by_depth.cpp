@@ -24,12 +24,13 @@ namespace {
 bool MayContinue(const TChessProblem& problem)
 {
     for (;;) {
+        const uint32_t seen = StateChangeCount();
         const uint8_t command = problem.m_byCommand.load();
         if (command == CMD_RUN)
             return true;
         if (command >= CMD_POSTPONE)
             return false;
-        SleepMilliseconds(100);
+        WaitForStateChange(seen, 100); // the slot's changes are signalled
     }
 }
 

@@ -100,7 +100,11 @@ std::wstring NoSolutionNote()
 struct TCountGuard {
     std::atomic<int64_t>& m_count;
     explicit TCountGuard(std::atomic<int64_t>& count) : m_count(count) { m_count.fetch_add(1); }
-    ~TCountGuard() { m_count.fetch_sub(1); }
+    ~TCountGuard()
+    {
+        m_count.fetch_sub(1);
+        SignalStateChange(); // for the analyses waiting for this one to end
+    }
 };
 
 uint16_t LargestOddNotAbove(uint16_t plies) { return plies == 0 ? 0 : ((plies & 1) ? plies : plies - 1); }
@@ -255,8 +259,8 @@ void AnalysePositionThreadProc()
     // 1. Wait for Black's defence and the move animations; count this analysis. Not yet complete: the board-busy
     // counter of the user-interface thread belongs to the desktop shell, which is not built.
     flags.m_bAnalysisActive.store(1);
-    while (RunningDefenceAnalyses().load() != 0 || RunningAnimationCount() != 0)
-        SleepMilliseconds(0);
+    // Their ends are signalled; the wait looks again every millisecond in any case.
+    AwaitState(1, [] { return RunningDefenceAnalyses().load() == 0 && RunningAnimationCount() == 0; });
     TCountGuard running(RunningPositionAnalyses());
 
     TChessProblem* problemPointer = GetCurrentProblem();

@@ -257,7 +257,11 @@ void MakeMoveOnBoardAnimated(const TMove& move, uint32_t ms, uint8_t* out)
 {
     g_nRunningAnimations.fetch_add(1);
     struct TCountGuard {
-        ~TCountGuard() { g_nRunningAnimations.fetch_sub(1); }
+        ~TCountGuard()
+        {
+            g_nRunningAnimations.fetch_sub(1);
+            SignalStateChange(); // for the analyses waiting for the animation to end
+        }
     } countGuard;
     TSolvingUi& ui = SolvingUi();
     try {

@@ -5,6 +5,7 @@
 
 #include "core/problem/chess_problem.h"
 #include "core/problem/ui_services.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void MarkProblemSolving(bool on, uint32_t problemId)
             g_setBeingStopped.erase(problemId);
         }
     }
+    SignalStateChange(); // for the waits for solving to end
     SolvingUi().UpdateMenusAndTools();
 }
 

@@ -42,6 +42,7 @@ void* SolvingThreadMain(void* argument)
         // The routines catch their own failures; nothing may end the process from a solving thread.
     }
     SolvingFlags().m_nRunningSolvingThreads.fetch_sub(1);
+    SignalStateChange();
     return nullptr;
 }
 
@@ -81,10 +82,14 @@ bool StartSolvingThread(TSolvingThreadRoutine routine, uint32_t plies, int32_t p
     return true;
 }
 
+// The ends of solving threads and the changes of the problem sets are signalled; a wait for them looks again
+// at least this often.
+constexpr uint32_t SOLVING_RECHECK_MS = 15;
+
 void WaitForSolvingThreads()
 {
-    while (SolvingFlags().m_nRunningSolvingThreads.load() > 0 || IsAnyProblemBeingSolved())
-        SleepMilliseconds(15);
+    AwaitState(SOLVING_RECHECK_MS,
+               [] { return SolvingFlags().m_nRunningSolvingThreads.load() <= 0 && !IsAnyProblemBeingSolved(); });
 }
 
 void StartSolving(bool allSolutions)
@@ -156,8 +161,7 @@ void StartSolving(bool allSolutions)
         routine = routines.m_pfnSolveProblem;
         plies = LargestOddNotAbove(problem->m_nStipulationPlies);
     } else if (displayed->m_wPliesLeft & 1) {
-        while (IsCurrentProblemBeingSolved())
-            SleepMilliseconds(15);
+        AwaitState(SOLVING_RECHECK_MS, [] { return !IsCurrentProblemBeingSolved(); });
         MarkCurrentProblemSolving(true);
         marked = true;
         ui.RepaintMainWindow();

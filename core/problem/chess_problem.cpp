@@ -8,6 +8,7 @@
 #include "core/rules/locks.h"
 #include "core/rules/search_context.h"
 #include "core/problem/settings.h"
+#include "platform/sync.h"
 #include "platform/system.h"
 
 namespace {
@@ -372,11 +373,10 @@ uint32_t TChessProblem::MarkSolveStart()
 
 bool TChessProblem::WaitForLookups(uint32_t milliseconds, int16_t count)
 {
-    uint32_t waited = 0;
-    while (m_shPendingLookups.load() > count && waited < milliseconds) {
-        SleepMilliseconds(100);
-        waited += 100;
-    }
+    // The time is counted in whole 100 ms steps; a lookup's end is signalled.
+    const uint64_t steps = milliseconds == 0 ? 0 : (uint64_t{milliseconds} - 1) / 100 * 100 + 100;
+    const uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(steps, 0xFFFFFFFEu));
+    WaitForState(budget, [&] { return m_shPendingLookups.load() <= count; });
     return m_shPendingLookups.load() <= 0;
 }
 
@@ -414,42 +414,57 @@ void TChessProblem::AddMovesToStipulation(int n)
 
 // ---- Command slot ----
 
+// Every change of the slot is signalled (after the spin byte is free again), so that threads waiting for a
+// command addressed to them, or for one to go, look again at once.
+
 bool TChessProblem::PostCommand(uint8_t command, int16_t threadId)
 {
-    SpinByteGuard lock(m_byCommandLock);
-    const uint8_t pending = m_byCommand.load(std::memory_order_relaxed);
-    if (command < pending)
-        return false;
-    if (command == pending && threadId != CMD_ALL_THREADS &&
-        threadId != m_shCommandThread.load(std::memory_order_relaxed))
-        return false;
-    m_shCommandThread.store(threadId);
-    m_byCommand.store(command);
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        const uint8_t pending = m_byCommand.load(std::memory_order_relaxed);
+        if (command < pending)
+            return false;
+        if (command == pending && threadId != CMD_ALL_THREADS &&
+            threadId != m_shCommandThread.load(std::memory_order_relaxed))
+            return false;
+        m_shCommandThread.store(threadId);
+        m_byCommand.store(command);
+    }
+    SignalStateChange();
     return true;
 }
 
 bool TChessProblem::SetCommandUnlessStopping(uint8_t command, int16_t threadId)
 {
-    SpinByteGuard lock(m_byCommandLock);
-    if (m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
-        return false;
-    m_shCommandThread.store(threadId);
-    m_byCommand.store(command);
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        if (m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
+            return false;
+        m_shCommandThread.store(threadId);
+        m_byCommand.store(command);
+    }
+    SignalStateChange();
     return true;
 }
 
 void TChessProblem::PostStopToAll()
 {
-    SpinByteGuard lock(m_byCommandLock);
-    m_shCommandThread.store(CMD_ALL_THREADS);
-    m_byCommand.store(CMD_STOP);
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        m_shCommandThread.store(CMD_ALL_THREADS);
+        m_byCommand.store(CMD_STOP);
+    }
+    SignalStateChange();
 }
 
 void TChessProblem::ClearPostponeCommand()
 {
-    SpinByteGuard lock(m_byCommandLock);
-    if (m_byCommand.load(std::memory_order_relaxed) == CMD_POSTPONE)
-        m_byCommand.store(CMD_RUN);
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        if (m_byCommand.load(std::memory_order_relaxed) == CMD_POSTPONE)
+            m_byCommand.store(CMD_RUN);
+    }
+    SignalStateChange();
 }
 
 void TChessProblem::PostPostponement(int16_t threadId, uint16_t level, uint8_t reorder, uint8_t cont, TMove target)
@@ -458,24 +473,30 @@ void TChessProblem::PostPostponement(int16_t threadId, uint16_t level, uint8_t r
     // move in progress at the root passes MAX_STIPULATION_PLIES: it addresses the root's own loop.
     if (level >= MAX_STIPULATION_PLIES)
         level = m_nStipulationPlies;
-    SpinByteGuard lock(m_byCommandLock);
-    m_shSavedCommandThread = m_shCommandThread.load(std::memory_order_relaxed);
-    m_bySavedCommand = m_byCommand.load(std::memory_order_relaxed);
-    m_shCommandThread.store(threadId);
-    m_wPostponePlies = level;
-    m_byCommand.store(CMD_POSTPONE);
-    m_byPostponeMode = reorder;
-    m_nPostponeContinue = cont;
-    if (cont == 0)
-        m_PostponeTargetMove = target;
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        m_shSavedCommandThread = m_shCommandThread.load(std::memory_order_relaxed);
+        m_bySavedCommand = m_byCommand.load(std::memory_order_relaxed);
+        m_shCommandThread.store(threadId);
+        m_wPostponePlies = level;
+        m_byCommand.store(CMD_POSTPONE);
+        m_byPostponeMode = reorder;
+        m_nPostponeContinue = cont;
+        if (cont == 0)
+            m_PostponeTargetMove = target;
+    }
+    SignalStateChange();
     // Not yet complete: with all key moves asked for, the solved-problems register's flag byte is raised here.
 }
 
 void TChessProblem::ResumeCommands()
 {
-    SpinByteGuard lock(m_byCommandLock);
-    m_shCommandThread.store(CMD_ALL_THREADS);
-    m_byCommand.store(CMD_RUN);
+    {
+        SpinByteGuard lock(m_byCommandLock);
+        m_shCommandThread.store(CMD_ALL_THREADS);
+        m_byCommand.store(CMD_RUN);
+    }
+    SignalStateChange();
 }
 
 uint8_t TChessProblem::CommandFor(int16_t threadId)
@@ -831,6 +852,7 @@ void OnLiChessLookupDone(const std::string& fen)
         if (problem->m_pRoot != nullptr && problem->m_pRoot->GetFEN(false).rfind(key, 0) == 0) {
             problem->m_shPendingLookups.fetch_sub(1);
             queue.erase(it);
+            SignalStateChange();
             return;
         }
     }

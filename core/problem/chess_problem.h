@@ -202,7 +202,8 @@ public:
     TChessboard* ResetForSolving(uint8_t forcedThreads);
     std::wstring GetStipulationText() const; // throws std::string for an unsupported kind
     uint32_t MarkSolveStart();
-    // Waits (100 ms steps) while more than count online lookups are pending; true when none is left.
+    // Waits while more than count online lookups are pending, at most the time given rounded up to whole 100 ms
+    // steps; true when none is left.
     bool WaitForLookups(uint32_t milliseconds, int16_t count);
 
     // ---- Small accessors ----

@@ -36,6 +36,7 @@ void RecursiveSpinLockGuard::Acquire(RecursiveSpinLock& lock)
             YieldTimeSlice();
     }
     lock.m_dwWritersWaiting.fetch_sub(1, std::memory_order_seq_cst);
+    lock.m_dwWritersWaiting.notify_all(); // readers sleeping until the writers are through
 }
 
 void RecursiveSpinLockGuard::Release()
@@ -50,4 +51,5 @@ void RecursiveSpinLockGuard::Release()
     }
     lock->m_dwOwnerThread.store(0, std::memory_order_relaxed);
     ExchangeWord(lock->m_dwLock, 0);
+    lock->m_dwLock.notify_all(); // readers sleeping on the word
 }

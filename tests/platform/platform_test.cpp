@@ -74,3 +74,22 @@ TEST(PlatformSystem, MemoryStatusAndProcessorsArePlausible)
     EXPECT_GE(processors, 1u);
     EXPECT_LE(processors, 4096u);
 }
+
+TEST(PlatformSync, StateWaitsWakeOnTheSignalAndTimeOutWithoutIt)
+{
+    std::atomic<int> flag{0};
+    EXPECT_FALSE(WaitForState(0, [&] { return flag.load() != 0; }));
+    const uint32_t seen = StateChangeCount();
+    EXPECT_FALSE(WaitForStateChange(seen, 0));
+    // A waiter for good returns once a writer changes the flag and signals; the signal alone (the count moved
+    // but the flag not yet) sends it back to sleep.
+    std::thread writer([&] {
+        SignalStateChange();
+        flag.store(1);
+        SignalStateChange();
+    });
+    EXPECT_TRUE(WaitForState(0xFFFFFFFFu, [&] { return flag.load() != 0; }));
+    writer.join();
+    EXPECT_NE(StateChangeCount(), seen);
+    EXPECT_TRUE(WaitForStateChange(seen, 0xFFFFFFFFu));
+}

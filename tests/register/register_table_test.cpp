@@ -1,7 +1,9 @@
 // The register table: capacity, hash, board order, bucket forms, inserts, probes, removal of short entries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "register_test_util.h"
@@ -430,6 +432,39 @@ TEST(RegisterSharedLock, ExclusiveHolderMayReadAndReadersCount)
     }
     writer.Release();
     EXPECT_EQ(lock.m_dwLock.load(), 0u);
+}
+
+TEST(RegisterSharedLock, ReadersSleepingOnAWriterAreWokenAndNeverSeeHalfAWrite)
+{
+    // Readers that find the lock held, or writers waiting, sleep on the lock's words after their spin; every
+    // release and every writer that stops waiting must wake them, or the joins below never return.
+    RecursiveSpinLock lock;
+    uint64_t pair[2] = {0, 0};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < 4; ++r)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                SharedLockGuard reader(lock);
+                if (pair[0] != pair[1])
+                    torn.fetch_add(1);
+            }
+        });
+    threads.emplace_back([&] {
+        for (uint64_t i = 1; i <= 100; ++i) {
+            RecursiveSpinLockGuard writer(lock);
+            pair[0] = i;
+            // Held longer than a reader spins, so that readers go to sleep.
+            std::atomic<uint32_t> spin{0};
+            while (spin.fetch_add(1, std::memory_order_relaxed) < 4 * SPIN_ATTEMPTS_BEFORE_YIELD) {
+            }
+            pair[1] = i;
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(pair[1], 100u);
 }
 
 } // namespace
