@@ -632,9 +632,10 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
 
     // 1. Pause.
     while (state.m_byStopLevel.load(std::memory_order_relaxed) != 0) {
+        const uint32_t seen = StateChangeCount();
         if (state.m_byStopLevel.load(std::memory_order_relaxed) >= 2 || ConfirmCommandForThread(position, CMD_STOP))
             return NR_NO_MATE;
-        SleepMilliseconds(10);
+        WaitForStateChange(seen, 10); // woken by the end of the pause or a command; re-checks every 10 ms
     }
     // 2. No plies left.
     if (p == 0)

@@ -41,11 +41,14 @@ bool StopLevelReached(const TChessboard& position)
 // Under the spin byte: refused while a stop is pending, else the command and its thread are stored.
 bool SetCommandUnlessStopping(TChessProblem& problem, uint8_t command, int16_t thread)
 {
-    TCommandSlotGuard guard(problem);
-    if (problem.m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
-        return false;
-    problem.m_shCommandThread.store(thread, std::memory_order_relaxed);
-    problem.m_byCommand.store(command, std::memory_order_relaxed);
+    {
+        TCommandSlotGuard guard(problem);
+        if (problem.m_byCommand.load(std::memory_order_relaxed) > CMD_POSTPONE)
+            return false;
+        problem.m_shCommandThread.store(thread, std::memory_order_relaxed);
+        problem.m_byCommand.store(command, std::memory_order_relaxed);
+    }
+    SignalStateChange();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/problem/settings.h"
 #include "core/rules/special_heuristics.h"
 #include "core/texts/text_utils.h"
+#include "platform/sync.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
@@ -168,6 +169,7 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     position.m_wPliesLeft = plies;
     position.m_bySolveKind = startPass;
     problem.m_byCommand.store(CMD_RUN);
+    SignalStateChange();
     state.m_shThreadId = 0;
     state.m_byThreadCount = 1;
     state.m_byRelaxationScratch = 0;
