@@ -135,7 +135,15 @@ bool AllBlackRepliesAllowMateInOne(TChessboard& position)
     if (position.m_chBlackKingChecker >= 0) {
         count = position.GenerateBlackEvasions(replies);
     } else {
-        count = position.GenerateAllMovesOf(false, replies);
+        // Each piece's moves straight into the list (the hottest list of the mate tests); a piece adds at most 27
+        // moves, so the array always has room for the next piece until the count passes what it may hold.
+        for (int square = 0; square < 64; ++square) {
+            if (!IsBlackPiece(position.m_board[square]))
+                continue;
+            if (count > TChessboard::MAX_GENERATED_MOVES - 32)
+                throw ChessException(TOO_MANY_MOVES_MESSAGE);
+            count += position.GenerateBlackPieceMoves(static_cast<uint8_t>(square), replies + count);
+        }
         if (position.m_byRestrictionMode & 3) {
             const uint8_t king = position.BlackKingSquare();
             replies[count++] = MakeMove(king, king);
