@@ -239,8 +239,8 @@ TSearchContext* CloneSearchContext(const TSearchContext* source, TChessboard* ne
 // Frees the position's context and clears its link; nothing when the link is null.
 void FreeSearchContext(TChessboard* position);
 
-// Empties the context's stack and spare block as they were after Create: reserved pages go back to the system
-// (and are backed again as a search writes them), a heap stack is zeroed. The state is kept. No search or
+// Puts the context's stack and spare block back as Create made them: reserved pages go back to the system (and
+// are backed again as a search writes them), a heap stack is zeroed. The state is kept. No search or
 // analysis may run on the context, and no position that is read again may lie in its stack.
 void ReleasePositionStack(TSearchContext* context);
 
