@@ -376,11 +376,14 @@ int RunSolveFile(int argc, char** argv)
         failed |= code == EXIT_USAGE;
         incomplete |= code == EXIT_INCOMPLETE;
         std::fflush(stdout);
-        // Nothing looks at a solved problem's register again: its tables go back before the next solve, as
-        // the regression test does, so that a long collection does not keep one register per problem; so does
-        // the memory that the solve's threads freed.
+        // Nothing looks at a solved problem's register or search stack again: its tables and its root's stack
+        // go back before the next solve, as the regression test does, so that a long collection does not keep
+        // one of each per problem; so does the memory that the solve's threads freed. The board goes back to
+        // the start first, as the played key lies in the stack.
         if (problem->m_pTemporaryRegister != nullptr)
             problem->m_pTemporaryRegister->Clear(0, true);
+        GoToProblemStart(problem.get());
+        problem->ReleaseRootStack();
         ReturnFreeMemoryToSystem();
     }
     return failed ? EXIT_USAGE : incomplete || g_bInterrupted.load() ? EXIT_INCOMPLETE : 0;

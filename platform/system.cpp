@@ -2,11 +2,13 @@
 
 #include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 uint64_t TickCount64()
 {
@@ -81,4 +83,67 @@ void ReturnFreeMemoryToSystem()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace {
+
+size_t PageSize()
+{
+    static const size_t size = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<size_t>(page) : size_t{4096};
+    }();
+    return size;
+}
+
+size_t WholePages(size_t bytes)
+{
+    const size_t page = PageSize();
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void* ReservePages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* memory = mmap(nullptr, WholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_NOHUGEPAGE
+    // Neighbouring blocks merge into one mapping, where a huge page would back the blocks around a written one.
+    madvise(memory, WholePages(bytes), MADV_NOHUGEPAGE);
+#endif
+    return memory;
+}
+
+void FreeReservedPages(void* memory, size_t bytes)
+{
+    if (memory != nullptr)
+        munmap(memory, WholePages(bytes));
+}
+
+void DiscardReservedPages(void* memory, size_t bytes)
+{
+    // Private anonymous pages given up this way read as zeros when next touched.
+    if (memory != nullptr)
+        madvise(memory, WholePages(bytes), MADV_DONTNEED);
+}
+
+size_t CountBackedPages(const void* memory, size_t bytes)
+{
+    if (memory == nullptr || bytes == 0)
+        return 0;
+    const size_t page = PageSize();
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(memory) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(memory) + bytes;
+    const size_t count = (end - begin + page - 1) / page;
+    std::vector<unsigned char> resident(count);
+    if (mincore(reinterpret_cast<void*>(begin), count * page, resident.data()) != 0)
+        return 0;
+    size_t backed = 0;
+    for (const unsigned char flag : resident)
+        backed += flag & 1;
+    return backed;
 }

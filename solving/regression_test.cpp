@@ -207,6 +207,7 @@ void RunRegressionTest(TProblemCollection& collection, uint8_t mirrorSteps, bool
             problem.m_bMirrorPass = 0;
             if (problem.m_pTemporaryRegister != nullptr)
                 problem.m_pTemporaryRegister->Clear(0, true);
+            problem.ReleaseRootStack();
         }
     }
     if (summary.m_bInterrupted)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -312,6 +313,24 @@ void TChessProblem::RebuildRoot(uint8_t threads)
     // plies and the heuristics and validates the position.
     m_pRoot->RecountPosition(false);
     m_nSolveMode = solveMode;
+}
+
+bool TChessProblem::ReleaseRootStack()
+{
+    if (m_pRoot == nullptr || m_pRoot != m_pOwnedRoot || m_pRoot->m_pSearchContext == nullptr)
+        return false;
+    TSearchContext* context = m_pRoot->m_pSearchContext;
+    const TChessboard* begin = context->m_pPositionStack;
+    const TChessboard* end = begin + POSITION_STACK_SIZE;
+    const TChessboard* spareBegin = context->m_pSparePositions;
+    const TChessboard* spareEnd = spareBegin + SPARE_POSITION_COUNT;
+    const auto inside = [](const TChessboard* p, const TChessboard* from, const TChessboard* to) {
+        return std::less_equal<const TChessboard*>()(from, p) && std::less<const TChessboard*>()(p, to);
+    };
+    if (m_pDisplayed != nullptr && (inside(m_pDisplayed, begin, end) || inside(m_pDisplayed, spareBegin, spareEnd)))
+        return false;
+    ReleasePositionStack(context);
+    return true;
 }
 
 TChessboard* TChessProblem::ResetForSolving(uint8_t forcedThreads)

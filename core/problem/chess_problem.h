@@ -200,6 +200,11 @@ public:
     // Empties the position analysis cache and the per-solve maps, chooses the solve mode and the scheduler
     // levels, rebuilds the root.
     TChessboard* ResetForSolving(uint8_t forcedThreads);
+    // Hands the memory of the root's position stack back to the system between uses: a later search or analysis
+    // writes it afresh, and the stack holds nothing that a new one reads. Call only while nothing searches or
+    // analyses the problem. False, with nothing done, while the displayed position lies in the stack (a game's
+    // moves, a played key: go to the start first) or when the root is not the problem's own.
+    bool ReleaseRootStack();
     std::wstring GetStipulationText() const; // throws std::string for an unsupported kind
     uint32_t MarkSolveStart();
     // Waits while more than count online lookups are pending, at most the time given rounded up to whole 100 ms

@@ -207,8 +207,9 @@ TChessboard::TChessboard(bool withContext)
     std::memset(m_byMovedBlackPieces, 0xFF, sizeof m_byMovedBlackPieces);
     m_wStateFlags = SF_ROOT;
     m_bySolveKind = 1;
+    // A root keeps its context for its whole life; its stack costs memory only while searches write it.
     if (withContext)
-        m_pSearchContext = TSearchContext::Create(this);
+        m_pSearchContext = TSearchContext::Create(this, TStackMemory::ReservedPages);
 }
 
 void TChessboard::PutPiece(uint8_t square, uint8_t code)

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system.h"
+
 
 // ---- Search state ----
 
@@ -106,14 +108,31 @@ void TSearchState::ResetVectorLinks()
 
 // ---- Search context ----
 
-TSearchContext* TSearchContext::Create(TChessboard* owner)
+namespace {
+
+constexpr size_t STACK_BYTES = POSITION_STACK_SIZE * sizeof(TChessboard);
+constexpr size_t SPARE_BYTES = SPARE_POSITION_COUNT * sizeof(TChessboard);
+
+} // namespace
+
+TSearchContext* TSearchContext::Create(TChessboard* owner, TStackMemory memory)
 {
     TSearchContext* context = new (std::nothrow) TSearchContext;
     if (context == nullptr)
         throw TOutOfMemory();
-    // Zeroed stack: a slot that was never written reads as an empty record.
-    context->m_pPositionStack = static_cast<TChessboard*>(std::calloc(POSITION_STACK_SIZE, sizeof(TChessboard)));
-    context->m_pSparePositions = static_cast<TChessboard*>(std::malloc(SPARE_POSITION_COUNT * sizeof(TChessboard)));
+    context->m_stackMemory = memory;
+    if (memory == TStackMemory::ReservedPages) {
+        // One block, the spare slots after the stack; fresh pages read as zeros.
+        void* block = ReservePages(STACK_BYTES + SPARE_BYTES);
+        if (block != nullptr) {
+            context->m_pPositionStack = static_cast<TChessboard*>(block);
+            context->m_pSparePositions = context->m_pPositionStack + POSITION_STACK_SIZE;
+        }
+    } else {
+        // Zeroed stack: a slot that was never written reads as an empty record.
+        context->m_pPositionStack = static_cast<TChessboard*>(std::calloc(POSITION_STACK_SIZE, sizeof(TChessboard)));
+        context->m_pSparePositions = static_cast<TChessboard*>(std::malloc(SPARE_BYTES));
+    }
     if (context->m_pPositionStack == nullptr || context->m_pSparePositions == nullptr) {
         delete context; // frees whichever block was allocated
         throw TOutOfMemory();
@@ -125,15 +144,35 @@ TSearchContext* TSearchContext::Create(TChessboard* owner)
 
 TSearchContext::~TSearchContext()
 {
+    if (m_stackMemory == TStackMemory::ReservedPages) {
+        FreeReservedPages(m_pPositionStack, STACK_BYTES + SPARE_BYTES);
+        return;
+    }
     std::free(m_pPositionStack);
     std::free(m_pSparePositions);
+}
+
+void ReleasePositionStack(TSearchContext* context)
+{
+    if (context == nullptr || context->m_pPositionStack == nullptr)
+        return;
+    if (context->m_stackMemory == TStackMemory::ReservedPages)
+        DiscardReservedPages(context->m_pPositionStack, STACK_BYTES + SPARE_BYTES);
+    else
+        std::memset(static_cast<void*>(context->m_pPositionStack), 0, STACK_BYTES);
+}
+
+size_t CountMappedStackPages(const TSearchContext* context)
+{
+    if (context == nullptr || context->m_stackMemory != TStackMemory::ReservedPages)
+        return 0;
+    return CountBackedPages(context->m_pPositionStack, STACK_BYTES + SPARE_BYTES);
 }
 
 TSearchContext* CloneSearchContext(const TSearchContext* source, TChessboard* newOwner)
 {
     TSearchContext* clone = TSearchContext::Create(newOwner);
-    std::memcpy(static_cast<void*>(clone->m_pPositionStack), source->m_pPositionStack,
-                POSITION_STACK_SIZE * sizeof(TChessboard));
+    std::memcpy(static_cast<void*>(clone->m_pPositionStack), source->m_pPositionStack, STACK_BYTES);
     const TChessboard* sourceBegin = source->m_pPositionStack;
     const TChessboard* sourceEnd = sourceBegin + POSITION_STACK_SIZE;
     for (int i = 0; i < POSITION_STACK_SIZE; ++i) {

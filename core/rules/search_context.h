@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -207,14 +208,22 @@ private:
 // to null (vectors the state does not own are not freed).
 void ResetPerPlyTables(TSearchState& state);
 
+// Where a context's stack and spare block live. A problem's root position keeps its context for the problem's
+// whole life but writes its stack only while a search or an analysis runs on it: its blocks are reserved pages,
+// which cost memory only once written and can be handed back between uses (ReleasePositionStack). The contexts
+// of the searching threads are short-lived copies and stay on the heap.
+enum class TStackMemory : uint8_t { Heap, ReservedPages };
+
 struct TSearchContext {
     TChessboard* m_pPositionStack = nullptr; // POSITION_STACK_SIZE slots, slot p holds children of positions with p plies left
     TSearchState m_state;
     TChessboard* m_pSparePositions = nullptr; // SPARE_POSITION_COUNT slots
+    TStackMemory m_stackMemory = TStackMemory::Heap;
 
     // A new context owned by owner (may be null): state constructed, stack allocated and zeroed, spare
-    // block allocated; m_pOwner and m_pRoot set to owner. Raises TOutOfMemory ("Cannot allocate memory").
-    static TSearchContext* Create(TChessboard* owner);
+    // block allocated (zeroed too in reserved pages); m_pOwner and m_pRoot set to owner. Raises TOutOfMemory
+    // ("Cannot allocate memory").
+    static TSearchContext* Create(TChessboard* owner, TStackMemory memory = TStackMemory::Heap);
 
     TSearchContext() = default;
     ~TSearchContext(); // frees the stack and the spare block
@@ -229,6 +238,15 @@ TSearchContext* CloneSearchContext(const TSearchContext* source, TChessboard* ne
 
 // Frees the position's context and clears its link; nothing when the link is null.
 void FreeSearchContext(TChessboard* position);
+
+// Puts the context's stack and spare block back as Create made them: reserved pages go back to the system (and
+// are backed again as a search writes them), a heap stack is zeroed. The state is kept. No search or
+// analysis may run on the context, and no position that is read again may lie in its stack.
+void ReleasePositionStack(TSearchContext* context);
+
+// Number of the pages of a context's stack and spare block that the system maps (see CountBackedPages); 0 for
+// a heap context.
+size_t CountMappedStackPages(const TSearchContext* context);
 
 // Copy-make slot rule: the record into which a child of position is made.
 inline TChessboard* ChildSlot(const TChessboard& position)

@@ -305,6 +305,45 @@ TEST_F(ChessProblemTest, RebuildRootKeepsTheRootOrTheBoard)
     EXPECT_EQ(problem.m_pRoot->m_pProblem, &problem);
 }
 
+// A problem holds no mapped stack memory until a search writes its root's stack; the release hands it back
+// unless the displayed position lies in the stack, whose records would be lost.
+TEST_F(ChessProblemTest, RootStackIsReleasedUnlessTheDisplayedPositionLiesInIt)
+{
+    for (const uint32_t processors : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(processors) + " processor(s)");
+        g_processors = processors;
+        TChessProblem problem;
+        TChessboard& root = *problem.m_pRoot;
+        EXPECT_EQ(CountMappedStackPages(root.m_pSearchContext), 0u);
+        LoadFen(root, "4k3/8/8/8/8/8/8/R3K3");
+        root.m_wPliesLeft = root.m_wPliesAtRoot = 3;
+        TChessboard& after = *ChildSlot(root);
+        after = root;
+        after.m_pParent = &root;
+        TMove move = MakeMove(Square(0, 0), Square(0, 6));
+        ASSERT_NE(after.MakeWhiteMoveChecked(&move), 0);
+        EXPECT_GT(CountMappedStackPages(root.m_pSearchContext), 0u);
+
+        problem.m_pDisplayed = &after; // a played key
+        EXPECT_FALSE(problem.ReleaseRootStack());
+        EXPECT_EQ(after.m_board[Square(0, 6)], WR);
+
+        problem.m_pDisplayed = &root;
+        EXPECT_TRUE(problem.ReleaseRootStack());
+        EXPECT_EQ(CountMappedStackPages(root.m_pSearchContext), 0u);
+        EXPECT_EQ(after.m_board[Square(0, 6)], 0);
+        EXPECT_EQ(root.m_board[Square(0, 0)], WR); // the root record is no stack slot
+        EXPECT_EQ(problem.m_pRoot, &root);
+
+        // A root set from outside is not the problem's to release.
+        TChessboard other(true);
+        problem.m_pRoot = &other;
+        EXPECT_FALSE(problem.ReleaseRootStack());
+        problem.m_pRoot = &root;
+        FreeSearchContext(&other);
+    }
+}
+
 TEST_F(ChessProblemTest, CopyIsSingleThreadedWithItsOwnReplyMap)
 {
     g_processors = 4;

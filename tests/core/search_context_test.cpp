@@ -51,6 +51,47 @@ TEST(SearchContext, CreateGivesZeroedStackAndStartValues)
     EXPECT_EQ(state.m_byStopLevel.load(), 0);
 }
 
+// A root's stack and spare block are reserved pages: none is mapped until written, and a release hands the
+// written ones back, leaving both blocks zeroed as Create made them and the state as it was. A heap stack is
+// zeroed by the release instead.
+TEST(SearchContext, ReservedStackIsMappedOnlyOnceWrittenAndReleasedToZeros)
+{
+    TChessboard root(true);
+    TSearchContext& context = *root.m_pSearchContext;
+    ASSERT_EQ(context.m_stackMemory, TStackMemory::ReservedPages);
+    EXPECT_EQ(CountMappedStackPages(&context), 0u);
+
+    root.m_wPliesLeft = 5;
+    const TChessboard zero{};
+    TChessboard* written[] = {&context.m_pPositionStack[0], &context.m_pPositionStack[POSITION_STACK_SIZE / 2],
+                              &context.m_pSparePositions[SPARE_POSITION_COUNT - 1], ChildSlot(root)};
+    for (TChessboard* slot : written) {
+        *slot = root;
+        slot->m_pParent = &root;
+    }
+    context.m_state.m_byKeySquare = 12;
+    // Slot 0 (and slot 5, the child slot), the middle slot and the spare block's end lie on three pages.
+    EXPECT_GE(CountMappedStackPages(&context), 3u);
+
+    ReleasePositionStack(&context);
+    EXPECT_EQ(CountMappedStackPages(&context), 0u);
+    for (const TChessboard* slot : written)
+        EXPECT_EQ(std::memcmp(slot, &zero, sizeof zero), 0) << "slot " << (slot - context.m_pPositionStack);
+    EXPECT_EQ(context.m_state.m_byKeySquare, 12);
+    EXPECT_EQ(context.m_state.m_pOwner, &root);
+    // Usable again after the release.
+    *ChildSlot(root) = root;
+    EXPECT_EQ(ChildSlot(root)->m_wPliesLeft, 5);
+    FreeSearchContext(&root);
+
+    TPositionWithContext heap;
+    EXPECT_EQ(heap.Context().m_stackMemory, TStackMemory::Heap);
+    heap.Context().m_pPositionStack[7].m_wPliesLeft = 3;
+    ReleasePositionStack(&heap.Context());
+    EXPECT_EQ(heap.Context().m_pPositionStack[7].m_wPliesLeft, 0);
+    EXPECT_EQ(CountMappedStackPages(&heap.Context()), 0u);
+}
+
 TEST(SearchContext, OutOfMemoryRaisesItsText)
 {
     EXPECT_STREQ(TOutOfMemory().what(), "Cannot allocate memory");
@@ -79,13 +120,19 @@ TEST(SearchContext, OutOfMemoryRaisesItsText)
                         std::_Exit(4);
                 }
             (void)sink;
-            try {
-                TChessboard owner{};
-                owner.m_pSearchContext = TSearchContext::Create(&owner);
-            } catch (const std::bad_alloc& error) {
-                std::_Exit(std::strcmp(error.what(), "Cannot allocate memory") == 0 ? 0 : 2);
+            // Both kinds of stack memory: the heap's, and pages reserved from the address space.
+            int refused = 0;
+            for (const TStackMemory memory : {TStackMemory::Heap, TStackMemory::ReservedPages}) {
+                try {
+                    TChessboard owner{};
+                    owner.m_pSearchContext = TSearchContext::Create(&owner, memory);
+                } catch (const std::bad_alloc& error) {
+                    if (std::strcmp(error.what(), "Cannot allocate memory") != 0)
+                        std::_Exit(2);
+                    ++refused;
+                }
             }
-            std::_Exit(1);
+            std::_Exit(refused == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/problem/chess_problem.h"
+#include "core/rules/search_context.h"
 #include "solving/regression_test.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
@@ -57,6 +58,15 @@ TEST(RegressionTest, SampleCollectionPassesOnOneAndFourThreads)
         ReadProblemFile(SampleCollectionPath().wstring(), collection, false);
         ASSERT_EQ(collection.m_mapProblems.count(18), 1u);
         collection.m_mapProblems.erase(18);
+        // Loaded problems hold no stack memory, and each gives it back when the test is done with it; the
+        // mirror step solves on a stack so released.
+        const auto mappedStackPages = [&collection] {
+            size_t pages = 0;
+            for (const auto& entry : collection.m_mapProblems)
+                pages += CountMappedStackPages(entry.second->m_pRoot->m_pSearchContext);
+            return pages;
+        };
+        EXPECT_EQ(mappedStackPages(), 0u);
         {
             std::ofstream old(REGRESSION_LOG_NAME);
             old << "previous run\n";
@@ -74,6 +84,7 @@ TEST(RegressionTest, SampleCollectionPassesOnOneAndFourThreads)
             if (mode != std::string::npos && time != std::string::npos)
                 linesByThreads[run].push_back(line.substr(0, mode) + line.substr(line.find(']'), time - line.find(']')));
         }
+        EXPECT_EQ(mappedStackPages(), 0u);
         EXPECT_EQ(m0, 17);
         EXPECT_EQ(m1, 7); // problems 11 to 17: 1 to 10 have castling possibilities
         const std::string mode = "[AllSolutions," + std::string(threads < 10 ? " " : "") + std::to_string(threads) +
