@@ -39,8 +39,8 @@ TEST(SharedKeyMoveListPool, LeasesTakeTheFirstFreeEntry)
     // With entries 0 and 2 free, entry 0 is taken.
     leases[0]->Release();
     leases[4]->Release();
+    TSharedKeyMoveList* place = nullptr; // declared first: the lease clears it when destroyed
     TSharedKeyMoveListLease another(pool);
-    TSharedKeyMoveList* place = nullptr;
     EXPECT_EQ(another.Acquire(&place), &pool.m_entries[0]);
 
     // Releasing a lease that holds nothing (after a failed acquire, or twice) changes nothing, not even the place.
@@ -82,8 +82,8 @@ TEST(SharedKeyMoveListPool, ConcurrentLeasesNeverShareAnEntry)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
-                TSharedKeyMoveListLease lease(pool);
                 TSharedKeyMoveList* place = nullptr;
+                TSharedKeyMoveListLease lease(pool);
                 if (TSharedKeyMoveList* entry = lease.Acquire(&place)) {
                     const int index = static_cast<int>(entry - pool.m_entries);
                     if (holders[index].fetch_add(1) != 0)

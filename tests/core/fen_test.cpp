@@ -222,7 +222,7 @@ TEST_F(FenTest, ReaderRejects)
 {
     const char* const texts[] = {
         "",
-        " " "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", // a leading blank empties the placement
+        " rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // a leading blank empties the placement
         "8/8/8/8/8/8/8/8",                                            // no king
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8",              // nine ranks
         "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR",                // digit 9

@@ -95,8 +95,12 @@ TEST(SearchContext, ReservedStackIsMappedOnlyOnceWrittenAndReleasedToZeros)
 TEST(SearchContext, OutOfMemoryRaisesItsText)
 {
     EXPECT_STREQ(TOutOfMemory().what(), "Cannot allocate memory");
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) // gcc
     GTEST_SKIP() << "sanitizer runtimes reserve address space of their own";
+#elif defined(__has_feature) // clang
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "sanitizer runtimes reserve address space of their own";
+#endif
 #endif
     // In a child process with an address-space limit, exhaust the heap and create a context.
     EXPECT_EXIT(

@@ -199,7 +199,8 @@ TEST(ThreadUtilities, NumberedListsAndMateLengths)
 
 TEST(PredefinedHeuristics, WordsChangeMaskOptionsAndDepth)
 {
-    const uint8_t* noBoard = TChessboard(false).m_board;
+    const TChessboard empty(false);
+    const uint8_t* noBoard = empty.m_board;
     const struct {
         std::set<std::string> words;
         uint32_t mask;
