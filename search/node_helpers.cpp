@@ -17,8 +17,6 @@ bool IsEdgeSquare(uint8_t square)
     return file == 0 || file == 7 || rank == 0 || rank == 7;
 }
 
-int SquareColour(uint8_t square) { return (FileOf(square) + RankOf(square)) & 1; }
-
 // Not yet complete: the test whether a Black officer has a move that escapes a short mate (or a mate in one)
 // comes with the node-filter helpers. Until then every such reply counts as escaping, so the tempo-check list
 // keeps only the checks answered by taking the last move back (fewer candidates, never a wrong mate).

@@ -34,8 +34,6 @@ bool MayContinue(const TChessProblem& problem)
     }
 }
 
-int SquareColour(uint8_t square) { return (FileOf(square) + RankOf(square)) % 2; }
-
 // The square of the only piece with that code, or 255.
 uint8_t FindPiece(const TChessboard& position, uint8_t code)
 {

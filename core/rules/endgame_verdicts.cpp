@@ -17,8 +17,6 @@ namespace {
 
 using board_lines::KingDistance;
 
-constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
-
 bool IsCorner(int file, int rank) { return (file == 0 || file == 7) && (rank == 0 || rank == 7); }
 
 int PiecesBesideKings(const TChessboard& p)

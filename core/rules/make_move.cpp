@@ -32,8 +32,6 @@ constexpr int8_t NOT_IN_CHECK = -1;
 constexpr uint8_t STRAIGHT_BITS = 0x08; // with the colour bit: rook or queen
 constexpr uint8_t DIAGONAL_BITS = 0x04; // with the colour bit: bishop or queen
 
-constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
-
 inline bool HasBits(uint8_t code, uint8_t bits) { return (code & bits) == bits; }
 
 // What differs between the sides for the legality walks and the checker search. `Mover` is the side that

@@ -12,8 +12,6 @@ using namespace board_lines;
 
 namespace {
 
-constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
-
 // The White line piece on `square` moves along the line from it to the target (straight or diagonal).
 bool MovesAlong(uint8_t code, bool diagonal)
 {

@@ -45,6 +45,8 @@ constexpr uint8_t Square(int file, int rank) { return static_cast<uint8_t>(file 
 constexpr int FileOf(uint8_t square) { return square & 7; }
 constexpr int RankOf(uint8_t square) { return square >> 3; }
 constexpr bool IsOnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+// The colour of a square (0 for a1's colour, 1 for the other): the parity of file + rank.
+constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
 
 // Four bytes: from, to, promotion kind with marks, signed extra byte (score in move arrays,
 // en-passant flag in a position's last move).

@@ -3,12 +3,6 @@
 
 #include "core/rules/chessboard.h"
 
-namespace {
-
-constexpr int SquareColour(uint8_t square) { return (FileOf(square) + RankOf(square)) & 1; }
-
-} // namespace
-
 void TChessboard::CountWhitePromotion(const TMove& move)
 {
     uint8_t kind = move.PromotionKind();

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int SquareColour(int square) { return (square + square / 8) & 1; }
-
 bool IsCorner(int file, int rank) { return (file == 0 || file == 7) && (rank == 0 || rank == 7); }
 
 } // namespace
