@@ -100,8 +100,11 @@ TEST(RegisterStress, InsertFindAndCleanConcurrently)
             }
             for (int i = 0; i < 200; ++i) {
                 const uint32_t id = random() % IDS;
+                // Whether the entry was in before the lookup: read after it, an insert in between would count as
+                // a miss.
+                const bool known = inserted[id] != 0;
                 const uint8_t r = reg.FindWithMinPlies(101, 1, positions[id], KEY_LOW, KEY_HIGH);
-                if (!inserted[id])
+                if (!known)
                     continue;
                 if ((KindOf(id) == 0 && r != REG_MATE) || (KindOf(id) == 1 && r != REG_NOT_FOUND))
                     ++failures;
