@@ -55,19 +55,76 @@ inline bool IsKingNextTo(int8_t kingFile, int8_t kingRank, int file, int rank)
     return std::abs(static_cast<uint8_t>(kingFile) - file) <= 1 && std::abs(static_cast<uint8_t>(kingRank) - rank) <= 1;
 }
 
-// The first piece met on each ray from (file, rank) decides: all bits of `mask` is a hit.
-inline bool ScanRays(const uint8_t* board, int file, int rank, uint8_t mask, const int (*dirs)[2], int emptied)
+// Steps from a square to the board's edge along each of the eight directions, in the order of DIRECTION_STEPS.
+constexpr int DIRECTION_STEPS[8] = {9, 7, -7, -9, -8, 8, -1, 1};
+constexpr int DIRECTION_FILE[8] = {1, -1, 1, -1, 0, 0, -1, 1};
+constexpr int DIRECTION_RANK[8] = {1, 1, -1, -1, -1, 1, 0, 0};
+
+struct TRayLengths {
+    uint8_t m_byLength[64][8];
+};
+
+constexpr TRayLengths BuildRayLengths()
 {
-    for (int d = 0; d < 4; ++d) {
-        int sq = FirstPieceOnRay(board, file, rank, dirs[d][0], dirs[d][1], emptied);
-        if (sq >= 0 && (board[sq] & mask) == mask)
-            return true;
+    TRayLengths table{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int d = 0; d < 8; ++d) {
+            int n = 0;
+            for (int f = FileOf(sq) + DIRECTION_FILE[d], r = RankOf(sq) + DIRECTION_RANK[d];
+                 f >= 0 && f < 8 && r >= 0 && r < 8; f += DIRECTION_FILE[d], r += DIRECTION_RANK[d])
+                ++n;
+            table.m_byLength[sq][d] = static_cast<uint8_t>(n);
+        }
+    return table;
+}
+
+constexpr TRayLengths RayLengths = BuildRayLengths();
+
+// How two squares lie to each other: 0 not on one line (or the same square), LINE_STRAIGHT or LINE_DIAGONAL.
+constexpr uint8_t LINE_STRAIGHT = 1;
+constexpr uint8_t LINE_DIAGONAL = 2;
+
+struct TLineKinds {
+    uint8_t m_byKind[64][64];
+};
+
+constexpr TLineKinds BuildLineKinds()
+{
+    TLineKinds table{};
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            int fa = FileOf(a), ra = RankOf(a), fb = FileOf(b), rb = RankOf(b);
+            table.m_byKind[a][b] = AreStraight(fa, ra, fb, rb)   ? LINE_STRAIGHT
+                                   : AreDiagonal(fa, ra, fb, rb) ? LINE_DIAGONAL
+                                                                 : 0;
+        }
+    return table;
+}
+
+constexpr TLineKinds LineKinds = BuildLineKinds();
+
+// The first piece met on each ray from square `s` decides: all bits of `mask` is a hit. `firstDir` picks the
+// four diagonals (0) or the four straight lines (4).
+inline bool ScanRays(const uint8_t* board, int s, uint8_t mask, int firstDir, int emptied)
+{
+    const uint8_t* lengths = RayLengths.m_byLength[s];
+    for (int d = firstDir; d < firstDir + 4; ++d) {
+        const int step = DIRECTION_STEPS[d];
+        int sq = s;
+        for (int n = lengths[d]; n > 0; --n) {
+            sq += step;
+            if (board[sq] != 0 && sq != emptied) {
+                if ((board[sq] & mask) == mask)
+                    return true;
+                break;
+            }
+        }
     }
     return false;
 }
 
-constexpr int DIAGONALS[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}; // +9, +7, -7, -9
-constexpr int STRAIGHTS[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // -8, +8, -1, +1
+constexpr int DIAGONALS = 0;
+constexpr int STRAIGHTS = 4;
 
 // White's attack test; `emptied` is a square whose board byte counts as empty (-1 for none).
 template <bool UseLists>
@@ -92,11 +149,9 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
     }
     if (UseLists && p.m_bPieceSquaresValid == 1) {
         auto reaches = [&](uint8_t from, bool straight, bool diagonal) {
-            int pf = FileOf(from), pr = RankOf(from);
-            if (from == s)
-                return false;
-            bool lined = (straight && AreStraight(pf, pr, f, r)) || (diagonal && AreDiagonal(pf, pr, f, r));
-            return lined && IsPathEmpty(board, pf, pr, f, r, emptied);
+            const uint8_t kind = LineKinds.m_byKind[from][s];
+            bool lined = (straight && kind == LINE_STRAIGHT) || (diagonal && kind == LINE_DIAGONAL);
+            return lined && IsPathEmpty(board, FileOf(from), RankOf(from), f, r, emptied);
         };
         if (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && reaches(p.m_byWhiteQueenSquare, true, true))
             return true;
@@ -111,10 +166,10 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
         return false;
     }
     if (p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0
-        && ScanRays(board, f, r, 0x44, DIAGONALS, emptied))
+        && ScanRays(board, s, 0x44, DIAGONALS, emptied))
         return true;
     if (p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0
-        && ScanRays(board, f, r, 0x48, STRAIGHTS, emptied))
+        && ScanRays(board, s, 0x48, STRAIGHTS, emptied))
         return true;
     return false;
 }
@@ -140,10 +195,10 @@ bool BlackAttacks(const TChessboard& p, int f, int r, int emptied)
                 return true;
     }
     if (p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0
-        && ScanRays(board, f, r, 0x84, DIAGONALS, emptied))
+        && ScanRays(board, s, 0x84, DIAGONALS, emptied))
         return true;
     if (p.m_byPieceCount[PC_BLACK_ROOKS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0
-        && ScanRays(board, f, r, 0x88, STRAIGHTS, emptied))
+        && ScanRays(board, s, 0x88, STRAIGHTS, emptied))
         return true;
     return false;
 }
