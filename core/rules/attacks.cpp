@@ -55,11 +55,12 @@ inline bool IsKingNextTo(int8_t kingFile, int8_t kingRank, int file, int rank)
     return std::abs(static_cast<uint8_t>(kingFile) - file) <= 1 && std::abs(static_cast<uint8_t>(kingRank) - rank) <= 1;
 }
 
-// Steps from a square to the board's edge along each of the eight directions, in the order of DIRECTION_STEPS.
+// The eight directions, diagonals first and then straight lines, as square steps and as file and rank steps.
 constexpr int DIRECTION_STEPS[8] = {9, 7, -7, -9, -8, 8, -1, 1};
 constexpr int DIRECTION_FILE[8] = {1, -1, 1, -1, 0, 0, -1, 1};
 constexpr int DIRECTION_RANK[8] = {1, 1, -1, -1, -1, 1, 0, 0};
 
+// The number of squares from each square to the board's edge in each direction.
 struct TRayLengths {
     uint8_t m_byLength[64][8];
 };
