@@ -61,12 +61,6 @@ void AnnounceEnd(TPoolJob* job)
     SignalStateChange();
 }
 
-template <class Done>
-bool WaitForEnds(uint32_t timeoutMs, Done done)
-{
-    return WaitForState(timeoutMs, done);
-}
-
 int NiceOfThread(uint32_t kernelId)
 {
     errno = 0;
@@ -224,13 +218,13 @@ bool WaitForPoolJob(const TPoolJob* job, uint32_t timeoutMs)
 {
     if (IsPoolJobEnded(job))
         return true;
-    return WaitForEnds(timeoutMs, [job] { return IsPoolJobEnded(job); });
+    return WaitForState(timeoutMs, [job] { return IsPoolJobEnded(job); });
 }
 
 int WaitForAnyPoolJob(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs)
 {
     int found = -1;
-    WaitForEnds(timeoutMs, [&] {
+    WaitForState(timeoutMs, [&] {
         for (size_t i = 0; i < count; ++i)
             if (IsPoolJobEnded(jobs[i])) {
                 found = static_cast<int>(i);
@@ -243,7 +237,7 @@ int WaitForAnyPoolJob(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs)
 
 bool WaitForAllPoolJobs(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs)
 {
-    return WaitForEnds(timeoutMs, [&] {
+    return WaitForState(timeoutMs, [&] {
         for (size_t i = 0; i < count; ++i)
             if (!IsPoolJobEnded(jobs[i]))
                 return false;

@@ -58,6 +58,6 @@ bool WaitForAllPoolJobs(TPoolJob* const* jobs, size_t count, uint32_t timeoutMs)
 void ReleasePoolJob(TPoolJob* job);
 // The kernel id of the thread that runs (or ran) the job; waits until a new worker has started.
 uint32_t PoolJobThreadId(const TPoolJob* job);
-// Sets the priority level of the worker running the job, as SetWorkerThreadPriority does for a thread (a raise
+// Sets the priority level of the worker running the job, as SetKernelThreadPriority does for a thread (a raise
 // the system refuses is reported once and answered false). Meant for a job that has not ended.
 bool SetPoolJobPriority(TPoolJob* job, int level);
