@@ -10,23 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
 
-class TChessProblem;
 
 // The found-move map orders moves by from square, to square and promotion kind.
-struct TMoveOrder {
-    bool operator()(const TMove& a, const TMove& b) const
-    {
-        if (a.from != b.from)
-            return a.from < b.from;
-        if (a.to != b.to)
-            return a.to < b.to;
-        return a.PromotionKind() < b.PromotionKind();
-    }
-};
-using TFoundMoveMap = std::map<TMove, uint16_t, TMoveOrder>;
+using TFoundMoveMap = std::map<TMove, uint16_t, TMoveKeyLess>;
 using TMoveTextMap = std::map<uint16_t, std::vector<std::wstring>>;
 
 // Walks the depth set twice (quick pass unless quickPassOff, then the full pass) on the position (White to move),
