@@ -12,7 +12,7 @@ uint16_t GetCollectingPly(const TChessboard& position) { return StateOf(position
 
 // ---- Per-level helpers ----
 
-template <int Level>
+template <int Level, bool Logged>
 uint8_t SearchMateNodeEdgePass(TChessboard& node)
 {
     uint32_t forced = node.m_dwSpecialHeuristics | SH_KEEPKINGONTHEEDGE;
@@ -23,12 +23,12 @@ uint8_t SearchMateNodeEdgePass(TChessboard& node)
     uint8_t answer;
     {
         const TEdgePassGuard edge(node, forced);
-        answer = SearchMateNodeImpl<Level>(node, 1);
+        answer = SearchMateNodeImpl<Level, false, Logged>(node, 1);
     }
     return IsMateResult(answer) ? answer : uint8_t{NR_NO_MATE};
 }
 
-template <int Level>
+template <int Level, bool Logged>
 bool IsMateForEveryBishopSquare(TChessboard& node)
 {
     const uint8_t mode = MoveRestrictionMode(node);
@@ -56,7 +56,7 @@ bool IsMateForEveryBishopSquare(TChessboard& node)
             else
                 mated = LookForQuickerMateLevel2(node);
         }
-        if (!mated && !IsMateResult(SearchMateNodeImpl<Level>(node, 1))) {
+        if (!mated && !IsMateResult(SearchMateNodeImpl<Level, false, Logged>(node, 1))) {
             node = saved;
             node.m_byRestrictionMode = static_cast<uint8_t>((node.m_byRestrictionMode & ~3) | mode);
             node.m_dwHeurParams = node.ComputeHeurParams();
@@ -94,6 +94,10 @@ template uint8_t SearchMateNodeEdgePass<1>(TChessboard&);
 template uint8_t SearchMateNodeEdgePass<2>(TChessboard&);
 template bool IsMateForEveryBishopSquare<1>(TChessboard&);
 template bool IsMateForEveryBishopSquare<2>(TChessboard&);
+template uint8_t SearchMateNodeEdgePass<1, true>(TChessboard&);
+template uint8_t SearchMateNodeEdgePass<2, true>(TChessboard&);
+template bool IsMateForEveryBishopSquare<1, true>(TChessboard&);
+template bool IsMateForEveryBishopSquare<2, true>(TChessboard&);
 template bool FindSubPositionAtLevel<0>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);
 template bool FindSubPositionAtLevel<1>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);
 template bool FindSubPositionAtLevel<2>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);

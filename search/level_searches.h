@@ -39,6 +39,15 @@ inline uint8_t SearchMateNodeLevel2(TChessboard& node, uint8_t bProbeRegister)
 {
     return SearchMateNodeImpl<2>(node, bProbeRegister);
 }
+// The logging twins: reached only from their own fan-outs' workers (the analysis runs the silent searches).
+inline uint8_t SearchMateNodeLevel1Logged(TChessboard& node, uint8_t bProbeRegister)
+{
+    return SearchMateNodeImpl<1, false, true>(node, bProbeRegister);
+}
+inline uint8_t SearchMateNodeLevel2Logged(TChessboard& node, uint8_t bProbeRegister)
+{
+    return SearchMateNodeImpl<2, false, true>(node, bProbeRegister);
+}
 
 // ---- Reply searches (Black to move, after a White move) ------------------------------------------------------
 // Level 1: the reply search of the analysed position (with the defence bookkeeping); it calls the level-2
@@ -66,11 +75,11 @@ uint16_t GetCollectingPly(const TChessboard& position);
 // ---- Per-level helpers ---------------------------------------------------------------------------------------
 // The node search of the level run once with the Black king held on the edge (SH_KEEPKINGONTHEEDGE, and
 // SH_AREKINGSNEAR with few White minor pieces and no queen or rook), flag 1: its answer when a mate, else 0.
-template <int Level>
+template <int Level, bool Logged = false>
 uint8_t SearchMateNodeEdgePass(TChessboard& node);
 // One-colour mode 1 or 2 (the Black bishop taken off): true when White mates with a Black bishop on every
 // empty square of the removed bishop's colour (the level's quicker-mate routine, then its node search).
-template <int Level>
+template <int Level, bool Logged = false>
 bool IsMateForEveryBishopSquare(TChessboard& node);
 // The sub-position lookup of a level (0, 1 or 2): true when the problem's sub-position map holds the board
 // under the key (params << 32 | mask); a hit adds the recorded count to the node counter (level 0) or to the
@@ -86,6 +95,10 @@ extern template uint8_t SearchMateNodeEdgePass<1>(TChessboard&);
 extern template uint8_t SearchMateNodeEdgePass<2>(TChessboard&);
 extern template bool IsMateForEveryBishopSquare<1>(TChessboard&);
 extern template bool IsMateForEveryBishopSquare<2>(TChessboard&);
+extern template uint8_t SearchMateNodeEdgePass<1, true>(TChessboard&);
+extern template uint8_t SearchMateNodeEdgePass<2, true>(TChessboard&);
+extern template bool IsMateForEveryBishopSquare<1, true>(TChessboard&);
+extern template bool IsMateForEveryBishopSquare<2, true>(TChessboard&);
 extern template bool FindSubPositionAtLevel<0>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);
 extern template bool FindSubPositionAtLevel<1>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);
 extern template bool FindSubPositionAtLevel<2>(TChessProblem&, const TChessboard&, uint32_t, uint32_t);

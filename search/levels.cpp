@@ -352,17 +352,17 @@ uint32_t FindMateMultithreadingLevelThreadProc(void* argument)
         return 1;
     uint8_t result = NR_NO_MATE;
     try {
+        // The member of the node-search family of the dealing node: its level and its log flag.
+        const bool logged = record.m_bLogMoves != 0;
         switch (record.m_nLevelKind) {
         case 0:
-            // Not yet complete: the logging node search comes with the analysis log; until then a worker of a
-            // logging level runs the silent search, which gives the same answer without writing the log.
-            result = SearchMateNode(*record.m_pNode, 1);
+            result = logged ? SearchMateNodeLogged(*record.m_pNode, 1) : SearchMateNode(*record.m_pNode, 1);
             break;
         case 1:
-            result = SearchMateNodeLevel1(*record.m_pNode, 1);
+            result = logged ? SearchMateNodeLevel1Logged(*record.m_pNode, 1) : SearchMateNodeLevel1(*record.m_pNode, 1);
             break;
         case 2:
-            result = SearchMateNodeLevel2(*record.m_pNode, 1);
+            result = logged ? SearchMateNodeLevel2Logged(*record.m_pNode, 1) : SearchMateNodeLevel2(*record.m_pNode, 1);
             break;
         default:
             break;

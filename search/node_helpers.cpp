@@ -82,7 +82,7 @@ uint8_t OneColourBishopSquare(uint8_t mode, int index)
     return static_cast<uint8_t>(8 * rank + 2 * (index % 4) + shift);
 }
 
-bool MatesWithBishopOnEverySquare(TChessboard& node)
+bool MatesWithBishopOnEverySquare(TChessboard& node, uint8_t (*search)(TChessboard&, uint8_t))
 {
     const uint8_t mode = node.m_byRestrictionMode & 3;
     node.m_byRestrictionMode = static_cast<uint8_t>(node.m_byRestrictionMode & ~3);
@@ -110,7 +110,7 @@ bool MatesWithBishopOnEverySquare(TChessboard& node)
             node.m_chWhiteKingChecker = static_cast<int8_t>(square);
         const bool mate = (node.m_wPliesLeft >= 3 && !(node.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                            LookForQuickerMateByLFQMDepth(node)) ||
-                          SearchMateNode(node, 1) == NR_MATE;
+                          search(node, 1) == NR_MATE;
         if (!mate) {
             restore();
             return false;

@@ -11,6 +11,7 @@
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
+#include "search/node_search.h"
 
 class TScheduler;
 
@@ -35,7 +36,8 @@ uint8_t OneColourBishopSquare(uint8_t mode, int index);
 // One-colour mode 1 or 2: true when White mates with a Black bishop put on every empty square of the removed
 // bishop's colour. On false the position and its mode are restored; on true the position is left as after the
 // last trial (the caller returns at once).
-bool MatesWithBishopOnEverySquare(TChessboard& node);
+// search: the node search to run on each trial (the logging search runs its logging twin).
+bool MatesWithBishopOnEverySquare(TChessboard& node, uint8_t (*search)(TChessboard&, uint8_t) = &SearchMateNode);
 
 // Puts the remembered moves (in the set's order) that are legal here and not listed yet in front of the list,
 // the last one of the set first. The list needs room for count + setCount moves. Returns the new count.

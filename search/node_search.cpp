@@ -9,6 +9,7 @@
 #include "core/rules/special_heuristics.h"
 #include "platform/sync.h"
 #include "platform/system.h"
+#include "search/analysis_log.h"
 #include "search/chain_tests.h"
 #include "search/leaf_mate_tests.h"
 #include "search/level_reply_search.h"
@@ -145,6 +146,17 @@ bool FanOutApplies(const TChessboard& node)
            (p >= 13 || (p >= 11 && (node.m_shSetupFlags & 0x20)));
 }
 
+// The logging copy of the level-0 edge pass (SearchWithEdgePass).
+uint8_t SearchWithEdgePassLogged(TChessboard& node)
+{
+    uint8_t answer;
+    {
+        const TEdgePassGuard edge(node, node.m_dwSpecialHeuristics | SH_KEEPKINGONTHEEDGE);
+        answer = SearchMateNodeLogged(node, 1);
+    }
+    return answer == NR_MATE ? NR_MATE : NR_NO_MATE;
+}
+
 } // namespace
 
 const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bound)
@@ -243,7 +255,7 @@ bool ShouldTryEdgePass(const TChessboard& position)
     return true;
 }
 
-template <int Level, bool Recording>
+template <int Level, bool Recording, bool Logged>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 {
     static_assert(Level >= 0 && Level <= 2);
@@ -280,6 +292,10 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             use = FindSubPositionAtLevel<Level>(*node.m_pProblem, node, node.m_dwSpecialHeuristics,
                                                 node.m_dwHeurParams);
         if (use) {
+            if constexpr (Logged) {
+                SetDoubtfulReason(node, answer == NR_NO_MATE ? 0 : -1);
+                LogResult(node, answer);
+            }
             if (answer == REG_LONGER_MATE) {
                 state.m_bQuickerMateBoundUsed = 1;
                 return NR_MATE;
@@ -311,10 +327,12 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) && edgeDistanceZero &&
         IsBlackKingDrivenToEdge(node)) {
         uint8_t answer;
-        if constexpr (Level == 0)
+        if constexpr (Level == 0 && Logged)
+            answer = SearchWithEdgePassLogged(node);
+        else if constexpr (Level == 0)
             answer = SearchWithEdgePassImpl<Recording>(node);
         else
-            answer = SearchMateNodeEdgePass<Level>(node);
+            answer = SearchMateNodeEdgePass<Level, Logged>(node);
         if (IsMateResult(answer))
             return answer;
     }
@@ -331,9 +349,9 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     if (!Recording && (mode == 1 || mode == 2) && node.m_byPieceCount[PC_WHITE_KNIGHTS] != 0) {
         bool mated;
         if constexpr (Level == 0)
-            mated = MatesWithBishopOnEverySquare(node);
+            mated = MatesWithBishopOnEverySquare(node, Logged ? &SearchMateNodeLogged : &SearchMateNode);
         else
-            mated = IsMateForEveryBishopSquare<Level>(node);
+            mated = IsMateForEveryBishopSquare<Level, Logged>(node);
         if (mated)
             return NR_MATE;
     }
@@ -389,7 +407,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
     // 8. Fan-out to the multithreading level.
     if (!Recording && !handedOver && !incremental && count > 1 && FanOutApplies(node)) {
-        const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, false);
+        const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, Logged);
         if (answer == NR_REPETITION) {
             RepetitionPly(state, p + 1) = RepetitionPly(state, p);
             return NR_REPETITION;
@@ -469,13 +487,25 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             TChessboard& child = CopyToChildSlot(node);
             if (child.MakeWhiteMove(&move) == 0)
                 continue;
+            if constexpr (Logged)
+                LogMove(child, nullptr, true);
             uint16_t repeated = 0;
             if (IsRepetitionAfterWhiteMove(child, p, &repeated)) {
                 RaiseRepetitionPly(state, p + 1, repeated);
                 ++repetitions;
+                if constexpr (Logged)
+                    LogResult(child, NR_REPETITION);
                 continue;
             }
-            if (IsWhiteMovePruned(child, pass)) {
+            if constexpr (Logged) {
+                uint32_t cuttingBit = 0;
+                if (IsWhiteMovePruned(child, pass, &cuttingBit)) {
+                    SetDoubtfulReason(node, static_cast<int32_t>(cuttingBit));
+                    LogResult(child, NR_DOUBTFUL);
+                    ++unsettled;
+                    continue;
+                }
+            } else if (IsWhiteMovePruned(child, pass)) {
                 ++unsettled;
                 continue;
             }
@@ -506,9 +536,9 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if (searched) {
             } else if (p >= 17 && r - p <= 9 && (!(mask & SH_KEEPKINGONTHEEDGE) || state.m_bEdgePass == 0) &&
                 edgeDistanceZero && ShouldTryEdgePass(child))
-                answer = SearchRepliesTwoPassImpl<Level>(child);
+                answer = SearchRepliesTwoPassImpl<Level, Logged>(child);
             else
-                answer = SearchRepliesImpl<Level>(child);
+                answer = SearchRepliesImpl<Level, Logged>(child);
             // The replies answered because of a postponement: the move is not settled. A postponement still
             // pending is carried out (or this node leaves, marked, below its level); then the move is searched
             // again, also when another thread has carried the postponement out meanwhile.
@@ -544,6 +574,10 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
                 continue;
             }
 
+            if constexpr (Logged) {
+                if (answer == NR_MATE)
+                    LogResult(child, NR_MATE);
+            }
             return MateWith(move);
         }
         if (!incremental)
@@ -584,10 +618,14 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if constexpr (Level != 0)
                 RecordSubPosition(node, unsettled > 0, startCount);
         }
+        if constexpr (Logged)
+            LogResult(node, answer);
         return answer;
     }
     if (RepetitionPly(state, p + 1) > p) {
         RaiseRepetitionPly(state, p + 1, RepetitionPly(state, p));
+        if constexpr (Logged)
+            LogResult(node, NR_REPETITION);
         return NR_REPETITION;
     }
     if (unsettled == 0 && RepetitionPly(state, p + 1) == 0) {
@@ -596,6 +634,8 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if constexpr (Level != 0)
                 RecordSubPosition(node, false, startCount);
         }
+        if constexpr (Logged)
+            LogResult(node, NR_NO_MATE);
         return NR_NO_MATE;
     }
     if (storable) {
@@ -606,6 +646,8 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         } else if (unsettled == 0)
             StoreVerdict(node, p, false);
     }
+    if constexpr (Logged)
+        LogResult(node, NR_DOUBTFUL);
     return mask != 0 || unsettled > 0 ? NR_DOUBTFUL : NR_NO_MATE;
 }
 
@@ -620,7 +662,7 @@ struct TCollectFlags {
 
 // The body of the reply loop; list is the level-1 call's effort list (null for the other levels and with no
 // plies left).
-template <int Level>
+template <int Level, bool Logged>
 uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffortList* list)
 {
     TSearchState& state = StateOf(position);
@@ -664,6 +706,10 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
     }
     if (count < 0) {
         // A negative answer of the ordering: a heuristic cut.
+        if constexpr (Logged) {
+            if (count == -1 || count == -2)
+                LogResult(position, count == -1 ? NR_DOUBTFUL : NR_NO_MATE);
+        }
         uint16_t& own = RepetitionPly(state, p);
         if (count == -2)
             return NR_NO_MATE;
@@ -704,6 +750,12 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
             if (made == 0)
                 continue;
             legalSeen = true;
+            if constexpr (Logged) {
+                if (made & 0x80)
+                    LogMove(position, &reply, false);
+                else
+                    LogMove(child, nullptr, true);
+            }
             EnterPlyIndex(position, j);
             [[maybe_unused]] TDefenceEffortProbe probe;
             if constexpr (Level == 1) {
@@ -749,6 +801,10 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                     answer = reg->Find(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics, child.m_dwHeurParams);
                 }
                 if (answer == NR_NO_MATE || (answer == NR_DOUBTFUL && pass != PASS_FINAL)) {
+                    if constexpr (Logged) {
+                        SetDoubtfulReason(position, answer == NR_NO_MATE ? 0 : -1);
+                        LogResult(child, answer);
+                    }
                     if constexpr (Level == 1) {
                         // The reply escapes by the register's answer: a no-mate is reported as a refutation, and
                         // no best defence is chosen from this call.
@@ -783,6 +839,8 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                     if (counted) {
                         mated = true;
                         registerMate = true;
+                        if constexpr (Logged)
+                            LogMessage(child, LOG_REGISTER_MATE_TEXT);
                     }
                 }
             }
@@ -798,6 +856,10 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                     mated = true;
                     if constexpr (Level == 1)
                         probe.m_bQuick = 1;
+                    if constexpr (Logged) {
+                        if (state.m_bQuickerMateBoundUsed)
+                            LogMessage(child, LOG_QUICKER_MATE_TEXT);
+                    }
                 }
             }
             // 7. Child search. Not yet complete: the run with SH_DONTLETFIGUREUNBLOCK forced on comes with the
@@ -805,9 +867,9 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
             uint8_t answer = NR_NO_MATE;
             if (!mated) {
                 if constexpr (Level == 0)
-                    answer = SearchMateNode(child, 1);
+                    answer = SearchMateNodeImpl<0, false, Logged>(child, 1);
                 else
-                    answer = SearchMateNodeImpl<2>(child, 0);
+                    answer = SearchMateNodeImpl<2, false, Logged>(child, 0);
             }
             // An answer given because of a postponement (a White node one ply below the level answers 1, deeper
             // ones 0) settles nothing: a postponement still pending is carried out here (or the loop leaves,
@@ -818,6 +880,10 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                 if (retry != TRetry::Again)
                     return NR_NO_MATE;
                 continue;
+            }
+            if constexpr (Logged) {
+                if (!mated && (answer == NR_NO_MATE || answer == NR_NO_ENTRY || answer == NR_DOUBTFUL))
+                    LogResult(child, answer);
             }
             if (!mated) {
                 if (answer == NR_NO_MATE) {
@@ -900,25 +966,25 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
 
 } // namespace
 
-template <int Level>
+template <int Level, bool Logged>
 uint8_t SearchRepliesImpl(TChessboard& position)
 {
     if constexpr (Level == 1) {
         if (position.m_wPliesLeft == 0)
-            return SearchRepliesBody<1>(position, nullptr);
+            return SearchRepliesBody<1, Logged>(position, nullptr);
         // The best defence is chosen (by the list's destructor) only when every reply was mated; a stop, a
         // postponement or an escape leaves nothing to choose from.
         TDefenceEffortList list(position.m_pProblem);
-        const uint8_t answer = SearchRepliesBody<1>(position, &list);
+        const uint8_t answer = SearchRepliesBody<1, Logged>(position, &list);
         if (answer != NR_MATE)
             list.Clear();
         return answer;
     } else {
-        return SearchRepliesBody<Level>(position, nullptr);
+        return SearchRepliesBody<Level, Logged>(position, nullptr);
     }
 }
 
-template <int Level>
+template <int Level, bool Logged>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
@@ -927,11 +993,11 @@ uint8_t SearchRepliesTwoPassImpl(TChessboard& position)
     uint8_t answer;
     {
         const TEdgePassGuard edge(position, heuristics.SavedMask() | SH_KEEPKINGONTHEEDGE);
-        answer = SearchRepliesImpl<Level>(position);
+        answer = SearchRepliesImpl<Level, Logged>(position);
     }
     // A first pass that answered because of a postponement goes up marked, without the second pass.
     if (!IsMateResult(answer) && !IsPostponeInterrupted(position))
-        answer = SearchRepliesImpl<Level>(position);
+        answer = SearchRepliesImpl<Level, Logged>(position);
     state.m_bEdgePass = edgePass;
     return answer;
 }
@@ -946,3 +1012,12 @@ template uint8_t SearchRepliesImpl<2>(TChessboard&);
 template uint8_t SearchRepliesTwoPassImpl<0>(TChessboard&);
 template uint8_t SearchRepliesTwoPassImpl<1>(TChessboard&);
 template uint8_t SearchRepliesTwoPassImpl<2>(TChessboard&);
+template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<1, false, true>(TChessboard&, uint8_t);
+template uint8_t SearchMateNodeImpl<2, false, true>(TChessboard&, uint8_t);
+template uint8_t SearchRepliesImpl<0, true>(TChessboard&);
+template uint8_t SearchRepliesImpl<1, true>(TChessboard&);
+template uint8_t SearchRepliesImpl<2, true>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<0, true>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<1, true>(TChessboard&);
+template uint8_t SearchRepliesTwoPassImpl<2, true>(TChessboard&);

@@ -18,11 +18,13 @@
 
 // Recording: the member that also writes the mating move into the context's mating-move slot (see
 // SearchMateNodeRecordingMove).
-template <int Level, bool Recording = false>
+// Logged: the logging member, which writes the analysis log (analysis_log.h) and calls the logging members below
+// it; the silent members hold no logging code.
+template <int Level, bool Recording = false, bool Logged = false>
 uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister);
-template <int Level>
+template <int Level, bool Logged = false>
 uint8_t SearchRepliesImpl(TChessboard& position);
-template <int Level>
+template <int Level, bool Logged = false>
 uint8_t SearchRepliesTwoPassImpl(TChessboard& position);
 
 extern template uint8_t SearchMateNodeImpl<0>(TChessboard&, uint8_t);
@@ -35,6 +37,15 @@ extern template uint8_t SearchRepliesImpl<2>(TChessboard&);
 extern template uint8_t SearchRepliesTwoPassImpl<0>(TChessboard&);
 extern template uint8_t SearchRepliesTwoPassImpl<1>(TChessboard&);
 extern template uint8_t SearchRepliesTwoPassImpl<2>(TChessboard&);
+extern template uint8_t SearchMateNodeImpl<0, false, true>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<1, false, true>(TChessboard&, uint8_t);
+extern template uint8_t SearchMateNodeImpl<2, false, true>(TChessboard&, uint8_t);
+extern template uint8_t SearchRepliesImpl<0, true>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<1, true>(TChessboard&);
+extern template uint8_t SearchRepliesImpl<2, true>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<0, true>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<1, true>(TChessboard&);
+extern template uint8_t SearchRepliesTwoPassImpl<2, true>(TChessboard&);
 
 // bProbeRegister 1: the temporary register is asked about the node first.
 inline uint8_t SearchMateNode(TChessboard& node, uint8_t bProbeRegister)
@@ -54,6 +65,14 @@ inline uint8_t SearchMateNodeRecordingMove(TChessboard& node, uint8_t flag)
 inline uint8_t SearchReplies(TChessboard& position) { return SearchRepliesImpl<0>(position); }
 // The reply loop with the Black king held on the edge first, then (when that proves nothing) normally.
 inline uint8_t SearchRepliesTwoPass(TChessboard& position) { return SearchRepliesTwoPassImpl<0>(position); }
+
+// The logging twins of the three above (the whole tree below them logs).
+inline uint8_t SearchMateNodeLogged(TChessboard& node, uint8_t bProbeRegister)
+{
+    return SearchMateNodeImpl<0, false, true>(node, bProbeRegister);
+}
+inline uint8_t SearchRepliesLogged(TChessboard& position) { return SearchRepliesImpl<0, true>(position); }
+inline uint8_t SearchRepliesTwoPassLogged(TChessboard& position) { return SearchRepliesTwoPassImpl<0, true>(position); }
 
 // Whether the node search uses the two-pass reply loop for the position after White's move.
 bool ShouldTryEdgePass(const TChessboard& position);

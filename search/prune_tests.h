@@ -11,3 +11,6 @@
 // True when the move is pruned. Acts only in pass 1 and only with one of the pruning heuristics in the mask; it
 // may set or clear bits of the mask and of the second flag word of `after`.
 bool IsWhiteMovePruned(TChessboard& after, uint8_t pass);
+// The same, with the bit of the special heuristic that pruned the move in *cuttingBit (0x100, a bit without a
+// name, when the test names none).
+bool IsWhiteMovePruned(TChessboard& after, uint8_t pass, uint32_t* cuttingBit);

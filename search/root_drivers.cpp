@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/system.h"
 #include "platform/worker_pool.h"
 #include "register/temporary_register.h"
+#include "search/analysis_log.h"
 #include "search/levels.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
@@ -177,12 +179,17 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
 
 } // namespace
 
-uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record)
+template <bool Logged>
+uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
 {
     TChessboard& P = *record.m_pPosition;
     TRootChessboard& root = *record.m_pRoot;
     TChessProblem& problem = *P.m_pProblem;
     TSearchState& state = StateOf(P);
+    // The logging worker closes its log file on every way out.
+    [[maybe_unused]] std::optional<TMovesLogGuard> logGuard;
+    if constexpr (Logged)
+        logGuard.emplace(state);
 
     // Start.
     if (P.m_wPliesLeft == P.m_wPliesAtRoot)
@@ -268,20 +275,21 @@ uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record)
             if (C.MakeWhiteMove(&move) == 0) {
                 SettleCandidate(root, i, NR_NO_MATE);
             } else {
+                if constexpr (Logged)
+                    LogMove(C, nullptr, true);
                 state.m_currentRootMove = M;
                 EnterPlyIndex(P, i);
                 // Not yet complete: the sea-snake candidate maps come with SH_SEASNAKE.
                 if (IsWhiteMovePruned(C, P.m_bySolveKind)) {
                     SettleCandidate(root, i, passValue);
                 } else {
-                    // Not yet complete: the logging reply loop comes with the analysis log.
                     // An answer given because of a postponement (the context's mark) proves nothing: once the
                     // postponement is consumed the candidate is searched again ("goes on with its candidate").
                     TakePostponeInterrupted(P);
-                    uint8_t r = SearchReplies(C);
+                    uint8_t r = Logged ? SearchRepliesLogged(C) : SearchReplies(C);
                     bool interrupted = TakePostponeInterrupted(P);
                     while (interrupted && PollBetweenCandidates(problem, state)) {
-                        r = SearchReplies(C);
+                        r = Logged ? SearchRepliesLogged(C) : SearchReplies(C);
                         interrupted = TakePostponeInterrupted(P);
                     }
                     if (interrupted) {
@@ -319,9 +327,12 @@ uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record)
     return found ? 1 : 0;
 }
 
+uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record) { return SolveFirstMoveCandidateImpl<false>(record); }
+uint8_t SolveFirstMoveCandidateLogged(TRootThreadRecord& record) { return SolveFirstMoveCandidateImpl<true>(record); }
+
 namespace {
 
-template <bool Interactive>
+template <bool Interactive, bool Logged>
 int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer)
 {
     TChessProblem& problem = *root.m_pProblem;
@@ -415,6 +426,12 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
             TSearchState& state = StateOf(*record->m_pPosition);
             state.m_shThreadId = static_cast<int16_t>(i);
             state.m_byThreadCount = static_cast<uint8_t>(T);
+            if constexpr (Logged) {
+                // Each worker opens the file of its own index with its first move line.
+                record->m_bLogMoves = 1;
+                state.m_pMovesLog = nullptr;
+                state.m_bMovesLogShared = false;
+            }
             state.m_byPlyMoveCount[root.m_wPliesLeft] = count;
             state.m_pPlyMoves[root.m_wPliesLeft] = candidates;
             records.push_back(std::move(record));
@@ -567,7 +584,10 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
     TChessboard& position = *record.m_pPosition;
     TChessProblem& problem = *position.m_pProblem;
     try {
-        SolveFirstMoveCandidate(record);
+        if (record.m_bLogMoves)
+            SolveFirstMoveCandidateLogged(record);
+        else
+            SolveFirstMoveCandidate(record);
     } catch (...) {
         record.m_error = CaptureWorkerError();
         record.m_nResult.store(2);
@@ -595,10 +615,20 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
 
 int8_t SolveFirstMovesInThreads(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer)
 {
-    return SolveFirstMovesInThreadsImpl<false>(root, plies, keyMoves, bAllowEarlyAnswer);
+    return SolveFirstMovesInThreadsImpl<false, false>(root, plies, keyMoves, bAllowEarlyAnswer);
+}
+int8_t SolveFirstMovesInThreadsLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
+                                      uint8_t bAllowEarlyAnswer)
+{
+    return SolveFirstMovesInThreadsImpl<false, true>(root, plies, keyMoves, bAllowEarlyAnswer);
+}
+int8_t SolveFirstMovesInThreadsInteractiveLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
+                                                 uint8_t bAllowEarlyAnswer)
+{
+    return SolveFirstMovesInThreadsImpl<true, true>(root, plies, keyMoves, bAllowEarlyAnswer);
 }
 int8_t SolveFirstMovesInThreadsInteractive(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
                                            uint8_t bAllowEarlyAnswer)
 {
-    return SolveFirstMovesInThreadsImpl<true>(root, plies, keyMoves, bAllowEarlyAnswer);
+    return SolveFirstMovesInThreadsImpl<true, false>(root, plies, keyMoves, bAllowEarlyAnswer);
 }

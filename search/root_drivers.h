@@ -22,6 +22,7 @@ struct TRootThreadRecord {
     std::atomic<int32_t> m_nResult{0};  // 0 working, 1 found a key move, 2 found none
     TMoveList m_keyMoves;               // unique flag clear
     std::exception_ptr m_error;
+    uint8_t m_bLogMoves = 0;            // the worker runs SolveFirstMoveCandidateLogged
 
     explicit TRootThreadRecord(TRootChessboard& root);
     ~TRootThreadRecord();
@@ -34,10 +35,17 @@ struct TRootThreadRecord {
 int8_t SolveFirstMovesInThreads(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves, uint8_t bAllowEarlyAnswer);
 int8_t SolveFirstMovesInThreadsInteractive(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
                                            uint8_t bAllowEarlyAnswer);
+// The logging twins: each worker writes the analysis log into the file of its index (analysis_log.h).
+int8_t SolveFirstMovesInThreadsLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
+                                      uint8_t bAllowEarlyAnswer);
+int8_t SolveFirstMovesInThreadsInteractiveLogged(TRootChessboard& root, uint16_t plies, TMoveList& keyMoves,
+                                                 uint8_t bAllowEarlyAnswer);
 
 // The worker's thread procedure and its work.
 uint32_t SolveFirstMovesThreadProc(void* record);
 uint8_t SolveFirstMoveCandidate(TRootThreadRecord& record);
+// The same writing the analysis log; the worker's log file is closed when it returns.
+uint8_t SolveFirstMoveCandidateLogged(TRootThreadRecord& record);
 
 // Process-wide values of the solving control that the drivers read.
 extern std::atomic<int32_t> SolvingTimeLimitSeconds;  // -1: no limit

@@ -350,13 +350,13 @@ uint32_t SchedulerThreadProc(void* argument)
     try {
         const uint16_t p = q.m_wPliesLeft;
         const bool inEdgePass = (q.m_dwSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && state.m_bEdgePass;
-        // Not yet complete: the logging reply loops come with the analysis log; with LogMoves on the slot runs
-        // the silent ones, which give the same answer without writing the log.
+        // The setting LogMoves chooses the logging reply loops (the slot writes into its node's file).
+        const bool logged = q.m_pProblem != nullptr && q.m_pProblem->m_settings.m_bLogMoves != 0;
         if (p >= 17 && q.m_wPliesAtRoot - p <= 9 && !inEdgePass && (q.m_wStateFlags & SF_BLACK_KING_EDGE) == 0 &&
             ShouldTryEdgePass(q))
-            result = SearchRepliesTwoPass(q);
+            result = logged ? SearchRepliesTwoPassLogged(q) : SearchRepliesTwoPass(q);
         else
-            result = SearchReplies(q);
+            result = logged ? SearchRepliesLogged(q) : SearchReplies(q);
     } catch (...) {
         slot.m_error = CaptureWorkerError();
         result = NR_NO_MATE;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/fen.h"
@@ -15,6 +16,7 @@
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/temporary_register.h"
+#include "search/analysis_log.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -129,6 +131,11 @@ bool ConfirmQuickly(TChessboard& after)
 // one-colour reduction come with the special heuristics; with the mask empty none of them changes a move or a
 // verdict, so the root moves are searched in generation order.
 
+// The silent solve entry holds no log guard.
+struct TNoLogGuard {
+    explicit TNoLogGuard(TSearchState&) {}
+};
+
 } // namespace
 
 bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind)
@@ -141,11 +148,14 @@ bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t p
     return false;
 }
 
-uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
-                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
-                        uint8_t startPass)
+template <bool Logged>
+uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                            bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                            uint8_t startPass)
 {
     TSearchState& state = StateOf(position);
+    // The logging entry closes its thread's log file on every way out.
+    const std::conditional_t<Logged, TMovesLogGuard, TNoLogGuard> logGuard(state);
     TChessProblem& problem = *position.m_pProblem;
     TAggregatedTemporaryChessboardRegister* reg = problem.m_pTemporaryRegister;
 
@@ -173,6 +183,7 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     state.m_shThreadId = 0;
     state.m_byThreadCount = 1;
     state.m_byRelaxationScratch = 0;
+    state.m_byRelaxationCount = 0;
 
     // 3. Precalculated data. Not yet complete: no precalculated data are loaded, so their lookups stay off.
     position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
@@ -264,18 +275,24 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
                 ++unsettled;
                 continue;
             }
+            if constexpr (Logged)
+                LogMove(child, nullptr, true);
             state.m_currentRootMove = move;
             EnterPlyIndex(position, k);
 
             bool key = false;
             if (pass == PASS_QUICK && plies >= 2) {
                 key = ConfirmQuickly(child);
-            } else if (IsWhiteMovePruned(child, pass)) {
+            } else if (uint32_t cuttingBit = 0; IsWhiteMovePruned(child, pass, &cuttingBit)) {
+                if constexpr (Logged) {
+                    SetDoubtfulReason(position, static_cast<int32_t>(cuttingBit));
+                    LogResult(child, NR_DOUBTFUL);
+                }
                 ++unsettled;
                 continue;
             } else {
                 TakePostponeInterrupted(position);
-                results[k] = SearchReplies(child);
+                results[k] = Logged ? SearchRepliesLogged(child) : SearchReplies(child);
                 // Answered because of a postponement: nothing is proven. A postponement still pending is carried
                 // out (or the pass ends); then the move is searched again unless the placement put it later.
                 if (TakePostponeInterrupted(position)) {
@@ -323,6 +340,22 @@ uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMov
     if (bReportEnd && problem.m_pfnSolutionFound != nullptr)
         problem.m_pfnSolutionFound(count > 0 ? MoveToWord(moves[0]) : 0, nullptr, problem.m_nProblemId, nullptr);
     return result;
+}
+
+uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                        bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                        uint8_t startPass)
+{
+    return FindMateInPliesImpl<false>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
+                                      bClearRegister, bPrepareOnly, bReportEnd, startPass);
+}
+
+uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                              uint8_t startPass)
+{
+    return FindMateInPliesImpl<true>(position, plies, keyMoves, bStopBeforeFinalPass, bAllowEarlyAnswer,
+                                     bClearRegister, bPrepareOnly, bReportEnd, startPass);
 }
 
 size_t SolutionLimit(const TChessProblem& problem)
@@ -407,6 +440,8 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
 
     TMoveList keys;
     TSolveOutcome outcome;
+    // The setting LogMoves chooses the logging search: the analysis log of every thread of the solve.
+    const bool logged = problem.m_settings.m_bLogMoves != 0;
     if (threads >= 2) {
         struct TRootRestore {
             TChessProblem& m_problem;
@@ -423,9 +458,13 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request)
         problem.m_pRoot = &root;
         root.m_wThreadCount = static_cast<uint16_t>(threads);
         // The command line has no window: the driver without progress lines, so that its output stays plain.
-        outcome.m_byResult = static_cast<uint8_t>(SolveFirstMovesInThreadsInteractive(root, plies, keys, 0));
+        outcome.m_byResult = static_cast<uint8_t>(
+            logged ? SolveFirstMovesInThreadsInteractiveLogged(root, plies, keys, 0)
+                   : SolveFirstMovesInThreadsInteractive(root, plies, keys, 0));
     } else {
-        outcome.m_byResult = FindMateInPlies(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC);
+        outcome.m_byResult = logged
+                                 ? FindMateInPliesLogged(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC)
+                                 : FindMateInPlies(root, plies, &keys, false, false, true, false, false, PASS_HEURISTIC);
     }
     for (size_t i = 0; i < keys.Size(); ++i) {
         const TMove move = *keys.Item(i);

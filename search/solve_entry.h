@@ -22,6 +22,11 @@ constexpr uint8_t SOLVE_EARLY_ANSWER = 252;
 uint8_t FindMateInPlies(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
                         bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
                         uint8_t startPass);
+// The logging twin: the same search, writing the analysis log (analysis_log.h) of the thread; the thread's log
+// file is closed when it returns.
+uint8_t FindMateInPliesLogged(TChessboard& position, uint16_t plies, TMoveList* keyMoves, bool bStopBeforeFinalPass,
+                              bool bAllowEarlyAnswer, bool bClearRegister, bool bPrepareOnly, bool bReportEnd,
+                              uint8_t startPass);
 
 // The list holds a move with the same from square, to square and promotion kind.
 bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind);

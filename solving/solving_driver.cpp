@@ -203,20 +203,25 @@ std::string MoveListText(const TMoveList& moves, const TChessboard& start)
 int8_t RunEngine(TChessProblem& problem, TChessboard& start, TMoveList& keys, bool window, bool permission,
                  uint32_t& threads)
 {
+    // The setting LogMoves chooses the logging solve entry and root drivers.
+    const bool logged = problem.m_settings.m_bLogMoves != 0;
     TRootChessboard* root = problem.m_nThreads > 1 ? problem.GetMultiThreadRoot() : nullptr;
     if (root != nullptr && root == &start && root->m_wThreadCount > 1) {
         threads = root->m_wThreadCount;
         const uint16_t plies = problem.m_nStipulationPlies;
         const uint8_t allow = permission ? 1 : 0;
+        if (logged)
+            return window ? SolveFirstMovesInThreadsInteractiveLogged(*root, plies, keys, allow)
+                          : SolveFirstMovesInThreadsLogged(*root, plies, keys, allow);
         if (window)
             return SolveFirstMovesInThreadsInteractive(*root, plies, keys, allow);
         return SolveFirstMovesInThreads(*root, plies, keys, allow);
     }
-    // Not yet complete: the full-analysis log (setting LogMoves) comes with the analysis log; until then every
-    // solve runs without it.
     threads = 1;
-    return static_cast<int8_t>(FindMateInPlies(start, problem.m_nStipulationPlies, &keys, false, permission,
-                                               problem.m_settings.m_bClearRegisterOnStartSolving != 0, false, true, 1));
+    const bool clear = problem.m_settings.m_bClearRegisterOnStartSolving != 0;
+    return static_cast<int8_t>(
+        logged ? FindMateInPliesLogged(start, problem.m_nStipulationPlies, &keys, false, permission, clear, false, true, 1)
+               : FindMateInPlies(start, problem.m_nStipulationPlies, &keys, false, permission, clear, false, true, 1));
 }
 
 // printf-style text of any length.

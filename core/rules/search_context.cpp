@@ -81,6 +81,12 @@ void TSearchState::Reset(bool keepRoot)
     std::memset(m_pPlyMoves, 0, sizeof m_pPlyMoves);
     m_wSpareSlot = NO_SPARE_SLOT;
     m_shThreadId = 0;
+    m_byLogEnable = 1;
+    // The log of the previous solve was closed by its guard; a file this state opened is not kept past a reset.
+    if (m_pMovesLog != nullptr && !m_bMovesLogShared)
+        std::fclose(m_pMovesLog);
+    m_pMovesLog = nullptr;
+    m_bMovesLogShared = false;
     m_byThreadCount = 1;
     m_byFFMStartMode = 255;
     m_byFFMMode = 2;

@@ -103,7 +103,13 @@ struct TSearchStateFields {
     uint8_t m_byCapturedBlackPieces[3];
     uint8_t m_bKeyFigureTestRunning = 0;
     bool (*m_pfnMaterialGainTest)(TChessboard&) = nullptr;
-    uint8_t m_byDoubtfulReason = 0;
+    // Analysis log: the writers write only while the enable byte is set (every reset sets it); the file and the
+    // thread id for which it was opened; why the last doubtful result was given (a heuristic's bit, 0 or -1 for a
+    // temporary-register answer, -2 to -32 an impossibility); the relaxations accepted in this solve.
+    uint8_t m_byLogEnable = 1;
+    int32_t m_nDoubtfulReason = 0;
+    int32_t m_nLogFileThreadId = 0;
+    uint8_t m_byRelaxationCount = 0;
     FILE* m_pMovesLog = nullptr;
     uint64_t m_qwLastProgressTick = 0;
 
