@@ -17,7 +17,9 @@
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
+#include "core/rules/fen.h"
 #include "core/rules/perft.h"
+#include "core/rules/search_context.h"
 #include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
 #include "problems/diagram_recognition.h"
@@ -27,6 +29,7 @@
 #include "problems/problem_services.h"
 #include "register/temporary_register.h"
 #include "search/levels.h"
+#include "search/progress_texts.h"
 #include "search/solve_entry.h"
 #include "solving/full_solution.h"
 #include "solving/mate_from_position.h"
@@ -48,16 +51,16 @@ void PrintUsage()
     std::fprintf(stderr,
                  "usage:\n"
                  "  oskavell-cli perft <FEN> <depth>\n"
-                 "  oskavell-cli solve --fen \"<FEN>\" --moves <N> [--all] [--threads <T>]\n"
+                 "  oskavell-cli solve --fen \"<FEN>\" --moves <N> [--all] [--threads <T>] [--quiet]\n"
                  "      White to play and mate in N moves (1 to %d). --all finds every key move, otherwise the\n"
                  "      search stops at the first. --threads sets the number of threads (1 to 64; default: the\n"
                  "      machine's logical processors). The last line lists the keys found: \"keys: e2e4 ...\" or \"keys: none\".\n"
-                 "  oskavell-cli solve <file.cp> [--problem <id>] [--all] [--threads <T>] [--time-limit <S>]\n"
+                 "  oskavell-cli solve <file.cp> [--problem <id>] [--all] [--threads <T>] [--time-limit <S>] [--quiet]\n"
                  "      Solves every problem of the collection (or the one named) as the Solve command does; --all\n"
                  "      finds all solutions. Each problem ends with its line \"keys: ...\". A solve that the time limit\n"
                  "      (or Ctrl-C) ends early says so, lists the keys found so far and adds the line\n"
                  "      \"status: incomplete (time limit)\" (or \"(stopped)\"). Only direct mates are solved.\n"
-                 "  oskavell-cli regression <file.cp> [--quick] [--mirror] [--time-limit <S>]\n"
+                 "  oskavell-cli regression <file.cp> [--quick] [--mirror] [--time-limit <S>] [--quiet]\n"
                  "      The regression test: writes RegressionTest.log (the previous one kept as .BAK) and ends with\n"
                  "      \"N passed, M failed\", counting refused problems and solves that failed with an error as\n"
                  "      failed; exit 0 when none failed, 1 when one did. --quick stops each solve after 64 s (or the\n"
@@ -70,6 +73,8 @@ void PrintUsage()
                  "      result texts, then \"result: mate|reply|mated|refuted|move <moves>\" or \"result: none\".\n"
                  "  oskavell-cli recognise <image.png>\n"
                  "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n"
+                 "While solve and regression search, a progress line (\"Pass ...\") is shown on the standard\n"
+                 "error a few times a second; --quiet turns it off. The standard output holds the results alone.\n"
                  "Numbers are plain decimal digits. Exit codes: 0 done; 1 a regression problem failed; 2 bad input,\n"
                  "a refused problem, an error, or a log that cannot be written (with a message); 3 a solve that a\n"
                  "time limit or a stop ended before it was complete, or a regression test stopped early.\n",
@@ -124,6 +129,22 @@ int RunPerft(int argc, char** argv)
 // Whole decimal number within [low, high], else -1.
 int ParseNumber(const char* text, int low, int high) { return static_cast<int>(ParseDigits(text, low, high)); }
 
+// Said when a FEN's castling or en-passant field carries what the solver does not take from it.
+constexpr const char* FEN_RIGHTS_NOTE_TEXT =
+    "Note: Program does not consider additional information about castling or en passant (problems are solved in "
+    "a standard way: all available castlings are treated as possible; en passant is not possible in the first move)";
+
+// The note on the standard error when the FEN restricts a castling that the position allows or names an
+// en-passant square (a FEN that cannot be read says nothing here: its solve reports the error).
+void NoteIgnoredFenRights(const std::string& fen)
+{
+    TChessboard position(false);
+    bool castlingRestricted = false, enPassantGiven = false;
+    if (ParseFEN(position, fen.c_str(), castlingRestricted, enPassantGiven, nullptr) &&
+        (castlingRestricted || enPassantGiven))
+        std::fprintf(stderr, "%s\n", FEN_RIGHTS_NOTE_TEXT);
+}
+
 int RunSolveFile(int argc, char** argv);
 
 int RunSolve(int argc, char** argv)
@@ -133,11 +154,14 @@ int RunSolve(int argc, char** argv)
     TSolveRequest request;
     request.m_nThreads = static_cast<int>(std::min<uint64_t>(CountProcessors(true, true), 64));
     bool haveFen = false;
+    bool quiet = false;
     request.m_nMoves = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--all") {
             request.m_bAllKeys = true;
+        } else if (option == "--quiet") {
+            quiet = true;
         } else if ((option == "--fen" || option == "--moves" || option == "--threads") && i + 1 < argc) {
             const char* value = argv[++i];
             if (option == "--fen") {
@@ -166,13 +190,19 @@ int RunSolve(int argc, char** argv)
         PrintUsage();
         return EXIT_USAGE;
     }
+    NoteIgnoredFenRights(request.m_fen);
+    if (!quiet)
+        SetProgressCallback(&PrintSearchProgress);
     TSolveOutcome outcome;
     try {
         outcome = SolveMateFromFen(request);
     } catch (const ChessException& error) {
+        EndConsoleProgress();
         std::fprintf(stderr, "%s\n", error.what());
         return EXIT_USAGE;
     }
+    SetProgressCallback(nullptr);
+    EndConsoleProgress();
     std::vector<std::string> coordinates;
     if (outcome.m_keys.empty()) {
         std::printf("No mate in %d.\n", request.m_nMoves);
@@ -202,6 +232,7 @@ public:
     void ShowMessage(const std::wstring& text, const std::wstring& caption, TMessageIcon icon) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        EndConsoleProgress();
         std::FILE* stream = icon == TMessageIcon::Warning ? stderr : stdout;
         std::fprintf(stream, "%s: %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
         std::fflush(stream);
@@ -210,6 +241,7 @@ public:
                         TAnswer defaultAnswer) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        EndConsoleProgress();
         const char* answer = defaultAnswer == TAnswer::Yes ? "Yes" : defaultAnswer == TAnswer::No ? "No" : "Cancel";
         std::fprintf(stderr, "%s: %s [%s]\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(), answer);
         return defaultAnswer;
@@ -219,6 +251,7 @@ public:
     void WriteProgramLog(const std::string& line) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        EndConsoleProgress();
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
@@ -318,6 +351,8 @@ int RunSolveFile(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--all") {
             allSolutions = true;
+        } else if (option == "--quiet") {
+            SetConsoleProgress(false);
         } else if ((option == "--problem" || option == "--threads" || option == "--time-limit") && i + 1 < argc) {
             const long long value = option == "--problem" ? ParseDigits(argv[++i], 0, UINT32_MAX)
                                                           : ParseNumber(argv[++i], 1, option == "--threads" ? 64 : 1000000000);
@@ -370,6 +405,7 @@ int RunSolveFile(int argc, char** argv)
         const uint64_t serial = LastSolveReport().m_nSerial;
         StartSolving(allSolutions);
         WaitForSolvingThreads();
+        EndConsoleProgress();
         const TSolveReport report = LastSolveReport();
         const bool reached = report.m_nSerial != serial && report.m_nProblemId == id;
         const int code = ReportSolveEnd(*problem, report, reached);
@@ -404,6 +440,8 @@ int RunRegression(int argc, char** argv)
             quick = true;
         } else if (option == "--mirror") {
             mirror = true;
+        } else if (option == "--quiet") {
+            SetConsoleProgress(false);
         } else if (option == "--time-limit" && i + 1 < argc) {
             timeLimit = ParseNumber(argv[++i], 1, 1000000000);
             if (timeLimit < 0) {
@@ -425,6 +463,7 @@ int RunRegression(int argc, char** argv)
     if (!StartRegressionTest(collection, quick, mirror ? TAnswer::Yes : TAnswer::No, timeLimit > 0 ? timeLimit : 64))
         return 1;
     WaitForRegressionTest();
+    EndConsoleProgress();
 
     // The log as written, whole lines of any length; the summary counts the results of the solves.
     if (std::FILE* log = std::fopen(REGRESSION_LOG_NAME, "rb")) {
@@ -538,6 +577,7 @@ int RunAnalyse(int argc, char** argv)
         std::fprintf(stderr, "Black must be to move for the defence analysis.\n");
         return EXIT_USAGE;
     }
+    NoteIgnoredFenRights(fen);
     TDisplayedPositionSetup setup;
     try {
         setup.Build(fen, moves, engine);

@@ -10,11 +10,15 @@
 #include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "platform/system.h"
 #include "register/temporary_register.h"
 
 namespace {
 
 std::mutex g_analysedLineMutex;
+std::atomic<bool> g_bConsoleProgress{true};
+std::atomic<bool> g_bConsoleLineShown{false};
+constexpr uint64_t CONSOLE_PROGRESS_INTERVAL_MS = 250;
 std::vector<TAnalysedLineEntry> g_analysedLine;
 
 bool IsRoot(const TChessboard& position)
@@ -114,13 +118,27 @@ void FormatSearchProgress(const TChessboard& position, char* out, size_t size)
 
 void PrintSearchProgress(TChessboard* position, const void*)
 {
-    if (position == nullptr)
+    static TProgressThrottle throttle(CONSOLE_PROGRESS_INTERVAL_MS);
+    if (position == nullptr || !g_bConsoleProgress.load(std::memory_order_relaxed) || !throttle.Due(TickCount64()))
         return;
     char line[2048];
     FormatSearchProgress(*position, line, sizeof line);
+    if (line[0] == '\0')
+        return;
     // The line goes out as text; the percent signs stay single.
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    g_bConsoleLineShown.store(true);
+}
+
+void SetConsoleProgress(bool enabled) { g_bConsoleProgress.store(enabled); }
+
+void EndConsoleProgress()
+{
+    if (g_bConsoleLineShown.exchange(false)) {
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
 }
 
 uint32_t CollectAnalysedLine(const TChessboard& position)

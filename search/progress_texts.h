@@ -3,6 +3,7 @@
 // changes the search.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,9 +26,31 @@ struct TAnalysedLineEntry {
 // Most moves a line shows: 24 up to 40 root plies, 48 up to 80, 144 up to 140, 288 above.
 size_t AnalysedLineLimit(uint16_t rootPlies);
 
-// The console progress callback: prints the progress line of the position to the standard output (nothing
-// when called without a position).
+// The console progress callback: prints the progress line of the position to the standard error, at most four
+// lines a second and only while the console progress is on (nothing when called without a position). The
+// standard output keeps the results alone.
 void PrintSearchProgress(TChessboard* position, const void* lineKey);
+// Switches the console progress lines on (the default) or off.
+void SetConsoleProgress(bool enabled);
+// Ends the progress line still shown (each line returns to the start of its line) with a line end, so that the
+// next text starts on a line of its own; nothing when none is shown.
+void EndConsoleProgress();
+
+// Lets a line through at most once per interval: the first call always, then the first call at least interval
+// milliseconds after the last one let through. The caller gives the clock. Safe to call from several threads.
+class TProgressThrottle {
+public:
+    explicit TProgressThrottle(uint64_t intervalMs) : m_qwInterval(intervalMs) {}
+    bool Due(uint64_t nowMs)
+    {
+        uint64_t next = m_qwNext.load(std::memory_order_relaxed);
+        return nowMs >= next && m_qwNext.compare_exchange_strong(next, nowMs + m_qwInterval);
+    }
+
+private:
+    const uint64_t m_qwInterval;
+    std::atomic<uint64_t> m_qwNext{0};
+};
 // Writes "Pass %d%s, %s%0.1f%% %llu" with thirteen blanks and a carriage return into out (size bytes); an empty
 // text when it does not fit.
 void FormatSearchProgress(const TChessboard& position, char* out, size_t size);

@@ -20,6 +20,7 @@
 #include "problems/problem_editing.h"
 #include "problems/sort_indications.h"
 #include "register/temporary_register.h"
+#include "search/progress_texts.h"
 #include "search/root_drivers.h"
 #include "search/solve_entry.h"
 #include "heuristics/predefined_variants.h"
@@ -412,6 +413,8 @@ TMoveList SolveProblemSteps(TChessProblem& problem, const TSolveProblemArgs& arg
         args.m_pDialogTimeMs->store(0);
     problem.m_settings = *Settings(); // the settings of this solve, whatever is published meanwhile
     problem.MarkSolveStart();
+    // The console progress line of the searches (the user interface may switch it off).
+    SetProgressCallback(&PrintSearchProgress);
     result = TSolveProblemResult();
 
     // 2. Not yet complete: the temporary-register autosave file belongs to the user-interface shell, which is
