@@ -162,6 +162,7 @@ void InstallSearchHooks()
 {
     SearchHooks.m_pfnHasWhiteMateInOne = &HasWhiteMateInOne;
     SearchHooks.m_pfnHasWhiteMateInTwo = &HasWhiteMateInTwo;
+    SearchHooks.m_pfnHasWhiteCheckingMateInTwo = &HasWhiteCheckingMateInTwo;
     SearchHooks.m_pfnAllBlackRepliesAllowMateInOne = &AllBlackRepliesAllowMateInOne;
 }
 

@@ -75,10 +75,20 @@ bool SecondChance(TChessboard& after, const TChessboard& candidate, const TChess
         return false;
     after.m_dwSpecialHeuristics &= ~CONFINING;
     after.m_dwSpecialHeuristics |= SH_DONTLETPROMOTEDFIGUREMOVE | SH_SAVEQUEENROOK;
-    // Not yet complete: the tracked-figure entry of the first Black officer (AddMovedPieceSquare, which switches
-    // SH_DONTLETFIGUREUNBLOCK on) comes with that heuristic; the search runs without it.
+    // The first Black officer from a1 up is watched by SH_DONTLETFIGUREUNBLOCK (which the add switches on).
+    uint8_t added = 255;
+    if (black != 0)
+        for (uint8_t square = 0; square < 64 && added == 255; ++square)
+            if (const uint8_t code = after.m_board[square]; (code & BLACK) && (code & KIND_MASK) != KIND_KING &&
+                                                             (code & KIND_MASK) != KIND_PAWN) {
+                added = after.AddMovedPieceSquare(square);
+                break;
+            }
     after.m_dwHeurParams = after.ComputeHeurParams();
-    return SearchMateNode(after, 1) == NR_MATE;
+    const bool mate = SearchMateNode(after, 1) == NR_MATE;
+    if (added != 255)
+        after.RemoveMovedPieceEntry(added, nullptr);
+    return mate;
 }
 
 // A postponement addressed below this node is consumed: its deferred command goes back into the slot. True when

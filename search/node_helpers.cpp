@@ -6,6 +6,7 @@
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/quicker_mate.h"
+#include "search/reply_tests.h"
 #include "search/scheduler.h"
 #include "search/search_skeleton.h"
 
@@ -16,11 +17,6 @@ bool IsEdgeSquare(uint8_t square)
     const int file = FileOf(square), rank = RankOf(square);
     return file == 0 || file == 7 || rank == 0 || rank == 7;
 }
-
-// Not yet complete: the test whether a Black officer has a move that escapes a short mate (or a mate in one)
-// comes with the node-filter helpers. Until then every such reply counts as escaping, so the tempo-check list
-// keeps only the checks answered by taking the last move back (fewer candidates, never a wrong mate).
-bool HasBlackOfficerMoveAvoidingShortMate(TChessboard&) { return true; }
 
 } // namespace
 
@@ -161,7 +157,9 @@ uint8_t GetTempoCheckingMoves(TChessboard& node, TMove* out)
             if (reply.from == blackLast.to && reply.to == blackLast.from)
                 return FindRepeatedPosition(after, after.m_wPliesAtRoot) == nullptr;
             if (reply.to == blackLast.from)
-                return after.m_wPliesLeft > 1 && !HasBlackOfficerMoveAvoidingShortMate(after);
+                return after.m_wPliesLeft > 1 && !((after.m_dwSpecialHeuristics & SH_SEASNAKE)
+                                                       ? HasBlackOfficerMoveAvoidingShortMate(after)
+                                                       : HasBlackOfficerMoveAvoidingMateInOne(after));
             return false;
         });
         if (walk.m_end == TReplyWalk::Complete && written < 255)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_skeleton.h"
@@ -191,15 +192,14 @@ uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
         n = std::min(s, 13);
     else
         n = s >= 1 && s <= 13 ? s - 1 : 13;
-    // 2. Lowered to 11 unless every condition for a longer look holds. Not yet complete: the test whether a
-    // White pawn stands next to the Black king comes with the position predicates (taken as false).
+    // 2. Lowered to 11 unless every condition for a longer look holds.
     const bool queenOnly = whiteOfficers == 1 && counts[PC_WHITE_QUEENS] == 1;
     const int kings = std::max(std::abs(position.m_byWhiteKingFile - position.m_byBlackKingFile),
                                std::abs(position.m_byWhiteKingRank - position.m_byBlackKingRank));
     const bool longer = !(position.m_shSetupFlags & 0x20) && mask != 0 &&
                         (counts[PC_WHITE_QUEENS] <= 1 || whiteOfficers < 3) &&
                         ((mask & EDGE) || s >= position.m_wPliesAtRoot - 4 ||
-                         (counts[PC_WHITE_QUEENS] != 0 && whiteOfficers != 1) || (queenOnly && kings <= 3));
+                         (counts[PC_WHITE_QUEENS] != 0 && whiteOfficers != 1) || (queenOnly && (kings <= 3 || IsWhitePawnNextToBlackKing(position))));
     if (!longer)
         n = std::min(n, 11);
     // 3. Sweeping rook, one colour, zugzwang.

@@ -105,14 +105,13 @@ int WhitePromotionCounterThreat(TChessboard& p)
     return best;
 }
 
-// White mates in two with checks. Not yet complete: the checking mate in two is not in the hook table, so the
-// (wider) mate-in-two test stands for it; without it the answer is "mate possible", which makes no Black capture
-// count as a gain.
+// White mates in two with checks (the searches' test, through the hook table). Without the searches the answer
+// is "mate possible", which makes no Black capture count as a gain.
 bool HasWhiteCheckingMateInTwoHook(TChessboard& p)
 {
-    if (SearchHooks.m_pfnHasWhiteMateInTwo == nullptr)
+    if (SearchHooks.m_pfnHasWhiteCheckingMateInTwo == nullptr)
         return true;
-    return SearchHooks.m_pfnHasWhiteMateInTwo(p);
+    return SearchHooks.m_pfnHasWhiteCheckingMateInTwo(p);
 }
 
 bool BlackKingZoneDominated(TChessboard& p) { return IsBlackKingZoneDominated(p); }

@@ -493,6 +493,8 @@ bool CanWhiteForcePromotion(TChessboard& position)
     if (position.IsWhiteToMove()) {
         if (HasSafeImmediatePromotion(position))
             return true;
+        if (position.m_chWhiteKingChecker >= 0)
+            return HasPromotableWhitePawn(position);
         // Not yet complete: the sixth-rank advances with their further safety tests are not judged, so only an
         // immediate safe promotion counts as forced.
         return false;

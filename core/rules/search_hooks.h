@@ -28,6 +28,8 @@ struct TSearchHooks {
     // White to move: White mates in one / within three plies (the latter may ask the temporary register).
     bool (*m_pfnHasWhiteMateInOne)(TChessboard& position) = nullptr;
     bool (*m_pfnHasWhiteMateInTwo)(TChessboard& position) = nullptr;
+    // White to move: White mates in one, or gives a check after which every Black reply allows a mate in one.
+    bool (*m_pfnHasWhiteCheckingMateInTwo)(TChessboard& position) = nullptr;
     // Black to move: Black has a reply and after every reply White mates in one (false on a 255 reply).
     bool (*m_pfnAllBlackRepliesAllowMateInOne)(TChessboard& position) = nullptr;
 
