@@ -396,8 +396,14 @@ TEST(ReplyTests, KeepingTheKingOnTheEdge)
     TTestRoot edge(MakePosition({{"f6", WK}, {"h7", BK}, {"a1", WR}}, 5));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*edge, 1, false));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*edge, 1, true));
+    // A quiet move keeps the king on the edge when Black has no dangerous check: Ra1-g1 takes g6 and g7; a Black
+    // rook that can check from afar (Rh3+) leaves the quiet moves nothing, and a knight cannot take both squares.
     TTestRoot far(MakePosition({{"c3", WK}, {"h7", BK}, {"a1", WR}}, 5));
-    EXPECT_FALSE(CanKeepBlackKingOnEdge(*far, 1, true)); // no check forces anything
+    EXPECT_TRUE(CanKeepBlackKingOnEdge(*far, 1, true));
+    TTestRoot checking(MakePosition({{"c3", WK}, {"h7", BK}, {"a1", WR}, {"h1", BR}}, 5));
+    EXPECT_FALSE(CanKeepBlackKingOnEdge(*checking, 1, true));
+    TTestRoot knight(MakePosition({{"c3", WK}, {"h7", BK}, {"a1", WN}}, 5));
+    EXPECT_FALSE(CanKeepBlackKingOnEdge(*knight, 1, true));
     // Off the edge: with the 6th rank covered, the rook's check on the 7th rank leaves the king only the 8th.
     TTestRoot centre(MakePosition({{"a1", WK}, {"b2", WR}, {"e7", BK}, {"a6", WR}}, 5));
     EXPECT_TRUE(CanKeepBlackKingOnEdge(*centre, 1, false)); // Rb7+ and every reply stays on the 8th rank
