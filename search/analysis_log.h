@@ -25,6 +25,7 @@ std::string MovesLogFileName(uint32_t problemId, int32_t threadId);
 
 // Opens (or switches to) the log file of the context's thread id: append mode, a separator line of 52 '-', and
 // on a switch from an inherited file also "NextMultithreadingLevel analysis...". The inherited file is not closed.
+// Runs under the log lock: LogMove calls it.
 void OpenMovesLogger(TSearchState& state);
 
 // ownMove set: the position's own last move with its position text (and, for White's first move, the pass text);
