@@ -88,6 +88,7 @@ void FinishWorker(TThreadRecordHead& record, uint8_t result)
     ClearOwnStop(node);
     record.m_bInterrupted.store(TakePostponeInterrupted(node) ? 1 : 0);
     record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
+    FlushNodeCount();
     record.m_byResult.exchange(result);
     record.m_chState.exchange(0);
     record.m_chState.notify_all(); // the record lives until the job has ended
@@ -710,6 +711,7 @@ uint32_t SplitWorkerProc(void* argument)
         shared.m_bClosed.store(1, std::memory_order_release);
         SignalStateChange();
     }
+    FlushNodeCount();
     worker.m_byResult = combined;
     worker.m_bOwnStopPosted = state.m_bOwnStopPosted != 0;
     // Out of moves: the thread is lent again at once, for the nodes the other workers enter meanwhile; the last

@@ -574,6 +574,7 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
         record.m_nResult.store(2);
         problem.PostStopToAll();
     }
+    FlushNodeCount();
     // No first move left for this worker: its core helps the searches still running (the driver takes it back).
     LendSpareSearchThreads(1);
     TSearchState& state = StateOf(position);

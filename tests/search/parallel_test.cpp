@@ -388,6 +388,38 @@ TEST(SpareThreadSplitTest, SolvesWithLentThreadsGiveThePublishedKeys)
         }
 }
 
+// On several threads a node is added to the problem's count with the thread's batch; a driver's restored mark takes
+// back the nodes counted since, also those of a batch already added. On one thread every node is added at once.
+TEST(NodeCountTest, BatchesOfSeveralThreadsAddUpAndMarksTakeBackTheProbesNodes)
+{
+    TChessProblem problem;
+    TChessboard position = PositionFromFen("k7/8/8/8/8/8/8/K7 w - - 0 1", {3});
+    position.m_pProblem = &problem;
+    position.m_pSearchContext = TSearchContext::Create(&position);
+    problem.m_nNodeCount = 10;
+    CountNode(position);
+    const uint64_t single = NodeCountMark(position);
+    EXPECT_EQ(single, 11u);
+    CountNode(position);
+    RestoreNodeCount(position, single);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u);
+
+    StateOf(position).m_byThreadCount = 4;
+    for (int i = 0; i < 5; ++i)
+        CountNode(position);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u) << "not added before the batch is full or flushed";
+    const uint64_t mark = NodeCountMark(position);
+    for (int64_t i = 0; i < NODE_COUNT_BATCH + 7; ++i)
+        CountNode(position);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u + NODE_COUNT_BATCH) << "a full batch is added";
+    RestoreNodeCount(position, mark);
+    FlushNodeCount();
+    EXPECT_EQ(problem.m_nNodeCount.load(), 16u) << "the probe's nodes taken back, the five before it kept";
+    FlushNodeCount();
+    EXPECT_EQ(problem.m_nNodeCount.load(), 16u);
+    FreeSearchContext(&position);
+}
+
 TEST(SchedulerTest, SlotsGiveTheAnswerOfTheNodeSearch)
 {
     for (const TProblemRow& row : NODE_PROBLEMS)
