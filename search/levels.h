@@ -1,6 +1,7 @@
 // Multithreading levels: the records of the worker threads of a level, their thread procedures, and the
 // fan-out that deals the moves of a White-to-move node to up to 64 worker threads, waits for them, stops the
-// others when one proves mate, and combines their answers. Plus the processor count that sizes the levels.
+// others when one proves mate, and combines their answers. The split of a node's moves among the threads that
+// the root's workers lend when no first move is left for them. Plus the processor count that sizes the levels.
 //
 // A worker that raises an exception (an allocation failure included) never reports "no mate": its record keeps
 // the exception, the fan-out stops the other workers and raises it again in the calling thread, so that the
