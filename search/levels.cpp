@@ -20,6 +20,9 @@ constexpr int MAX_LEVEL_THREADS = 64;
 // The waits on the command slot wake on every signalled change; this is the longest one sleeps when a change
 // comes from a writer that does not signal.
 constexpr uint32_t SLOT_RECHECK_MS = 1;
+// A split node's owner wakes on every signalled change (a worker's end, a mate, a stop level); this is the
+// longest it sleeps between two looks.
+constexpr uint32_t SPLIT_RECHECK_MS = 10;
 
 // Serialises the stopping of siblings after a mate across all fan-outs of the process.
 TCriticalSection& SiblingStopSection()
@@ -85,6 +88,7 @@ void FinishWorker(TThreadRecordHead& record, uint8_t result)
     ClearOwnStop(node);
     record.m_bInterrupted.store(TakePostponeInterrupted(node) ? 1 : 0);
     record.m_wRepetitionPly = StateOf(node).m_wPlyMoveIndex[node.m_wPliesLeft + 1];
+    FlushNodeCount();
     record.m_byResult.exchange(result);
     record.m_chState.exchange(0);
     record.m_chState.notify_all(); // the record lives until the job has ended
@@ -618,6 +622,237 @@ uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, in
     if (interrupted) {
         // A worker answered because of a postponement: the node's answer proves nothing either.
         MarkPostponeInterrupted(node);
+        return NR_NO_MATE;
+    }
+    if (combined == NR_REPETITION)
+        state.m_wPlyMoveIndex[p] = repetition;
+    return combined;
+}
+
+// ---- Spare threads ----
+
+namespace {
+
+std::atomic<int> g_spareThreads{0};
+
+// The moves of a split node, taken one at a time by its workers.
+struct TSplitMoves {
+    const TMove* m_pMoves = nullptr;
+    int m_nCount = 0;
+    std::atomic<int> m_nNext{0};
+    std::atomic<uint8_t> m_bClosed{0}; // a mate was proven or a worker raised: no further move is taken
+    std::atomic<int> m_nRunning{0};    // workers (to be started or running) not yet out of moves
+    std::atomic<int> m_nLent{0};       // workers that lent their thread again
+};
+
+// A worker of a split node: its own copy of the owner with a cloned context, and what its moves answered.
+struct TSplitWorker {
+    TChessboard* m_pOwnPosition = nullptr;
+    TChessboard* m_pNode = nullptr; // the node in the clone's position stack
+    TSplitMoves* m_pMoves = nullptr;
+    TPoolJob* m_hJob = nullptr;
+    uint8_t m_byResult = NR_NO_MATE;
+    uint16_t m_wRepetitionPly = 0;
+    bool m_bInterrupted = false;   // a move was answered because of a postponement
+    bool m_bOwnStopPosted = false; // the search posted a stop for its thread number (shared with the owner)
+    std::exception_ptr m_error;
+
+    TSplitWorker() = default;
+    TSplitWorker(const TSplitWorker&) = delete;
+    TSplitWorker& operator=(const TSplitWorker&) = delete;
+    ~TSplitWorker()
+    {
+        ReleasePoolJob(m_hJob);
+        if (m_pOwnPosition != nullptr) {
+            FreeSearchContext(m_pOwnPosition);
+            delete m_pOwnPosition;
+        }
+    }
+};
+
+uint32_t SplitWorkerProc(void* argument)
+{
+    TSplitWorker& worker = *static_cast<TSplitWorker*>(argument);
+    TSplitMoves& shared = *worker.m_pMoves;
+    TChessboard& node = *worker.m_pNode;
+    TSearchState& state = StateOf(node);
+    const uint16_t p = node.m_wPliesLeft;
+    uint8_t combined = NR_NO_MATE;
+    try {
+        while (shared.m_bClosed.load(std::memory_order_acquire) == 0) {
+            const int k = shared.m_nNext.fetch_add(1, std::memory_order_relaxed);
+            if (k >= shared.m_nCount)
+                break;
+            state.m_bPostponeInterrupted = 0;
+            state.m_byHandedOverState = 2;
+            state.m_wHandedOverCount = 1;
+            state.m_pHandedOverMoves = const_cast<TMove*>(&shared.m_pMoves[k]);
+            const uint8_t r = SearchMateNode(node, 1);
+            state.m_byHandedOverState = 0; // an answer before the move list leaves the hand-over untaken
+            if (TakePostponeInterrupted(node)) {
+                worker.m_bInterrupted = true;
+                break;
+            }
+            // A stop cut the move's search short: its answer proves nothing (the owner answers for the node).
+            if (MustLeave(node))
+                break;
+            if (IsMateResult(r)) {
+                combined = NR_MATE;
+                shared.m_bClosed.store(1, std::memory_order_release);
+                SignalStateChange();
+                break;
+            }
+            if (r == NR_REPETITION)
+                worker.m_wRepetitionPly = std::max(worker.m_wRepetitionPly, state.m_wPlyMoveIndex[p + 1]);
+            combined = CombineWorkerResults(combined, r);
+        }
+    } catch (...) {
+        worker.m_error = CaptureWorkerError();
+        shared.m_bClosed.store(1, std::memory_order_release);
+        SignalStateChange();
+    }
+    FlushNodeCount();
+    worker.m_byResult = combined;
+    worker.m_bOwnStopPosted = state.m_bOwnStopPosted != 0;
+    // Out of moves: the thread is lent again at once, for the nodes the other workers enter meanwhile; the last
+    // one keeps it for the owner, which goes on when it ends.
+    if (shared.m_nRunning.fetch_sub(1, std::memory_order_acq_rel) > 1) {
+        shared.m_nLent.fetch_add(1, std::memory_order_relaxed);
+        LendSpareSearchThreads(1);
+    }
+    return 1;
+}
+
+} // namespace
+
+void LendSpareSearchThreads(int count)
+{
+    if (count != 0)
+        g_spareThreads.fetch_add(count, std::memory_order_acq_rel);
+}
+
+int ClaimSpareSearchThreads(int wanted)
+{
+    int spare = g_spareThreads.load(std::memory_order_relaxed);
+    while (spare > 0 && wanted > 0) {
+        const int taken = std::min(spare, wanted);
+        if (g_spareThreads.compare_exchange_weak(spare, spare - taken, std::memory_order_acq_rel))
+            return taken;
+    }
+    return 0;
+}
+
+bool AreSpareSearchThreadsLent() { return g_spareThreads.load(std::memory_order_relaxed) > 0; }
+int SpareSearchThreadsLent() { return g_spareThreads.load(); }
+
+uint8_t SplitMovesAmongSpareThreads(TChessboard& node, uint8_t count, const TMove* moves, int helpers)
+{
+    // The helpers that no worker lent again are lent on return (each worker but the last lends its own).
+    TSplitMoves shared;
+    struct TGiveBack {
+        const TSplitMoves& m_shared;
+        int m_nHelpers;
+        ~TGiveBack() { LendSpareSearchThreads(m_nHelpers - m_shared.m_nLent.load()); }
+    } giveBack{shared, helpers};
+    TSearchContext* context = node.m_pSearchContext;
+    TSearchState& state = context->m_state;
+    const uint16_t p = node.m_wPliesLeft;
+    const ptrdiff_t nodeSlot = &node - context->m_pPositionStack;
+    TChessboard* owner = state.m_pOwner;
+    if (count < 2 || node.m_pProblem == nullptr || nodeSlot < 0 || nodeSlot >= POSITION_STACK_SIZE || owner == nullptr)
+        return NR_NOT_SPLIT;
+
+    // Every worker searches a clone of the calling context: the same line from the root, the same tables.
+    shared.m_pMoves = moves;
+    shared.m_nCount = count;
+    const int T = std::min<int>(count, helpers + 1);
+    shared.m_nRunning.store(T);
+    int started = 0;
+    std::vector<std::unique_ptr<TSplitWorker>> workers;
+    try {
+        workers.reserve(static_cast<size_t>(T));
+        for (int i = 0; i < T; ++i) {
+            auto worker = std::make_unique<TSplitWorker>();
+            worker->m_pOwnPosition = new TChessboard(false);
+            TSearchContext* clone = CloneSearchContext(context, worker->m_pOwnPosition);
+            *worker->m_pOwnPosition = *owner;
+            worker->m_pOwnPosition->m_pSearchContext = clone;
+            for (int s = 0; s < POSITION_STACK_SIZE; ++s)
+                if (clone->m_pPositionStack[s].m_pParent == owner)
+                    clone->m_pPositionStack[s].m_pParent = worker->m_pOwnPosition;
+            clone->m_state.m_bOwnStopPosted = 0;
+            clone->m_state.m_byStopLevel.store(0);
+            for (int q = p + 1; q < POSITION_STACK_SIZE; ++q) {
+                clone->m_state.m_byPlyMoveCount[q] = 0;
+                clone->m_state.m_pPlyMoves[q] = nullptr;
+            }
+            worker->m_pNode = &clone->m_pPositionStack[nodeSlot];
+            worker->m_pMoves = &shared;
+            TSplitWorker* record = worker.get();
+            workers.push_back(std::move(worker));
+            record->m_hJob =
+                TWorkerPool::Searches().Submit(&SplitWorkerProc, record, SearchThreadStackBytes(node.m_wPliesAtRoot));
+            if (record->m_hJob == nullptr) {
+                workers.pop_back();
+                break;
+            }
+            ++started;
+            SetPoolJobPriority(record->m_hJob, node.m_pProblem->m_nThreadPriority);
+        }
+    } catch (const std::bad_alloc&) {
+        // The workers already started take every move.
+    }
+    if (started < T)
+        shared.m_nRunning.fetch_sub(T - started);
+    if (workers.empty())
+        return NR_NOT_SPLIT;
+
+    // Waiting: a mate (or an error) stops the other workers; a stop of the calling search stops them all. A stop
+    // for the calling thread's number or for all reaches the workers by itself (they share the number).
+    auto stopWorkers = [&workers] {
+        for (const auto& worker : workers)
+            StateOf(*worker->m_pNode).m_byStopLevel.store(2);
+        SignalStateChange();
+    };
+    bool stopped = false, closed = false;
+    AwaitState(SPLIT_RECHECK_MS, [&] {
+        if (!closed && shared.m_bClosed.load(std::memory_order_acquire) != 0) {
+            closed = true;
+            stopWorkers();
+        }
+        if (!stopped && StateOf(node).m_byStopLevel.load(std::memory_order_acquire) >= 2) {
+            stopped = true;
+            shared.m_bClosed.store(1);
+            stopWorkers();
+        }
+        for (const auto& worker : workers)
+            if (!IsPoolJobEnded(worker->m_hJob))
+                return false;
+        return true;
+    });
+
+    // Collection.
+    uint8_t combined = NR_NO_MATE;
+    uint16_t repetition = 0;
+    bool mate = false, interrupted = false;
+    for (const auto& worker : workers) {
+        if (worker->m_error)
+            std::rethrow_exception(worker->m_error);
+        if (worker->m_bOwnStopPosted)
+            state.m_bOwnStopPosted = 1;
+        interrupted = interrupted || worker->m_bInterrupted;
+        if (worker->m_byResult == NR_MATE)
+            mate = true;
+        combined = CombineWorkerResults(combined, worker->m_byResult);
+        if (worker->m_byResult == NR_REPETITION)
+            repetition = std::max(repetition, worker->m_wRepetitionPly);
+    }
+    if (stopped || MustLeave(node))
+        return NR_NO_MATE;
+    if (mate)
+        return NR_MATE;
+    if (interrupted) {
+        MarkPostponeInterrupted(node); // a move answered because of a postponement: the node's 0 proves nothing
         return NR_NO_MATE;
     }
     if (combined == NR_REPETITION)

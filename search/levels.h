@@ -1,6 +1,7 @@
 // Multithreading levels: the records of the worker threads of a level, their thread procedures, and the
 // fan-out that deals the moves of a White-to-move node to up to 64 worker threads, waits for them, stops the
-// others when one proves mate, and combines their answers. Plus the processor count that sizes the levels.
+// others when one proves mate, and combines their answers. The split of a node's moves among the threads that
+// the root's workers lend when no first move is left for them. Plus the processor count that sizes the levels.
 //
 // A worker that raises an exception (an allocation failure included) never reports "no mate": its record keeps
 // the exception, the fan-out stops the other workers and raises it again in the calling thread, so that the
@@ -83,6 +84,28 @@ uint32_t FindMateMultithreadingLevelThreadProcFFM(void* record);
 // node's plies left), 128 not split (no worker could be set up; the caller searches the moves itself).
 // levelKind and logMoves choose the node search the workers run. Raises what a worker raised.
 uint8_t AnalyseMovesInThreads(TChessboard& node, uint8_t count, TMove* moves, int levelKind, bool logMoves);
+
+// ---- Spare threads ----
+// The root driver's workers that found no first move left lend their cores to the searches still running: a
+// node below the root may borrow them to search its moves together (SplitMovesAmongSpareThreads). The count is
+// the process's; it only decides whether a node's moves are shared out, never what a node answers.
+// Adds count lent threads (a negative count takes them back).
+void LendSpareSearchThreads(int count);
+// Takes up to wanted lent threads; how many were taken (0 when none is lent).
+int ClaimSpareSearchThreads(int wanted);
+// Some thread is lent now (a look without a lock, for the node searches); how many.
+bool AreSpareSearchThreadsLent();
+int SpareSearchThreadsLent();
+
+// The node's moves (count >= 2, the complete list in the order the node would search them) searched by
+// helpers + 1 workers with clones of the calling context, each taking the next move not yet taken; the calling
+// thread waits meanwhile (its core is the extra worker's). The helpers were claimed by the caller and are lent
+// again on return. Each move's search is the node search with that one move handed over, so every move gets
+// the verdict it gets in the node's own loop. Answers as AnalyseMovesInThreads: 1 a worker proved mate (the
+// others are stopped), 0 no mate or a stop (or an answer given because of a postponement: the context is then
+// marked), 253 to 255 the combined answer (253: the repetition ply is stored at the node's plies left), 128 no
+// worker could be set up. Raises what a worker raised.
+uint8_t SplitMovesAmongSpareThreads(TChessboard& node, uint8_t count, const TMove* moves, int helpers);
 
 // Numbering of a fan-out's workers: the first child number for the calling thread's number own, the context's
 // thread count F, the per-level count G and the moves d played from the root; -1 when the numbers would not fit

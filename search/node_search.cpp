@@ -126,23 +126,28 @@ bool IsRootMoveAlreadyKey(const TChessboard& node)
     return problem->IsKeyMoveFound(move);
 }
 
-// The node deals its moves to the workers of a multithreading level (the list is complete and has more than one
-// move, and the candidate source was clear; the caller tests those).
-bool FanOutApplies(const TChessboard& node)
+// The node may hand its moves to other threads at all: below the root, outside the nested searches.
+bool MaySplitMoves(const TChessboard& node)
 {
     const TChessProblem* problem = node.m_pProblem;
     if (problem == nullptr || node.m_pSearchContext == nullptr)
         return false;
     const TSearchState& state = StateOf(node);
-    const int p = node.m_wPliesLeft;
-    const int r = node.m_wPliesAtRoot;
-    const int levels = problem->m_nLevels;
     // Not yet complete: the two setting bytes of the heuristics that also keep the fan-out off (the promotion
     // setting of the prune tests among them) are not kept yet and read as clear.
-    return p != r && (r - p) / 2 <= levels - 1 && state.m_byQuickerMateNesting == 0 &&
+    return node.m_wPliesLeft != node.m_wPliesAtRoot && state.m_byQuickerMateNesting == 0 &&
            state.m_byQuickerRefutationNesting == 0 && state.m_wZugzwangProbePlies == 0xFFFF &&
            !(node.m_dwSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
-           problem->m_bDefenceSearch.load(std::memory_order_relaxed) == 0 && problem->m_bAnalysingPosition == 0 &&
+           problem->m_bDefenceSearch.load(std::memory_order_relaxed) == 0 && problem->m_bAnalysingPosition == 0;
+}
+
+// The node deals its moves to the workers of a multithreading level (the list is complete and has more than one
+// move, and the candidate source was clear; the caller tests those).
+bool FanOutApplies(const TChessboard& node)
+{
+    const int p = node.m_wPliesLeft;
+    const int r = node.m_wPliesAtRoot;
+    return MaySplitMoves(node) && (r - p) / 2 <= node.m_pProblem->m_nLevels - 1 &&
            (p >= 13 || (p >= 11 && (node.m_shSetupFlags & 0x20)));
 }
 
@@ -155,6 +160,32 @@ uint8_t SearchWithEdgePassLogged(TChessboard& node)
         answer = SearchMateNodeLogged(node, 1);
     }
     return answer == NR_MATE ? NR_MATE : NR_NO_MATE;
+}
+
+// The fewest plies left at which a node shares its moves with spare threads: below it a move's search is too
+// short to pay for a worker's copy of the context.
+constexpr uint16_t SPARE_SPLIT_MIN_PLIES = 7;
+
+// Spare threads are lent and the node may use them: up to one helper per move but one are claimed and the node's
+// moves (the whole list; with the batch generation every batch, in the loop's order) are shared out. 128 when
+// the node searches its moves itself.
+uint8_t SplitWithSpareThreads(TChessboard& node, const TMove* moves, uint8_t count, bool incremental, uint8_t cursor)
+{
+    if (node.m_wPliesLeft < SPARE_SPLIT_MIN_PLIES || !AreSpareSearchThreadsLent() || !MaySplitMoves(node))
+        return NR_NOT_SPLIT;
+    TMove all[MOVE_BUFFER_SIZE];
+    if (incremental) {
+        std::copy(moves, moves + count, all);
+        for (uint8_t batch; (batch = GenerateNextWhitePieceMoves(node, cursor, all + count)) != 0;)
+            count = static_cast<uint8_t>(count + batch);
+        moves = all;
+    }
+    if (count < 2)
+        return NR_NOT_SPLIT;
+    const int helpers = ClaimSpareSearchThreads(count - 1);
+    if (helpers == 0)
+        return NR_NOT_SPLIT;
+    return SplitMovesAmongSpareThreads(node, count, moves, helpers);
 }
 
 } // namespace
@@ -408,6 +439,17 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     // 8. Fan-out to the multithreading level.
     if (!Recording && !handedOver && !incremental && count > 1 && FanOutApplies(node)) {
         const uint8_t answer = AnalyseMovesInThreads(node, count, moves, Level, Logged);
+        if (answer == NR_REPETITION) {
+            RepetitionPly(state, p + 1) = RepetitionPly(state, p);
+            return NR_REPETITION;
+        }
+        if (answer != NR_NOT_SPLIT)
+            return answer;
+    }
+    // 8b. Threads of the root's workers that found no first move left help with the node's moves (not in a
+    // logged search: the helpers search silently, and the log must hold the whole tree).
+    if (Level == 0 && !Recording && !Logged && !handedOver && count != 0) {
+        const uint8_t answer = SplitWithSpareThreads(node, moves, count, incremental, cursor);
         if (answer == NR_REPETITION) {
             RepetitionPly(state, p + 1) = RepetitionPly(state, p);
             return NR_REPETITION;

@@ -26,8 +26,7 @@ TDriverFrame EnterDriver(TChessboard& position)
     TSearchState& state = StateOf(position);
     ++state.m_byQuickerMateNesting;
     TDriverFrame frame;
-    if (position.m_pProblem != nullptr)
-        frame.m_qwNodes = position.m_pProblem->m_nNodeCount.load(std::memory_order_relaxed);
+    frame.m_qwNodes = NodeCountMark(position);
     frame.m_shBound = state.m_shQuickerMateBound;
     frame.m_wExtension = state.m_wQuickerMateDepth;
     return frame;
@@ -36,8 +35,7 @@ TDriverFrame EnterDriver(TChessboard& position)
 void LeaveDriver(TChessboard& position, const TDriverFrame& frame)
 {
     TSearchState& state = StateOf(position);
-    if (position.m_pProblem != nullptr)
-        position.m_pProblem->m_nNodeCount.exchange(frame.m_qwNodes);
+    RestoreNodeCount(position, frame.m_qwNodes);
     if (state.m_byQuickerMateNesting <= 1) {
         state.m_shQuickerMateBound = 0;
         state.m_wQuickerMateDepth = 0;

@@ -523,7 +523,8 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
         WaitForAllPoolJobs(handles.data(), started, WAIT_FOREVER);
     }
 
-    // Clean-up.
+    // Clean-up. Every worker lent its thread when it ended; the driver takes them back.
+    LendSpareSearchThreads(-static_cast<int>(started));
     for (TPoolJob* thread : handles)
         ReleasePoolJob(thread);
     std::exception_ptr error;
@@ -593,6 +594,9 @@ uint32_t SolveFirstMovesThreadProc(void* argument)
         record.m_nResult.store(2);
         problem.PostStopToAll();
     }
+    FlushNodeCount();
+    // No first move left for this worker: its core helps the searches still running (the driver takes it back).
+    LendSpareSearchThreads(1);
     TSearchState& state = StateOf(position);
     ResetPerPlyTables(state);
     {

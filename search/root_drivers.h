@@ -1,6 +1,7 @@
 // The root drivers: a problem solved with two or more threads is driven from its root by a pool of workers
 // that take White's first moves from a shared list; each worker solves the positions after the moves it takes,
-// relaxing its heuristics step by step, and reports every key move at once.
+// relaxing its heuristics step by step, and reports every key move at once. A worker that finds no first move
+// left lends its thread to the nodes of the moves still being searched (see LendSpareSearchThreads).
 //
 // A worker whose search raises (an allocation failure included) stops the solve: the driver waits for every
 // worker and raises the error again, so that the solve ends with the error message, never with "no mate".

@@ -361,6 +361,7 @@ uint32_t SchedulerThreadProc(void* argument)
         slot.m_error = CaptureWorkerError();
         result = NR_NO_MATE;
     }
+    FlushNodeCount();
     // Handed over with the result: the node takes an answer given because of a postponement as not settled.
     const bool interrupted = TakePostponeInterrupted(q);
     slot.m_bInterrupted.store(interrupted ? 1 : 0);

@@ -12,6 +12,68 @@
 
 namespace {
 
+// The calling thread's node batch (see CountNode): the problem it counts for, the nodes not yet added to it (less
+// than zero when a restored mark took back nodes already added) and the thread's running total.
+struct TNodeBatch {
+    TChessProblem* m_pProblem = nullptr;
+    int64_t m_nPending = 0;
+    uint64_t m_qwTotal = 0;
+};
+thread_local TNodeBatch t_nodeBatch;
+
+// The batch of the problem: a batch of another problem was added to its count when that thread's job ended.
+TNodeBatch& NodeBatchFor(TChessProblem& problem)
+{
+    TNodeBatch& batch = t_nodeBatch;
+    if (batch.m_pProblem != &problem) {
+        batch.m_pProblem = &problem;
+        batch.m_nPending = 0;
+    }
+    return batch;
+}
+
+} // namespace
+
+void CountNodeInBatch(TChessProblem& problem)
+{
+    TNodeBatch& batch = NodeBatchFor(problem);
+    ++batch.m_qwTotal;
+    if (++batch.m_nPending >= NODE_COUNT_BATCH)
+        FlushNodeCount();
+}
+
+uint64_t NodeCountMark(const TChessboard& position)
+{
+    if (position.m_pProblem == nullptr)
+        return 0;
+    if (CountsNodesInBatch(position))
+        return NodeBatchFor(*position.m_pProblem).m_qwTotal;
+    return position.m_pProblem->m_nNodeCount.load(std::memory_order_relaxed);
+}
+
+void RestoreNodeCount(const TChessboard& position, uint64_t mark)
+{
+    if (position.m_pProblem == nullptr)
+        return;
+    if (CountsNodesInBatch(position)) {
+        TNodeBatch& batch = NodeBatchFor(*position.m_pProblem);
+        batch.m_nPending -= static_cast<int64_t>(batch.m_qwTotal - mark);
+        batch.m_qwTotal = mark;
+        return;
+    }
+    position.m_pProblem->m_nNodeCount.exchange(mark);
+}
+
+void FlushNodeCount()
+{
+    TNodeBatch& batch = t_nodeBatch;
+    if (batch.m_pProblem != nullptr && batch.m_nPending != 0)
+        batch.m_pProblem->m_nNodeCount.fetch_add(static_cast<uint64_t>(batch.m_nPending), std::memory_order_relaxed);
+    batch.m_nPending = 0;
+}
+
+namespace {
+
 // The command slot's spin byte, held for a few instructions.
 class TCommandSlotGuard {
 public:

@@ -47,9 +47,29 @@ inline bool IsAnalysingPosition(const TChessboard& position)
 {
     return position.m_pProblem != nullptr && position.m_pProblem->m_bAnalysingPosition != 0;
 }
+// ---- Node count ----
+// The problem's node count. A search on one thread adds every node to it at once. A solve on several threads
+// would have every thread write that one word at every node; there each thread counts into a batch of its own,
+// added to the problem's count every NODE_COUNT_BATCH nodes and when the thread's job ends (FlushNodeCount).
+// The drivers that leave the nodes of their probe uncounted take a mark and restore it: the shared count on one
+// thread, the thread's own running total on several.
+constexpr int64_t NODE_COUNT_BATCH = 4096;
+void CountNodeInBatch(TChessProblem& problem);
+uint64_t NodeCountMark(const TChessboard& position);
+void RestoreNodeCount(const TChessboard& position, uint64_t mark);
+// Adds the calling thread's batch to its problem's count; a job of a multithreaded solve calls it before it ends.
+void FlushNodeCount();
+inline bool CountsNodesInBatch(const TChessboard& position)
+{
+    return position.m_pSearchContext != nullptr && StateOf(position).m_byThreadCount > 1;
+}
 inline void CountNode(const TChessboard& position)
 {
-    if (position.m_pProblem != nullptr)
+    if (position.m_pProblem == nullptr)
+        return;
+    if (CountsNodesInBatch(position))
+        CountNodeInBatch(*position.m_pProblem);
+    else
         position.m_pProblem->m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
 }
 inline TAggregatedTemporaryChessboardRegister* ProblemRegister(const TChessboard& position)

@@ -175,7 +175,7 @@ bool LookForQuickerMateSingleIteration9(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
     ++state.m_byQuickerMateNesting;
-    const uint64_t nodes = position.m_pProblem != nullptr ? position.m_pProblem->m_nNodeCount.load() : 0;
+    const uint64_t nodes = NodeCountMark(position);
     const int16_t savedBound = state.m_shQuickerMateBound;
     const uint16_t savedExtension = state.m_wQuickerMateDepth;
     const uint16_t pl = position.m_wPliesLeft;
@@ -210,8 +210,7 @@ bool LookForQuickerMateSingleIteration9(TChessboard& position)
         mate = SearchMateNode(position, 1) == NR_MATE;
         position = saved;
     }
-    if (position.m_pProblem != nullptr)
-        position.m_pProblem->m_nNodeCount.exchange(nodes);
+    RestoreNodeCount(position, nodes);
     position.m_wPliesLeft = pl;
     state.m_shQuickerMateBound = outermost ? 0 : savedBound;
     state.m_wQuickerMateDepth = outermost ? 0 : savedExtension;

@@ -341,6 +341,85 @@ TEST(LevelFanOutTest, NoMovesAndAStopForAllCreateNoThread)
     });
 }
 
+// Spare threads sharing out a node's moves one at a time: the node search's answer, and every thread lent again.
+TEST(SpareThreadSplitTest, WorkersGiveTheAnswerOfTheNodeSearchAndLendTheirThreadsAgain)
+{
+    const int lent = SpareSearchThreadsLent();
+    for (const TProblemRow& row : NODE_PROBLEMS)
+        for (int helpers : {1, 3, 7})
+            ForEachGrandchild(row, 2, [&](TChessboard& node) {
+                const TChessboard saved = node;
+                const uint8_t alone = SearchMateNode(node, 1);
+                node = saved;
+                TMove moves[MOVE_BUFFER_SIZE];
+                const uint8_t count = GenerateWhiteMoveList(node, moves);
+                LendSpareSearchThreads(helpers);
+                ASSERT_EQ(ClaimSpareSearchThreads(helpers), helpers);
+                const uint8_t split = SplitMovesAmongSpareThreads(node, count, moves, helpers);
+                ASSERT_NE(split, NR_NOT_SPLIT);
+                EXPECT_EQ(IsMateResult(split), IsMateResult(alone)) << row.m_id << " helpers " << helpers;
+                EXPECT_EQ(SpareSearchThreadsLent(), lent + helpers) << row.m_id << " helpers " << helpers;
+                EXPECT_EQ(ClaimSpareSearchThreads(helpers), helpers);
+            });
+    EXPECT_EQ(ClaimSpareSearchThreads(1), 0);
+    EXPECT_EQ(SpareSearchThreadsLent(), lent);
+}
+
+// Mate-in-5 problems solved on two root workers while spare threads are lent from the start: the nodes five and
+// seven plies above the end share their moves out (the searches of the mating and of the refuted moves alike).
+TEST(SpareThreadSplitTest, SolvesWithLentThreadsGiveThePublishedKeys)
+{
+    const TProblemRow rows[] = {
+        {"P096", "3KB1kB/p3PNp1/3P4/Pq6/8/4B3/8/8 w - - 0 1", 5, "e8b5 f7h6"},
+        {"P103", "RB6/bkPr4/p1p5/8/3BK2N/4b2p/8/8 w - - 0 1", 5, "c7c8q"},
+        {"P104", "kn6/n5bp/pP1B4/P2P4/1K3R2/4p2N/8/8 w - - 0 1", 5, "f4f7"},
+    };
+    const int lent = SpareSearchThreadsLent();
+    for (const TProblemRow& row : rows)
+        for (bool all : {true, false}) {
+            LendSpareSearchThreads(6);
+            const std::string keys = Solve(row, 2, 1, true, all);
+            if (all)
+                EXPECT_EQ(keys, row.m_keys) << row.m_id;
+            else
+                EXPECT_NE(std::string(row.m_keys).find(keys), std::string::npos) << row.m_id << " " << keys;
+            EXPECT_EQ(SpareSearchThreadsLent(), lent + 6) << row.m_id;
+            LendSpareSearchThreads(-6);
+        }
+}
+
+// On several threads a node is added to the problem's count with the thread's batch; a driver's restored mark takes
+// back the nodes counted since, also those of a batch already added. On one thread every node is added at once.
+TEST(NodeCountTest, BatchesOfSeveralThreadsAddUpAndMarksTakeBackTheProbesNodes)
+{
+    TChessProblem problem;
+    TChessboard position = PositionFromFen("k7/8/8/8/8/8/8/K7 w - - 0 1", {3});
+    position.m_pProblem = &problem;
+    position.m_pSearchContext = TSearchContext::Create(&position);
+    problem.m_nNodeCount = 10;
+    CountNode(position);
+    const uint64_t single = NodeCountMark(position);
+    EXPECT_EQ(single, 11u);
+    CountNode(position);
+    RestoreNodeCount(position, single);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u);
+
+    StateOf(position).m_byThreadCount = 4;
+    for (int i = 0; i < 5; ++i)
+        CountNode(position);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u) << "not added before the batch is full or flushed";
+    const uint64_t mark = NodeCountMark(position);
+    for (int64_t i = 0; i < NODE_COUNT_BATCH + 7; ++i)
+        CountNode(position);
+    EXPECT_EQ(problem.m_nNodeCount.load(), 11u + NODE_COUNT_BATCH) << "a full batch is added";
+    RestoreNodeCount(position, mark);
+    FlushNodeCount();
+    EXPECT_EQ(problem.m_nNodeCount.load(), 16u) << "the probe's nodes taken back, the five before it kept";
+    FlushNodeCount();
+    EXPECT_EQ(problem.m_nNodeCount.load(), 16u);
+    FreeSearchContext(&position);
+}
+
 TEST(SchedulerTest, SlotsGiveTheAnswerOfTheNodeSearch)
 {
     for (const TProblemRow& row : NODE_PROBLEMS)
