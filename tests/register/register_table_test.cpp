@@ -406,6 +406,9 @@ TEST(RegisterRemoveNMovers, FullMatchFreesALargeSortedBuffer)
     auto* bucket = static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(table.m_map.m_pBuckets[0]));
     ASSERT_GT(bucket->capacity(), 32u);
     EXPECT_EQ(table.RemoveNMovers(3, 0), 40u);
+    // The room goes with a smaller block in the bucket's word; the bucket stays sorted.
+    ASSERT_TRUE(TRegisterCombinedMap::IsSortedBucket(table.m_map.m_pBuckets[0]));
+    bucket = static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(table.m_map.m_pBuckets[0]));
     EXPECT_EQ(bucket->size(), 0u);
     EXPECT_EQ(bucket->capacity(), 0u);
     EXPECT_EQ(table.GetCount(), 0u);
