@@ -106,6 +106,7 @@ public:
     uint32_t RemoveAllDoubtful() override;
 
     // The main table first; when it has no answer, the key's sub-register (its "doubtful within plies" is 255).
+    // The register lock is held only for the look into the sub-registers.
     uint8_t Find(uint16_t plies, const TChessboard& position, uint32_t keyLow, uint32_t keyHigh);
     uint8_t FindWithMinPlies(uint16_t plies, uint16_t bound, const TChessboard& position, uint32_t keyLow,
                              uint32_t keyHigh);
@@ -164,6 +165,9 @@ public:
 
     // Ordered by the key as a signed 64-bit number.
     std::map<int64_t, std::unique_ptr<TTemporaryChessboardRegister<1>>> m_subRegisters;
+    // The size of m_subRegisters, written under the register lock: the probes take that lock only when there is
+    // a sub-register to look at (the main table has its own lock).
+    std::atomic<uint32_t> m_dwSubRegisterCount{0};
     std::atomic<uint32_t> m_dwDoubtfulCount{0};
     std::map<int64_t, uint32_t> m_useCounts;
     TCriticalSection m_logSection;
