@@ -373,6 +373,8 @@ void TAggregatedTemporaryChessboardRegister::SwapTables(TAggregatedTemporaryChes
     std::swap(m_map.m_pBuckets, other.m_map.m_pBuckets);
     std::swap(m_map.m_dwBucketCount, other.m_map.m_dwBucketCount);
     std::swap(m_map.m_dwStartBucket, other.m_map.m_dwStartBucket);
+    m_tableLocks.SetBucketCount(m_map.m_dwBucketCount);
+    other.m_tableLocks.SetBucketCount(other.m_map.m_dwBucketCount);
     SwapAtomic(m_dwDoubtfulCount, other.m_dwDoubtfulCount);
     SwapAtomic(m_dwCount, other.m_dwCount);
     // A sub-register always names the register that holds it, so that its logging and its clean-up on a

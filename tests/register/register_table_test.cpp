@@ -141,6 +141,11 @@ protected:
     {
         return m_table.FindWithMinPlies(plies, bound, position.m_board, PositionHash(position.m_board));
     }
+    // The lock that guards the test position's bucket.
+    RecursiveSpinLock& BucketLock()
+    {
+        return m_table.m_tableLocks.Stripe(PositionHash(m_position.m_board) & m_table.m_tableLocks.Mask());
+    }
     std::pair<uint16_t, uint16_t> Values(const TChessboard& position)
     {
         const TTempRegisterItem* item = StoredItem(m_table, position);
@@ -191,7 +196,7 @@ TEST_F(RegisterInsertTest, IncoherentPairIsRepairedInHeuristicPasses)
 
 TEST_F(RegisterInsertTest, FinalPassReportsIncoherenceAfterReleasingTheLock)
 {
-    RecordingUserInterface ui(m_table.m_tableLock);
+    RecordingUserInterface ui(BucketLock());
     SetRegisterUserInterface(&ui);
     m_position.m_bySolveKind = 2;
     m_table.Insert(7, m_position, false);
@@ -219,7 +224,7 @@ TEST_F(RegisterInsertTest, FinalPassReportsIncoherenceAfterReleasingTheLock)
 
 TEST_F(RegisterInsertTest, InsertRawRepairsMainTableSilently)
 {
-    RecordingUserInterface ui(m_table.m_tableLock);
+    RecordingUserInterface ui(BucketLock());
     SetRegisterUserInterface(&ui);
     m_table.InsertRaw(7, m_position.m_board, false);
     m_table.InsertRaw(5, m_position.m_board, true);
