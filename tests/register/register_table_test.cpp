@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "register_test_util.h"
@@ -110,6 +111,41 @@ TEST(RegisterBuckets, NinthDistinctBoardMakesASortedBucket)
     table.InsertRaw(7, KnightBoard(3).m_board, true);
     EXPECT_EQ(StoredItem(table, KnightBoard(3))->m_wFirst, 7);
     EXPECT_EQ(table.GetCount(), 9u);
+}
+
+// A probe compares the boards' 16-bit tags first; boards with equal tags in one bucket must still be told apart,
+// in an inline block and in a sorted bucket, and an absent board with a stored board's tag is not found.
+TEST(RegisterBuckets, BoardsWithEqualTagsAreToldApart)
+{
+    // Three boards with one tag (a search over the id boards; a table of one bucket holds them all).
+    std::unordered_map<uint16_t, std::vector<uint32_t>> byTag;
+    std::vector<uint32_t> same;
+    for (uint32_t id = 0; same.empty(); ++id) {
+        std::vector<uint32_t>& ids = byTag[BoardTag(PositionForId(id).m_board)];
+        ids.push_back(id);
+        if (ids.size() == 3)
+            same = ids;
+    }
+    for (const bool sorted : {false, true}) {
+        TTemporaryChessboardRegister<0> table;
+        table.Resize(1, false);
+        if (sorted)
+            for (uint32_t filler = 1; filler <= 20; ++filler)
+                table.InsertRaw(31, PositionForId(same[2] + filler).m_board, true);
+        table.InsertRaw(9, PositionForId(same[0]).m_board, true);
+        table.InsertRaw(11, PositionForId(same[1]).m_board, true);
+        ASSERT_EQ(TRegisterCombinedMap::IsSortedBucket(table.m_map.m_pBuckets[0]), sorted);
+        ASSERT_NE(StoredItem(table, PositionForId(same[0])), nullptr);
+        ASSERT_NE(StoredItem(table, PositionForId(same[1])), nullptr);
+        EXPECT_EQ(StoredItem(table, PositionForId(same[0]))->m_wFirst, 9) << "sorted " << sorted;
+        EXPECT_EQ(StoredItem(table, PositionForId(same[1]))->m_wFirst, 11) << "sorted " << sorted;
+        EXPECT_EQ(StoredItem(table, PositionForId(same[2])), nullptr) << "sorted " << sorted;
+        // The second of the pair updated in place, not added again.
+        const uint32_t count = table.GetCount();
+        table.InsertRaw(7, PositionForId(same[1]).m_board, true);
+        EXPECT_EQ(table.GetCount(), count);
+        EXPECT_EQ(StoredItem(table, PositionForId(same[1]))->m_wFirst, 7) << "sorted " << sorted;
+    }
 }
 
 // Records the register's messages and whether the table lock was free while each was shown.
