@@ -298,7 +298,7 @@ void TRegisterCombinedMap::ConvertToSorted(uint64_t& word)
         // Within the block's room: never grows, never throws.
         TSortedBucket::Insert(bucket, static_cast<uint32_t>(at - bucket->data()), item, block->m_wTags[i]);
     }
-    word = WordOf(bucket, true);
+    word = WordOf(bucket, true) | (word & BUCKET_FILTER_MASK); // the same boards: the same filter
     ReturnInlineBlock(block);
 }
 
@@ -313,6 +313,8 @@ TTempRegisterItem* TRegisterCombinedMap::Lookup(const uint8_t* board, uint32_t h
     if ((word & BUCKET_ADDRESS_MASK) == 0)
         return nullptr;
     const uint16_t tag = BoardTag(board);
+    if ((word & BucketFilterBit(tag)) == 0)
+        return nullptr;
     if (IsSortedBucket(word)) {
         TSortedBucket* bucket = SortedOf(word);
         TTempRegisterItem* item = bucket->Find(board, tag);
@@ -340,7 +342,7 @@ void TRegisterCombinedMap::Add(const uint8_t* board, uint32_t hash, uint16_t fir
         block->m_items[0] = item;
         block->m_wTags[0] = tag;
         block->m_qwCount = 1;
-        word = WordOf(block, false);
+        word = WordOf(block, false) | BucketFilterBit(tag);
         return;
     }
     if (!IsSortedBucket(word)) {
@@ -348,6 +350,7 @@ void TRegisterCombinedMap::Add(const uint8_t* board, uint32_t hash, uint16_t fir
         if (block->m_qwCount < INLINE_BLOCK_SLOTS) {
             block->m_wTags[block->m_qwCount] = tag;
             block->m_items[block->m_qwCount++] = item;
+            word |= BucketFilterBit(tag);
             return;
         }
         ConvertToSorted(word);
@@ -355,8 +358,7 @@ void TRegisterCombinedMap::Add(const uint8_t* board, uint32_t hash, uint16_t fir
     TSortedBucket* bucket = SortedOf(word);
     TTempRegisterItem* at = SortedLowerBound(bucket, board);
     TSortedBucket* after = TSortedBucket::Insert(bucket, static_cast<uint32_t>(at - bucket->data()), item, tag);
-    if (after != bucket)
-        word = WordOf(after, true);
+    word = WordOf(after, true) | (word & BUCKET_FILTER_MASK) | BucketFilterBit(tag);
 }
 
 uint32_t TRegisterCombinedMap::RemoveNMovers(uint16_t firstLimit, uint16_t secondLimit)
@@ -390,6 +392,9 @@ uint32_t TRegisterCombinedMap::RemoveNMoversInBucket(uint16_t firstLimit, uint16
                 ++i;
             }
         }
+        if (removed != 0) // the filter of the boards that stay
+            m_pBuckets[index] = (word & ~BUCKET_FILTER_MASK) |
+                                BucketFilterOf(block->m_wTags, static_cast<uint32_t>(block->m_qwCount));
         return removed;
     }
 
@@ -398,11 +403,15 @@ uint32_t TRegisterCombinedMap::RemoveNMoversInBucket(uint16_t firstLimit, uint16
     if (bucket->size() != 0 && std::all_of(bucket->begin(), bucket->end(), matches)) {
         const uint32_t removed = static_cast<uint32_t>(bucket->size());
         if (bucket->capacity() > 32)
-            m_pBuckets[index] = WordOf(TSortedBucket::FreeRoom(bucket), true); // the bucket stays sorted, its room goes
+            bucket = TSortedBucket::FreeRoom(bucket); // the bucket stays sorted, its room goes
         else
             bucket->Clear();
+        m_pBuckets[index] = WordOf(bucket, true); // and its filter is empty
         return removed;
     }
     // One pass that moves every kept item (and its tag) once.
-    return bucket->RemoveIf(matches);
+    const uint32_t removed = bucket->RemoveIf(matches);
+    if (removed != 0)
+        m_pBuckets[index] = WordOf(bucket, true) | BucketFilterOf(bucket->Tags(), static_cast<uint32_t>(bucket->size()));
+    return removed;
 }

@@ -193,9 +193,21 @@ void ReturnSortedBucket(TSortedBucket* bucket);  // emptied and pooled, or freed
 // Frees the pooled storage (the pools do so themselves at exit); returns the number of blocks and buckets freed.
 size_t ReleaseStoragePools();
 
-// Bucket word: bits 0-47 the storage address (0: empty bucket), bit 63 set for a sorted array.
+// Bucket word: bits 0-47 the storage address (0: empty bucket), bits 48-62 the filter below, bit 63 set for a
+// sorted array.
 constexpr uint64_t BUCKET_SORTED_BIT = 1ull << 63;
 constexpr uint64_t BUCKET_ADDRESS_MASK = (1ull << 48) - 1;
+// Bits 48-62: a filter of the bucket's tags. Each stored board sets bit 48 + (its tag mod 15); a board whose bit is
+// clear is not in the bucket, which a probe then knows without reading the bucket's storage.
+constexpr uint64_t BUCKET_FILTER_MASK = 0x7FFFull << 48;
+inline uint64_t BucketFilterBit(uint16_t tag) { return 1ull << (48 + tag % 15); }
+inline uint64_t BucketFilterOf(const uint16_t* tags, uint32_t count)
+{
+    uint64_t filter = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        filter |= BucketFilterBit(tags[i]);
+    return filter;
+}
 
 class TRegisterCombinedMap {
 public:
