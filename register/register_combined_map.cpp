@@ -196,12 +196,14 @@ TSortedBucket* TSortedBucket::Insert(TSortedBucket* bucket, uint32_t at, const T
 TSortedBucket* TSortedBucket::FreeRoom(TSortedBucket* bucket)
 {
     bucket->m_dwCount = 0;
-    void* shrunk = std::realloc(bucket, BlockBytes(0));
-    if (shrunk == nullptr)
-        return bucket;
-    bucket = static_cast<TSortedBucket*>(shrunk);
-    bucket->m_dwCapacity = 0;
-    return bucket;
+    TSortedBucket* bare;
+    try {
+        bare = Create(0);
+    } catch (const std::bad_alloc&) {
+        return bucket; // the room stays; the removal completes all the same
+    }
+    Destroy(bucket);
+    return bare;
 }
 
 size_t ReleaseStoragePools() { return InlineBlockPool().Release() + SortedBucketPool().Release(); }

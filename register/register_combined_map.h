@@ -103,7 +103,7 @@ struct alignas(64) TInlineBlock {
 // A bucket of more than eight items: kept in CompareBoards order, no two items with the same board. One block
 // of memory holds the count and the room, then the board tags of the items in the same order, then the items,
 // so that a probe reads the tags from the block's first cache lines and then one board. Readers see the items
-// as an array. Blocks are made, grown and freed only by the table (malloc'd: a shrink never fails).
+// as an array. Blocks are made, grown and freed only by the table.
 class TSortedBucket {
 public:
     TSortedBucket(const TSortedBucket&) = delete;
@@ -160,7 +160,7 @@ public:
         return removed;
     }
     // Empties the block and gives its room back: the result is a block of capacity 0 (the same block when the
-    // system cannot shrink it, with its room kept).
+    // system has no memory for the small block, with its room kept).
     static TSortedBucket* FreeRoom(TSortedBucket* bucket);
     void Clear() { m_dwCount = 0; }
 
