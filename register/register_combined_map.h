@@ -19,13 +19,42 @@ struct TTempRegisterItem {
 };
 static_assert(sizeof(TTempRegisterItem) == 68);
 
+// The weights of PositionHash: (square + 1) squared, at most 4,096, so that they fit 16-bit lanes.
+struct TPositionHashWeights {
+    alignas(16) int16_t m_shWeights[64];
+    constexpr TPositionHashWeights() : m_shWeights{}
+    {
+        for (int s = 0; s < 64; ++s)
+            m_shWeights[s] = static_cast<int16_t>((s + 1) * (s + 1));
+    }
+};
+inline constexpr TPositionHashWeights POSITION_HASH_WEIGHTS{};
+
 // Sum over the squares of the piece code times (square + 1) squared; at most 12,879,360, so it never wraps.
+// With SSE2 the codes are widened to 16 bits and multiplied by the weights in pairs (_mm_madd_epi16: a pair's
+// sum is below 2,100,000, far inside a 32-bit lane); the sum is exact either way.
 inline uint32_t PositionHash(const uint8_t* board)
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const int16_t* weights = POSITION_HASH_WEIGHTS.m_shWeights;
+    __m128i sum = zero;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + i));
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i + 8));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(codes, zero), low));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(codes, zero), high));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E)); // lanes 0+2, 1+3
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1)); // and their sum
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+#else
     uint32_t hash = 0;
     for (uint32_t s = 0; s < 64; ++s)
-        hash += static_cast<uint32_t>(board[s]) * (s + 1) * (s + 1);
+        hash += static_cast<uint32_t>(board[s]) * static_cast<uint32_t>(POSITION_HASH_WEIGHTS.m_shWeights[s]);
     return hash;
+#endif
 }
 
 inline uint64_t BoardWord(const uint8_t* board, int index)

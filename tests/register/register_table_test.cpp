@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -55,6 +56,17 @@ TEST(RegisterHash, WeighsSquaresBySquaredIndex)
     TChessboard full{};
     std::memset(full.m_board, 144, 64);
     EXPECT_EQ(PositionHash(full.m_board), 144u * 89440u);
+    // The fast sum against the plain one on boards of every byte value (the codes are read unsigned).
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        uint8_t board[64];
+        uint32_t plain = 0;
+        for (uint32_t s = 0; s < 64; ++s) {
+            board[s] = static_cast<uint8_t>(trial < 2 ? 255 * trial : random() & 0xFF);
+            plain += board[s] * (s + 1) * (s + 1);
+        }
+        EXPECT_EQ(PositionHash(board), plain) << "trial " << trial;
+    }
 
     TTemporaryChessboardRegister<0> table;
     table.Resize(16, false);
