@@ -70,11 +70,11 @@ uint32_t TAggregatedTemporaryChessboardRegister::UseCount(uint32_t keyLow, uint3
 uint8_t TAggregatedTemporaryChessboardRegister::Find(uint16_t plies, const TChessboard& position, uint32_t keyLow,
                                                      uint32_t keyHigh)
 {
-    SharedLockGuard guard(m_registerLock);
     const uint32_t hash = PositionHash(position.m_board);
     const uint8_t result = TTemporaryChessboardRegister<0>::Find(plies, position.m_board, hash);
-    if (result != REG_NOT_FOUND)
+    if (result != REG_NOT_FOUND || m_dwSubRegisterCount.load(std::memory_order_acquire) == 0)
         return result;
+    SharedLockGuard guard(m_registerLock);
     TTemporaryChessboardRegister<1>* sub = SubRegister(keyLow, keyHigh);
     if (sub == nullptr)
         return REG_NOT_FOUND;
@@ -85,11 +85,11 @@ uint8_t TAggregatedTemporaryChessboardRegister::FindWithMinPlies(uint16_t plies,
                                                                  const TChessboard& position, uint32_t keyLow,
                                                                  uint32_t keyHigh)
 {
-    SharedLockGuard guard(m_registerLock);
     const uint32_t hash = PositionHash(position.m_board);
     const uint8_t result = TTemporaryChessboardRegister<0>::FindWithMinPlies(plies, bound, position.m_board, hash);
-    if (result != REG_NOT_FOUND)
+    if (result != REG_NOT_FOUND || m_dwSubRegisterCount.load(std::memory_order_acquire) == 0)
         return result;
+    SharedLockGuard guard(m_registerLock);
     TTemporaryChessboardRegister<1>* sub = SubRegister(keyLow, keyHigh);
     if (sub == nullptr)
         return REG_NOT_FOUND;
@@ -176,6 +176,7 @@ uint8_t TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t plies, c
                 RecursiveSpinLockGuard guard(m_registerLock);
                 TTemporaryChessboardRegister<1>* entered = fresh.get();
                 m_subRegisters.emplace(key, std::move(fresh));
+                m_dwSubRegisterCount.store(static_cast<uint32_t>(m_subRegisters.size()), std::memory_order_release);
                 m_dwDoubtfulCount.fetch_add(entered->GetTableCount());
             }
         } catch (...) {
@@ -337,6 +338,7 @@ void TAggregatedTemporaryChessboardRegister::Clear(int8_t which, bool noRepaint)
         for (auto& entry : m_subRegisters)
             entry.second->Clear(false, &m_dwDoubtfulCount, noRepaint);
         m_subRegisters.clear();
+        m_dwSubRegisterCount.store(0, std::memory_order_release);
         m_dwDoubtfulCount.store(0);
     }
 }
@@ -366,9 +368,13 @@ void TAggregatedTemporaryChessboardRegister::SwapTables(TAggregatedTemporaryChes
 {
     std::swap(m_useCounts, other.m_useCounts);
     std::swap(m_subRegisters, other.m_subRegisters);
+    m_dwSubRegisterCount.store(static_cast<uint32_t>(m_subRegisters.size()));
+    other.m_dwSubRegisterCount.store(static_cast<uint32_t>(other.m_subRegisters.size()));
     std::swap(m_map.m_pBuckets, other.m_map.m_pBuckets);
     std::swap(m_map.m_dwBucketCount, other.m_map.m_dwBucketCount);
     std::swap(m_map.m_dwStartBucket, other.m_map.m_dwStartBucket);
+    m_tableLocks.SetBucketCount(m_map.m_dwBucketCount);
+    other.m_tableLocks.SetBucketCount(other.m_map.m_dwBucketCount);
     SwapAtomic(m_dwDoubtfulCount, other.m_dwDoubtfulCount);
     SwapAtomic(m_dwCount, other.m_dwCount);
     // A sub-register always names the register that holds it, so that its logging and its clean-up on a

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -65,11 +65,14 @@ public:
         items.swap(m_items);
         UnlockSpinByte(m_bySpin);
         for (T* item : items)
-            delete item;
+            FreeStorage(item);
         return items.size();
     }
 
 private:
+    static void FreeStorage(TInlineBlock* block) { delete block; }
+    static void FreeStorage(TSortedBucket* bucket) { TSortedBucket::Destroy(bucket); }
+
     std::atomic<uint8_t> m_bySpin{0};
     std::vector<T*> m_items;
 };
@@ -85,11 +88,6 @@ TStoragePool<TSortedBucket>& SortedBucketPool()
     static TStoragePool<TSortedBucket> pool;
     return pool;
 }
-
-// The scratch vector into which removals compact a sorted bucket; it keeps the old buffer for the next use.
-// Its own lock keeps concurrent removals in different tables apart; it is the innermost lock.
-std::mutex ScratchMutex;
-TSortedBucket ScratchBucket;
 
 TSortedBucket* SortedOf(uint64_t word) { return static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(word)); }
 TInlineBlock* InlineOf(uint64_t word) { return static_cast<TInlineBlock*>(TRegisterCombinedMap::BucketStorage(word)); }
@@ -130,18 +128,82 @@ void ReturnInlineBlock(TInlineBlock* block)
         delete block;
 }
 
+// A block turned sorted gets the eight items of a full inline block and the ninth at once.
+constexpr uint32_t FIRST_SORTED_CAPACITY = 12;
+
 TSortedBucket* TakeSortedBucket()
 {
-    if (TSortedBucket* bucket = SortedBucketPool().Pop())
-        return bucket;
-    return new TSortedBucket;
+    if (TSortedBucket* bucket = SortedBucketPool().Pop()) {
+        if (bucket->capacity() >= FIRST_SORTED_CAPACITY)
+            return bucket;
+        TSortedBucket::Destroy(bucket); // a block whose room was given back
+    }
+    return TSortedBucket::Create(FIRST_SORTED_CAPACITY);
 }
 
 void ReturnSortedBucket(TSortedBucket* bucket)
 {
-    bucket->clear();
+    bucket->Clear();
     if (!SortedBucketPool().Push(bucket))
-        delete bucket;
+        TSortedBucket::Destroy(bucket);
+}
+
+// ---- Sorted-bucket blocks ----
+
+TSortedBucket* TSortedBucket::Create(uint32_t capacity)
+{
+    void* memory = std::malloc(BlockBytes(capacity));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    TSortedBucket* bucket = new (memory) TSortedBucket;
+    bucket->m_dwCapacity = capacity;
+    return bucket;
+}
+
+void TSortedBucket::Destroy(TSortedBucket* bucket) { std::free(bucket); }
+
+TSortedBucket* TSortedBucket::Insert(TSortedBucket* bucket, uint32_t at, const TTempRegisterItem& item, uint16_t tag)
+{
+    const uint32_t count = bucket->m_dwCount;
+    if (count < bucket->m_dwCapacity) {
+        uint16_t* tags = bucket->Tags();
+        TTempRegisterItem* items = bucket->data();
+        std::memmove(tags + at + 1, tags + at, (count - at) * sizeof(uint16_t));
+        std::memmove(items + at + 1, items + at, (count - at) * sizeof(TTempRegisterItem));
+        tags[at] = tag;
+        items[at] = item;
+        bucket->m_dwCount = count + 1;
+        return bucket;
+    }
+    // Full: a block with 60 % more room (at least the first capacity) takes the items with the new one in place.
+    const uint32_t capacity = std::max(FIRST_SORTED_CAPACITY, count + count * 3 / 5);
+    TSortedBucket* grown = Create(capacity);
+    uint16_t* tags = grown->Tags();
+    TTempRegisterItem* items = grown->data();
+    const uint16_t* oldTags = bucket->Tags();
+    const TTempRegisterItem* oldItems = bucket->data();
+    std::memcpy(tags, oldTags, at * sizeof(uint16_t));
+    std::memcpy(items, oldItems, at * sizeof(TTempRegisterItem));
+    tags[at] = tag;
+    items[at] = item;
+    std::memcpy(tags + at + 1, oldTags + at, (count - at) * sizeof(uint16_t));
+    std::memcpy(items + at + 1, oldItems + at, (count - at) * sizeof(TTempRegisterItem));
+    grown->m_dwCount = count + 1;
+    Destroy(bucket);
+    return grown;
+}
+
+TSortedBucket* TSortedBucket::FreeRoom(TSortedBucket* bucket)
+{
+    bucket->m_dwCount = 0;
+    TSortedBucket* bare;
+    try {
+        bare = Create(0);
+    } catch (const std::bad_alloc&) {
+        return bucket; // the room stays; the removal completes all the same
+    }
+    Destroy(bucket);
+    return bare;
 }
 
 size_t ReleaseStoragePools() { return InlineBlockPool().Release() + SortedBucketPool().Release(); }
@@ -230,30 +292,21 @@ void TRegisterCombinedMap::ConvertToSorted(uint64_t& word)
 {
     TInlineBlock* block = InlineOf(word);
     TSortedBucket* bucket = TakeSortedBucket();
-    try {
-        if (bucket->capacity() < 12)
-            bucket->reserve(12);
-    } catch (...) {
-        ReturnSortedBucket(bucket);
-        throw;
-    }
     for (uint64_t i = 0; i < block->m_qwCount; ++i) {
         const TTempRegisterItem& item = block->m_items[i];
         TTempRegisterItem* at = SortedLowerBound(bucket, item.m_board);
         if (at != SortedBucketEnd(bucket) && BoardsEqual(at->m_board, item.m_board))
             continue;
-        bucket->insert(bucket->begin() + (at - bucket->data()), item);
+        // Within the block's room: never grows, never throws.
+        TSortedBucket::Insert(bucket, static_cast<uint32_t>(at - bucket->data()), item, block->m_wTags[i]);
     }
-    word = WordOf(bucket, true);
+    word = WordOf(bucket, true) | (word & BUCKET_FILTER_MASK); // the same boards: the same filter
     ReturnInlineBlock(block);
 }
 
 TTempRegisterItem* TRegisterCombinedMap::SortedBucketFind(TSortedBucket* bucket, const uint8_t* board)
 {
-    TTempRegisterItem* at = SortedLowerBound(bucket, board);
-    if (at == SortedBucketEnd(bucket) || CompareBoards(board, at->m_board))
-        return SortedBucketEnd(bucket);
-    return at;
+    return bucket->Find(board, BoardTag(board));
 }
 
 TTempRegisterItem* TRegisterCombinedMap::Lookup(const uint8_t* board, uint32_t hash) const
@@ -261,13 +314,17 @@ TTempRegisterItem* TRegisterCombinedMap::Lookup(const uint8_t* board, uint32_t h
     const uint64_t word = BucketWord(hash);
     if ((word & BUCKET_ADDRESS_MASK) == 0)
         return nullptr;
+    const uint16_t tag = BoardTag(board);
+    if ((word & BucketFilterBit(tag)) == 0)
+        return nullptr;
     if (IsSortedBucket(word)) {
         TSortedBucket* bucket = SortedOf(word);
-        TTempRegisterItem* item = SortedBucketFind(bucket, board);
+        TTempRegisterItem* item = bucket->Find(board, tag);
         return item == SortedBucketEnd(bucket) ? nullptr : item;
     }
     TInlineBlock* block = InlineOf(word);
-    for (uint64_t i = 0; i < block->m_qwCount; ++i)
+    const uint32_t count = static_cast<uint32_t>(block->m_qwCount);
+    for (uint32_t i = FindTag(block->m_wTags, 0, count, tag); i < count; i = FindTag(block->m_wTags, i + 1, count, tag))
         if (BoardsEqual(block->m_items[i].m_board, board))
             return &block->m_items[i];
     return nullptr;
@@ -280,25 +337,30 @@ void TRegisterCombinedMap::Add(const uint8_t* board, uint32_t hash, uint16_t fir
     item.m_wFirst = first;
     item.m_wSecond = second;
 
+    const uint16_t tag = BoardTag(board);
     uint64_t& word = m_pBuckets[hash & (m_dwBucketCount - 1)];
     if ((word & BUCKET_ADDRESS_MASK) == 0) {
         TInlineBlock* block = TakeInlineBlock();
         block->m_items[0] = item;
+        block->m_wTags[0] = tag;
         block->m_qwCount = 1;
-        word = WordOf(block, false);
+        word = WordOf(block, false) | BucketFilterBit(tag);
         return;
     }
     if (!IsSortedBucket(word)) {
         TInlineBlock* block = InlineOf(word);
         if (block->m_qwCount < INLINE_BLOCK_SLOTS) {
+            block->m_wTags[block->m_qwCount] = tag;
             block->m_items[block->m_qwCount++] = item;
+            word |= BucketFilterBit(tag);
             return;
         }
         ConvertToSorted(word);
     }
     TSortedBucket* bucket = SortedOf(word);
     TTempRegisterItem* at = SortedLowerBound(bucket, board);
-    bucket->insert(bucket->begin() + (at - bucket->data()), item);
+    TSortedBucket* after = TSortedBucket::Insert(bucket, static_cast<uint32_t>(at - bucket->data()), item, tag);
+    word = WordOf(after, true) | (word & BUCKET_FILTER_MASK) | BucketFilterBit(tag);
 }
 
 uint32_t TRegisterCombinedMap::RemoveNMovers(uint16_t firstLimit, uint16_t secondLimit)
@@ -325,58 +387,33 @@ uint32_t TRegisterCombinedMap::RemoveNMoversInBucket(uint16_t firstLimit, uint16
             if (Matches(block->m_items[i], firstLimit, secondLimit)) {
                 std::memmove(&block->m_items[i], &block->m_items[i + 1],
                              (block->m_qwCount - i - 1) * sizeof(TTempRegisterItem));
+                std::memmove(&block->m_wTags[i], &block->m_wTags[i + 1], (block->m_qwCount - i - 1) * sizeof(uint16_t));
                 --block->m_qwCount;
                 ++removed;
             } else {
                 ++i;
             }
         }
+        if (removed != 0) // the filter of the boards that stay
+            m_pBuckets[index] = (word & ~BUCKET_FILTER_MASK) |
+                                BucketFilterOf(block->m_wTags, static_cast<uint32_t>(block->m_qwCount));
         return removed;
     }
 
     TSortedBucket* bucket = SortedOf(word);
-    const size_t size = bucket->size();
-    size_t matching = 0;
-    for (const TTempRegisterItem& item : *bucket)
-        if (Matches(item, firstLimit, secondLimit))
-            ++matching;
-    if (matching == 0)
-        return 0;
-    if (matching == size) {
+    const auto matches = [&](const TTempRegisterItem& item) { return Matches(item, firstLimit, secondLimit); };
+    if (bucket->size() != 0 && std::all_of(bucket->begin(), bucket->end(), matches)) {
+        const uint32_t removed = static_cast<uint32_t>(bucket->size());
         if (bucket->capacity() > 32)
-            TSortedBucket().swap(*bucket); // the header stays, its buffer goes
+            bucket = TSortedBucket::FreeRoom(bucket); // the bucket stays sorted, its room goes
         else
-            bucket->clear();
-        return static_cast<uint32_t>(matching);
+            bucket->Clear();
+        m_pBuckets[index] = WordOf(bucket, true); // and its filter is empty
+        return removed;
     }
-
-    auto removeByMoving = [&] {
-        TTempRegisterItem* end = std::remove_if(bucket->data(), bucket->data() + bucket->size(),
-                                                [&](const TTempRegisterItem& item) {
-                                                    return Matches(item, firstLimit, secondLimit);
-                                                });
-        bucket->erase(bucket->begin() + (end - bucket->data()), bucket->end());
-    };
-    if (matching <= 2) {
-        removeByMoving();
-        return static_cast<uint32_t>(matching);
-    }
-
-    const size_t remaining = size - matching;
-    std::lock_guard<std::mutex> scratchLock(ScratchMutex);
-    try {
-        ScratchBucket.clear();
-        if (ScratchBucket.capacity() > 16 * remaining && ScratchBucket.capacity() > remaining + 32)
-            TSortedBucket().swap(ScratchBucket);
-        if (ScratchBucket.capacity() < remaining)
-            ScratchBucket.reserve(std::min(std::max<size_t>(8, remaining + remaining / 2), bucket->capacity()));
-        for (const TTempRegisterItem& item : *bucket)
-            if (!Matches(item, firstLimit, secondLimit))
-                ScratchBucket.push_back(item);
-        ScratchBucket.swap(*bucket);
-    } catch (const std::bad_alloc&) {
-        ScratchBucket.clear();
-        removeByMoving();
-    }
-    return static_cast<uint32_t>(matching);
+    // One pass that moves every kept item (and its tag) once.
+    const uint32_t removed = bucket->RemoveIf(matches);
+    if (removed != 0)
+        m_pBuckets[index] = WordOf(bucket, true) | BucketFilterOf(bucket->Tags(), static_cast<uint32_t>(bucket->size()));
+    return removed;
 }

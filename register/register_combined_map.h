@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <boost/container/vector.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // One register entry. In the main table the first value is the mate plies and the second the no-mate plies; in a
 // doubtful sub-register they are the analysis mark and the doubtful plies. 0 means none.
@@ -17,13 +19,42 @@ struct TTempRegisterItem {
 };
 static_assert(sizeof(TTempRegisterItem) == 68);
 
+// The weights of PositionHash: (square + 1) squared, at most 4,096, so that they fit 16-bit lanes.
+struct TPositionHashWeights {
+    alignas(16) int16_t m_shWeights[64];
+    constexpr TPositionHashWeights() : m_shWeights{}
+    {
+        for (int s = 0; s < 64; ++s)
+            m_shWeights[s] = static_cast<int16_t>((s + 1) * (s + 1));
+    }
+};
+inline constexpr TPositionHashWeights POSITION_HASH_WEIGHTS{};
+
 // Sum over the squares of the piece code times (square + 1) squared; at most 12,879,360, so it never wraps.
+// With SSE2 the codes are widened to 16 bits and multiplied by the weights in pairs (_mm_madd_epi16: a pair's
+// sum is below 2,100,000, far inside a 32-bit lane); the sum is exact either way.
 inline uint32_t PositionHash(const uint8_t* board)
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const int16_t* weights = POSITION_HASH_WEIGHTS.m_shWeights;
+    __m128i sum = zero;
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + i));
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i + 8));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(codes, zero), low));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(codes, zero), high));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E)); // lanes 0+2, 1+3
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1)); // and their sum
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+#else
     uint32_t hash = 0;
     for (uint32_t s = 0; s < 64; ++s)
-        hash += static_cast<uint32_t>(board[s]) * (s + 1) * (s + 1);
+        hash += static_cast<uint32_t>(board[s]) * static_cast<uint32_t>(POSITION_HASH_WEIGHTS.m_shWeights[s]);
     return hash;
+#endif
 }
 
 inline uint64_t BoardWord(const uint8_t* board, int index)
@@ -54,31 +85,158 @@ inline bool BoardsEqual(const uint8_t* a, const uint8_t* b)
     return true;
 }
 
+// A 16-bit digest of the board that a bucket keeps beside each item: a probe compares the digests first and
+// reads the board of an item only when its digest is equal, so that it touches one or two cache lines of the
+// bucket instead of every board on its way. Any change of a single byte changes the digest (each word is
+// multiplied by an odd constant, whose top bits then depend on every bit of the word).
+inline uint16_t BoardTag(const uint8_t* board)
+{
+    constexpr uint64_t multipliers[8] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                         0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+                                         0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull};
+    uint64_t sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += BoardWord(board, i) * multipliers[i];
+    return static_cast<uint16_t>(sum >> 48);
+}
+
+// The index of the first of count tags from start on that equals tag, or count when none does.
+inline uint32_t FindTag(const uint16_t* tags, uint32_t start, uint32_t count, uint16_t tag)
+{
+    uint32_t i = start;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(tag));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags + i));
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, wanted)));
+        if (mask != 0)
+            return i + static_cast<uint32_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    for (; i < count; ++i)
+        if (tags[i] == tag)
+            return i;
+    return count;
+}
+
 constexpr uint32_t INLINE_BLOCK_SLOTS = 8;
 
-// Eight item slots in insertion order and the number in use.
-struct TInlineBlock {
-    TTempRegisterItem m_items[INLINE_BLOCK_SLOTS];
+// Eight item slots in insertion order, the number in use and the board tags of the slots in use; the count and
+// the tags share the block's first cache line.
+struct alignas(64) TInlineBlock {
     uint64_t m_qwCount;
+    uint16_t m_wTags[INLINE_BLOCK_SLOTS];
+    TTempRegisterItem m_items[INLINE_BLOCK_SLOTS];
 };
 
-// A bucket of more than eight items: kept in CompareBoards order, no two items with the same board.
-using TSortedBucket = boost::container::vector<TTempRegisterItem>;
+// A bucket of more than eight items: kept in CompareBoards order, no two items with the same board. One block
+// of memory holds the count and the room, then the board tags of the items in the same order, then the items,
+// so that a probe reads the tags from the block's first cache lines and then one board. Readers see the items
+// as an array. Blocks are made, grown and freed only by the table.
+class TSortedBucket {
+public:
+    TSortedBucket(const TSortedBucket&) = delete;
+    TSortedBucket& operator=(const TSortedBucket&) = delete;
 
-// Storage pools: emptied blocks and sorted-bucket headers (with their buffers) kept for reuse, at most this
+    size_t size() const { return m_dwCount; }
+    size_t capacity() const { return m_dwCapacity; }
+    bool empty() const { return m_dwCount == 0; }
+    TTempRegisterItem* data() { return ItemsAt(this, m_dwCapacity); }
+    const TTempRegisterItem* data() const { return ItemsAt(const_cast<TSortedBucket*>(this), m_dwCapacity); }
+    TTempRegisterItem* begin() { return data(); }
+    TTempRegisterItem* end() { return data() + m_dwCount; }
+    const TTempRegisterItem* begin() const { return data(); }
+    const TTempRegisterItem* end() const { return data() + m_dwCount; }
+    TTempRegisterItem& operator[](size_t index) { return data()[index]; }
+    const TTempRegisterItem& operator[](size_t index) const { return data()[index]; }
+    uint16_t* Tags() { return reinterpret_cast<uint16_t*>(this + 1); }
+
+    // The item with this board (whose tag is given), or end().
+    TTempRegisterItem* Find(const uint8_t* board, uint16_t tag)
+    {
+        const uint16_t* tags = Tags();
+        TTempRegisterItem* items = data();
+        for (uint32_t i = FindTag(tags, 0, m_dwCount, tag); i < m_dwCount; i = FindTag(tags, i + 1, m_dwCount, tag))
+            if (BoardsEqual(items[i].m_board, board))
+                return &items[i];
+        return end();
+    }
+
+    // A new empty block with room for capacity items; throws std::bad_alloc.
+    static TSortedBucket* Create(uint32_t capacity);
+    static void Destroy(TSortedBucket* bucket);
+    // Inserts the item at index at. A full block is replaced by a larger one (the old one is freed and the new
+    // one returned; std::bad_alloc leaves the old one unchanged); otherwise the block itself is returned.
+    static TSortedBucket* Insert(TSortedBucket* bucket, uint32_t at, const TTempRegisterItem& item, uint16_t tag);
+    // Removes the items that match, keeping the others in their order; returns how many went.
+    template <typename TMatch>
+    uint32_t RemoveIf(TMatch match)
+    {
+        uint16_t* tags = Tags();
+        TTempRegisterItem* items = data();
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < m_dwCount; ++i) {
+            if (match(items[i]))
+                continue;
+            if (kept != i) {
+                items[kept] = items[i];
+                tags[kept] = tags[i];
+            }
+            ++kept;
+        }
+        const uint32_t removed = m_dwCount - kept;
+        m_dwCount = kept;
+        return removed;
+    }
+    // Empties the block and gives its room back: the result is a block of capacity 0 (the same block when the
+    // system has no memory for the small block, with its room kept).
+    static TSortedBucket* FreeRoom(TSortedBucket* bucket);
+    void Clear() { m_dwCount = 0; }
+
+private:
+    TSortedBucket() = default;
+    // Tags take the room rounded up to 8 bytes, so that the items start on an 8-byte boundary.
+    static size_t TagBytes(uint32_t capacity) { return (size_t{capacity} * 2 + 7) & ~size_t{7}; }
+    static size_t BlockBytes(uint32_t capacity)
+    {
+        return sizeof(TSortedBucket) + TagBytes(capacity) + size_t{capacity} * sizeof(TTempRegisterItem);
+    }
+    static TTempRegisterItem* ItemsAt(TSortedBucket* bucket, uint32_t capacity)
+    {
+        return reinterpret_cast<TTempRegisterItem*>(reinterpret_cast<uint8_t*>(bucket + 1) + TagBytes(capacity));
+    }
+
+    uint32_t m_dwCount = 0;
+    uint32_t m_dwCapacity = 0;
+};
+static_assert(sizeof(TSortedBucket) == 8);
+
+// Storage pools: emptied inline blocks and sorted-bucket blocks (with their room) kept for reuse, at most this
 // many of each.
 constexpr size_t STORAGE_POOL_LIMIT = 4194304;
 
 TInlineBlock* TakeInlineBlock();                 // pooled, or a new zeroed block; throws std::bad_alloc
 void ReturnInlineBlock(TInlineBlock* block);     // count := 0 and pooled, or freed when the pool is full
-TSortedBucket* TakeSortedBucket();               // pooled (empty, buffer kept) or a new empty one
+TSortedBucket* TakeSortedBucket();               // pooled (emptied, room kept) or a new one; throws std::bad_alloc
 void ReturnSortedBucket(TSortedBucket* bucket);  // emptied and pooled, or freed when the pool is full
 // Frees the pooled storage (the pools do so themselves at exit); returns the number of blocks and buckets freed.
 size_t ReleaseStoragePools();
 
-// Bucket word: bits 0-47 the storage address (0: empty bucket), bit 63 set for a sorted array.
+// Bucket word: bits 0-47 the storage address (0: empty bucket), bits 48-62 the filter below, bit 63 set for a
+// sorted array.
 constexpr uint64_t BUCKET_SORTED_BIT = 1ull << 63;
 constexpr uint64_t BUCKET_ADDRESS_MASK = (1ull << 48) - 1;
+// Bits 48-62: a filter of the bucket's tags. Each stored board sets bit 48 + (its tag mod 15); a board whose bit is
+// clear is not in the bucket, which a probe then knows without reading the bucket's storage.
+constexpr uint64_t BUCKET_FILTER_MASK = 0x7FFFull << 48;
+inline uint64_t BucketFilterBit(uint16_t tag) { return 1ull << (48 + tag % 15); }
+inline uint64_t BucketFilterOf(const uint16_t* tags, uint32_t count)
+{
+    uint64_t filter = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        filter |= BucketFilterBit(tags[i]);
+    return filter;
+}
 
 class TRegisterCombinedMap {
 public:

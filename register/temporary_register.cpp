@@ -72,7 +72,7 @@ void TTemporaryChessboardRegister<Kind>::Insert(uint16_t plies, const TChessboar
     std::string message; // shown once the lock is released, so that no probe waits for the user
     bool failed = false;
     {
-        RecursiveSpinLockGuard guard(m_tableLock);
+        TBucketWriteGuard guard(m_tableLocks, hash);
         if (!m_map.HasBuckets())
             return;
         try {
@@ -116,7 +116,7 @@ bool TTemporaryChessboardRegister<Kind>::InsertRaw(uint16_t plies, const uint8_t
     bool added = false;
     bool failed = false;
     {
-        RecursiveSpinLockGuard guard(m_tableLock);
+        TBucketWriteGuard guard(m_tableLocks, hash);
         if (!m_map.HasBuckets())
             return false;
         try {
@@ -149,7 +149,7 @@ bool TTemporaryChessboardRegister<Kind>::InsertRaw(uint16_t plies, const uint8_t
 template <int Kind>
 uint8_t TTemporaryChessboardRegister<Kind>::Find(uint16_t plies, const uint8_t* board, uint32_t hash)
 {
-    SharedLockGuard guard(m_tableLock);
+    TBucketReadGuard guard(m_tableLocks, hash);
     if (!m_map.HasBuckets())
         return REG_NOT_FOUND;
     const TTempRegisterItem* item = m_map.Lookup(board, hash);
@@ -168,7 +168,7 @@ template <int Kind>
 uint8_t TTemporaryChessboardRegister<Kind>::FindWithMinPlies(uint16_t plies, uint16_t bound, const uint8_t* board,
                                                              uint32_t hash)
 {
-    SharedLockGuard guard(m_tableLock);
+    TBucketReadGuard guard(m_tableLocks, hash);
     if (!m_map.HasBuckets())
         return REG_NOT_FOUND;
     const TTempRegisterItem* item = m_map.Lookup(board, hash);
@@ -191,7 +191,7 @@ template <int Kind>
 uint32_t TTemporaryChessboardRegister<Kind>::Clear(bool keepBucketArray, std::atomic<uint32_t>* counter,
                                                    bool noRepaint)
 {
-    RecursiveSpinLockGuard guard(m_tableLock);
+    TWholeTableGuard<true> guard(m_tableLocks);
     uint32_t lowered = 0;
     if (m_map.HasBuckets()) {
         TRepaintPacer pacer(noRepaint);
@@ -209,8 +209,10 @@ uint32_t TTemporaryChessboardRegister<Kind>::Clear(bool keepBucketArray, std::at
             }
         }
     }
-    if (!keepBucketArray)
+    if (!keepBucketArray) {
         m_map.Release();
+        m_tableLocks.SetBucketCount(0);
+    }
     TChessboardRegister<bool>::Clear();
     const uint32_t rest = m_dwCount.exchange(0);
     if (counter != nullptr)
@@ -221,14 +223,16 @@ uint32_t TTemporaryChessboardRegister<Kind>::Clear(bool keepBucketArray, std::at
 template <int Kind>
 uint32_t TTemporaryChessboardRegister<Kind>::Resize(uint32_t bucketCount, bool keep)
 {
-    RecursiveSpinLockGuard guard(m_tableLock);
+    TWholeTableGuard<true> guard(m_tableLocks);
     const bool discards = !m_map.HasBuckets() || bucketCount != m_map.m_dwBucketCount || !keep;
     try {
         m_map.Resize(bucketCount, keep);
     } catch (...) {
         m_dwCount.exchange(0); // no bucket array is left
+        m_tableLocks.SetBucketCount(0);
         throw;
     }
+    m_tableLocks.SetBucketCount(m_map.m_dwBucketCount);
     return discards ? m_dwCount.exchange(0) : 0;
 }
 
@@ -236,7 +240,7 @@ template <int Kind>
 uint32_t TTemporaryChessboardRegister<Kind>::RemoveNMovers(uint16_t firstLimit, uint16_t secondLimit,
                                                            std::atomic<uint32_t>* extraCounter)
 {
-    RecursiveSpinLockGuard guard(m_tableLock);
+    TWholeTableGuard<true> guard(m_tableLocks);
     const uint32_t removed = m_map.RemoveNMovers(firstLimit, secondLimit);
     m_dwCount.fetch_sub(removed);
     if (extraCounter != nullptr)

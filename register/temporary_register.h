@@ -2,8 +2,10 @@
 // A problem owns one TAggregatedTemporaryChessboardRegister: the main table (its base) plus one doubtful
 // sub-register per heuristics key.
 //
-// Locks: probes take the register lock and then a table lock in shared mode; inserts take the table lock
-// exclusively. The register lock is always taken before a table lock, never the reverse.
+// Locks: probes take the table lock of their bucket (a stripe of the table's locks, see register/table_locks.h) in
+// shared mode, and the register lock only to look into a sub-register; inserts take the bucket's stripe
+// exclusively; work on a whole table takes all its stripes. The register lock is always taken before a table
+// lock, never the reverse.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "register/register_combined_map.h"
 #include "register/register_services.h"
 #include "register/shared_lock.h"
+#include "register/table_locks.h"
 
 // Answers of the probes (node-result codes).
 constexpr uint8_t REG_NO_MATE = 0;      // no mate within the plies asked (doubtful within them, in a sub-register)
@@ -81,7 +84,7 @@ public:
 
     TRegisterCombinedMap m_map;
     std::atomic<uint32_t> m_dwCount{0};
-    RecursiveSpinLock m_tableLock;
+    TTableLocks m_tableLocks; // readers in place hold TBucketReadGuard(m_tableLocks, hash)
 
 protected:
     TAggregatedTemporaryChessboardRegister* AggregatedOwner();
@@ -106,6 +109,7 @@ public:
     uint32_t RemoveAllDoubtful() override;
 
     // The main table first; when it has no answer, the key's sub-register (its "doubtful within plies" is 255).
+    // The register lock is held only for the look into the sub-registers.
     uint8_t Find(uint16_t plies, const TChessboard& position, uint32_t keyLow, uint32_t keyHigh);
     uint8_t FindWithMinPlies(uint16_t plies, uint16_t bound, const TChessboard& position, uint32_t keyLow,
                              uint32_t keyHigh);
@@ -164,6 +168,9 @@ public:
 
     // Ordered by the key as a signed 64-bit number.
     std::map<int64_t, std::unique_ptr<TTemporaryChessboardRegister<1>>> m_subRegisters;
+    // The size of m_subRegisters, written under the register lock: the probes take that lock only when there is
+    // a sub-register to look at (the main table has its own lock).
+    std::atomic<uint32_t> m_dwSubRegisterCount{0};
     std::atomic<uint32_t> m_dwDoubtfulCount{0};
     std::map<int64_t, uint32_t> m_useCounts;
     TCriticalSection m_logSection;

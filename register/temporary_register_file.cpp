@@ -247,7 +247,7 @@ bool TAggregatedTemporaryChessboardRegister::SaveSections(TSink& sink, uint16_t 
     if (!sink.Header(0))
         return false;
     {
-        SharedLockGuard table(m_tableLock);
+        TWholeTableGuard<false> table(m_tableLocks);
         if (!sink.Table(m_map, plies))
             return false;
     }
@@ -259,7 +259,7 @@ bool TAggregatedTemporaryChessboardRegister::SaveSections(TSink& sink, uint16_t 
             continue;
         if (!sink.Header(static_cast<uint64_t>(key)))
             return false;
-        SharedLockGuard table(sub->m_tableLock);
+        TWholeTableGuard<false> table(sub->m_tableLocks);
         if (!sink.Table(sub->m_map, plies))
             return false;
     }

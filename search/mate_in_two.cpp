@@ -73,7 +73,7 @@ uint8_t ProbeMateInTwo(TAggregatedTemporaryChessboardRegister& reg, TChessboard&
     const uint32_t hash = PositionHash(position.m_board);
     uint16_t matePlies = 0, noMatePlies = 0;
     {
-        SharedLockGuard guard(reg.m_tableLock);
+        TBucketReadGuard guard(reg.m_tableLocks, hash);
         if (!reg.m_map.HasBuckets())
             return REG_NOT_FOUND;
         const TTempRegisterItem* item = reg.m_map.Lookup(position.m_board, hash);

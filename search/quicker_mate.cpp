@@ -1,6 +1,8 @@
 #include "search/quicker_mate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
@@ -14,6 +16,20 @@ uint8_t Officers(const TChessboard& p, int side)
 {
     return static_cast<uint8_t>(p.m_byPieceCount[PC_WHITE_QUEENS + side] + p.m_byPieceCount[PC_WHITE_ROOKS + side] +
                                 p.m_byPieceCount[PC_WHITE_BISHOPS + side] + p.m_byPieceCount[PC_WHITE_KNIGHTS + side]);
+}
+
+// The number of men on the board (a word-wise count of the occupied squares).
+int MenOnBoard(const TChessboard& position)
+{
+    int men = 0;
+    for (int i = 0; i < 8; ++i) {
+        uint64_t word;
+        std::memcpy(&word, position.m_board + 8 * i, 8);
+        // A byte's high bit after this step is set exactly when the byte is not zero.
+        const uint64_t occupied = ((word & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | word;
+        men += std::popcount(occupied & 0x8080808080808080ull);
+    }
+    return men;
 }
 
 // The drivers' zugzwang-triangle try (no mating move wanted).
@@ -222,10 +238,7 @@ uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
         // parent move, which comes with that heuristic; the driver goes on.
     }
     // 6. Many queens.
-    int men = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        men += position.m_board[sq] != EMPTY;
-    if (counts[PC_WHITE_QUEENS] >= 3 && men < 16)
+    if (counts[PC_WHITE_QUEENS] >= 3 && MenOnBoard(position) < 16)
         n = std::min(n, 9);
     // 7. White has just taken Black's last queen (not a promoted one).
     const TChessboard* parent = position.m_pParent;
@@ -276,12 +289,9 @@ bool LookForQuickerMateByLFQMDepth(TChessboard& position)
 
     // 5.1 Promotions in long endings.
     const uint8_t* counts = position.m_byPieceCount;
-    int men = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        men += position.m_board[sq] != EMPTY;
     const int whiteOfficers = counts[PC_WHITE_QUEENS] + counts[PC_WHITE_ROOKS] + counts[PC_WHITE_BISHOPS] +
                               counts[PC_WHITE_KNIGHTS];
-    if (plies >= 23 && whiteOfficers <= 2 && men >= 8) {
+    if (plies >= 23 && whiteOfficers <= 2 && MenOnBoard(position) >= 8) {
         for (uint8_t sq = 48; sq < 56; ++sq) {
             if (position.m_board[sq] != WP)
                 continue;

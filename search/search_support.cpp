@@ -61,7 +61,7 @@ void RestoreNodeCount(const TChessboard& position, uint64_t mark)
         batch.m_qwTotal = mark;
         return;
     }
-    position.m_pProblem->m_nNodeCount.exchange(mark);
+    position.m_pProblem->m_nNodeCount.store(mark, std::memory_order_relaxed); // a plain count
 }
 
 void FlushNodeCount()
@@ -289,7 +289,7 @@ uint8_t ProbeMainTable(TChessboard& position, uint16_t matePlies, uint16_t noMat
     const uint32_t hash = PositionHash(position.m_board);
     uint16_t mate = 0, noMate = 0;
     {
-        SharedLockGuard guard(reg->m_tableLock);
+        TBucketReadGuard guard(reg->m_tableLocks, hash);
         if (!reg->m_map.HasBuckets())
             return REG_NOT_FOUND;
         const TTempRegisterItem* item = reg->m_map.Lookup(position.m_board, hash);

@@ -88,7 +88,7 @@ bool LookUpMainTable(TChessboard& position, uint16_t& matePlies, uint16_t& noMat
         return false;
     TRegisterKeyMarker marker(position);
     const uint32_t hash = PositionHash(position.m_board);
-    SharedLockGuard guard(reg->m_tableLock);
+    TBucketReadGuard guard(reg->m_tableLocks, hash);
     if (!reg->m_map.HasBuckets())
         return false;
     const TTempRegisterItem* item = reg->m_map.Lookup(position.m_board, hash);

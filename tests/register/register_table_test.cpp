@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "register_test_util.h"
@@ -54,6 +56,17 @@ TEST(RegisterHash, WeighsSquaresBySquaredIndex)
     TChessboard full{};
     std::memset(full.m_board, 144, 64);
     EXPECT_EQ(PositionHash(full.m_board), 144u * 89440u);
+    // The fast sum against the plain one on boards of every byte value (the codes are read unsigned).
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        uint8_t board[64];
+        uint32_t plain = 0;
+        for (uint32_t s = 0; s < 64; ++s) {
+            board[s] = static_cast<uint8_t>(trial < 2 ? 255 * trial : random() & 0xFF);
+            plain += board[s] * (s + 1) * (s + 1);
+        }
+        EXPECT_EQ(PositionHash(board), plain) << "trial " << trial;
+    }
 
     TTemporaryChessboardRegister<0> table;
     table.Resize(16, false);
@@ -112,6 +125,41 @@ TEST(RegisterBuckets, NinthDistinctBoardMakesASortedBucket)
     EXPECT_EQ(table.GetCount(), 9u);
 }
 
+// A probe compares the boards' 16-bit tags first; boards with equal tags in one bucket must still be told apart,
+// in an inline block and in a sorted bucket, and an absent board with a stored board's tag is not found.
+TEST(RegisterBuckets, BoardsWithEqualTagsAreToldApart)
+{
+    // Three boards with one tag (a search over the id boards; a table of one bucket holds them all).
+    std::unordered_map<uint16_t, std::vector<uint32_t>> byTag;
+    std::vector<uint32_t> same;
+    for (uint32_t id = 0; same.empty(); ++id) {
+        std::vector<uint32_t>& ids = byTag[BoardTag(PositionForId(id).m_board)];
+        ids.push_back(id);
+        if (ids.size() == 3)
+            same = ids;
+    }
+    for (const bool sorted : {false, true}) {
+        TTemporaryChessboardRegister<0> table;
+        table.Resize(1, false);
+        if (sorted)
+            for (uint32_t filler = 1; filler <= 20; ++filler)
+                table.InsertRaw(31, PositionForId(same[2] + filler).m_board, true);
+        table.InsertRaw(9, PositionForId(same[0]).m_board, true);
+        table.InsertRaw(11, PositionForId(same[1]).m_board, true);
+        ASSERT_EQ(TRegisterCombinedMap::IsSortedBucket(table.m_map.m_pBuckets[0]), sorted);
+        ASSERT_NE(StoredItem(table, PositionForId(same[0])), nullptr);
+        ASSERT_NE(StoredItem(table, PositionForId(same[1])), nullptr);
+        EXPECT_EQ(StoredItem(table, PositionForId(same[0]))->m_wFirst, 9) << "sorted " << sorted;
+        EXPECT_EQ(StoredItem(table, PositionForId(same[1]))->m_wFirst, 11) << "sorted " << sorted;
+        EXPECT_EQ(StoredItem(table, PositionForId(same[2])), nullptr) << "sorted " << sorted;
+        // The second of the pair updated in place, not added again.
+        const uint32_t count = table.GetCount();
+        table.InsertRaw(7, PositionForId(same[1]).m_board, true);
+        EXPECT_EQ(table.GetCount(), count);
+        EXPECT_EQ(StoredItem(table, PositionForId(same[1]))->m_wFirst, 7) << "sorted " << sorted;
+    }
+}
+
 // Records the register's messages and whether the table lock was free while each was shown.
 class RecordingUserInterface : public IRegisterUserInterface {
 public:
@@ -140,6 +188,11 @@ protected:
     uint8_t FindWithMinPlies(uint16_t plies, uint16_t bound, const TChessboard& position)
     {
         return m_table.FindWithMinPlies(plies, bound, position.m_board, PositionHash(position.m_board));
+    }
+    // The lock that guards the test position's bucket.
+    RecursiveSpinLock& BucketLock()
+    {
+        return m_table.m_tableLocks.Stripe(PositionHash(m_position.m_board) & m_table.m_tableLocks.Mask());
     }
     std::pair<uint16_t, uint16_t> Values(const TChessboard& position)
     {
@@ -191,7 +244,7 @@ TEST_F(RegisterInsertTest, IncoherentPairIsRepairedInHeuristicPasses)
 
 TEST_F(RegisterInsertTest, FinalPassReportsIncoherenceAfterReleasingTheLock)
 {
-    RecordingUserInterface ui(m_table.m_tableLock);
+    RecordingUserInterface ui(BucketLock());
     SetRegisterUserInterface(&ui);
     m_position.m_bySolveKind = 2;
     m_table.Insert(7, m_position, false);
@@ -219,7 +272,7 @@ TEST_F(RegisterInsertTest, FinalPassReportsIncoherenceAfterReleasingTheLock)
 
 TEST_F(RegisterInsertTest, InsertRawRepairsMainTableSilently)
 {
-    RecordingUserInterface ui(m_table.m_tableLock);
+    RecordingUserInterface ui(BucketLock());
     SetRegisterUserInterface(&ui);
     m_table.InsertRaw(7, m_position.m_board, false);
     m_table.InsertRaw(5, m_position.m_board, true);
@@ -406,6 +459,9 @@ TEST(RegisterRemoveNMovers, FullMatchFreesALargeSortedBuffer)
     auto* bucket = static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(table.m_map.m_pBuckets[0]));
     ASSERT_GT(bucket->capacity(), 32u);
     EXPECT_EQ(table.RemoveNMovers(3, 0), 40u);
+    // The room goes with a smaller block in the bucket's word; the bucket stays sorted.
+    ASSERT_TRUE(TRegisterCombinedMap::IsSortedBucket(table.m_map.m_pBuckets[0]));
+    bucket = static_cast<TSortedBucket*>(TRegisterCombinedMap::BucketStorage(table.m_map.m_pBuckets[0]));
     EXPECT_EQ(bucket->size(), 0u);
     EXPECT_EQ(bucket->capacity(), 0u);
     EXPECT_EQ(table.GetCount(), 0u);
