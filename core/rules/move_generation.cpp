@@ -4,6 +4,7 @@
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move_output.h"
+#include "core/rules/ray_tables.h"
 #include "core/rules/search_context.h"
 
 namespace {
@@ -35,14 +36,21 @@ struct TSide {
     static constexpr int HomeRank = W ? 0 : 7;
 };
 
+using ray_tables::DirectionStep;
+using ray_tables::RayTables;
+
+// Direction indexes of ray_tables in the order the sliders walk them.
+constexpr int ROOK_DIRECTIONS[4] = {5, 4, 7, 6};   // up, down, right, left
+constexpr int BISHOP_DIRECTIONS[4] = {0, 1, 2, 3}; // up-right, up-left, down-right, down-left
+
 // Walk one line from the square; every empty square, then the first occupied square when it holds an enemy piece.
 template <bool W, bool CapturesOnly>
-TMove* Slide(const uint8_t* board, int square, int fileStep, int rankStep, TMove* out)
+TMove* Slide(const uint8_t* board, int square, int direction, TMove* out)
 {
-    int f = FileOf(static_cast<uint8_t>(square)) + fileStep;
-    int r = RankOf(static_cast<uint8_t>(square)) + rankStep;
-    for (; IsOnBoard(f, r); f += fileStep, r += rankStep) {
-        const uint8_t target = Square(f, r);
+    const int step = DirectionStep[direction];
+    int target = square;
+    for (int n = RayTables.m_byLength[square][direction]; n > 0; --n) {
+        target += step;
         const uint8_t code = board[target];
         if (code == EMPTY) {
             if constexpr (!CapturesOnly)
@@ -60,10 +68,8 @@ template <bool W, bool CapturesOnly>
 uint8_t RookMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    out = Slide<W, CapturesOnly>(p.m_board, square, 0, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 0, -1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 0, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 0, out);
+    for (int direction : ROOK_DIRECTIONS)
+        out = Slide<W, CapturesOnly>(p.m_board, square, direction, out);
     return Count(moves, out);
 }
 
@@ -71,29 +77,47 @@ template <bool W, bool CapturesOnly>
 uint8_t BishopMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, -1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, -1, out);
+    for (int direction : BISHOP_DIRECTIONS)
+        out = Slide<W, CapturesOnly>(p.m_board, square, direction, out);
     return Count(moves, out);
+}
+
+// The on-board targets of a step pattern from every square, in the pattern's order: m_byTarget[s][0..count).
+struct TStepTargets {
+    uint8_t m_byTarget[64][8];
+    uint8_t m_byCount[64];
+};
+
+constexpr TStepTargets BuildStepTargets(const int (&fileSteps)[8], const int (&rankSteps)[8])
+{
+    TStepTargets table{};
+    for (int s = 0; s < 64; ++s) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int f = s % 8 + fileSteps[i], r = s / 8 + rankSteps[i];
+            if (IsOnBoard(f, r))
+                table.m_byTarget[s][n++] = Square(f, r);
+        }
+        table.m_byCount[s] = static_cast<uint8_t>(n);
+    }
+    return table;
 }
 
 // Jumps in the order -17, +15, -10, +6, -15, +17, -6, +10.
 constexpr int KnightStepFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
 constexpr int KnightStepRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+constexpr TStepTargets KnightTargets = BuildStepTargets(KnightStepFile, KnightStepRank);
 
 template <bool W, bool CapturesOnly>
 uint8_t KnightMoves(const TChessboard& p, int file, int rank, TMove* moves)
 {
     TMove* out = moves;
     const int from = Square(file, rank);
-    for (int i = 0; i < 8; ++i) {
-        const int f = file + KnightStepFile[i], r = rank + KnightStepRank[i];
-        if (!IsOnBoard(f, r))
-            continue;
-        const uint8_t code = p.m_board[Square(f, r)];
+    const uint8_t* targets = KnightTargets.m_byTarget[from];
+    for (int i = 0, n = KnightTargets.m_byCount[from]; i < n; ++i) {
+        const uint8_t code = p.m_board[targets[i]];
         if (CapturesOnly ? (code & TSide<W>::Enemy) != 0 : (code & TSide<W>::Own) == 0)
-            out = Put(out, from, Square(f, r));
+            out = Put(out, from, targets[i]);
     }
     return Count(moves, out);
 }
@@ -101,6 +125,7 @@ uint8_t KnightMoves(const TChessboard& p, int file, int rank, TMove* moves)
 // King steps in the order down, down-left, down-right, up, up-left, up-right, left, right.
 constexpr int KingStepFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int KingStepRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+constexpr TStepTargets KingTargets = BuildStepTargets(KingStepFile, KingStepRank);
 
 // The enemy pawn beside the pawn on `file` has just made its double step (the position has a parent).
 template <bool W>
@@ -208,13 +233,11 @@ uint8_t KingMoves(const TChessboard& p, int file, int rank, TMove* moves)
     using S = TSide<W>;
     TMove* out = moves;
     const int from = Square(file, rank);
-    for (int i = 0; i < 8; ++i) {
-        const int f = file + KingStepFile[i], r = rank + KingStepRank[i];
-        if (!IsOnBoard(f, r))
-            continue;
-        const uint8_t code = p.m_board[Square(f, r)];
+    const uint8_t* targets = KingTargets.m_byTarget[from];
+    for (int i = 0, n = KingTargets.m_byCount[from]; i < n; ++i) {
+        const uint8_t code = p.m_board[targets[i]];
         if (CapturesOnly ? (code & S::Enemy) != 0 : (code & S::Own) == 0)
-            out = Put(out, from, Square(f, r));
+            out = Put(out, from, targets[i]);
     }
     if constexpr (!CapturesOnly)
         if (from == 8 * S::HomeRank + 4)
@@ -344,6 +367,35 @@ uint8_t WhitePawnEvasions(const TChessboard& p, int file, int rank, TMove* moves
     return Count(moves, out);
 }
 
+// Every pseudo-legal move of one side, pieces visited a1..h8, into an array of MAX_GENERATED_MOVES moves. The
+// largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a local
+// buffer and copied only when all of it fits.
+template <bool W>
+int AllMovesOf(const TChessboard& p, TMove* moves)
+{
+    constexpr int PieceMax = 32;
+    int count = 0;
+    for (int square = 0; square < 64; ++square) {
+        if ((p.m_board[square] & TSide<W>::Own) == 0)
+            continue;
+        if (count + PieceMax <= TChessboard::MAX_GENERATED_MOVES) {
+            count += PieceMoves<W, false>(p, square, moves + count);
+            continue;
+        }
+        TMove local[PieceMax];
+        const int n = PieceMoves<W, false>(p, square, local);
+        if (count + n > TChessboard::MAX_GENERATED_MOVES)
+            throw ChessException(TOO_MANY_MOVES_MESSAGE);
+        for (int i = 0; i < n; ++i) {
+            moves[count].from = local[i].from;
+            moves[count].to = local[i].to;
+            moves[count].kind = local[i].kind;
+            ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 uint8_t TChessboard::GenerateWhitePieceMoves(uint8_t square, TMove* moves) const
@@ -363,32 +415,7 @@ int TChessboard::GenerateAllMoves(TMove* moves) const { return GenerateAllMovesO
 
 int TChessboard::GenerateAllMovesOf(bool white, TMove* moves) const
 {
-    // The largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a
-    // local buffer and copied only when all of it fits.
-    constexpr int PieceMax = 32;
-    int count = 0;
-    for (int square = 0; square < 64; ++square) {
-        const uint8_t code = m_board[square];
-        if (code == EMPTY || (code & (white ? WHITE : BLACK)) == 0)
-            continue;
-        if (count + PieceMax <= MAX_GENERATED_MOVES) {
-            count += white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), moves + count)
-                           : GenerateBlackPieceMoves(static_cast<uint8_t>(square), moves + count);
-            continue;
-        }
-        TMove local[PieceMax];
-        const int n = white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), local)
-                            : GenerateBlackPieceMoves(static_cast<uint8_t>(square), local);
-        if (count + n > MAX_GENERATED_MOVES)
-            throw ChessException(TOO_MANY_MOVES_MESSAGE);
-        for (int i = 0; i < n; ++i) {
-            moves[count].from = local[i].from;
-            moves[count].to = local[i].to;
-            moves[count].kind = local[i].kind;
-            ++count;
-        }
-    }
-    return count;
+    return white ? AllMovesOf<true>(*this, moves) : AllMovesOf<false>(*this, moves);
 }
 
 uint8_t TChessboard::GenerateWhiteRookMoves(uint8_t square, TMove* moves) const
