@@ -68,11 +68,38 @@ struct TSide {
 
 // The mover left `vacated` empty while its king was not in check: does an enemy line piece now see the king
 // through it? The walk runs from the king's neighbour towards the square and beyond to the first piece.
+// The same walk for a king field off the board (no king: NO_KING): the line is followed from where the king's
+// fields point, square by square, as the tables cannot index such a square.
+template <bool MoverIsWhite>
+[[gnu::noinline]] bool DoesVacatedSquareExposeMissingKing(const TChessboard& p, uint8_t vacated)
+{
+    using S = TSide<MoverIsWhite>;
+    const int kf = S::OwnKingFile(p), kr = S::OwnKingRank(p);
+    const int df = FileOf(vacated) - kf, dr = RankOf(vacated) - kr;
+    uint8_t bits;
+    if ((df == 0) != (dr == 0)) {
+        if (!S::EnemyHasStraight(p))
+            return false;
+        bits = S::ENEMY | STRAIGHT_BITS;
+    } else if (df != 0 && std::abs(df) == std::abs(dr)) {
+        if (!S::EnemyHasDiagonal(p))
+            return false;
+        bits = S::ENEMY | DIAGONAL_BITS;
+    } else {
+        return false;
+    }
+    const int first = board_lines::FirstPieceOnRay(p.m_board, kf, kr, Sign(df), Sign(dr));
+    return first >= 0 && HasBits(p.m_board[first], bits);
+}
+
 template <bool MoverIsWhite>
 [[gnu::always_inline]] inline bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
 {
     using S = TSide<MoverIsWhite>;
-    const int king = Square(S::OwnKingFile(p), S::OwnKingRank(p));
+    const int kf = S::OwnKingFile(p), kr = S::OwnKingRank(p);
+    if (static_cast<unsigned>(kf | kr) > 7) // NO_KING
+        return DoesVacatedSquareExposeMissingKing<MoverIsWhite>(p, vacated);
+    const int king = Square(kf, kr);
     const int direction = ray_tables::DirectionBetween(king, vacated);
     if (direction < 0)
         return false;

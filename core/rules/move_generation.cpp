@@ -40,8 +40,8 @@ using ray_tables::DirectionStep;
 using ray_tables::RayTables;
 
 // Direction indexes of ray_tables in the order the sliders walk them.
-constexpr int ROOK_DIRECTIONS[4] = {5, 4, 7, 6};   // up, down, right, left
-constexpr int BISHOP_DIRECTIONS[4] = {0, 1, 2, 3}; // up-right, up-left, down-right, down-left
+constexpr int ROOK_DIRECTIONS[4] = {4, 5, 6, 7};   // up, down, right, left
+constexpr int BISHOP_DIRECTIONS[4] = {0, 2, 3, 1}; // up-right, up-left, down-right, down-left
 
 // Walk one line from the square; every empty square, then the first occupied square when it holds an enemy piece.
 template <bool W, bool CapturesOnly>

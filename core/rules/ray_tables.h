@@ -6,14 +6,16 @@
 
 namespace ray_tables {
 
-// The eight directions, diagonals first and then straight lines, as square steps and as file and rank steps.
-inline constexpr int DirectionStep[8] = {9, 7, -7, -9, -8, 8, -1, 1};
-inline constexpr int DirectionFile[8] = {1, -1, 1, -1, 0, 0, -1, 1};
-inline constexpr int DirectionRank[8] = {1, 1, -1, -1, -1, 1, 0, 0};
+// The eight directions, diagonals first and then straight lines, each followed by its opposite, as square steps
+// and as file and rank steps: up-right, down-left, up-left, down-right, up, down, right, left.
+inline constexpr int DirectionStep[8] = {9, -9, 7, -7, 8, -8, 1, -1};
+inline constexpr int DirectionFile[8] = {1, -1, -1, 1, 0, 0, 1, -1};
+inline constexpr int DirectionRank[8] = {1, -1, 1, -1, 1, -1, 0, 0};
 constexpr int FIRST_STRAIGHT = 4; // directions 0-3 are diagonals, 4-7 straight lines
 constexpr int8_t NO_DIRECTION = -1;
 
 constexpr bool IsStraightDirection(int direction) { return direction >= FIRST_STRAIGHT; }
+constexpr int OppositeDirection(int direction) { return direction ^ 1; }
 
 // Bits of TRayTables::m_byRelation: how a piece on one square may attack another on an empty board.
 constexpr uint8_t REL_STRAIGHT = 1;    // same rank or file
