@@ -66,10 +66,8 @@ struct TSide {
     }
 };
 
-// The mover left `vacated` empty while its king was not in check: does an enemy line piece now see the king
-// through it? The walk runs from the king's neighbour towards the square and beyond to the first piece.
-// The same walk for a king field off the board (no king: NO_KING): the line is followed from where the king's
-// fields point, square by square, as the tables cannot index such a square.
+// DoesVacatedSquareExposeKing (below) for king fields off the board (no king: NO_KING): the line is followed
+// square by square from where the fields point, as the ray tables cannot index such a square.
 template <bool MoverIsWhite>
 [[gnu::noinline]] bool DoesVacatedSquareExposeMissingKing(const TChessboard& p, uint8_t vacated)
 {
@@ -92,6 +90,8 @@ template <bool MoverIsWhite>
     return first >= 0 && HasBits(p.m_board[first], bits);
 }
 
+// The mover left `vacated` empty while its king was not in check: does an enemy line piece now see the king
+// through it? The walk runs from the king's neighbour towards the square and beyond to the first piece.
 template <bool MoverIsWhite>
 [[gnu::always_inline]] inline bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
 {
@@ -148,15 +148,14 @@ inline void AddChecker(int8_t& checker, int square)
 }
 
 // The ray_tables relations along which a piece of the mover's colour may give check, by kind (0 to 31).
-template <bool MoverIsWhite>
 struct TDirectCheckRelations {
     uint8_t m_byByKind[32];
 };
 
 template <bool MoverIsWhite>
-constexpr TDirectCheckRelations<MoverIsWhite> BuildDirectCheckRelations()
+constexpr TDirectCheckRelations BuildDirectCheckRelations()
 {
-    TDirectCheckRelations<MoverIsWhite> table{};
+    TDirectCheckRelations table{};
     table.m_byByKind[KIND_ROOK] = ray_tables::REL_STRAIGHT;
     table.m_byByKind[KIND_BISHOP] = ray_tables::REL_DIAGONAL;
     table.m_byByKind[KIND_QUEEN] = ray_tables::REL_STRAIGHT | ray_tables::REL_DIAGONAL;
@@ -166,14 +165,14 @@ constexpr TDirectCheckRelations<MoverIsWhite> BuildDirectCheckRelations()
 }
 
 template <bool MoverIsWhite>
-inline constexpr TDirectCheckRelations<MoverIsWhite> DirectCheckRelations = BuildDirectCheckRelations<MoverIsWhite>();
+inline constexpr TDirectCheckRelations DirectCheckRelations = BuildDirectCheckRelations<MoverIsWhite>();
 
 // The checker field of the target king after the mover's move has been placed on the board: -1, the checking
 // piece's square, or 64 for a double check. `movingKind` is the kind of the piece that left `from`;
 // `castlingRook` the rook's new square of a castling move, else 255.
 template <bool MoverIsWhite>
-[[gnu::always_inline]] inline int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t movingKind, bool enPassant,
-                            uint8_t castlingRook)
+[[gnu::always_inline]] inline int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t movingKind,
+                                                          bool enPassant, uint8_t castlingRook)
 {
     using S = TSide<MoverIsWhite>;
     const int kf = S::TargetKingFile(p), kr = S::TargetKingRank(p);
@@ -189,8 +188,9 @@ template <bool MoverIsWhite>
     // Direct check by the piece now on the destination (castling: by the rook). Most destinations cannot see the
     // king even on an empty board; the switch below finds no checker for them.
     const uint8_t kind = p.m_board[to] & KIND_MASK;
+    const uint8_t relation = ray_tables::RayTables.m_byRelation[to][king];
     const bool mayCheck = enPassant || castlingRook != 255 ||
-                          (ray_tables::RayTables.m_byRelation[to][king] & DirectCheckRelations<MoverIsWhite>.m_byByKind[kind]) != 0;
+                          (relation & DirectCheckRelations<MoverIsWhite>.m_byByKind[kind]) != 0;
     switch (mayCheck ? kind : 0) {
     case KIND_ROOK:
         if (SeesKingAlong(p, to, king, true, false))

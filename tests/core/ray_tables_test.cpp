@@ -45,7 +45,8 @@ TEST(RayTablesTest, WalksAgreeWithSquareBySquareWalks)
             square = random() % 4 == 0 ? 0x42 : 0;
         for (int a = 0; a < 64; ++a)
             for (int d = 0; d < 8; ++d) {
-                const int expected = board_lines::FirstPieceOnRay(board, a % 8, a / 8, DirectionFile[d], DirectionRank[d]);
+                const int expected =
+                    board_lines::FirstPieceOnRay(board, a % 8, a / 8, DirectionFile[d], DirectionRank[d]);
                 ASSERT_EQ(FirstOccupied(board, a, d), expected) << a << " direction " << d;
             }
         for (int a = 0; a < 64; ++a)
