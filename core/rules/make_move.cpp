@@ -7,6 +7,7 @@
 //   MakeWhiteMoveForMateTest                the leaf mate tests: the search form's restrictions, legality and
 //                                           capture bookkeeping without the rules applied after the move;
 // and the passes at the White king and at the Black king (one template over the side).
+#include <bit>
 #include <cstdlib>
 
 #include "core/rules/board_lines.h"
@@ -96,10 +97,10 @@ template <bool MoverIsWhite>
 [[gnu::always_inline]] inline bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
 {
     using S = TSide<MoverIsWhite>;
-    const int kf = S::OwnKingFile(p), kr = S::OwnKingRank(p);
-    if (static_cast<unsigned>(kf | kr) > 7) // NO_KING
+    // The king fields are both on the board or both NO_KING (-1, giving a negative square).
+    const int king = S::OwnKingFile(p) + 8 * S::OwnKingRank(p);
+    if (static_cast<unsigned>(king) > 63)
         return DoesVacatedSquareExposeMissingKing<MoverIsWhite>(p, vacated);
-    const int king = Square(kf, kr);
     const int direction = ray_tables::DirectionBetween(king, vacated);
     if (direction < 0)
         return false;
@@ -176,9 +177,9 @@ template <bool MoverIsWhite>
 {
     using S = TSide<MoverIsWhite>;
     const int kf = S::TargetKingFile(p), kr = S::TargetKingRank(p);
-    if (kf < 0 || kr < 0)
+    const int king = kf + 8 * kr; // negative for NO_KING (both fields -1)
+    if (king < 0)
         return NOT_IN_CHECK;
-    const int king = Square(kf, kr);
     int8_t checker = NOT_IN_CHECK;
     const uint8_t to = move.to, from = move.from;
     const int tf = FileOf(to), tr = RankOf(to);
@@ -273,6 +274,15 @@ template <bool MoverIsWhite>
             AddChecker(checker, found);
     }
     return checker;
+}
+
+// The move as the position records it: the fourth byte holds the en-passant flag. Built as one word, read before
+// the caller's move gets its byte: a whole-move load of a move just written bytewise would have to wait for the
+// store to complete.
+inline TMove WithEnPassantFlag(const TMove& move, bool enPassant)
+{
+    static_assert(std::endian::native == std::endian::little, "the fourth byte of a move is the word's high byte");
+    return WordToMove((MoveToWord(move) & 0x00FFFFFFu) | (enPassant ? 1u << 24 : 0u));
 }
 
 // Castling rights from the rook's history: the root of the search holds the same piece in the corner as the
@@ -372,7 +382,8 @@ uint8_t MakeWhiteMoveImpl(TChessboard& p, TMove* move)
 
     // The en-passant flag goes into the caller's move before anything can refuse the move.
     const bool enPassant = movingKind == KIND_PAWN && p.m_board[to] == EMPTY && FileOf(from) != FileOf(to);
-    move->extra = enPassant ? 1 : 0;
+    const TMove made = WithEnPassantFlag(*move, enPassant);
+    move->extra = made.extra;
 
     if (p.m_byRestrictionMode & 3) {
         if (!p.PassesWhiteMoveRestrictions(*move, SEARCH))
@@ -480,15 +491,15 @@ uint8_t MakeWhiteMoveImpl(TChessboard& p, TMove* move)
         UpdateWrongBishopFlag(p, movingKind, to);
     }
 
-    p.m_lastMove = *move;
+    p.m_lastMove = made;
 
     if (p.m_wPliesLeft != 0)
-        p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, *move, movingKind, enPassant, castlingRook);
+        p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, made, movingKind, enPassant, castlingRook);
 
     --p.m_wPliesLeft;
 
     if constexpr (BOOKKEEPING) {
-        if (!p.ApplyWhiteMoveSearchRules(*move, captured, enPassant, SEARCH))
+        if (!p.ApplyWhiteMoveSearchRules(made, captured, enPassant, SEARCH))
             return 0;
         ResetPlyMoveIndex(p);
     }
@@ -530,7 +541,8 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
             p.m_board[Square(FileOf(to), RankOf(from))] = EMPTY;
         }
     }
-    move->extra = enPassant ? 1 : 0;
+    const TMove made = WithEnPassantFlag(*move, enPassant);
+    move->extra = made.extra;
 
     const uint8_t promotion = move->PromotionKind();
     if (promotion != 0) {
@@ -600,7 +612,7 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
         if (!legalityKnown && p.IsSquareAttackedByWhite(kf, kr))
             return 0;
         if (p.m_dwSpecialHeuristics & SH_KEYWHITEFIGURE)
-            p.ApplyKeyFigureTest(*move);
+            p.ApplyKeyFigureTest(made);
         if (move->kind & MOVE_MARK_CUT_TEST) {
             // The Black king escaped from the edge by a reply the cut test flagged.
             if (p.m_dwSpecialHeuristics & SH_KEEPKINGONTHEEDGE) {
@@ -636,8 +648,8 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
         }
     }
 
-    p.m_lastMove = *move;
-    p.m_chWhiteKingChecker = FindCheckerAfterMove<false>(p, *move, movingKind, enPassant, castlingRook);
+    p.m_lastMove = made;
+    p.m_chWhiteKingChecker = FindCheckerAfterMove<false>(p, made, movingKind, enPassant, castlingRook);
     --p.m_wPliesLeft;
 
     if (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {

@@ -1,6 +1,8 @@
 // Piece move generators: pseudo-legal moves per piece, captures-only forms, White pawn check evasions, castling,
 // en passant, and the line-leaving generators behind the discovered checks.
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move_output.h"
@@ -39,17 +41,14 @@ struct TSide {
 using ray_tables::DirectionStep;
 using ray_tables::RayTables;
 
-// Direction indexes of ray_tables in the order the sliders walk them.
-constexpr int ROOK_DIRECTIONS[4] = {4, 5, 6, 7};   // up, down, right, left
-constexpr int BISHOP_DIRECTIONS[4] = {0, 2, 3, 1}; // up-right, up-left, down-right, down-left
-
-// Walk one line from the square; every empty square, then the first occupied square when it holds an enemy piece.
-template <bool W, bool CapturesOnly>
-TMove* Slide(const uint8_t* board, int square, int direction, TMove* out)
+// Walk one line from the square in a direction of ray_tables; every empty square, then the first occupied square
+// when it holds an enemy piece.
+template <bool W, bool CapturesOnly, int Direction>
+TMove* Slide(const uint8_t* board, int square, TMove* out)
 {
-    const int step = DirectionStep[direction];
+    constexpr int step = DirectionStep[Direction];
     int target = square;
-    for (int n = RayTables.m_byLength[square][direction]; n > 0; --n) {
+    for (int n = RayTables.m_byLength[square][Direction]; n > 0; --n) {
         target += step;
         const uint8_t code = board[target];
         if (code == EMPTY) {
@@ -64,21 +63,27 @@ TMove* Slide(const uint8_t* board, int square, int direction, TMove* out)
     return out;
 }
 
+// Rook lines up, down, right, left (directions 4, 5, 6, 7 of ray_tables).
 template <bool W, bool CapturesOnly>
 uint8_t RookMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    for (int direction : ROOK_DIRECTIONS)
-        out = Slide<W, CapturesOnly>(p.m_board, square, direction, out);
+    out = Slide<W, CapturesOnly, 4>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 5>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 6>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 7>(p.m_board, square, out);
     return Count(moves, out);
 }
 
+// Bishop lines up-right, up-left, down-right, down-left (directions 0, 2, 3, 1 of ray_tables).
 template <bool W, bool CapturesOnly>
 uint8_t BishopMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    for (int direction : BISHOP_DIRECTIONS)
-        out = Slide<W, CapturesOnly>(p.m_board, square, direction, out);
+    out = Slide<W, CapturesOnly, 0>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 2>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 3>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 1>(p.m_board, square, out);
     return Count(moves, out);
 }
 
@@ -156,21 +161,25 @@ TMove* PawnPushes(const TChessboard& p, int file, int rank, TMove* out)
 }
 
 // Captures toward file-1, then file+1, each followed by the en-passant capture onto the same square. With
-// skipKingDiagonal, targets on a diagonal of the enemy king are left out.
-template <bool W>
-TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out, bool skipKingDiagonal)
+// SkipKingDiagonal, targets on a diagonal of the enemy king are left out.
+template <bool W, bool SkipKingDiagonal>
+TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out)
 {
     using S = TSide<W>;
     const int from = Square(file, rank);
     const int toRank = rank + S::RankStep;
-    const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
-    const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+    // En passant needs the pawn on its fifth rank and a previous move (CanTakeEnPassant tests the rest).
+    const bool enPassantRank = rank == S::EnPassantRank && p.m_pParent != nullptr;
     for (int side = -1; side <= 1; side += 2) {
         const int f = file + side;
         if (f < 0 || f > 7)
             continue;
-        if (skipKingDiagonal && std::abs(f - ekf) == std::abs(toRank - ekr))
-            continue;
+        if constexpr (SkipKingDiagonal) {
+            const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
+            const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+            if (std::abs(f - ekf) == std::abs(toRank - ekr))
+                continue;
+        }
         const int to = Square(f, toRank);
         if (p.m_board[to] & S::Enemy) {
             if (rank == S::PromotionFrom)
@@ -178,7 +187,7 @@ TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out, bool s
             else
                 out = Put(out, from, to);
         }
-        if (CanTakeEnPassant<W>(p, f, rank))
+        if (enPassantRank && CanTakeEnPassant<W>(p, f, rank))
             out = Put(out, from, to);
     }
     return out;
@@ -287,7 +296,10 @@ uint8_t PawnMovesOffKingLine(const TChessboard& p, int file, int rank, TMove* mo
     const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
     if (file != ekf)
         out = PawnPushes<W>(p, file, rank, out);
-    out = PawnCaptures<W>(p, file, rank, out, file != ekf && rank != ekr);
+    if (file != ekf && rank != ekr)
+        out = PawnCaptures<W, true>(p, file, rank, out);
+    else
+        out = PawnCaptures<W, false>(p, file, rank, out);
     return Count(moves, out);
 }
 
@@ -373,24 +385,30 @@ uint8_t WhitePawnEvasions(const TChessboard& p, int file, int rank, TMove* moves
 template <bool W>
 int AllMovesOf(const TChessboard& p, TMove* moves)
 {
+    static_assert(std::endian::native == std::endian::little, "a rank's first square is the word's low byte");
     constexpr int PieceMax = 32;
+    constexpr uint64_t OWN_BITS = 0x0101010101010101ull * TSide<W>::Own; // the side's colour bit in every byte
     int count = 0;
-    for (int square = 0; square < 64; ++square) {
-        if ((p.m_board[square] & TSide<W>::Own) == 0)
-            continue;
-        if (count + PieceMax <= TChessboard::MAX_GENERATED_MOVES) {
-            count += PieceMoves<W, false>(p, square, moves + count);
-            continue;
-        }
-        TMove local[PieceMax];
-        const int n = PieceMoves<W, false>(p, square, local);
-        if (count + n > TChessboard::MAX_GENERATED_MOVES)
-            throw ChessException(TOO_MANY_MOVES_MESSAGE);
-        for (int i = 0; i < n; ++i) {
-            moves[count].from = local[i].from;
-            moves[count].to = local[i].to;
-            moves[count].kind = local[i].kind;
-            ++count;
+    for (int rankStart = 0; rankStart < 64; rankStart += 8) {
+        uint64_t word;
+        std::memcpy(&word, p.m_board + rankStart, sizeof word);
+        // The side's pieces on this rank, visited from the a-file to the h-file.
+        for (uint64_t own = word & OWN_BITS; own != 0; own &= own - 1) {
+            const int square = rankStart + std::countr_zero(own) / 8;
+            if (count + PieceMax <= TChessboard::MAX_GENERATED_MOVES) {
+                count += PieceMoves<W, false>(p, square, moves + count);
+                continue;
+            }
+            TMove local[PieceMax];
+            const int n = PieceMoves<W, false>(p, square, local);
+            if (count + n > TChessboard::MAX_GENERATED_MOVES)
+                throw ChessException(TOO_MANY_MOVES_MESSAGE);
+            for (int i = 0; i < n; ++i) {
+                moves[count].from = local[i].from;
+                moves[count].to = local[i].to;
+                moves[count].kind = local[i].kind;
+                ++count;
+            }
         }
     }
     return count;
@@ -448,14 +466,14 @@ uint8_t TChessboard::GenerateWhitePawnMoves(int file, int rank, TMove* moves) co
     if (CheckerOf(*this, true) != NO_CHECK)
         return GenerateWhitePawnEvasions(file, rank, moves);
     TMove* out = PawnPushes<true>(*this, file, rank, moves);
-    out = PawnCaptures<true>(*this, file, rank, out, false);
+    out = PawnCaptures<true, false>(*this, file, rank, out);
     return Count(moves, out);
 }
 
 uint8_t TChessboard::GenerateBlackPawnMoves(int file, int rank, TMove* moves) const
 {
     TMove* out = PawnPushes<false>(*this, file, rank, moves);
-    out = PawnCaptures<false>(*this, file, rank, out, false);
+    out = PawnCaptures<false, false>(*this, file, rank, out);
     return Count(moves, out);
 }
 
@@ -489,7 +507,7 @@ uint8_t TChessboard::GenerateWhitePawnCaptures(int file, int rank, TMove* moves)
 {
     if (CheckerOf(*this, true) != NO_CHECK)
         return GenerateWhitePawnCaptureEvasions(file, rank, moves);
-    return Count(moves, PawnCaptures<true>(*this, file, rank, moves, false));
+    return Count(moves, PawnCaptures<true, false>(*this, file, rank, moves));
 }
 
 uint8_t TChessboard::GenerateWhitePawnEvasions(int file, int rank, TMove* moves) const
