@@ -442,24 +442,55 @@ uint8_t TChessboard::LonePawnVerdictAfterBlackKingMove() const
     return 0;
 }
 
-uint8_t TChessboard::ApplyEndgameVerdictsAfterBlackMove(uint8_t captured, bool minorPieceVerdict, bool verdicts)
+namespace {
+
+// SingleQueenSwitch has something to do only in these positions (its first test).
+bool MaySwitchToSingleQueen(const TChessboard& p)
 {
-    const TLastMoves moves = DescribeLastMoves(*this, captured);
+    const uint8_t* count = p.m_byPieceCount;
+    return p.m_wPliesLeft > 9 && p.m_bySolveKind == 1 && count[PC_WHITE_PAWNS] == 0 && count[PC_WHITE_ROOKS] == 0 &&
+           count[PC_WHITE_QUEENS] == 1 && p.m_pSearchContext != nullptr;
+}
+
+// The verdicts and the switch in full, kept out of line so that the common case below stays a short call.
+[[gnu::noinline]] uint8_t ApplyVerdictsAndSwitch(TChessboard& p, uint8_t captured, bool minorPieceVerdict,
+                                                 bool verdicts)
+{
+    const TLastMoves moves = DescribeLastMoves(p, captured);
     if (verdicts) {
-        const bool gate = (m_wStateFlags & (SF_MINOR_ENDING | SF_WRONG_BISHOP)) || moves.m_bBlackCaptured ||
+        const bool gate = (p.m_wStateFlags & (SF_MINOR_ENDING | SF_WRONG_BISHOP)) || moves.m_bBlackCaptured ||
                           moves.m_bWhitePromotedMinor;
         const TMaterialChange change{false, moves.m_bBlackCaptured || moves.m_bBlackPromoted,
-                                     moves.m_bBlackCaptured ? m_lastMove.to : uint8_t{255}};
+                                     moves.m_bBlackCaptured ? p.m_lastMove.to : uint8_t{255}};
         if (gate) {
-            if (minorPieceVerdict && MinorPieceVerdict(*this, moves) == 255)
+            if (minorPieceVerdict && MinorPieceVerdict(p, moves) == 255)
                 return 255;
-            if (WrongBishopVerdict(*this) == 255)
+            if (WrongBishopVerdict(p) == 255)
                 return 255;
-            UpdatePrecalculatedDataFlag(*this, change);
+            UpdatePrecalculatedDataFlag(p, change);
         } else if (moves.m_bBlackPromoted) {
-            UpdatePrecalculatedDataFlag(*this, change);
+            UpdatePrecalculatedDataFlag(p, change);
         }
     }
-    SingleQueenSwitch(*this, moves);
+    SingleQueenSwitch(p, moves);
     return 1;
+}
+
+} // namespace
+
+uint8_t TChessboard::ApplyEndgameVerdictsAfterBlackMove(uint8_t captured, bool minorPieceVerdict, bool verdicts)
+{
+    // Most moves neither change material nor meet a minor-piece or single-queen ending: nothing to do then.
+    if (!MaySwitchToSingleQueen(*this)) {
+        if (!verdicts)
+            return 1;
+        const bool blackCaptured = captured != EMPTY && m_lastMove.from != m_lastMove.to;
+        const bool blackPromoted = m_lastMove.PromotionKind() != 0;
+        const uint8_t whiteKind = m_pParent != nullptr ? m_pParent->m_lastMove.PromotionKind() : 0;
+        const bool whitePromotedMinor = whiteKind == KIND_BISHOP || whiteKind == KIND_KNIGHT;
+        if (!(m_wStateFlags & (SF_MINOR_ENDING | SF_WRONG_BISHOP)) && !blackCaptured && !whitePromotedMinor &&
+            !blackPromoted)
+            return 1;
+    }
+    return ApplyVerdictsAndSwitch(*this, captured, minorPieceVerdict, verdicts);
 }

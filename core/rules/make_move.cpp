@@ -7,17 +7,18 @@
 //   MakeWhiteMoveForMateTest                the leaf mate tests: the search form's restrictions, legality and
 //                                           capture bookkeeping without the rules applied after the move;
 // and the passes at the White king and at the Black king (one template over the side).
+#include <bit>
 #include <cstdlib>
 
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/pass_move.h"
+#include "core/rules/ray_tables.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 
 namespace {
 
-using board_lines::FirstPieceOnRay;
 using board_lines::Sign;
 
 enum TMakePolicy : uint8_t {
@@ -66,14 +67,14 @@ struct TSide {
     }
 };
 
-// The mover left `vacated` empty while its king was not in check: does an enemy line piece now see the king
-// through it? The walk runs from the king's neighbour towards the square and beyond to the first piece.
+// DoesVacatedSquareExposeKing (below) for king fields off the board (no king: NO_KING): the line is followed
+// square by square from where the fields point, as the ray tables cannot index such a square.
 template <bool MoverIsWhite>
-bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
+[[gnu::noinline]] bool DoesVacatedSquareExposeMissingKing(const TChessboard& p, uint8_t vacated)
 {
     using S = TSide<MoverIsWhite>;
-    int kf = S::OwnKingFile(p), kr = S::OwnKingRank(p);
-    int df = FileOf(vacated) - kf, dr = RankOf(vacated) - kr;
+    const int kf = S::OwnKingFile(p), kr = S::OwnKingRank(p);
+    const int df = FileOf(vacated) - kf, dr = RankOf(vacated) - kr;
     uint8_t bits;
     if ((df == 0) != (dr == 0)) {
         if (!S::EnemyHasStraight(p))
@@ -86,32 +87,57 @@ bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
     } else {
         return false;
     }
-    int first = FirstPieceOnRay(p.m_board, kf, kr, Sign(df), Sign(dr));
+    const int first = board_lines::FirstPieceOnRay(p.m_board, kf, kr, Sign(df), Sign(dr));
+    return first >= 0 && HasBits(p.m_board[first], bits);
+}
+
+// The mover left `vacated` empty while its king was not in check: does an enemy line piece now see the king
+// through it? The walk runs from the king's neighbour towards the square and beyond to the first piece.
+template <bool MoverIsWhite>
+[[gnu::always_inline]] inline bool DoesVacatedSquareExposeKing(const TChessboard& p, uint8_t vacated)
+{
+    using S = TSide<MoverIsWhite>;
+    // The king fields are both on the board or both NO_KING (-1, giving a negative square).
+    const int king = S::OwnKingFile(p) + 8 * S::OwnKingRank(p);
+    if (static_cast<unsigned>(king) > 63)
+        return DoesVacatedSquareExposeMissingKing<MoverIsWhite>(p, vacated);
+    const int direction = ray_tables::DirectionBetween(king, vacated);
+    if (direction < 0)
+        return false;
+    uint8_t bits;
+    if (ray_tables::IsStraightDirection(direction)) {
+        if (!S::EnemyHasStraight(p))
+            return false;
+        bits = S::ENEMY | STRAIGHT_BITS;
+    } else {
+        if (!S::EnemyHasDiagonal(p))
+            return false;
+        bits = S::ENEMY | DIAGONAL_BITS;
+    }
+    const int first = ray_tables::FirstOccupied(p.m_board, king, direction);
     return first >= 0 && HasBits(p.m_board[first], bits);
 }
 
 // The first piece on the line from the target king through `through` (exclusive of the king) when it is a
-// line piece of the mover of the given kind and does not stand on `excluded`; -1 otherwise.
-inline int LineCheckerThrough(const TChessboard& p, int kf, int kr, uint8_t through, uint8_t bits, uint8_t excluded)
+// line piece of the mover of the given kind and does not stand on `excluded`; -1 otherwise. `direction` is the
+// direction from the king to `through`.
+inline int LineCheckerThrough(const TChessboard& p, int king, int direction, uint8_t bits, uint8_t excluded)
 {
-    int first = FirstPieceOnRay(p.m_board, kf, kr, Sign(FileOf(through) - kf), Sign(RankOf(through) - kr));
+    const int first = ray_tables::FirstOccupied(p.m_board, king, direction);
     if (first < 0 || first == excluded || !HasBits(p.m_board[first], bits))
         return -1;
     return first;
 }
 
 // The piece on `square` sees the target king along a straight line (or diagonal) with nothing between.
-inline bool SeesKingAlong(const TChessboard& p, uint8_t square, int kf, int kr, bool straight, bool diagonal)
+inline bool SeesKingAlong(const TChessboard& p, uint8_t square, int king, bool straight, bool diagonal)
 {
-    int f = FileOf(square), r = RankOf(square);
-    int df = kf - f, dr = kr - r;
-    if (df == 0 && dr == 0)
+    const int direction = ray_tables::DirectionBetween(square, king);
+    if (direction < 0)
         return false;
-    bool isStraight = df == 0 || dr == 0;
-    bool isDiagonal = std::abs(df) == std::abs(dr);
-    if (!((straight && isStraight) || (diagonal && isDiagonal)))
+    if (!(ray_tables::IsStraightDirection(direction) ? straight : diagonal))
         return false;
-    return board_lines::IsPathEmpty(p.m_board, f, r, kf, kr);
+    return ray_tables::IsBetweenEmpty(p.m_board, square, king, direction);
 }
 
 inline void AddChecker(int8_t& checker, int square)
@@ -122,35 +148,61 @@ inline void AddChecker(int8_t& checker, int square)
         checker = DOUBLE_CHECK;
 }
 
+// The ray_tables relations along which a piece of the mover's colour may give check, by kind (0 to 31).
+struct TDirectCheckRelations {
+    uint8_t m_byByKind[32];
+};
+
+template <bool MoverIsWhite>
+constexpr TDirectCheckRelations BuildDirectCheckRelations()
+{
+    TDirectCheckRelations table{};
+    table.m_byByKind[KIND_ROOK] = ray_tables::REL_STRAIGHT;
+    table.m_byByKind[KIND_BISHOP] = ray_tables::REL_DIAGONAL;
+    table.m_byByKind[KIND_QUEEN] = ray_tables::REL_STRAIGHT | ray_tables::REL_DIAGONAL;
+    table.m_byByKind[KIND_KNIGHT] = ray_tables::REL_KNIGHT;
+    table.m_byByKind[KIND_PAWN] = MoverIsWhite ? ray_tables::REL_WHITE_PAWN : ray_tables::REL_BLACK_PAWN;
+    return table;
+}
+
+template <bool MoverIsWhite>
+inline constexpr TDirectCheckRelations DirectCheckRelations = BuildDirectCheckRelations<MoverIsWhite>();
+
 // The checker field of the target king after the mover's move has been placed on the board: -1, the checking
 // piece's square, or 64 for a double check. `movingKind` is the kind of the piece that left `from`;
 // `castlingRook` the rook's new square of a castling move, else 255.
 template <bool MoverIsWhite>
-int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t movingKind, bool enPassant,
-                            uint8_t castlingRook)
+[[gnu::always_inline]] inline int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t movingKind,
+                                                          bool enPassant, uint8_t castlingRook)
 {
     using S = TSide<MoverIsWhite>;
-    int kf = S::TargetKingFile(p), kr = S::TargetKingRank(p);
-    if (kf < 0 || kr < 0)
+    const int kf = S::TargetKingFile(p), kr = S::TargetKingRank(p);
+    const int king = kf + 8 * kr; // negative for NO_KING (both fields -1)
+    if (king < 0)
         return NOT_IN_CHECK;
     int8_t checker = NOT_IN_CHECK;
-    uint8_t to = move.to, from = move.from;
-    int tf = FileOf(to), tr = RankOf(to);
+    const uint8_t to = move.to, from = move.from;
+    const int tf = FileOf(to), tr = RankOf(to);
     constexpr uint8_t STRAIGHT = S::COLOUR | STRAIGHT_BITS;
     constexpr uint8_t DIAGONAL = S::COLOUR | DIAGONAL_BITS;
 
-    // Direct check by the piece now on the destination (castling: by the rook).
-    switch (p.m_board[to] & KIND_MASK) {
+    // Direct check by the piece now on the destination (castling: by the rook). Most destinations cannot see the
+    // king even on an empty board; the switch below finds no checker for them.
+    const uint8_t kind = p.m_board[to] & KIND_MASK;
+    const uint8_t relation = ray_tables::RayTables.m_byRelation[to][king];
+    const bool mayCheck = enPassant || castlingRook != 255 ||
+                          (relation & DirectCheckRelations<MoverIsWhite>.m_byByKind[kind]) != 0;
+    switch (mayCheck ? kind : 0) {
     case KIND_ROOK:
-        if (SeesKingAlong(p, to, kf, kr, true, false))
+        if (SeesKingAlong(p, to, king, true, false))
             checker = static_cast<int8_t>(to);
         break;
     case KIND_QUEEN:
-        if (SeesKingAlong(p, to, kf, kr, true, true))
+        if (SeesKingAlong(p, to, king, true, true))
             checker = static_cast<int8_t>(to);
         break;
     case KIND_BISHOP:
-        if (SeesKingAlong(p, to, kf, kr, false, true))
+        if (SeesKingAlong(p, to, king, false, true))
             checker = static_cast<int8_t>(to);
         break;
     case KIND_KNIGHT:
@@ -162,21 +214,23 @@ int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t mov
             checker = static_cast<int8_t>(to);
         } else if (enPassant) {
             // The captured pawn's square was vacated too.
-            uint8_t captured = Square(tf, RankOf(from));
-            int cf = FileOf(captured) - kf, cr = RankOf(captured) - kr;
-            if ((cf == 0) != (cr == 0)) {
-                int found = LineCheckerThrough(p, kf, kr, captured, STRAIGHT, to);
-                if (found >= 0)
-                    return static_cast<int8_t>(found); // the from square lies on the same line
-            } else if (cf != 0 && std::abs(cf) == std::abs(cr)) {
-                int found = LineCheckerThrough(p, kf, kr, captured, DIAGONAL, to);
-                if (found >= 0)
-                    checker = static_cast<int8_t>(found);
+            const uint8_t captured = Square(tf, RankOf(from));
+            const int direction = ray_tables::DirectionBetween(king, captured);
+            if (direction >= 0) {
+                if (ray_tables::IsStraightDirection(direction)) {
+                    const int found = LineCheckerThrough(p, king, direction, STRAIGHT, to);
+                    if (found >= 0)
+                        return static_cast<int8_t>(found); // the from square lies on the same line
+                } else {
+                    const int found = LineCheckerThrough(p, king, direction, DIAGONAL, to);
+                    if (found >= 0)
+                        checker = static_cast<int8_t>(found);
+                }
             }
         }
         break;
     case KIND_KING:
-        if (castlingRook != 255 && SeesKingAlong(p, castlingRook, kf, kr, true, false))
+        if (castlingRook != 255 && SeesKingAlong(p, castlingRook, king, true, false))
             checker = static_cast<int8_t>(castlingRook);
         break;
     default:
@@ -184,39 +238,51 @@ int8_t FindCheckerAfterMove(const TChessboard& p, const TMove& move, uint8_t mov
     }
 
     // Discovered check through the from square.
-    int ff = FileOf(from), fr = RankOf(from);
-    int df = ff - kf, dr = fr - kr;                                        // king -> from
-    bool sameSigns = Sign(ff - tf) == Sign(df) && Sign(fr - tr) == Sign(dr); // destination -> from
-    bool fromOnEdge = ff == 0 || ff == 7 || fr == 0 || fr == 7;
-    if ((df == 0) != (dr == 0)) {
+    const int direction = ray_tables::DirectionBetween(king, from); // king -> from
+    if (direction < 0)
+        return checker;
+    const int ff = FileOf(from), fr = RankOf(from);
+    const int df = ff - kf, dr = fr - kr;
+    const bool sameSigns = Sign(ff - tf) == Sign(df) && Sign(fr - tr) == Sign(dr); // destination -> from
+    const bool fromOnEdge = ff == 0 || ff == 7 || fr == 0 || fr == 7;
+    if (ray_tables::IsStraightDirection(direction)) {
         if (!S::OwnHasStraight(p))
             return checker;
         if (fromOnEdge) {
-            bool kingOnEdge = kf == 0 || kf == 7 || kr == 0 || kr == 7;
+            const bool kingOnEdge = kf == 0 || kf == 7 || kr == 0 || kr == 7;
             if (!kingOnEdge)
                 return checker;
-            bool alongEdge = (df == 0 && (ff == 0 || ff == 7)) || (dr == 0 && (fr == 0 || fr == 7));
+            const bool alongEdge = (df == 0 && (ff == 0 || ff == 7)) || (dr == 0 && (fr == 0 || fr == 7));
             if (!alongEdge)
                 return checker;
-            bool movedAlongEdge = (ff == tf && (ff == 0 || ff == 7)) || (fr == tr && (fr == 0 || fr == 7));
+            const bool movedAlongEdge = (ff == tf && (ff == 0 || ff == 7)) || (fr == tr && (fr == 0 || fr == 7));
             if (movedAlongEdge)
                 return checker;
         }
         if (sameSigns)
             return checker;
-        int found = LineCheckerThrough(p, kf, kr, from, STRAIGHT, to);
+        const int found = LineCheckerThrough(p, king, direction, STRAIGHT, to);
         if (found >= 0)
             AddChecker(checker, found);
-    } else if (df != 0 && std::abs(df) == std::abs(dr)) {
+    } else {
         if (!S::OwnHasDiagonal(p) || fromOnEdge)
             return checker;
         if (sameSigns && movingKind != KIND_KNIGHT)
             return checker;
-        int found = LineCheckerThrough(p, kf, kr, from, DIAGONAL, to);
+        const int found = LineCheckerThrough(p, king, direction, DIAGONAL, to);
         if (found >= 0)
             AddChecker(checker, found);
     }
     return checker;
+}
+
+// The move as the position records it: the fourth byte holds the en-passant flag. Built as one word, read before
+// the caller's move gets its byte: a whole-move load of a move just written bytewise would have to wait for the
+// store to complete.
+inline TMove WithEnPassantFlag(const TMove& move, bool enPassant)
+{
+    static_assert(std::endian::native == std::endian::little, "the fourth byte of a move is the word's high byte");
+    return WordToMove((MoveToWord(move) & 0x00FFFFFFu) | (enPassant ? 1u << 24 : 0u));
 }
 
 // Castling rights from the rook's history: the root of the search holds the same piece in the corner as the
@@ -316,7 +382,8 @@ uint8_t MakeWhiteMoveImpl(TChessboard& p, TMove* move)
 
     // The en-passant flag goes into the caller's move before anything can refuse the move.
     const bool enPassant = movingKind == KIND_PAWN && p.m_board[to] == EMPTY && FileOf(from) != FileOf(to);
-    move->extra = enPassant ? 1 : 0;
+    const TMove made = WithEnPassantFlag(*move, enPassant);
+    move->extra = made.extra;
 
     if (p.m_byRestrictionMode & 3) {
         if (!p.PassesWhiteMoveRestrictions(*move, SEARCH))
@@ -424,15 +491,15 @@ uint8_t MakeWhiteMoveImpl(TChessboard& p, TMove* move)
         UpdateWrongBishopFlag(p, movingKind, to);
     }
 
-    p.m_lastMove = *move;
+    p.m_lastMove = made;
 
     if (p.m_wPliesLeft != 0)
-        p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, *move, movingKind, enPassant, castlingRook);
+        p.m_chBlackKingChecker = FindCheckerAfterMove<true>(p, made, movingKind, enPassant, castlingRook);
 
     --p.m_wPliesLeft;
 
     if constexpr (BOOKKEEPING) {
-        if (!p.ApplyWhiteMoveSearchRules(*move, captured, enPassant, SEARCH))
+        if (!p.ApplyWhiteMoveSearchRules(made, captured, enPassant, SEARCH))
             return 0;
         ResetPlyMoveIndex(p);
     }
@@ -474,7 +541,8 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
             p.m_board[Square(FileOf(to), RankOf(from))] = EMPTY;
         }
     }
-    move->extra = enPassant ? 1 : 0;
+    const TMove made = WithEnPassantFlag(*move, enPassant);
+    move->extra = made.extra;
 
     const uint8_t promotion = move->PromotionKind();
     if (promotion != 0) {
@@ -544,7 +612,7 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
         if (!legalityKnown && p.IsSquareAttackedByWhite(kf, kr))
             return 0;
         if (p.m_dwSpecialHeuristics & SH_KEYWHITEFIGURE)
-            p.ApplyKeyFigureTest(*move);
+            p.ApplyKeyFigureTest(made);
         if (move->kind & MOVE_MARK_CUT_TEST) {
             // The Black king escaped from the edge by a reply the cut test flagged.
             if (p.m_dwSpecialHeuristics & SH_KEEPKINGONTHEEDGE) {
@@ -580,8 +648,8 @@ uint8_t MakeBlackMoveImpl(TChessboard& p, TMove* move, bool legalityKnown)
         }
     }
 
-    p.m_lastMove = *move;
-    p.m_chWhiteKingChecker = FindCheckerAfterMove<false>(p, *move, movingKind, enPassant, castlingRook);
+    p.m_lastMove = made;
+    p.m_chWhiteKingChecker = FindCheckerAfterMove<false>(p, made, movingKind, enPassant, castlingRook);
     --p.m_wPliesLeft;
 
     if (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {

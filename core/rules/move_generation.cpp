@@ -1,9 +1,12 @@
 // Piece move generators: pseudo-legal moves per piece, captures-only forms, White pawn check evasions, castling,
 // en passant, and the line-leaving generators behind the discovered checks.
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move_output.h"
+#include "core/rules/ray_tables.h"
 #include "core/rules/search_context.h"
 
 namespace {
@@ -35,14 +38,18 @@ struct TSide {
     static constexpr int HomeRank = W ? 0 : 7;
 };
 
-// Walk one line from the square; every empty square, then the first occupied square when it holds an enemy piece.
-template <bool W, bool CapturesOnly>
-TMove* Slide(const uint8_t* board, int square, int fileStep, int rankStep, TMove* out)
+using ray_tables::DirectionStep;
+using ray_tables::RayTables;
+
+// Walk one line from the square in a direction of ray_tables; every empty square, then the first occupied square
+// when it holds an enemy piece.
+template <bool W, bool CapturesOnly, int Direction>
+TMove* Slide(const uint8_t* board, int square, TMove* out)
 {
-    int f = FileOf(static_cast<uint8_t>(square)) + fileStep;
-    int r = RankOf(static_cast<uint8_t>(square)) + rankStep;
-    for (; IsOnBoard(f, r); f += fileStep, r += rankStep) {
-        const uint8_t target = Square(f, r);
+    constexpr int step = DirectionStep[Direction];
+    int target = square;
+    for (int n = RayTables.m_byLength[square][Direction]; n > 0; --n) {
+        target += step;
         const uint8_t code = board[target];
         if (code == EMPTY) {
             if constexpr (!CapturesOnly)
@@ -56,44 +63,66 @@ TMove* Slide(const uint8_t* board, int square, int fileStep, int rankStep, TMove
     return out;
 }
 
+// Rook lines up, down, right, left (directions 4, 5, 6, 7 of ray_tables).
 template <bool W, bool CapturesOnly>
 uint8_t RookMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    out = Slide<W, CapturesOnly>(p.m_board, square, 0, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 0, -1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 0, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 0, out);
+    out = Slide<W, CapturesOnly, 4>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 5>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 6>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 7>(p.m_board, square, out);
     return Count(moves, out);
 }
 
+// Bishop lines up-right, up-left, down-right, down-left (directions 0, 2, 3, 1 of ray_tables).
 template <bool W, bool CapturesOnly>
 uint8_t BishopMoves(const TChessboard& p, int square, TMove* moves)
 {
     TMove* out = moves;
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, 1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, 1, -1, out);
-    out = Slide<W, CapturesOnly>(p.m_board, square, -1, -1, out);
+    out = Slide<W, CapturesOnly, 0>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 2>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 3>(p.m_board, square, out);
+    out = Slide<W, CapturesOnly, 1>(p.m_board, square, out);
     return Count(moves, out);
+}
+
+// The on-board targets of a step pattern from every square, in the pattern's order: m_byTarget[s][0..count).
+struct TStepTargets {
+    uint8_t m_byTarget[64][8];
+    uint8_t m_byCount[64];
+};
+
+constexpr TStepTargets BuildStepTargets(const int (&fileSteps)[8], const int (&rankSteps)[8])
+{
+    TStepTargets table{};
+    for (int s = 0; s < 64; ++s) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int f = s % 8 + fileSteps[i], r = s / 8 + rankSteps[i];
+            if (IsOnBoard(f, r))
+                table.m_byTarget[s][n++] = Square(f, r);
+        }
+        table.m_byCount[s] = static_cast<uint8_t>(n);
+    }
+    return table;
 }
 
 // Jumps in the order -17, +15, -10, +6, -15, +17, -6, +10.
 constexpr int KnightStepFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
 constexpr int KnightStepRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+constexpr TStepTargets KnightTargets = BuildStepTargets(KnightStepFile, KnightStepRank);
 
 template <bool W, bool CapturesOnly>
 uint8_t KnightMoves(const TChessboard& p, int file, int rank, TMove* moves)
 {
     TMove* out = moves;
     const int from = Square(file, rank);
-    for (int i = 0; i < 8; ++i) {
-        const int f = file + KnightStepFile[i], r = rank + KnightStepRank[i];
-        if (!IsOnBoard(f, r))
-            continue;
-        const uint8_t code = p.m_board[Square(f, r)];
+    const uint8_t* targets = KnightTargets.m_byTarget[from];
+    for (int i = 0, n = KnightTargets.m_byCount[from]; i < n; ++i) {
+        const uint8_t code = p.m_board[targets[i]];
         if (CapturesOnly ? (code & TSide<W>::Enemy) != 0 : (code & TSide<W>::Own) == 0)
-            out = Put(out, from, Square(f, r));
+            out = Put(out, from, targets[i]);
     }
     return Count(moves, out);
 }
@@ -101,6 +130,7 @@ uint8_t KnightMoves(const TChessboard& p, int file, int rank, TMove* moves)
 // King steps in the order down, down-left, down-right, up, up-left, up-right, left, right.
 constexpr int KingStepFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int KingStepRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+constexpr TStepTargets KingTargets = BuildStepTargets(KingStepFile, KingStepRank);
 
 // The enemy pawn beside the pawn on `file` has just made its double step (the position has a parent).
 template <bool W>
@@ -131,21 +161,25 @@ TMove* PawnPushes(const TChessboard& p, int file, int rank, TMove* out)
 }
 
 // Captures toward file-1, then file+1, each followed by the en-passant capture onto the same square. With
-// skipKingDiagonal, targets on a diagonal of the enemy king are left out.
-template <bool W>
-TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out, bool skipKingDiagonal)
+// SkipKingDiagonal, targets on a diagonal of the enemy king are left out.
+template <bool W, bool SkipKingDiagonal>
+TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out)
 {
     using S = TSide<W>;
     const int from = Square(file, rank);
     const int toRank = rank + S::RankStep;
-    const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
-    const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+    // En passant needs the pawn on its fifth rank and a previous move (CanTakeEnPassant tests the rest).
+    const bool enPassantRank = rank == S::EnPassantRank && p.m_pParent != nullptr;
     for (int side = -1; side <= 1; side += 2) {
         const int f = file + side;
         if (f < 0 || f > 7)
             continue;
-        if (skipKingDiagonal && std::abs(f - ekf) == std::abs(toRank - ekr))
-            continue;
+        if constexpr (SkipKingDiagonal) {
+            const int ekf = W ? p.m_byBlackKingFile : p.m_byWhiteKingFile;
+            const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
+            if (std::abs(f - ekf) == std::abs(toRank - ekr))
+                continue;
+        }
         const int to = Square(f, toRank);
         if (p.m_board[to] & S::Enemy) {
             if (rank == S::PromotionFrom)
@@ -153,7 +187,7 @@ TMove* PawnCaptures(const TChessboard& p, int file, int rank, TMove* out, bool s
             else
                 out = Put(out, from, to);
         }
-        if (CanTakeEnPassant<W>(p, f, rank))
+        if (enPassantRank && CanTakeEnPassant<W>(p, f, rank))
             out = Put(out, from, to);
     }
     return out;
@@ -208,13 +242,11 @@ uint8_t KingMoves(const TChessboard& p, int file, int rank, TMove* moves)
     using S = TSide<W>;
     TMove* out = moves;
     const int from = Square(file, rank);
-    for (int i = 0; i < 8; ++i) {
-        const int f = file + KingStepFile[i], r = rank + KingStepRank[i];
-        if (!IsOnBoard(f, r))
-            continue;
-        const uint8_t code = p.m_board[Square(f, r)];
+    const uint8_t* targets = KingTargets.m_byTarget[from];
+    for (int i = 0, n = KingTargets.m_byCount[from]; i < n; ++i) {
+        const uint8_t code = p.m_board[targets[i]];
         if (CapturesOnly ? (code & S::Enemy) != 0 : (code & S::Own) == 0)
-            out = Put(out, from, Square(f, r));
+            out = Put(out, from, targets[i]);
     }
     if constexpr (!CapturesOnly)
         if (from == 8 * S::HomeRank + 4)
@@ -264,7 +296,10 @@ uint8_t PawnMovesOffKingLine(const TChessboard& p, int file, int rank, TMove* mo
     const int ekr = W ? p.m_byBlackKingRank : p.m_byWhiteKingRank;
     if (file != ekf)
         out = PawnPushes<W>(p, file, rank, out);
-    out = PawnCaptures<W>(p, file, rank, out, file != ekf && rank != ekr);
+    if (file != ekf && rank != ekr)
+        out = PawnCaptures<W, true>(p, file, rank, out);
+    else
+        out = PawnCaptures<W, false>(p, file, rank, out);
     return Count(moves, out);
 }
 
@@ -344,6 +379,41 @@ uint8_t WhitePawnEvasions(const TChessboard& p, int file, int rank, TMove* moves
     return Count(moves, out);
 }
 
+// Every pseudo-legal move of one side, pieces visited a1..h8, into an array of MAX_GENERATED_MOVES moves. The
+// largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a local
+// buffer and copied only when all of it fits.
+template <bool W>
+int AllMovesOf(const TChessboard& p, TMove* moves)
+{
+    static_assert(std::endian::native == std::endian::little, "a rank's first square is the word's low byte");
+    constexpr int PieceMax = 32;
+    constexpr uint64_t OWN_BITS = 0x0101010101010101ull * TSide<W>::Own; // the side's colour bit in every byte
+    int count = 0;
+    for (int rankStart = 0; rankStart < 64; rankStart += 8) {
+        uint64_t word;
+        std::memcpy(&word, p.m_board + rankStart, sizeof word);
+        // The side's pieces on this rank, visited from the a-file to the h-file.
+        for (uint64_t own = word & OWN_BITS; own != 0; own &= own - 1) {
+            const int square = rankStart + std::countr_zero(own) / 8;
+            if (count + PieceMax <= TChessboard::MAX_GENERATED_MOVES) {
+                count += PieceMoves<W, false>(p, square, moves + count);
+                continue;
+            }
+            TMove local[PieceMax];
+            const int n = PieceMoves<W, false>(p, square, local);
+            if (count + n > TChessboard::MAX_GENERATED_MOVES)
+                throw ChessException(TOO_MANY_MOVES_MESSAGE);
+            for (int i = 0; i < n; ++i) {
+                moves[count].from = local[i].from;
+                moves[count].to = local[i].to;
+                moves[count].kind = local[i].kind;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 uint8_t TChessboard::GenerateWhitePieceMoves(uint8_t square, TMove* moves) const
@@ -363,32 +433,7 @@ int TChessboard::GenerateAllMoves(TMove* moves) const { return GenerateAllMovesO
 
 int TChessboard::GenerateAllMovesOf(bool white, TMove* moves) const
 {
-    // The largest single piece list is a queen's 27 moves; near the end of the array a piece is generated into a
-    // local buffer and copied only when all of it fits.
-    constexpr int PieceMax = 32;
-    int count = 0;
-    for (int square = 0; square < 64; ++square) {
-        const uint8_t code = m_board[square];
-        if (code == EMPTY || (code & (white ? WHITE : BLACK)) == 0)
-            continue;
-        if (count + PieceMax <= MAX_GENERATED_MOVES) {
-            count += white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), moves + count)
-                           : GenerateBlackPieceMoves(static_cast<uint8_t>(square), moves + count);
-            continue;
-        }
-        TMove local[PieceMax];
-        const int n = white ? GenerateWhitePieceMoves(static_cast<uint8_t>(square), local)
-                            : GenerateBlackPieceMoves(static_cast<uint8_t>(square), local);
-        if (count + n > MAX_GENERATED_MOVES)
-            throw ChessException(TOO_MANY_MOVES_MESSAGE);
-        for (int i = 0; i < n; ++i) {
-            moves[count].from = local[i].from;
-            moves[count].to = local[i].to;
-            moves[count].kind = local[i].kind;
-            ++count;
-        }
-    }
-    return count;
+    return white ? AllMovesOf<true>(*this, moves) : AllMovesOf<false>(*this, moves);
 }
 
 uint8_t TChessboard::GenerateWhiteRookMoves(uint8_t square, TMove* moves) const
@@ -421,14 +466,14 @@ uint8_t TChessboard::GenerateWhitePawnMoves(int file, int rank, TMove* moves) co
     if (CheckerOf(*this, true) != NO_CHECK)
         return GenerateWhitePawnEvasions(file, rank, moves);
     TMove* out = PawnPushes<true>(*this, file, rank, moves);
-    out = PawnCaptures<true>(*this, file, rank, out, false);
+    out = PawnCaptures<true, false>(*this, file, rank, out);
     return Count(moves, out);
 }
 
 uint8_t TChessboard::GenerateBlackPawnMoves(int file, int rank, TMove* moves) const
 {
     TMove* out = PawnPushes<false>(*this, file, rank, moves);
-    out = PawnCaptures<false>(*this, file, rank, out, false);
+    out = PawnCaptures<false, false>(*this, file, rank, out);
     return Count(moves, out);
 }
 
@@ -462,7 +507,7 @@ uint8_t TChessboard::GenerateWhitePawnCaptures(int file, int rank, TMove* moves)
 {
     if (CheckerOf(*this, true) != NO_CHECK)
         return GenerateWhitePawnCaptureEvasions(file, rank, moves);
-    return Count(moves, PawnCaptures<true>(*this, file, rank, moves, false));
+    return Count(moves, PawnCaptures<true, false>(*this, file, rank, moves));
 }
 
 uint8_t TChessboard::GenerateWhitePawnEvasions(int file, int rank, TMove* moves) const

@@ -1,6 +1,7 @@
 // Pin tests: whether a square shields its king from an enemy line piece.
 #include "core/rules/board_lines.h"
 #include "core/rules/chessboard.h"
+#include "core/rules/ray_tables.h"
 
 using namespace board_lines;
 
@@ -10,10 +11,38 @@ namespace {
 // the first piece beyond it, away from the king, is an enemy line piece of the line's kind. With UseCounters a
 // line kind that the enemy does not have is skipped without a walk.
 template <bool WhiteKing, bool UseCounters>
+bool IsPinnedImpl(const TChessboard& p, int file, int rank);
+
+// The same test along the ray tables when the king and the square are both on the board.
+template <bool WhiteKing, bool UseCounters>
+bool IsPinnedOnBoard(const TChessboard& p, int square, int king)
+{
+    const int toKing = ray_tables::DirectionBetween(square, king);
+    if (toKing < 0)
+        return false;
+    if (!ray_tables::IsBetweenEmpty(p.m_board, square, king, toKing))
+        return false;
+    const bool diagonal = !ray_tables::IsStraightDirection(toKing);
+    constexpr uint8_t enemy = WhiteKing ? BLACK : WHITE;
+    const uint8_t mask = enemy | (diagonal ? KIND_BISHOP : KIND_ROOK);
+    if constexpr (UseCounters) {
+        constexpr int side = WhiteKing ? 1 : 0; // the enemy's counters
+        int lineKind = diagonal ? p.m_byPieceCount[PC_WHITE_BISHOPS + side] : p.m_byPieceCount[PC_WHITE_ROOKS + side];
+        if (lineKind + p.m_byPieceCount[PC_WHITE_QUEENS + side] == 0)
+            return false;
+    }
+    const int beyond = ray_tables::FirstOccupied(p.m_board, square, ray_tables::OppositeDirection(toKing));
+    return beyond >= 0 && (p.m_board[beyond] & mask) == mask;
+}
+
+template <bool WhiteKing, bool UseCounters>
 bool IsPinnedImpl(const TChessboard& p, int file, int rank)
 {
     const int kf = WhiteKing ? p.m_byWhiteKingFile : p.m_byBlackKingFile;
     const int kr = WhiteKing ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
+    if (IsOnBoard(kf, kr) && IsOnBoard(file, rank))
+        return IsPinnedOnBoard<WhiteKing, UseCounters>(p, Square(file, rank), Square(kf, kr));
+    // A king field off the board (no king): follow the lines square by square from where the fields point.
     if (!AreAligned(kf, kr, file, rank))
         return false;
     if (!IsPathEmpty(p.m_board, file, rank, kf, kr))
