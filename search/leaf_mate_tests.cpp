@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/rules/board_lines.h"
+#include "core/rules/board_masks.h"
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
 #include "search/checking_scan.h"
@@ -43,17 +44,106 @@ inline bool IsWhiteLinePieceBeyond(const TChessboard& p, int kf, int kr, uint8_t
     return first >= 0 && HasBits(p.m_board[first], bits);
 }
 
-// The candidate test of the mate-in-one scan: a copy-make test of each move record, quiet rook, bishop and
-// knight checks tested in place.
-template <bool Store>
-struct TMateInOneTest {
-    static constexpr bool PIECE_MOVES_IN_PLACE = true;
-    static bool TestMove(TChessboard& p, TMove move) { return IsMatingWhiteMoveRecord<Store>(p, move); }
-    template <uint8_t Kind>
-    static bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
+// The Black king's flight squares that White does not attack now, and the test whether a move can cover them
+// all. After a White move (not a king move, castling or en passant) a square can come under attack only from the
+// moved piece on its new square or from a line piece whose line to the square ran through the vacated square;
+// a move that covers none of those ways some square that is free now leaves the king a flight, so it cannot
+// mate. Unused under the move-restriction modes, whose maker may change the position further.
+class TFlightCover {
+public:
+    explicit TFlightCover(const TBoardMasks& masks) : m_masks(masks) {}
+
+    // True when the move (promotion kind or 0) certainly leaves the Black king a flight square.
+    bool LeavesFlight(const TChessboard& p, uint8_t from, uint8_t to, uint8_t promotion)
     {
-        return IsMatingWhitePieceMoveInPlace<Store, Kind>(p, f, r, tf, tr);
+        if (!m_bReady)
+            Prepare(p);
+        if (m_qwFree == 0)
+            return false;
+        const uint8_t* board = p.m_board;
+        uint8_t kind = board[from] & KIND_MASK;
+        if (kind == KIND_KING || (kind == KIND_PAWN && board[to] == EMPTY && FileOf(from) != FileOf(to)))
+            return false;
+        if (promotion != 0)
+            kind = promotion;
+        const TSquareMasks& t = SquareMasks;
+        const uint64_t occupied = m_qwOccupied & ~SquareBit(from);
+        uint64_t open = m_qwFree;
+        switch (kind) {
+        case KIND_PAWN: open &= ~t.m_qwWhitePawnAttacks[to]; break;
+        case KIND_KNIGHT: open &= ~t.m_qwKnight[to]; break;
+        default: {
+            uint64_t lines = 0;
+            if (kind & KIND_BISHOP)
+                lines |= t.m_qwDiagonals[to];
+            if (kind & KIND_ROOK)
+                lines |= t.m_qwStraights[to];
+            for (uint64_t reached = open & lines; reached != 0; reached &= reached - 1) {
+                const int square = LowestSquare(reached);
+                if ((t.m_qwBetween[to][square] & occupied) == 0)
+                    open &= ~SquareBit(square);
+            }
+            break;
+        }
+        }
+        for (; open != 0; open &= open - 1) {
+            const int square = LowestSquare(open);
+            const uint8_t direction = t.m_byDirection[square][from];
+            if (direction == NO_DIRECTION)
+                return true;
+            const uint64_t hit = t.m_qwRay[square][direction] & occupied;
+            if (hit == 0)
+                return true;
+            const int first = SquareStep[direction] > 0 ? LowestSquare(hit) : 63 - __builtin_clzll(hit);
+            const uint64_t sliders =
+                IsDiagonalDirection(direction) ? m_masks.m_qwWhiteDiagonal : m_masks.m_qwWhiteStraight;
+            if ((sliders & SquareBit(first)) == 0)
+                return true;
+        }
+        return false;
     }
+
+private:
+    bool m_bReady = false;
+    uint64_t m_qwFree = 0;
+    uint64_t m_qwOccupied = 0; // the Black king lifted
+    const TBoardMasks& m_masks;
+
+    void Prepare(const TChessboard& p)
+    {
+        m_bReady = true;
+        if ((p.m_byRestrictionMode & 3) != 0 || p.m_byBlackKingFile < 0)
+            return;
+        const int king = p.BlackKingSquare();
+        m_qwOccupied = m_masks.m_qwOccupied & ~SquareBit(king);
+        const int whiteKing = p.m_byWhiteKingFile >= 0 ? p.WhiteKingSquare() : 64;
+        for (uint64_t flights = SquareMasks.m_qwKing[king] & ~m_masks.m_qwBlack; flights != 0; flights &= flights - 1)
+            if (!m_masks.IsAttackedByWhite(LowestSquare(flights), whiteKing, m_qwOccupied))
+                m_qwFree |= SquareBit(LowestSquare(flights));
+    }
+};
+
+// The candidate test of the mate-in-one scan: a copy-make test of each move record, quiet rook, bishop and
+// knight checks tested in place; a move that leaves a flight square free is refused before it is made.
+template <bool Store>
+class TMateInOneTest {
+public:
+    static constexpr bool PIECE_MOVES_IN_PLACE = true;
+    TMateInOneTest(const TChessboard&, const TBoardMasks& masks) : m_cover(masks) {}
+    bool TestMove(TChessboard& p, TMove move)
+    {
+        return !m_cover.LeavesFlight(p, move.from, move.to, move.PromotionKind()) &&
+               IsMatingWhiteMoveRecord<Store>(p, move);
+    }
+    template <uint8_t Kind>
+    bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
+    {
+        return !m_cover.LeavesFlight(p, Square(f, r), Square(tf, tr), 0) &&
+               IsMatingWhitePieceMoveInPlace<Store, Kind>(p, f, r, tf, tr);
+    }
+
+private:
+    TFlightCover m_cover;
 };
 
 } // namespace

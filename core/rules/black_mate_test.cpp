@@ -2,6 +2,7 @@
 // the White king has a flight square.
 #include <cstdlib>
 
+#include "core/rules/board_masks.h"
 #include "core/rules/chessboard.h"
 
 namespace {
@@ -30,17 +31,16 @@ bool TChessboard::HasBlackLegalEvasion()
 
     // King steps; the king is lifted when a line piece could attack through its square.
     const bool lift = doubleCheck || (m_board[c] & (KIND_BISHOP | KIND_ROOK)) != 0;
+    TBoardMasks masks(m_board);
     if (lift)
-        m_board[kingSquare] = EMPTY;
+        masks.Lift(kingSquare);
+    const int whiteKing = m_byWhiteKingFile >= 0 ? Square(m_byWhiteKingFile, m_byWhiteKingRank) : 64;
     bool legal = false;
-    for (int i = 0; i < 8 && !legal; ++i) {
-        const int f = kf + StepFile[i], r = kr + StepRank[i];
-        if (!IsOnBoard(f, r) || (m_board[Square(f, r)] & BLACK))
-            continue;
-        legal = !IsSquareAttackedByWhite(f, r);
-    }
-    if (lift)
-        m_board[kingSquare] = BK;
+    for (uint64_t flights = SquareMasks.m_qwKing[kingSquare] & ~masks.m_qwBlack; flights != 0; flights &= flights - 1)
+        if (!masks.IsAttackedByWhite(LowestSquare(flights), whiteKing)) {
+            legal = true;
+            break;
+        }
     if (legal || doubleCheck)
         return legal;
 

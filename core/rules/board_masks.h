@@ -1,0 +1,127 @@
+// Square sets of a position as 64-bit masks (bit n = square n, a1 = 0): built on the fly from the 64-byte board
+// where one test asks many attack questions of the same position, and the constant geometry tables they are read
+// against. Nothing here is stored in the position record.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/rules/move.h"
+
+// Constant geometry of the board.
+struct TSquareMasks {
+    uint64_t m_qwKing[64];             // the king's neighbours of each square
+    uint64_t m_qwKnight[64];           // the knight's jumps from each square
+    uint64_t m_qwWhitePawnFrom[64];    // squares from which a White pawn attacks the square (ranks 3 to 8 only)
+    uint64_t m_qwWhitePawnAttacks[64]; // squares a White pawn on the square attacks
+    uint64_t m_qwDiagonals[64];        // both diagonals through the square, the square itself excluded
+    uint64_t m_qwStraights[64];        // its rank and its file, the square itself excluded
+    uint64_t m_qwBetween[64][64];      // squares strictly between two squares on one line; 0 when not on one line
+    uint64_t m_qwRay[64][8];           // the squares beyond the square in each direction, up to the edge
+    uint8_t m_byDirection[64][64];     // direction index (see SquareStep) from the first square towards the second
+                                       // on a line, NO_DIRECTION otherwise
+};
+extern const TSquareMasks SquareMasks;
+
+constexpr uint8_t NO_DIRECTION = 8;
+// Directions 0-3 are diagonals, 4-7 straight lines; the square step of each.
+constexpr int SquareStep[8] = {9, 7, -7, -9, -8, 8, -1, 1};
+constexpr bool IsDiagonalDirection(uint8_t direction) { return direction < 4; }
+
+constexpr uint64_t SquareBit(int square) { return uint64_t{1} << square; }
+inline int LowestSquare(uint64_t set) { return __builtin_ctzll(set); }
+
+// The occupancy and White's pieces by the way they attack, from one pass over the board bytes.
+struct TBoardMasks {
+    uint64_t m_qwOccupied;
+    uint64_t m_qwBlack;
+    uint64_t m_qwWhitePawns;
+    uint64_t m_qwWhiteKnights;
+    uint64_t m_qwWhiteDiagonal; // bishops and queens
+    uint64_t m_qwWhiteStraight; // rooks and queens
+    uint64_t m_qwWhite;
+
+    TBoardMasks() = default;
+    explicit TBoardMasks(const uint8_t* board)
+    {
+        uint64_t masks[7] = {};
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i black = _mm_set1_epi8(static_cast<char>(BLACK));
+        const __m128i white = _mm_set1_epi8(static_cast<char>(WHITE));
+        const __m128i pawn = _mm_set1_epi8(static_cast<char>(WP));
+        const __m128i knight = _mm_set1_epi8(static_cast<char>(WN));
+        const __m128i diagonal = _mm_set1_epi8(static_cast<char>(WB));
+        const __m128i straight = _mm_set1_epi8(static_cast<char>(WR));
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+            const int shift = 16 * i;
+            auto put = [&](int index, __m128i equal) {
+                masks[index] |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(equal))) << shift;
+            };
+            put(0, _mm_cmpeq_epi8(v, zero));
+            put(1, _mm_cmpeq_epi8(_mm_and_si128(v, black), black));
+            put(2, _mm_cmpeq_epi8(v, pawn));
+            put(3, _mm_cmpeq_epi8(v, knight));
+            put(4, _mm_cmpeq_epi8(_mm_and_si128(v, diagonal), diagonal));
+            put(5, _mm_cmpeq_epi8(_mm_and_si128(v, straight), straight));
+            put(6, _mm_cmpeq_epi8(_mm_and_si128(v, white), white));
+        }
+        m_qwOccupied = ~masks[0];
+        m_qwBlack = masks[1];
+        m_qwWhitePawns = masks[2];
+        m_qwWhiteKnights = masks[3];
+        m_qwWhiteDiagonal = masks[4];
+        m_qwWhiteStraight = masks[5];
+        m_qwWhite = masks[6];
+    }
+
+    // Treats the square as empty (its piece, whatever it is, leaves every set).
+    void Lift(int square)
+    {
+        const uint64_t keep = ~SquareBit(square);
+        m_qwOccupied &= keep;
+        m_qwBlack &= keep;
+        m_qwWhitePawns &= keep;
+        m_qwWhiteKnights &= keep;
+        m_qwWhiteDiagonal &= keep;
+        m_qwWhiteStraight &= keep;
+        m_qwWhite &= keep;
+    }
+
+    // A White line piece of the set sees the square along a free line.
+    static bool IsReachedBySlider(int square, uint64_t sliders, uint64_t occupied)
+    {
+        for (; sliders != 0; sliders &= sliders - 1)
+            if ((SquareMasks.m_qwBetween[LowestSquare(sliders)][square] & occupied) == 0)
+                return true;
+        return false;
+    }
+
+    // White attacks the square: the king (from its square, 64 or more for none), a pawn, a knight or a line piece
+    // (seeing through what `occupied` leaves empty).
+    bool IsAttackedByWhite(int square, int whiteKingSquare) const
+    {
+        return IsAttackedByWhite(square, whiteKingSquare, m_qwOccupied);
+    }
+    bool IsAttackedByWhite(int square, int whiteKingSquare, uint64_t occupied) const
+    {
+        const TSquareMasks& t = SquareMasks;
+        // As in the board routines, the king counts for its own square too.
+        if (whiteKingSquare < 64 && ((t.m_qwKing[whiteKingSquare] | SquareBit(whiteKingSquare)) & SquareBit(square)) != 0)
+            return true;
+        if ((t.m_qwWhitePawnFrom[square] & m_qwWhitePawns) != 0 || (t.m_qwKnight[square] & m_qwWhiteKnights) != 0)
+            return true;
+        return IsReachedBySlider(square, t.m_qwDiagonals[square] & m_qwWhiteDiagonal, occupied) ||
+               IsReachedBySlider(square, t.m_qwStraights[square] & m_qwWhiteStraight, occupied);
+    }
+
+    // The first occupied square from `square` (exclusive) in the direction, or -1 at the edge.
+    int FirstOccupied(int square, uint8_t direction) const
+    {
+        const uint64_t hit = SquareMasks.m_qwRay[square][direction] & m_qwOccupied;
+        if (hit == 0)
+            return -1;
+        return SquareStep[direction] > 0 ? LowestSquare(hit) : 63 - __builtin_clzll(hit);
+    }
+};

@@ -1,0 +1,170 @@
+// The mate-in-one scan with its flight-square pre-test against the same scan without it, and the attack and line
+// tests read from square masks against the board-scanning routines, on every position of perft walks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/test_position.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/board_masks.h"
+#include "core/rules/search_context.h"
+#include "search/checking_scan.h"
+#include "search/leaf_mate_tests.h"
+
+namespace {
+
+// The mate-in-one candidate test without the flight-square pre-test: every candidate is made and judged.
+template <bool Store>
+struct TPlainMateInOneTest {
+    static constexpr bool PIECE_MOVES_IN_PLACE = true;
+    TPlainMateInOneTest(const TChessboard&, const TBoardMasks&) {}
+    static bool TestMove(TChessboard& p, TMove move) { return IsMatingWhiteMoveRecord<Store>(p, move); }
+    template <uint8_t Kind>
+    static bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
+    {
+        return IsMatingWhitePieceMoveInPlace<Store, Kind>(p, f, r, tf, tr);
+    }
+};
+
+std::string MoveName(const TMove& m)
+{
+    return std::string{static_cast<char>('a' + FileOf(m.from)), static_cast<char>('1' + RankOf(m.from)),
+                       static_cast<char>('a' + FileOf(m.to)), static_cast<char>('1' + RankOf(m.to))} +
+           std::to_string(m.kind & KIND_MASK);
+}
+
+struct TWalkTally {
+    int m_nPositions = 0;
+    int m_nMates = 0;
+    int m_nBlackInCheck = 0;
+};
+
+// Every square's White attack status, the first piece on every ray, and the line test between every pair of
+// squares on a line, from the masks and from the board routines.
+void CompareAttackTests(const TChessboard& p)
+{
+    const TBoardMasks masks(p.m_board);
+    const int whiteKing = p.m_byWhiteKingFile >= 0 ? p.WhiteKingSquare() : 64;
+    const uint8_t blackKing = p.BlackKingSquare();
+    for (int square = 0; square < 64; ++square) {
+        const int f = FileOf(static_cast<uint8_t>(square)), r = RankOf(static_cast<uint8_t>(square));
+        const bool attacked = p.IsSquareAttackedByWhite(f, r);
+        ASSERT_EQ(masks.IsAttackedByWhite(square, whiteKing), attacked) << p.GetFEN(false) << " square " << square;
+        ASSERT_EQ(p.IsSquareAttackedByWhiteScan(f, r), attacked) << p.GetFEN(false) << " square " << square;
+        TBoardMasks lifted = masks;
+        lifted.Lift(blackKing);
+        ASSERT_EQ(lifted.IsAttackedByWhite(square, whiteKing), p.IsAttackedByWhiteWithSquareEmptied(f, r, blackKing))
+            << p.GetFEN(false) << " square " << square << " with the Black king lifted";
+        // The file and rank steps of the mask directions (square steps 9, 7, -7, -9, -8, 8, -1, 1).
+        constexpr int fileStep[8] = {1, -1, 1, -1, 0, 0, -1, 1};
+        constexpr int rankStep[8] = {1, 1, -1, -1, -1, 1, 0, 0};
+        for (uint8_t d = 0; d < 8; ++d) {
+            ASSERT_EQ(fileStep[d] + 8 * rankStep[d], SquareStep[d]);
+            ASSERT_EQ(masks.FirstOccupied(square, d),
+                      board_lines::FirstPieceOnRay(p.m_board, f, r, fileStep[d], rankStep[d]))
+                << p.GetFEN(false) << " square " << square << " direction " << int(d);
+        }
+        for (int other = 0; other < 64; ++other) {
+            if (SquareMasks.m_byDirection[square][other] == NO_DIRECTION)
+                continue;
+            const bool clear = (SquareMasks.m_qwBetween[square][other] & masks.m_qwOccupied) == 0;
+            ASSERT_EQ(clear, board_lines::IsPathEmpty(p.m_board, f, r, FileOf(static_cast<uint8_t>(other)),
+                                                      RankOf(static_cast<uint8_t>(other))))
+                << p.GetFEN(false) << " " << square << "-" << other;
+        }
+    }
+}
+
+// Black to move and in check: whether some Black move is legal, by making every move.
+bool HasLegalBlackMove(TChessboard& p)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const int count = p.GenerateAllMoves(moves);
+    TChessboard* child = ChildSlot(p);
+    for (int i = 0; i < count; ++i) {
+        *child = p;
+        child->m_pParent = &p;
+        TMove move = moves[i];
+        if (child->MakeBlackMoveForReplay(&move, false) != 0)
+            return true;
+    }
+    return false;
+}
+
+void CompareAt(TChessboard& p, bool attacks, TWalkTally& tally)
+{
+    ++tally.m_nPositions;
+    if (attacks)
+        CompareAttackTests(p);
+    if (!p.IsWhiteToMove()) {
+        if (p.m_chBlackKingChecker >= 0) {
+            ++tally.m_nBlackInCheck;
+            ASSERT_EQ(p.HasBlackLegalEvasion(), HasLegalBlackMove(p)) << p.GetFEN(false);
+        }
+        return;
+    }
+    const bool plain = checking_scan::ScanCheckingCandidates<TPlainMateInOneTest<false>>(p);
+    ASSERT_EQ(HasWhiteMateInOne(p), plain) << p.GetFEN(false);
+    if (!plain)
+        return;
+    ++tally.m_nMates;
+    TMove& slot = p.m_pSearchContext->m_state.m_mateMove;
+    slot = TMove{};
+    ASSERT_TRUE(checking_scan::ScanCheckingCandidates<TPlainMateInOneTest<true>>(p));
+    const TMove expected = slot;
+    slot = TMove{};
+    ASSERT_TRUE(FindWhiteMateInOne(p));
+    ASSERT_EQ(MoveName(slot), MoveName(expected)) << p.GetFEN(false);
+    ASSERT_EQ(slot.extra, expected.extra) << p.GetFEN(false);
+}
+
+// Every position of the legal move tree down to `depth` plies below p, p included.
+void Walk(TChessboard& p, int depth, bool attacks, TWalkTally& tally)
+{
+    CompareAt(p, attacks, tally);
+    if (depth == 0 || ::testing::Test::HasFatalFailure())
+        return;
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const int count = p.GenerateAllMoves(moves);
+    for (int i = 0; i < count && !::testing::Test::HasFatalFailure(); ++i) {
+        TChessboard* child = ChildSlot(p);
+        *child = p;
+        child->m_pParent = &p;
+        TMove move = moves[i];
+        const uint8_t made =
+            p.IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move) : child->MakeBlackMoveForReplay(&move, false);
+        if (made != 0)
+            Walk(*child, depth - 1, attacks, tally);
+    }
+}
+
+TEST(LeafEquivalence, PerftWalksOfStandardAndSuitePositions)
+{
+    struct Case {
+        const char* name;
+        const char* fen;
+        int depth;
+        bool attacks; // compare the attack tests square by square too
+    };
+    const Case cases[] = {
+        {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, true},
+        {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, false},
+        {"two White queens (lists invalid)", "8/8/2P3p1/p5K1/5Qnp/2Q2pr1/3N1kp1/8 w - - 0 1", 3, true},
+        {"knights and rooks", "b5R1/1kNpP3/1p2P3/RK6/N2P4/8/8/7r w - - 0 1", 3, true},
+        {"queen and bishop against the bare king", "8/6K1/3Q4/B7/8/8/5k2/8 w - - 0 1", 4, true},
+        {"crowded", "3r4/3N4/3p4/2n1P2p/R2P4/2p5/Nnb5/knKQ4 w - - 0 1", 3, true},
+        {"promotions and en passant", "8/1k2b1P1/N1N5/4K1B1/P5R1/2r3p1/3P4/8 w - - 0 1", 3, true},
+        {"castling", "4k3/8/8/8/8/8/4P3/R3K2R w KQ - 0 1", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen, TPlies{9, 9});
+        TWalkTally tally;
+        Walk(*root, c.depth, c.attacks, tally);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_GT(tally.m_nPositions, 500);
+        EXPECT_GT(tally.m_nMates + tally.m_nBlackInCheck, 0);
+    }
+}
+
+} // namespace
