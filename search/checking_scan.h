@@ -36,6 +36,26 @@ inline bool IsWhitePiece(uint8_t code) { return (code & WHITE) != 0; }
 inline bool IsBlackPiece(uint8_t code) { return (code & BLACK) != 0; }
 inline bool HasBits(uint8_t code, uint8_t bits) { return (code & bits) == bits; }
 
+// The squares of the queen-check list of the queen on `from` that the scan tries: on a line of the queen and on
+// a line of the king (the line through both is left out, as the lists leave it to the capture of its blocker),
+// without a White piece, and with nothing between them and either piece.
+inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
+{
+    const TSquareMasks& t = SquareMasks;
+    uint64_t candidates = (t.m_qwDiagonals[from] | t.m_qwStraights[from]) & (t.m_qwDiagonals[king] | t.m_qwStraights[king]) &
+                          ~masks.m_qwWhite;
+    const uint8_t toKing = t.m_byDirection[from][king];
+    if (toKing != NO_DIRECTION)
+        candidates &= ~(t.m_qwRay[from][toKing] | t.m_qwRay[from][t.m_byDirection[king][from]]);
+    uint64_t targets = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int square = LowestSquare(candidates);
+        if (((t.m_qwBetween[from][square] | t.m_qwBetween[square][king]) & masks.m_qwOccupied) == 0)
+            targets |= SquareBit(square);
+    }
+    return targets;
+}
+
 template <class TCandidateTest>
 class TCheckingCandidateScan {
 public:
@@ -342,30 +362,16 @@ private:
             return false;
         if ((index & QUEEN_CHECK_ALIGNED) && CaptureOnKingLine<KIND_QUEEN>(f, r))
             return true;
+        uint64_t targets = QueenCheckTargets(m_masks, from, king);
         const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
         const int count = entry[0];
-        bool abandoned = false;
-        uint8_t previous = from;
-        for (int i = 1; i <= count; ++i) {
-            const uint8_t listed = entry[i];
-            const uint8_t square = listed & 63;
-            if (listed & QUEEN_CHECK_FIRST_ON_RAY) {
-                abandoned = false;
-                previous = from;
-            }
-            if (abandoned)
+        for (int i = 1; i <= count && targets != 0; ++i) {
+            const uint8_t square = entry[i] & 63;
+            if ((targets & SquareBit(square)) == 0)
                 continue;
-            const uint8_t code = board[square];
-            if (IsWhitePiece(code) || !IsClear(previous, square)) {
-                abandoned = true;
-                continue;
-            }
-            if (IsClear(square, king) && TryMove(from, square))
+            targets &= ~SquareBit(square);
+            if (TryMove(from, square))
                 return true;
-            if (code != EMPTY)
-                abandoned = true;
-            else
-                previous = square;
         }
         return false;
     }

@@ -26,6 +26,7 @@ constexpr TSquareMasks BuildSquareMasks()
         if (r >= 2)
             t.m_qwWhitePawnFrom[sq] = BitAt(f - 1, r - 1) | BitAt(f + 1, r - 1);
         t.m_qwWhitePawnAttacks[sq] = BitAt(f - 1, r + 1) | BitAt(f + 1, r + 1);
+        t.m_qwBlackPawnFrom[sq] = BitAt(f - 1, r + 1) | BitAt(f + 1, r + 1);
         for (int to = 0; to < 64; ++to)
             t.m_byDirection[sq][to] = NO_DIRECTION;
         for (int d = 0; d < 8; ++d) {

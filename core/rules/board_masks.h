@@ -15,6 +15,7 @@ struct TSquareMasks {
     uint64_t m_qwKnight[64];           // the knight's jumps from each square
     uint64_t m_qwWhitePawnFrom[64];    // squares from which a White pawn attacks the square (ranks 3 to 8 only)
     uint64_t m_qwWhitePawnAttacks[64]; // squares a White pawn on the square attacks
+    uint64_t m_qwBlackPawnFrom[64];    // squares from which a Black pawn attacks the square
     uint64_t m_qwDiagonals[64];        // both diagonals through the square, the square itself excluded
     uint64_t m_qwStraights[64];        // its rank and its file, the square itself excluded
     uint64_t m_qwBetween[64][64];      // squares strictly between two squares on one line; 0 when not on one line
@@ -41,39 +42,44 @@ struct TBoardMasks {
     uint64_t m_qwWhiteDiagonal; // bishops and queens
     uint64_t m_qwWhiteStraight; // rooks and queens
     uint64_t m_qwWhite;
+    uint64_t m_qwBlackPawns;
+    uint64_t m_qwBlackKnights;
+    uint64_t m_qwBlackDiagonal; // bishops and queens
+    uint64_t m_qwBlackStraight; // rooks and queens
 
     TBoardMasks() = default;
     explicit TBoardMasks(const uint8_t* board)
     {
-        uint64_t masks[7] = {};
+        // Piece codes are a colour bit (0x80 Black, 0x40 White) and one kind bit or two (pawn 0x02, bishop 0x04,
+        // rook 0x08, queen both, knight 0x10, king 0x01). A byte shifted left brings one of its bits to the top,
+        // where _mm_movemask_epi8 collects it; 16-bit shifts by less than 8 keep each byte's top bit its own.
+        uint64_t empty = 0, black = 0, white = 0, pawn = 0, bishop = 0, rook = 0, knight = 0;
         const __m128i zero = _mm_setzero_si128();
-        const __m128i black = _mm_set1_epi8(static_cast<char>(BLACK));
-        const __m128i white = _mm_set1_epi8(static_cast<char>(WHITE));
-        const __m128i pawn = _mm_set1_epi8(static_cast<char>(WP));
-        const __m128i knight = _mm_set1_epi8(static_cast<char>(WN));
-        const __m128i diagonal = _mm_set1_epi8(static_cast<char>(WB));
-        const __m128i straight = _mm_set1_epi8(static_cast<char>(WR));
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
             const int shift = 16 * i;
-            auto put = [&](int index, __m128i equal) {
-                masks[index] |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(equal))) << shift;
+            auto top = [shift](__m128i bytes) {
+                return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(bytes))) << shift;
             };
-            put(0, _mm_cmpeq_epi8(v, zero));
-            put(1, _mm_cmpeq_epi8(_mm_and_si128(v, black), black));
-            put(2, _mm_cmpeq_epi8(v, pawn));
-            put(3, _mm_cmpeq_epi8(v, knight));
-            put(4, _mm_cmpeq_epi8(_mm_and_si128(v, diagonal), diagonal));
-            put(5, _mm_cmpeq_epi8(_mm_and_si128(v, straight), straight));
-            put(6, _mm_cmpeq_epi8(_mm_and_si128(v, white), white));
+            empty |= top(_mm_cmpeq_epi8(v, zero));
+            black |= top(v);
+            white |= top(_mm_add_epi8(v, v));
+            pawn |= top(_mm_slli_epi16(v, 6));
+            bishop |= top(_mm_slli_epi16(v, 5));
+            rook |= top(_mm_slli_epi16(v, 4));
+            knight |= top(_mm_slli_epi16(v, 3));
         }
-        m_qwOccupied = ~masks[0];
-        m_qwBlack = masks[1];
-        m_qwWhitePawns = masks[2];
-        m_qwWhiteKnights = masks[3];
-        m_qwWhiteDiagonal = masks[4];
-        m_qwWhiteStraight = masks[5];
-        m_qwWhite = masks[6];
+        m_qwOccupied = ~empty;
+        m_qwBlack = black;
+        m_qwWhite = white;
+        m_qwWhitePawns = white & pawn;
+        m_qwWhiteKnights = white & knight;
+        m_qwWhiteDiagonal = white & bishop;
+        m_qwWhiteStraight = white & rook;
+        m_qwBlackPawns = black & pawn;
+        m_qwBlackKnights = black & knight;
+        m_qwBlackDiagonal = black & bishop;
+        m_qwBlackStraight = black & rook;
     }
 
     // Treats the square as empty (its piece, whatever it is, leaves every set).
@@ -87,6 +93,10 @@ struct TBoardMasks {
         m_qwWhiteDiagonal &= keep;
         m_qwWhiteStraight &= keep;
         m_qwWhite &= keep;
+        m_qwBlackPawns &= keep;
+        m_qwBlackKnights &= keep;
+        m_qwBlackDiagonal &= keep;
+        m_qwBlackStraight &= keep;
     }
 
     // A White line piece of the set sees the square along a free line.
@@ -114,6 +124,24 @@ struct TBoardMasks {
             return true;
         return IsReachedBySlider(square, t.m_qwDiagonals[square] & m_qwWhiteDiagonal, occupied) ||
                IsReachedBySlider(square, t.m_qwStraights[square] & m_qwWhiteStraight, occupied);
+    }
+
+    // The squares a line piece on `square` reaches in the directions first..last (0-3 diagonals, 4-7 straight
+    // lines): each ray up to and including its first occupied square.
+    static uint64_t LineReach(int square, uint64_t occupied, int first, int last)
+    {
+        uint64_t reach = 0;
+        for (int d = first; d <= last; ++d) {
+            const uint64_t ray = SquareMasks.m_qwRay[square][d];
+            const uint64_t hit = ray & occupied;
+            if (hit == 0) {
+                reach |= ray;
+                continue;
+            }
+            const int stop = SquareStep[d] > 0 ? LowestSquare(hit) : 63 - __builtin_clzll(hit);
+            reach |= ray & ~SquareMasks.m_qwRay[stop][d];
+        }
+        return reach;
     }
 
     // The first occupied square from `square` (exclusive) in the direction, or -1 at the edge.

@@ -1,5 +1,6 @@
-// The mate-in-one scan with its flight-square pre-test against the same scan without it, and the attack and line
-// tests read from square masks against the board-scanning routines, on every position of perft walks.
+// The mate-in-one scan with its flight-square pre-test against the same scan without it, the queen-check squares
+// from square masks against the walk along the listed squares, and the attack and line tests read from square
+// masks against the board-scanning routines, on every position of perft walks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/board_masks.h"
 #include "core/rules/search_context.h"
+#include "core/rules/start_tables.h"
 #include "search/checking_scan.h"
 #include "search/leaf_mate_tests.h"
 
@@ -75,6 +77,44 @@ void CompareAttackTests(const TChessboard& p)
     }
 }
 
+// The queen-check squares tried from `from`, by the walk along the listed squares with the board's line tests:
+// a ray is given up at a White piece, a blocked stretch, or after a Black piece; a square is tried when its line
+// to the king is free.
+uint64_t WalkedQueenCheckTargets(const TChessboard& p, uint8_t from)
+{
+    using board_lines::IsPathEmpty;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const uint16_t index = QueenCheckSquareIndex[p.BlackKingSquare()][from];
+    if (index == QUEEN_CHECK_NONE)
+        return 0;
+    const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
+    uint64_t tried = 0;
+    bool abandoned = false;
+    uint8_t previous = from;
+    for (int i = 1; i <= entry[0]; ++i) {
+        const uint8_t square = entry[i] & 63;
+        if (entry[i] & QUEEN_CHECK_FIRST_ON_RAY) {
+            abandoned = false;
+            previous = from;
+        }
+        if (abandoned)
+            continue;
+        const uint8_t code = p.m_board[square];
+        const int sf = FileOf(square), sr = RankOf(square);
+        if ((code & WHITE) || !IsPathEmpty(p.m_board, FileOf(previous), RankOf(previous), sf, sr)) {
+            abandoned = true;
+            continue;
+        }
+        if (IsPathEmpty(p.m_board, sf, sr, kf, kr))
+            tried |= SquareBit(square);
+        if (code != EMPTY)
+            abandoned = true;
+        else
+            previous = square;
+    }
+    return tried;
+}
+
 // Black to move and in check: whether some Black move is legal, by making every move.
 bool HasLegalBlackMove(TChessboard& p)
 {
@@ -102,6 +142,15 @@ void CompareAt(TChessboard& p, bool attacks, TWalkTally& tally)
             ASSERT_EQ(p.HasBlackLegalEvasion(), HasLegalBlackMove(p)) << p.GetFEN(false);
         }
         return;
+    }
+    const TBoardMasks masks(p.m_board);
+    const int king = p.BlackKingSquare();
+    for (uint64_t white = masks.m_qwWhite; white != 0; white &= white - 1) {
+        const uint8_t from = static_cast<uint8_t>(LowestSquare(white));
+        if (QueenCheckSquareIndex[king][from] == QUEEN_CHECK_NONE)
+            continue;
+        ASSERT_EQ(checking_scan::QueenCheckTargets(masks, from, king), WalkedQueenCheckTargets(p, from))
+            << p.GetFEN(false) << " queen on " << int(from);
     }
     const bool plain = checking_scan::ScanCheckingCandidates<TPlainMateInOneTest<false>>(p);
     ASSERT_EQ(HasWhiteMateInOne(p), plain) << p.GetFEN(false);
