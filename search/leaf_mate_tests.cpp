@@ -44,6 +44,84 @@ inline bool IsWhiteLinePieceBeyond(const TChessboard& p, int kf, int kr, uint8_t
     return first >= 0 && HasBits(p.m_board[first], bits);
 }
 
+// The per-move mate testers; `masks`, when given, are those of the position before the move, and Black's mate test
+// reads them updated for the move instead of building its own.
+template <bool Store>
+bool IsMatingMoveRecord(TChessboard& position, TMove move, const TBoardMasks* masks)
+{
+    TChessboard* slot = ChildSlot(position);
+    *slot = position;
+    slot->m_pParent = &position;
+    if (!slot->MakeWhiteMoveForMateTest(&move) || slot->m_chBlackKingChecker < 0)
+        return false;
+    if (masks == nullptr) {
+        if (slot->HasBlackLegalEvasion())
+            return false;
+    } else {
+        TBoardMasks after = *masks;
+        after.Update(position.m_board, slot->m_board);
+        if (HasBlackLegalEvasionWithMasks(*slot, after))
+            return false;
+    }
+    if constexpr (Store)
+        StoreMateMove(position, move);
+    return true;
+}
+
+template <bool Store, uint8_t Kind>
+bool IsMatingPieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, int toFile, int toRank,
+                              const TBoardMasks* masks)
+{
+    static_assert(Kind == KIND_ROOK || Kind == KIND_BISHOP || Kind == KIND_KNIGHT);
+    const uint8_t from = Square(fromFile, fromRank), to = Square(toFile, toRank);
+    if (p.m_board[to] != EMPTY)
+        return IsMatingMoveRecord<Store>(p, MakeMove(from, to), masks);
+    if (!p.PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
+        return false;
+
+    // Play the move on the position itself.
+    const uint8_t piece = p.m_board[from];
+    p.m_board[to] = piece;
+    p.m_board[from] = EMPTY;
+    uint8_t* tracked = TrackedSquares(p, Kind);
+    const int trackedIndex = tracked[0] == from ? 0 : tracked[1] == from ? 1 : -1;
+    if (trackedIndex >= 0)
+        tracked[trackedIndex] = to;
+
+    // The checker: the moved piece, or a double check when the vacated square opens a White line piece's line.
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const int df = fromFile - kf, dr = fromRank - kr;
+    const bool fromOnDiagonal = df != 0 && std::abs(df) == std::abs(dr);
+    const bool fromOnStraight = (df == 0) != (dr == 0);
+    bool uncovered = false;
+    if (Kind != KIND_BISHOP && fromOnDiagonal)
+        uncovered = IsWhiteLinePieceBeyond(p, kf, kr, from, WHITE | KIND_BISHOP);
+    else if (Kind != KIND_ROOK && fromOnStraight)
+        uncovered = IsWhiteLinePieceBeyond(p, kf, kr, from, WHITE | KIND_ROOK);
+    p.m_chBlackKingChecker = static_cast<int8_t>(uncovered ? DOUBLE_CHECK : to);
+
+    bool mate;
+    if (masks == nullptr) {
+        mate = !p.HasBlackLegalEvasion();
+    } else {
+        TBoardMasks after = *masks;
+        after.Refresh(from, EMPTY);
+        after.Refresh(to, piece);
+        mate = !HasBlackLegalEvasionWithMasks(p, after);
+    }
+
+    p.m_chBlackKingChecker = static_cast<int8_t>(NO_CHECK);
+    p.m_board[from] = piece;
+    p.m_board[to] = EMPTY;
+    if (trackedIndex >= 0)
+        tracked[trackedIndex] = from;
+    if constexpr (Store) {
+        if (mate)
+            StoreInPlaceMateMove(p, from, to);
+    }
+    return mate;
+}
+
 // The Black king's flight squares that White does not attack now, and the test whether a move can cover them
 // all. After a White move (not a king move, castling or en passant) a square can come under attack only from the
 // moved piece on its new square or from a line piece whose line to the square ran through the vacated square;
@@ -117,8 +195,9 @@ private:
         const int king = p.BlackKingSquare();
         m_qwOccupied = m_masks.m_qwOccupied & ~SquareBit(king);
         const int whiteKing = p.m_byWhiteKingFile >= 0 ? p.WhiteKingSquare() : 64;
-        for (uint64_t flights = SquareMasks.m_qwKing[king] & ~m_masks.m_qwBlack; flights != 0; flights &= flights - 1)
-            if (!m_masks.IsAttackedByWhite(LowestSquare(flights), whiteKing, m_qwOccupied))
+        uint64_t flights = SquareMasks.m_qwKing[king] & ~m_masks.m_qwBlack & ~m_masks.WhiteStepAttacks(whiteKing);
+        for (; flights != 0; flights &= flights - 1)
+            if (!m_masks.IsReachedByWhiteSlider(LowestSquare(flights), m_qwOccupied))
                 m_qwFree |= SquareBit(LowestSquare(flights));
     }
 };
@@ -129,20 +208,21 @@ template <bool Store>
 class TMateInOneTest {
 public:
     static constexpr bool PIECE_MOVES_IN_PLACE = true;
-    TMateInOneTest(const TChessboard&, const TBoardMasks& masks) : m_cover(masks) {}
+    TMateInOneTest(const TChessboard&, const TBoardMasks& masks) : m_masks(masks), m_cover(masks) {}
     bool TestMove(TChessboard& p, TMove move)
     {
         return !m_cover.LeavesFlight(p, move.from, move.to, move.PromotionKind()) &&
-               IsMatingWhiteMoveRecord<Store>(p, move);
+               IsMatingMoveRecord<Store>(p, move, &m_masks);
     }
     template <uint8_t Kind>
     bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
     {
         return !m_cover.LeavesFlight(p, Square(f, r), Square(tf, tr), 0) &&
-               IsMatingWhitePieceMoveInPlace<Store, Kind>(p, f, r, tf, tr);
+               IsMatingPieceMoveInPlace<Store, Kind>(p, f, r, tf, tr, &m_masks);
     }
 
 private:
+    const TBoardMasks& m_masks;
     TFlightCover m_cover;
 };
 
@@ -151,59 +231,13 @@ private:
 template <bool Store>
 bool IsMatingWhiteMoveRecord(TChessboard& position, TMove move)
 {
-    TChessboard* slot = ChildSlot(position);
-    *slot = position;
-    slot->m_pParent = &position;
-    if (!slot->MakeWhiteMoveForMateTest(&move) || slot->m_chBlackKingChecker < 0 || slot->HasBlackLegalEvasion())
-        return false;
-    if constexpr (Store)
-        StoreMateMove(position, move);
-    return true;
+    return IsMatingMoveRecord<Store>(position, move, nullptr);
 }
 
 template <bool Store, uint8_t Kind>
 bool IsMatingWhitePieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, int toFile, int toRank)
 {
-    static_assert(Kind == KIND_ROOK || Kind == KIND_BISHOP || Kind == KIND_KNIGHT);
-    const uint8_t from = Square(fromFile, fromRank), to = Square(toFile, toRank);
-    if (p.m_board[to] != EMPTY)
-        return IsMatingWhiteMoveRecord<Store>(p, MakeMove(from, to));
-    if (!p.PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
-        return false;
-
-    // Play the move on the position itself.
-    const uint8_t piece = p.m_board[from];
-    p.m_board[to] = piece;
-    p.m_board[from] = EMPTY;
-    uint8_t* tracked = TrackedSquares(p, Kind);
-    const int trackedIndex = tracked[0] == from ? 0 : tracked[1] == from ? 1 : -1;
-    if (trackedIndex >= 0)
-        tracked[trackedIndex] = to;
-
-    // The checker: the moved piece, or a double check when the vacated square opens a White line piece's line.
-    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    const int df = fromFile - kf, dr = fromRank - kr;
-    const bool fromOnDiagonal = df != 0 && std::abs(df) == std::abs(dr);
-    const bool fromOnStraight = (df == 0) != (dr == 0);
-    bool uncovered = false;
-    if (Kind != KIND_BISHOP && fromOnDiagonal)
-        uncovered = IsWhiteLinePieceBeyond(p, kf, kr, from, WHITE | KIND_BISHOP);
-    else if (Kind != KIND_ROOK && fromOnStraight)
-        uncovered = IsWhiteLinePieceBeyond(p, kf, kr, from, WHITE | KIND_ROOK);
-    p.m_chBlackKingChecker = static_cast<int8_t>(uncovered ? DOUBLE_CHECK : to);
-
-    const bool mate = !p.HasBlackLegalEvasion();
-
-    p.m_chBlackKingChecker = static_cast<int8_t>(NO_CHECK);
-    p.m_board[from] = piece;
-    p.m_board[to] = EMPTY;
-    if (trackedIndex >= 0)
-        tracked[trackedIndex] = from;
-    if constexpr (Store) {
-        if (mate)
-            StoreInPlaceMateMove(p, from, to);
-    }
-    return mate;
+    return IsMatingPieceMoveInPlace<Store, Kind>(p, fromFile, fromRank, toFile, toRank, nullptr);
 }
 
 template bool IsMatingWhiteMoveRecord<false>(TChessboard&, TMove);

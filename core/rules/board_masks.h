@@ -82,6 +82,55 @@ struct TBoardMasks {
         m_qwBlackStraight = black & rook;
     }
 
+    // The squares whose bytes differ between two boards.
+    static uint64_t ChangedSquares(const uint8_t* board1, const uint8_t* board2)
+    {
+        uint64_t same = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board1 + 16 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board2 + 16 * i));
+            same |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * i);
+        }
+        return ~same;
+    }
+
+    // Sets the square's bits from the piece code now standing there (EMPTY clears them).
+    void Refresh(int square, uint8_t code)
+    {
+        Lift(square);
+        if (code == EMPTY)
+            return;
+        const uint64_t bit = SquareBit(square);
+        m_qwOccupied |= bit;
+        uint64_t* kinds[4];
+        if (code & BLACK) {
+            m_qwBlack |= bit;
+            kinds[0] = &m_qwBlackPawns, kinds[1] = &m_qwBlackDiagonal, kinds[2] = &m_qwBlackStraight;
+            kinds[3] = &m_qwBlackKnights;
+        } else if (code & WHITE) {
+            m_qwWhite |= bit;
+            kinds[0] = &m_qwWhitePawns, kinds[1] = &m_qwWhiteDiagonal, kinds[2] = &m_qwWhiteStraight;
+            kinds[3] = &m_qwWhiteKnights;
+        } else {
+            return;
+        }
+        if (code & KIND_PAWN)
+            *kinds[0] |= bit;
+        if (code & KIND_BISHOP)
+            *kinds[1] |= bit;
+        if (code & KIND_ROOK)
+            *kinds[2] |= bit;
+        if (code & KIND_KNIGHT)
+            *kinds[3] |= bit;
+    }
+
+    // The masks of `board`, given those of `reference`, a board that differs from it in a few squares.
+    void Update(const uint8_t* reference, const uint8_t* board)
+    {
+        for (uint64_t changed = ChangedSquares(reference, board); changed != 0; changed &= changed - 1)
+            Refresh(LowestSquare(changed), board[LowestSquare(changed)]);
+    }
+
     // Treats the square as empty (its piece, whatever it is, leaves every set).
     void Lift(int square)
     {
@@ -106,6 +155,30 @@ struct TBoardMasks {
             if ((SquareMasks.m_qwBetween[LowestSquare(sliders)][square] & occupied) == 0)
                 return true;
         return false;
+    }
+
+    // The squares White's king (its own square included, as in the board routines; 64 or more for no king),
+    // pawns and knights attack.
+    uint64_t WhiteStepAttacks(int whiteKingSquare) const
+    {
+        const TSquareMasks& t = SquareMasks;
+        constexpr uint64_t FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7, RANK_1 = 0xFF;
+        // A pawn attacks only from the second rank up, like the table of the single-square test.
+        const uint64_t pawns = m_qwWhitePawns & ~RANK_1;
+        uint64_t attacked = ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
+        if (whiteKingSquare < 64)
+            attacked |= t.m_qwKing[whiteKingSquare] | SquareBit(whiteKingSquare);
+        for (uint64_t knights = m_qwWhiteKnights; knights != 0; knights &= knights - 1)
+            attacked |= t.m_qwKnight[LowestSquare(knights)];
+        return attacked;
+    }
+
+    // A White line piece sees the square (through what `occupied` leaves empty).
+    bool IsReachedByWhiteSlider(int square, uint64_t occupied) const
+    {
+        const TSquareMasks& t = SquareMasks;
+        return IsReachedBySlider(square, t.m_qwDiagonals[square] & m_qwWhiteDiagonal, occupied) ||
+               IsReachedBySlider(square, t.m_qwStraights[square] & m_qwWhiteStraight, occupied);
     }
 
     // White attacks the square: the king (from its square, 64 or more for none), a pawn, a knight or a line piece
@@ -153,3 +226,7 @@ struct TBoardMasks {
         return SquareStep[direction] > 0 ? LowestSquare(hit) : 63 - __builtin_clzll(hit);
     }
 };
+
+struct TChessboard;
+// TChessboard::HasBlackLegalEvasion with the masks of the position given (they must match its board).
+bool HasBlackLegalEvasionWithMasks(const TChessboard& position, const TBoardMasks& masks);

@@ -3,7 +3,9 @@
 // masks against the board-scanning routines, on every position of perft walks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/test_position.h"
 #include "core/rules/board_lines.h"
@@ -52,6 +54,9 @@ void CompareAttackTests(const TChessboard& p)
         const int f = FileOf(static_cast<uint8_t>(square)), r = RankOf(static_cast<uint8_t>(square));
         const bool attacked = p.IsSquareAttackedByWhite(f, r);
         ASSERT_EQ(masks.IsAttackedByWhite(square, whiteKing), attacked) << p.GetFEN(false) << " square " << square;
+        const bool stepOrLine = (masks.WhiteStepAttacks(whiteKing) & SquareBit(square)) != 0 ||
+                                masks.IsReachedByWhiteSlider(square, masks.m_qwOccupied);
+        ASSERT_EQ(stepOrLine, attacked) << p.GetFEN(false) << " square " << square << " (step attacks, lines)";
         ASSERT_EQ(p.IsSquareAttackedByWhiteScan(f, r), attacked) << p.GetFEN(false) << " square " << square;
         TBoardMasks lifted = masks;
         lifted.Lift(blackKing);
@@ -77,18 +82,18 @@ void CompareAttackTests(const TChessboard& p)
     }
 }
 
-// The queen-check squares tried from `from`, by the walk along the listed squares with the board's line tests:
-// a ray is given up at a White piece, a blocked stretch, or after a Black piece; a square is tried when its line
-// to the king is free.
-uint64_t WalkedQueenCheckTargets(const TChessboard& p, uint8_t from)
+// The queen-check squares tried from `from`, in the order tried, by the walk along the listed squares with the
+// board's line tests: a ray is given up at a White piece, a blocked stretch, or after a Black piece; a square is
+// tried when its line to the king is free.
+std::vector<uint8_t> WalkedQueenCheckTargets(const TChessboard& p, uint8_t from)
 {
     using board_lines::IsPathEmpty;
     const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     const uint16_t index = QueenCheckSquareIndex[p.BlackKingSquare()][from];
+    std::vector<uint8_t> tried;
     if (index == QUEEN_CHECK_NONE)
-        return 0;
+        return tried;
     const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
-    uint64_t tried = 0;
     bool abandoned = false;
     uint8_t previous = from;
     for (int i = 1; i <= entry[0]; ++i) {
@@ -106,7 +111,7 @@ uint64_t WalkedQueenCheckTargets(const TChessboard& p, uint8_t from)
             continue;
         }
         if (IsPathEmpty(p.m_board, sf, sr, kf, kr))
-            tried |= SquareBit(square);
+            tried.push_back(square);
         if (code != EMPTY)
             abandoned = true;
         else
@@ -149,7 +154,10 @@ void CompareAt(TChessboard& p, bool attacks, TWalkTally& tally)
         const uint8_t from = static_cast<uint8_t>(LowestSquare(white));
         if (QueenCheckSquareIndex[king][from] == QUEEN_CHECK_NONE)
             continue;
-        ASSERT_EQ(checking_scan::QueenCheckTargets(masks, from, king), WalkedQueenCheckTargets(p, from))
+        uint8_t ordered[32];
+        const int count = checking_scan::OrderQueenCheckTargets(checking_scan::QueenCheckTargets(masks, from, king),
+                                                                from, ordered);
+        ASSERT_EQ(std::vector<uint8_t>(ordered, ordered + count), WalkedQueenCheckTargets(p, from))
             << p.GetFEN(false) << " queen on " << int(from);
     }
     const bool plain = checking_scan::ScanCheckingCandidates<TPlainMateInOneTest<false>>(p);
@@ -182,8 +190,14 @@ void Walk(TChessboard& p, int depth, bool attacks, TWalkTally& tally)
         TMove move = moves[i];
         const uint8_t made =
             p.IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move) : child->MakeBlackMoveForReplay(&move, false);
-        if (made != 0)
-            Walk(*child, depth - 1, attacks, tally);
+        if (made == 0)
+            continue;
+        // The masks updated for the move's changed squares equal the masks read from the new board.
+        TBoardMasks updated(p.m_board);
+        updated.Update(p.m_board, child->m_board);
+        const TBoardMasks fresh(child->m_board);
+        ASSERT_EQ(std::memcmp(&updated, &fresh, sizeof updated), 0) << p.GetFEN(false) << " " << MoveName(move);
+        Walk(*child, depth - 1, attacks, tally);
     }
 }
 
