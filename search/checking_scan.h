@@ -42,8 +42,9 @@ inline bool HasBits(uint8_t code, uint8_t bits) { return (code & bits) == bits; 
 inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
 {
     const TSquareMasks& t = SquareMasks;
-    uint64_t candidates = (t.m_qwDiagonals[from] | t.m_qwStraights[from]) & (t.m_qwDiagonals[king] | t.m_qwStraights[king]) &
-                          ~masks.m_qwWhite;
+    const uint64_t queenLines = t.m_qwDiagonals[from] | t.m_qwStraights[from];
+    const uint64_t kingLines = t.m_qwDiagonals[king] | t.m_qwStraights[king];
+    uint64_t candidates = queenLines & kingLines & ~masks.m_qwWhite;
     const uint8_t toKing = t.m_byDirection[from][king];
     if (toKing != NO_DIRECTION)
         candidates &= ~(t.m_qwRay[from][toKing] | t.m_qwRay[from][t.m_byDirection[king][from]]);

@@ -191,7 +191,8 @@ struct TBoardMasks {
     {
         const TSquareMasks& t = SquareMasks;
         // As in the board routines, the king counts for its own square too.
-        if (whiteKingSquare < 64 && ((t.m_qwKing[whiteKingSquare] | SquareBit(whiteKingSquare)) & SquareBit(square)) != 0)
+        if (whiteKingSquare < 64 &&
+            ((t.m_qwKing[whiteKingSquare] | SquareBit(whiteKingSquare)) & SquareBit(square)) != 0)
             return true;
         if ((t.m_qwWhitePawnFrom[square] & m_qwWhitePawns) != 0 || (t.m_qwKnight[square] & m_qwWhiteKnights) != 0)
             return true;
