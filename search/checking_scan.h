@@ -57,26 +57,6 @@ inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
     return targets;
 }
 
-// The squares of `targets` (squares on lines of the queen on `from`) in the order of the queen-check lists: ray
-// by ray with the file step, then the rank step, rising from -1 to 1, and along a ray outward. Returns the count.
-inline int OrderQueenCheckTargets(uint64_t targets, int from, uint8_t* out)
-{
-    // Direction indices of the steps (-1,-1), (-1,0), (-1,1), (0,-1), (0,1), (1,-1), (1,0), (1,1).
-    static constexpr uint8_t LIST_ORDER[8] = {3, 6, 1, 4, 5, 2, 7, 0};
-    int n = 0;
-    for (int i = 0; i < 8 && targets != 0; ++i) {
-        const uint8_t d = LIST_ORDER[i];
-        uint64_t onRay = targets & SquareMasks.m_qwRay[from][d];
-        targets &= ~onRay;
-        for (; onRay != 0; ++n) {
-            const int square = SquareStep[d] > 0 ? LowestSquare(onRay) : 63 - __builtin_clzll(onRay);
-            out[n] = static_cast<uint8_t>(square);
-            onRay &= ~SquareBit(square);
-        }
-    }
-    return n;
-}
-
 template <class TCandidateTest>
 class TCheckingCandidateScan {
 public:
@@ -383,14 +363,18 @@ private:
             return false;
         if ((index & QUEEN_CHECK_ALIGNED) && CaptureOnKingLine<KIND_QUEEN>(f, r))
             return true;
-        const uint64_t targets = QueenCheckTargets(m_masks, from, king);
-        if (targets == 0)
-            return false;
-        uint8_t ordered[32]; // a queen has at most 27 target squares
-        const int count = OrderQueenCheckTargets(targets, from, ordered);
-        for (int i = 0; i < count; ++i)
-            if (TryMove(from, ordered[i]))
+        // The listed squares in their order, those of the target set only.
+        uint64_t targets = QueenCheckTargets(m_masks, from, king);
+        const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
+        const int count = entry[0];
+        for (int i = 1; i <= count && targets != 0; ++i) {
+            const uint8_t square = entry[i] & 63;
+            if ((targets & SquareBit(square)) == 0)
+                continue;
+            targets &= ~SquareBit(square);
+            if (TryMove(from, square))
                 return true;
+        }
         return false;
     }
 

@@ -154,10 +154,10 @@ void CompareAt(TChessboard& p, bool attacks, TWalkTally& tally)
         const uint8_t from = static_cast<uint8_t>(LowestSquare(white));
         if (QueenCheckSquareIndex[king][from] == QUEEN_CHECK_NONE)
             continue;
-        uint8_t ordered[32];
-        const int count = checking_scan::OrderQueenCheckTargets(checking_scan::QueenCheckTargets(masks, from, king),
-                                                                from, ordered);
-        ASSERT_EQ(std::vector<uint8_t>(ordered, ordered + count), WalkedQueenCheckTargets(p, from))
+        uint64_t walked = 0;
+        for (uint8_t square : WalkedQueenCheckTargets(p, from))
+            walked |= SquareBit(square);
+        ASSERT_EQ(checking_scan::QueenCheckTargets(masks, from, king), walked)
             << p.GetFEN(false) << " queen on " << int(from);
     }
     const bool plain = checking_scan::ScanCheckingCandidates<TPlainMateInOneTest<false>>(p);
