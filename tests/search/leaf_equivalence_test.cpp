@@ -43,16 +43,78 @@ struct TWalkTally {
     int m_nBlackInCheck = 0;
 };
 
-// Every square's White attack status, the first piece on every ray, and the line test between every pair of
-// squares on a line, from the masks and from the board routines.
+// The squares the pieces of one colour attack, walked piece by piece on the board: a king its neighbours and its
+// own square (as the attack tests count it), a pawn its two forward diagonals, a knight its jumps, a line piece
+// each line up to and including its first piece. The square `emptied` (or -1) counts as empty.
+uint64_t WalkedAttacks(const uint8_t* board, uint8_t colour, bool withKing, int emptied)
+{
+    auto at = [&](int f, int r) { return IsOnBoard(f, r) && f + 8 * r != emptied ? board[f + 8 * r] : EMPTY; };
+    uint64_t attacked = 0;
+    auto mark = [&](int f, int r) {
+        if (IsOnBoard(f, r))
+            attacked |= SquareBit(f + 8 * r);
+    };
+    for (int sq = 0; sq < 64; ++sq) {
+        const int f = sq % 8, r = sq / 8;
+        const uint8_t code = at(f, r);
+        if ((code & colour) == 0)
+            continue;
+        const uint8_t kind = code & KIND_MASK;
+        if (kind == KIND_KING && withKing) {
+            for (int df = -1; df <= 1; ++df)
+                for (int dr = -1; dr <= 1; ++dr)
+                    mark(f + df, r + dr);
+        } else if (kind == KIND_PAWN) {
+            const int forward = colour == WHITE ? 1 : -1;
+            mark(f - 1, r + forward);
+            mark(f + 1, r + forward);
+        } else if (kind == KIND_KNIGHT) {
+            for (int df = -2; df <= 2; ++df)
+                for (int dr = -2; dr <= 2; ++dr)
+                    if (df * df + dr * dr == 5)
+                        mark(f + df, r + dr);
+        } else if (kind & (KIND_BISHOP | KIND_ROOK)) {
+            for (int df = -1; df <= 1; ++df)
+                for (int dr = -1; dr <= 1; ++dr) {
+                    const bool diagonal = df != 0 && dr != 0;
+                    if ((df == 0 && dr == 0) || (diagonal ? !(kind & KIND_BISHOP) : !(kind & KIND_ROOK)))
+                        continue;
+                    for (int tf = f + df, tr = r + dr; IsOnBoard(tf, tr); tf += df, tr += dr) {
+                        mark(tf, tr);
+                        if (at(tf, tr) != EMPTY)
+                            break;
+                    }
+                }
+        }
+    }
+    return attacked;
+}
+
+// Every square's attack status by either side from the attack tests, from the masks and from the walk above;
+// the first piece on every ray, and the line test between every pair of squares on a line, from the masks and
+// from the board routines.
 void CompareAttackTests(const TChessboard& p)
 {
     const TBoardMasks masks(p.m_board);
     const int whiteKing = p.m_byWhiteKingFile >= 0 ? p.WhiteKingSquare() : 64;
     const uint8_t blackKing = p.BlackKingSquare();
+    const uint8_t whiteKingSquare = p.WhiteKingSquare();
+    const uint64_t byWhite = WalkedAttacks(p.m_board, WHITE, true, -1);
+    const uint64_t byWhiteKingLifted = WalkedAttacks(p.m_board, WHITE, true, blackKing);
+    const uint64_t byBlack = WalkedAttacks(p.m_board, BLACK, true, -1);
+    const uint64_t byBlackWithoutKing = WalkedAttacks(p.m_board, BLACK, false, -1);
+    const uint64_t byBlackWhiteKingLifted = WalkedAttacks(p.m_board, BLACK, false, whiteKingSquare);
     for (int square = 0; square < 64; ++square) {
         const int f = FileOf(static_cast<uint8_t>(square)), r = RankOf(static_cast<uint8_t>(square));
         const bool attacked = p.IsSquareAttackedByWhite(f, r);
+        ASSERT_EQ(attacked, (byWhite & SquareBit(square)) != 0) << p.GetFEN(false) << " square " << square;
+        ASSERT_EQ(p.IsAttackedByWhiteWithSquareEmptied(f, r, blackKing), (byWhiteKingLifted & SquareBit(square)) != 0)
+            << p.GetFEN(false) << " square " << square;
+        ASSERT_EQ(p.IsSquareAttackedByBlack(f, r), (byBlack & SquareBit(square)) != 0) << p.GetFEN(false) << " square " << square;
+        ASSERT_EQ(p.IsSquareAttackedByBlackIgnoringKing(f, r), (byBlackWithoutKing & SquareBit(square)) != 0) << p.GetFEN(false) << " square " << square;
+        ASSERT_EQ(p.IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(f, r, whiteKingSquare),
+                  (byBlackWhiteKingLifted & SquareBit(square)) != 0)
+            << p.GetFEN(false) << " square " << square;
         ASSERT_EQ(masks.IsAttackedByWhite(square, whiteKing), attacked) << p.GetFEN(false) << " square " << square;
         const bool stepOrLine = (masks.WhiteStepAttacks(whiteKing) & SquareBit(square)) != 0 ||
                                 masks.IsReachedByWhiteSlider(square, masks.m_qwOccupied);
