@@ -1,6 +1,8 @@
-// The mate-in-one scan with its flight-square pre-test against the same scan without it, the queen-check squares
-// from square masks against the walk along the listed squares, and the attack and line tests read from square
-// masks against the board-scanning routines, on every position of perft walks.
+// On every position of perft walks of standard and suite positions: the mate-in-one scan with its flight-square
+// pre-test against the same scan without it (answer and stored move); Black's mate test against making every Black
+// move; the queen-check squares from square masks against the walk along the listed squares; every attack routine
+// against the squares walked piece by piece and against the square masks; the line tests from the masks against
+// the board's; and the masks updated for a move against the masks read from the new board.
 #include <gtest/gtest.h>
 
 #include <cstring>
