@@ -6,12 +6,13 @@
 // geometry between the piece and the Black king, no move made) are tried, then its discovered checks. The first
 // candidate that the candidate test accepts ends the scan with true.
 //
-// The candidate test is a type parameter:
-//     static bool TestMove(TChessboard& position, TMove move);
+// The candidate test is a type parameter, constructed from the position once per scan:
+//     TCandidateTest(const TChessboard& position, const TBoardMasks& masks); // the masks of the position
+//     bool TestMove(TChessboard& position, TMove move);
 //         every candidate that is a move record (the test makes it and judges it);
 //     static constexpr bool PIECE_MOVES_IN_PLACE;
 //         true: a rook, bishop or knight move to a square from which it checks goes to
-//             template <uint8_t Kind> static bool TestPieceMoveInPlace(TChessboard&, int f, int r, int tf, int tr);
+//             template <uint8_t Kind> bool TestPieceMoveInPlace(TChessboard&, int f, int r, int tf, int tr);
 //         and so does such a piece's capture of the single Black piece on its line to the king (no pin pre-test);
 //         false: those go to TestMove too, the line captures after the pin rule, like the queen's.
 #pragma once
@@ -21,6 +22,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
+#include "core/rules/board_masks.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
 #include "core/rules/start_tables.h"
@@ -34,11 +36,33 @@ inline bool IsWhitePiece(uint8_t code) { return (code & WHITE) != 0; }
 inline bool IsBlackPiece(uint8_t code) { return (code & BLACK) != 0; }
 inline bool HasBits(uint8_t code, uint8_t bits) { return (code & bits) == bits; }
 
+// The squares of the queen-check list of the queen on `from` that the scan tries: on a line of the queen and on
+// a line of the king (the line through both is left out, as the lists leave it to the capture of its blocker),
+// without a White piece, and with nothing between them and either piece.
+inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
+{
+    const TSquareMasks& t = SquareMasks;
+    const uint64_t queenLines = t.m_qwDiagonals[from] | t.m_qwStraights[from];
+    const uint64_t kingLines = t.m_qwDiagonals[king] | t.m_qwStraights[king];
+    uint64_t candidates = queenLines & kingLines & ~masks.m_qwWhite;
+    const uint8_t toKing = t.m_byDirection[from][king];
+    if (toKing != NO_DIRECTION)
+        candidates &= ~(t.m_qwRay[from][toKing] | t.m_qwRay[from][t.m_byDirection[king][from]]);
+    uint64_t targets = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int square = LowestSquare(candidates);
+        if (((t.m_qwBetween[from][square] | t.m_qwBetween[square][king]) & masks.m_qwOccupied) == 0)
+            targets |= SquareBit(square);
+    }
+    return targets;
+}
+
 template <class TCandidateTest>
 class TCheckingCandidateScan {
 public:
     explicit TCheckingCandidateScan(TChessboard& position)
-        : p(position), board(position.m_board), kf(position.m_byBlackKingFile), kr(position.m_byBlackKingRank)
+        : p(position), board(position.m_board), kf(position.m_byBlackKingFile), kr(position.m_byBlackKingRank),
+          king(Square(kf, kr)), m_masks(position.m_board), m_test(position, m_masks)
     {
     }
 
@@ -48,16 +72,17 @@ public:
             TMove evasions[TChessboard::MAX_GENERATED_MOVES];
             const uint8_t count = p.GenerateWhiteEvasions(evasions);
             for (uint8_t i = 0; i < count; ++i)
-                if (TCandidateTest::TestMove(p, evasions[i]))
+                if (m_test.TestMove(p, evasions[i]))
                     return true;
             return false;
         }
         if (!MaterialPreTest())
             return false;
-        for (int square = 0; square < 64; ++square) {
+        // The board is the same after every candidate (in-place tests restore it), so the White pieces are read
+        // from the masks taken at the start.
+        for (uint64_t white = m_masks.m_qwWhite; white != 0; white &= white - 1) {
+            const int square = LowestSquare(white);
             const uint8_t code = board[square];
-            if (!IsWhitePiece(code))
-                continue;
             const int f = FileOf(static_cast<uint8_t>(square)), r = RankOf(static_cast<uint8_t>(square));
             const uint8_t kind = code & KIND_MASK;
             if (kind == KIND_PAWN || m_bOfficerChecks) {
@@ -84,16 +109,23 @@ private:
     TChessboard& p;
     const uint8_t* board;
     const int kf, kr;
+    const int king; // the Black king's square
+    const TBoardMasks m_masks;
+    TCandidateTest m_test;
     bool m_bOfficerChecks = true; // the direct checks of king, knights, bishops, rooks and queens
 
-    bool TryMove(uint8_t from, uint8_t to, uint8_t kind = 0) { return TCandidateTest::TestMove(p, MakeMove(from, to, kind)); }
+    // No piece stands strictly between the two squares, which lie on one line (or are the same square).
+    bool IsClear(int a, int b) const { return (SquareMasks.m_qwBetween[a][b] & m_masks.m_qwOccupied) == 0; }
+    bool IsClearToKing(int file, int rank) const { return IsClear(Square(file, rank), king); }
+
+    bool TryMove(uint8_t from, uint8_t to, uint8_t kind = 0) { return m_test.TestMove(p, MakeMove(from, to, kind)); }
 
     // A rook, bishop or knight move to a square from which it checks.
     template <uint8_t Kind>
     bool TryPieceMove(int f, int r, int tf, int tr)
     {
         if constexpr (TCandidateTest::PIECE_MOVES_IN_PLACE)
-            return TCandidateTest::template TestPieceMoveInPlace<Kind>(p, f, r, tf, tr);
+            return m_test.template TestPieceMoveInPlace<Kind>(p, f, r, tf, tr);
         else
             return TryMove(Square(f, r), Square(tf, tr));
     }
@@ -140,9 +172,9 @@ private:
     {
         if (f != 4 || r != 0)
             return false;
-        if (kf == 5 && board_lines::IsPathEmpty(board, 5, 0, kf, kr) && p.CanWhiteCastle(true) && TryMove(4, 6))
+        if (kf == 5 && IsClearToKing(5, 0) && p.CanWhiteCastle(true) && TryMove(4, 6))
             return true;
-        return kf == 3 && board_lines::IsPathEmpty(board, 3, 0, kf, kr) && p.CanWhiteCastle(false) && TryMove(4, 2);
+        return kf == 3 && IsClearToKing(3, 0) && p.CanWhiteCastle(false) && TryMove(4, 2);
     }
 
     // The square of a Black pawn that has just double-stepped to beside the White pawn on (f, 5th rank), or -1.
@@ -208,11 +240,10 @@ private:
     // queen, then rook (rank or file) or bishop (diagonal), then knight.
     bool PromotionChecks(int f, int t)
     {
-        using board_lines::IsPathEmpty;
         const uint8_t from = Square(f, 6), to = Square(t, 7);
-        const bool straight = (kr == 7 || kf == t) && IsPathEmpty(board, t, 7, kf, kr, from);
-        const bool diagonal =
-            !straight && std::abs(t - kf) == std::abs(7 - kr) && IsPathEmpty(board, t, 7, kf, kr, from);
+        const uint64_t between = SquareMasks.m_qwBetween[to][king] & m_masks.m_qwOccupied & ~SquareBit(from);
+        const bool straight = (kr == 7 || kf == t) && between == 0;
+        const bool diagonal = !straight && std::abs(t - kf) == std::abs(7 - kr) && between == 0;
         const bool knight = std::abs(t - kf) * std::abs(7 - kr) == 2;
         if ((!straight && !diagonal && !knight) || !p.PassesWhitePinRule(f, 6, t, 7))
             return false; // a pinned pawn is skipped before any move is made
@@ -262,11 +293,11 @@ private:
     template <uint8_t Kind>
     bool CaptureOnKingLine(int f, int r)
     {
-        const int first = board_lines::FirstPieceOnRay(board, f, r, board_lines::Sign(kf - f), board_lines::Sign(kr - r));
-        if (first < 0 || first == Square(kf, kr) || !IsBlackPiece(board[first]))
+        const int first = m_masks.FirstOccupied(Square(f, r), SquareMasks.m_byDirection[Square(f, r)][king]);
+        if (first < 0 || first == king || !IsBlackPiece(board[first]))
             return false;
         const int ff = FileOf(static_cast<uint8_t>(first)), fr = RankOf(static_cast<uint8_t>(first));
-        if (!board_lines::IsPathEmpty(board, ff, fr, kf, kr))
+        if (!IsClear(first, king))
             return false;
         if constexpr (Kind == KIND_QUEEN || !TCandidateTest::PIECE_MOVES_IN_PLACE)
             return p.PassesWhitePinRule(f, r, ff, fr) && TryMove(Square(f, r), static_cast<uint8_t>(first));
@@ -297,7 +328,7 @@ private:
                 if (IsWhitePiece(code))
                     break;
                 if (std::abs(kf - tf) == std::abs(kr - tr)) {
-                    if (board_lines::IsPathEmpty(board, tf, tr, kf, kr) && TryPieceMove<KIND_BISHOP>(f, r, tf, tr))
+                    if (IsClearToKing(tf, tr) && TryPieceMove<KIND_BISHOP>(f, r, tf, tr))
                         return true;
                     break;
                 }
@@ -310,13 +341,13 @@ private:
 
     bool RookChecks(int f, int r)
     {
-        using board_lines::IsPathEmpty;
         if (f == kf || r == kr)
             return CaptureOnKingLine<KIND_ROOK>(f, r);
         const int targets[2][2] = {{f, kr}, {kf, r}};
         for (const auto& t : targets) {
-            if (!IsWhitePiece(board[Square(t[0], t[1])]) && IsPathEmpty(board, f, r, t[0], t[1]) &&
-                IsPathEmpty(board, t[0], t[1], kf, kr) && TryPieceMove<KIND_ROOK>(f, r, t[0], t[1]))
+            const int target = Square(t[0], t[1]);
+            if (!IsWhitePiece(board[target]) && IsClear(Square(f, r), target) && IsClear(target, king) &&
+                TryPieceMove<KIND_ROOK>(f, r, t[0], t[1]))
                 return true;
         }
         return false;
@@ -326,38 +357,23 @@ private:
     // queen-check table, ray by ray: a ray is given up at a White piece, a blocked stretch, or after a Black piece.
     bool QueenChecks(int f, int r)
     {
-        using board_lines::IsPathEmpty;
-        const uint8_t from = Square(f, r), king = Square(kf, kr);
+        const uint8_t from = Square(f, r);
         const uint16_t index = QueenCheckSquareIndex[king][from];
         if (index == QUEEN_CHECK_NONE)
             return false;
         if ((index & QUEEN_CHECK_ALIGNED) && CaptureOnKingLine<KIND_QUEEN>(f, r))
             return true;
+        // The listed squares in their order, those of the target set only.
+        uint64_t targets = QueenCheckTargets(m_masks, from, king);
         const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
         const int count = entry[0];
-        bool abandoned = false;
-        uint8_t previous = from;
-        for (int i = 1; i <= count; ++i) {
-            const uint8_t listed = entry[i];
-            const uint8_t square = listed & 63;
-            if (listed & QUEEN_CHECK_FIRST_ON_RAY) {
-                abandoned = false;
-                previous = from;
-            }
-            if (abandoned)
+        for (int i = 1; i <= count && targets != 0; ++i) {
+            const uint8_t square = entry[i] & 63;
+            if ((targets & SquareBit(square)) == 0)
                 continue;
-            const uint8_t code = board[square];
-            const int sf = FileOf(square), sr = RankOf(square);
-            if (IsWhitePiece(code) || !IsPathEmpty(board, FileOf(previous), RankOf(previous), sf, sr)) {
-                abandoned = true;
-                continue;
-            }
-            if (IsPathEmpty(board, sf, sr, kf, kr) && TryMove(from, square))
+            targets &= ~SquareBit(square);
+            if (TryMove(from, square))
                 return true;
-            if (code != EMPTY)
-                abandoned = true;
-            else
-                previous = square;
         }
         return false;
     }
@@ -377,9 +393,10 @@ private:
         } else {
             return false;
         }
-        if (!board_lines::IsPathEmpty(board, f, r, kf, kr))
+        const int square = Square(f, r);
+        if (!IsClear(square, king))
             return false;
-        const int behind = board_lines::FirstPieceOnRay(board, f, r, board_lines::Sign(f - kf), board_lines::Sign(r - kr));
+        const int behind = m_masks.FirstOccupied(square, SquareMasks.m_byDirection[king][square]);
         if (behind < 0 || !HasBits(board[behind], WHITE | (straight ? KIND_ROOK : KIND_BISHOP)))
             return false;
         TMove moves[PIECE_MOVE_ROOM];
@@ -393,7 +410,7 @@ private:
         default: break;
         }
         for (uint8_t i = 0; i < n; ++i)
-            if (TCandidateTest::TestMove(p, moves[i]))
+            if (m_test.TestMove(p, moves[i]))
                 return true;
         return false;
     }

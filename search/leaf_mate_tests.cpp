@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/rules/board_lines.h"
+#include "core/rules/board_masks.h"
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
 #include "search/checking_scan.h"
@@ -43,41 +44,38 @@ inline bool IsWhiteLinePieceBeyond(const TChessboard& p, int kf, int kr, uint8_t
     return first >= 0 && HasBits(p.m_board[first], bits);
 }
 
-// The candidate test of the mate-in-one scan: a copy-make test of each move record, quiet rook, bishop and
-// knight checks tested in place.
+// The per-move mate testers; `masks`, when given, are those of the position before the move, and Black's mate test
+// reads them updated for the move instead of building its own.
 template <bool Store>
-struct TMateInOneTest {
-    static constexpr bool PIECE_MOVES_IN_PLACE = true;
-    static bool TestMove(TChessboard& p, TMove move) { return IsMatingWhiteMoveRecord<Store>(p, move); }
-    template <uint8_t Kind>
-    static bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
-    {
-        return IsMatingWhitePieceMoveInPlace<Store, Kind>(p, f, r, tf, tr);
-    }
-};
-
-} // namespace
-
-template <bool Store>
-bool IsMatingWhiteMoveRecord(TChessboard& position, TMove move)
+bool IsMatingMoveRecord(TChessboard& position, TMove move, const TBoardMasks* masks)
 {
     TChessboard* slot = ChildSlot(position);
     *slot = position;
     slot->m_pParent = &position;
-    if (!slot->MakeWhiteMoveForMateTest(&move) || slot->m_chBlackKingChecker < 0 || slot->HasBlackLegalEvasion())
+    if (!slot->MakeWhiteMoveForMateTest(&move) || slot->m_chBlackKingChecker < 0)
         return false;
+    if (masks == nullptr) {
+        if (slot->HasBlackLegalEvasion())
+            return false;
+    } else {
+        TBoardMasks after = *masks;
+        after.Update(position.m_board, slot->m_board);
+        if (HasBlackLegalEvasionWithMasks(*slot, after))
+            return false;
+    }
     if constexpr (Store)
         StoreMateMove(position, move);
     return true;
 }
 
 template <bool Store, uint8_t Kind>
-bool IsMatingWhitePieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, int toFile, int toRank)
+bool IsMatingPieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, int toFile, int toRank,
+                              const TBoardMasks* masks)
 {
     static_assert(Kind == KIND_ROOK || Kind == KIND_BISHOP || Kind == KIND_KNIGHT);
     const uint8_t from = Square(fromFile, fromRank), to = Square(toFile, toRank);
     if (p.m_board[to] != EMPTY)
-        return IsMatingWhiteMoveRecord<Store>(p, MakeMove(from, to));
+        return IsMatingMoveRecord<Store>(p, MakeMove(from, to), masks);
     if (!p.PassesWhitePinRule(fromFile, fromRank, toFile, toRank))
         return false;
 
@@ -102,7 +100,15 @@ bool IsMatingWhitePieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, i
         uncovered = IsWhiteLinePieceBeyond(p, kf, kr, from, WHITE | KIND_ROOK);
     p.m_chBlackKingChecker = static_cast<int8_t>(uncovered ? DOUBLE_CHECK : to);
 
-    const bool mate = !p.HasBlackLegalEvasion();
+    bool mate;
+    if (masks == nullptr) {
+        mate = !p.HasBlackLegalEvasion();
+    } else {
+        TBoardMasks after = *masks;
+        after.Refresh(from, EMPTY);
+        after.Refresh(to, piece);
+        mate = !HasBlackLegalEvasionWithMasks(p, after);
+    }
 
     p.m_chBlackKingChecker = static_cast<int8_t>(NO_CHECK);
     p.m_board[from] = piece;
@@ -114,6 +120,124 @@ bool IsMatingWhitePieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, i
             StoreInPlaceMateMove(p, from, to);
     }
     return mate;
+}
+
+// The Black king's flight squares that White does not attack now, and the test whether a move can cover them
+// all. After a White move (not a king move, castling or en passant) a square can come under attack only from the
+// moved piece on its new square or from a line piece whose line to the square ran through the vacated square;
+// a move that covers none of those ways some square that is free now leaves the king a flight, so it cannot
+// mate. Unused under the move-restriction modes, whose maker may change the position further.
+class TFlightCover {
+public:
+    explicit TFlightCover(const TBoardMasks& masks) : m_masks(masks) {}
+
+    // True when the move (promotion kind or 0) certainly leaves the Black king a flight square.
+    bool LeavesFlight(const TChessboard& p, uint8_t from, uint8_t to, uint8_t promotion)
+    {
+        if (!m_bReady)
+            Prepare(p);
+        if (m_qwFree == 0)
+            return false;
+        const uint8_t* board = p.m_board;
+        uint8_t kind = board[from] & KIND_MASK;
+        if (kind == KIND_KING || (kind == KIND_PAWN && board[to] == EMPTY && FileOf(from) != FileOf(to)))
+            return false;
+        if (promotion != 0)
+            kind = promotion;
+        const TSquareMasks& t = SquareMasks;
+        const uint64_t occupied = m_qwOccupied & ~SquareBit(from);
+        uint64_t open = m_qwFree;
+        switch (kind) {
+        case KIND_PAWN: open &= ~t.m_qwWhitePawnAttacks[to]; break;
+        case KIND_KNIGHT: open &= ~t.m_qwKnight[to]; break;
+        default: {
+            uint64_t lines = 0;
+            if (kind & KIND_BISHOP)
+                lines |= t.m_qwDiagonals[to];
+            if (kind & KIND_ROOK)
+                lines |= t.m_qwStraights[to];
+            for (uint64_t reached = open & lines; reached != 0; reached &= reached - 1) {
+                const int square = LowestSquare(reached);
+                if ((t.m_qwBetween[to][square] & occupied) == 0)
+                    open &= ~SquareBit(square);
+            }
+            break;
+        }
+        }
+        for (; open != 0; open &= open - 1) {
+            const int square = LowestSquare(open);
+            const uint8_t direction = t.m_byDirection[square][from];
+            if (direction == NO_DIRECTION)
+                return true;
+            const uint64_t hit = t.m_qwRay[square][direction] & occupied;
+            if (hit == 0)
+                return true;
+            const int first = SquareStep[direction] > 0 ? LowestSquare(hit) : 63 - __builtin_clzll(hit);
+            const uint64_t sliders =
+                IsDiagonalDirection(direction) ? m_masks.m_qwWhiteDiagonal : m_masks.m_qwWhiteStraight;
+            if ((sliders & SquareBit(first)) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_bReady = false;
+    uint64_t m_qwFree = 0;
+    uint64_t m_qwOccupied = 0; // the Black king lifted
+    const TBoardMasks& m_masks;
+
+    void Prepare(const TChessboard& p)
+    {
+        m_bReady = true;
+        if ((p.m_byRestrictionMode & 3) != 0 || p.m_byBlackKingFile < 0)
+            return;
+        const int king = p.BlackKingSquare();
+        m_qwOccupied = m_masks.m_qwOccupied & ~SquareBit(king);
+        const int whiteKing = p.m_byWhiteKingFile >= 0 ? p.WhiteKingSquare() : 64;
+        uint64_t flights = SquareMasks.m_qwKing[king] & ~m_masks.m_qwBlack & ~m_masks.WhiteStepAttacks(whiteKing);
+        for (; flights != 0; flights &= flights - 1)
+            if (!m_masks.IsReachedByWhiteSlider(LowestSquare(flights), m_qwOccupied))
+                m_qwFree |= SquareBit(LowestSquare(flights));
+    }
+};
+
+// The candidate test of the mate-in-one scan: a copy-make test of each move record, quiet rook, bishop and
+// knight checks tested in place; a move that leaves a flight square free is refused before it is made.
+template <bool Store>
+class TMateInOneTest {
+public:
+    static constexpr bool PIECE_MOVES_IN_PLACE = true;
+    TMateInOneTest(const TChessboard&, const TBoardMasks& masks) : m_masks(masks), m_cover(masks) {}
+    bool TestMove(TChessboard& p, TMove move)
+    {
+        return !m_cover.LeavesFlight(p, move.from, move.to, move.PromotionKind()) &&
+               IsMatingMoveRecord<Store>(p, move, &m_masks);
+    }
+    template <uint8_t Kind>
+    bool TestPieceMoveInPlace(TChessboard& p, int f, int r, int tf, int tr)
+    {
+        return !m_cover.LeavesFlight(p, Square(f, r), Square(tf, tr), 0) &&
+               IsMatingPieceMoveInPlace<Store, Kind>(p, f, r, tf, tr, &m_masks);
+    }
+
+private:
+    const TBoardMasks& m_masks;
+    TFlightCover m_cover;
+};
+
+} // namespace
+
+template <bool Store>
+bool IsMatingWhiteMoveRecord(TChessboard& position, TMove move)
+{
+    return IsMatingMoveRecord<Store>(position, move, nullptr);
+}
+
+template <bool Store, uint8_t Kind>
+bool IsMatingWhitePieceMoveInPlace(TChessboard& p, int fromFile, int fromRank, int toFile, int toRank)
+{
+    return IsMatingPieceMoveInPlace<Store, Kind>(p, fromFile, fromRank, toFile, toRank, nullptr);
 }
 
 template bool IsMatingWhiteMoveRecord<false>(TChessboard&, TMove);

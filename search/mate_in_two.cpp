@@ -156,6 +156,7 @@ bool SearchWhiteMateInTwo(TChessboard& position)
 template <bool Store>
 struct TCheckingMateInTwoTest {
     static constexpr bool PIECE_MOVES_IN_PLACE = false;
+    TCheckingMateInTwoTest(const TChessboard&, const TBoardMasks&) {}
     static bool TestMove(TChessboard& p, TMove move) { return TryCheckForMateInTwoRecord<Store>(p, move); }
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/rules/attacks_internal.h"
 #include "core/rules/board_lines.h"
+#include "core/rules/board_masks.h"
 #include "core/rules/chessboard.h"
 
 using namespace board_lines;
@@ -55,32 +56,6 @@ inline bool IsKingNextTo(int8_t kingFile, int8_t kingRank, int file, int rank)
     return std::abs(static_cast<uint8_t>(kingFile) - file) <= 1 && std::abs(static_cast<uint8_t>(kingRank) - rank) <= 1;
 }
 
-// The eight directions, diagonals first and then straight lines, as square steps and as file and rank steps.
-constexpr int DIRECTION_STEPS[8] = {9, 7, -7, -9, -8, 8, -1, 1};
-constexpr int DIRECTION_FILE[8] = {1, -1, 1, -1, 0, 0, -1, 1};
-constexpr int DIRECTION_RANK[8] = {1, 1, -1, -1, -1, 1, 0, 0};
-
-// The number of squares from each square to the board's edge in each direction.
-struct TRayLengths {
-    uint8_t m_byLength[64][8];
-};
-
-constexpr TRayLengths BuildRayLengths()
-{
-    TRayLengths table{};
-    for (int sq = 0; sq < 64; ++sq)
-        for (int d = 0; d < 8; ++d) {
-            int n = 0;
-            for (int f = FileOf(sq) + DIRECTION_FILE[d], r = RankOf(sq) + DIRECTION_RANK[d];
-                 f >= 0 && f < 8 && r >= 0 && r < 8; f += DIRECTION_FILE[d], r += DIRECTION_RANK[d])
-                ++n;
-            table.m_byLength[sq][d] = static_cast<uint8_t>(n);
-        }
-    return table;
-}
-
-constexpr TRayLengths RayLengths = BuildRayLengths();
-
 // How two squares lie to each other: 0 not on one line (or the same square), LINE_STRAIGHT or LINE_DIAGONAL.
 constexpr uint8_t LINE_STRAIGHT = 1;
 constexpr uint8_t LINE_DIAGONAL = 2;
@@ -104,28 +79,37 @@ constexpr TLineKinds BuildLineKinds()
 
 constexpr TLineKinds LineKinds = BuildLineKinds();
 
-// The first piece met on each ray from square `s` decides: all bits of `mask` is a hit. `firstDir` picks the
-// four diagonals (0) or the four straight lines (4).
-inline bool ScanRays(const uint8_t* board, int s, uint8_t mask, int firstDir, int emptied)
+// The line part of the attack tests, from square masks read off the board: a line piece of the colour (WHITE or
+// BLACK) on a diagonal (bishop or queen) or a straight line (rook or queen) of square `s`, with every square
+// between empty; the square `emptied` (or -1) counts as empty and holds no attacker.
+inline bool IsReachedByLinePiece(const uint8_t* board, int s, uint8_t colour, bool diagonals, bool straights,
+                                 int emptied)
 {
-    const uint8_t* lengths = RayLengths.m_byLength[s];
-    for (int d = firstDir; d < firstDir + 4; ++d) {
-        const int step = DIRECTION_STEPS[d];
-        int sq = s;
-        for (int n = lengths[d]; n > 0; --n) {
-            sq += step;
-            if (board[sq] != 0 && sq != emptied) {
-                if ((board[sq] & mask) == mask)
-                    return true;
-                break;
-            }
-        }
+    uint64_t empty = 0, coloured = 0, bishopBit = 0, rookBit = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+        const int shift = 16 * i;
+        auto top = [shift](__m128i bytes) {
+            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(bytes))) << shift;
+        };
+        empty |= top(_mm_cmpeq_epi8(v, zero));
+        coloured |= top(colour == BLACK ? v : _mm_add_epi8(v, v)); // the colour bit brought to the top
+        bishopBit |= top(_mm_slli_epi16(v, 5));
+        rookBit |= top(_mm_slli_epi16(v, 4));
     }
-    return false;
+    uint64_t occupied = ~empty;
+    if (emptied >= 0) {
+        occupied &= ~SquareBit(emptied);
+        coloured &= ~SquareBit(emptied);
+    }
+    uint64_t sliders = 0;
+    if (diagonals)
+        sliders |= SquareMasks.m_qwDiagonals[s] & coloured & bishopBit;
+    if (straights)
+        sliders |= SquareMasks.m_qwStraights[s] & coloured & rookBit;
+    return TBoardMasks::IsReachedBySlider(s, sliders, occupied);
 }
-
-constexpr int DIAGONALS = 0;
-constexpr int STRAIGHTS = 4;
 
 // White's attack test; `emptied` is a square whose board byte counts as empty (-1 for none).
 template <bool UseLists>
@@ -166,13 +150,9 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
                 return true;
         return false;
     }
-    if (p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0
-        && ScanRays(board, s, 0x44, DIAGONALS, emptied))
-        return true;
-    if (p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0
-        && ScanRays(board, s, 0x48, STRAIGHTS, emptied))
-        return true;
-    return false;
+    const bool diagonals = p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
+    const bool straights = p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
+    return (diagonals || straights) && IsReachedByLinePiece(board, s, WHITE, diagonals, straights, emptied);
 }
 
 template <bool WithKing>
@@ -195,13 +175,9 @@ bool BlackAttacks(const TChessboard& p, int f, int r, int emptied)
             if (at(s + KnightJumps.m_chOffsets[row][i]) == BN)
                 return true;
     }
-    if (p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0
-        && ScanRays(board, s, 0x84, DIAGONALS, emptied))
-        return true;
-    if (p.m_byPieceCount[PC_BLACK_ROOKS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0
-        && ScanRays(board, s, 0x88, STRAIGHTS, emptied))
-        return true;
-    return false;
+    const bool diagonals = p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0;
+    const bool straights = p.m_byPieceCount[PC_BLACK_ROOKS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0;
+    return (diagonals || straights) && IsReachedByLinePiece(board, s, BLACK, diagonals, straights, emptied);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the White king has a flight square.
 #include <cstdlib>
 
+#include "core/rules/board_masks.h"
 #include "core/rules/chessboard.h"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 // Neighbours of a king: rank below (same file, left, right), rank above (same file, left, right), left, right.
 constexpr int StepFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int StepRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
-
-constexpr int MaxCapturers = 18;
 
 inline bool SharesLine(int f1, int r1, int f2, int r2)
 {
@@ -21,61 +20,93 @@ inline bool SharesLine(int f1, int r1, int f2, int r2)
 
 bool TChessboard::HasBlackLegalEvasion()
 {
-    const uint8_t c = static_cast<uint8_t>(m_chBlackKingChecker);
+    if (static_cast<uint8_t>(m_chBlackKingChecker) == NO_CHECK)
+        return true; // not in check: never mate
+    return HasBlackLegalEvasionWithMasks(*this, TBoardMasks(m_board));
+}
+
+bool HasBlackLegalEvasionWithMasks(const TChessboard& p, const TBoardMasks& masks)
+{
+    const uint8_t c = static_cast<uint8_t>(p.m_chBlackKingChecker);
     if (c == NO_CHECK)
         return true; // not in check: never mate
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     const uint8_t kingSquare = Square(kf, kr);
     const bool doubleCheck = c >= 64;
 
     // King steps; the king is lifted when a line piece could attack through its square.
-    const bool lift = doubleCheck || (m_board[c] & (KIND_BISHOP | KIND_ROOK)) != 0;
-    if (lift)
-        m_board[kingSquare] = EMPTY;
-    bool legal = false;
-    for (int i = 0; i < 8 && !legal; ++i) {
-        const int f = kf + StepFile[i], r = kr + StepRank[i];
-        if (!IsOnBoard(f, r) || (m_board[Square(f, r)] & BLACK))
-            continue;
-        legal = !IsSquareAttackedByWhite(f, r);
-    }
-    if (lift)
-        m_board[kingSquare] = BK;
-    if (legal || doubleCheck)
-        return legal;
-
-    // Captures of the checker by a piece other than the king.
-    const int cf = FileOf(c), cr = RankOf(c);
-    uint8_t pairs[2 * MaxCapturers];
-    uint64_t found = 0;
-    CollectBlackCapturersForEvasion(cf, cr, pairs, found);
-    for (uint64_t i = 0; i < found && i < MaxCapturers; ++i)
-        if (PassesBlackPinRule(pairs[2 * i], pairs[2 * i + 1], cf, cr))
+    const bool lift = doubleCheck || (p.m_board[c] & (KIND_BISHOP | KIND_ROOK)) != 0;
+    const uint64_t flightOccupancy = lift ? masks.m_qwOccupied & ~SquareBit(kingSquare) : masks.m_qwOccupied;
+    const int whiteKing = p.m_byWhiteKingFile >= 0 ? Square(p.m_byWhiteKingFile, p.m_byWhiteKingRank) : 64;
+    uint64_t flights = SquareMasks.m_qwKing[kingSquare] & ~masks.m_qwBlack & ~masks.WhiteStepAttacks(whiteKing);
+    for (; flights != 0; flights &= flights - 1)
+        if (!masks.IsReachedByWhiteSlider(LowestSquare(flights), flightOccupancy))
             return true;
+    if (doubleCheck)
+        return false;
 
-    // Interpositions between a line checker at a distance and the king.
-    const int df = cf - kf, dr = cr - kr;
-    if (std::abs(df) == std::abs(dr) || (df == 0 && std::abs(dr) > 1) || (dr == 0 && std::abs(df) > 1)) {
-        const int sf = df > 0 ? 1 : (df < 0 ? -1 : 0);
-        const int sr = dr > 0 ? 1 : (dr < 0 ? -1 : 0);
-        uint8_t interposer[2];
-        for (int f = kf + sf, r = kr + sr; f != cf || r != cr; f += sf, r += sr)
-            if (FindBlackInterposer(static_cast<int8_t>(f), static_cast<int8_t>(r), interposer))
+    // Captures of the checker by a piece other than the king: pawns, knights, and the first piece on each line.
+    const uint8_t* count = p.m_byPieceCount;
+    const bool knights = count[PC_BLACK_KNIGHTS] != 0;
+    const bool diagonals = count[PC_BLACK_BISHOPS] + count[PC_BLACK_QUEENS] != 0;
+    const bool straights = count[PC_BLACK_ROOKS] + count[PC_BLACK_QUEENS] != 0;
+    const uint64_t occupied = masks.m_qwOccupied;
+    auto lineReachers = [&](int square) {
+        uint64_t found = 0;
+        if (diagonals)
+            found |= TBoardMasks::LineReach(square, occupied, 0, 3) & masks.m_qwBlackDiagonal;
+        if (straights)
+            found |= TBoardMasks::LineReach(square, occupied, 4, 7) & masks.m_qwBlackStraight;
+        return found;
+    };
+    const int cf = FileOf(c), cr = RankOf(c);
+    uint64_t capturers = (SquareMasks.m_qwBlackPawnFrom[c] & masks.m_qwBlackPawns) | lineReachers(c);
+    if (knights)
+        capturers |= SquareMasks.m_qwKnight[c] & masks.m_qwBlackKnights;
+    for (; capturers != 0; capturers &= capturers - 1) {
+        const uint8_t from = static_cast<uint8_t>(LowestSquare(capturers));
+        if (p.PassesBlackPinRule(FileOf(from), RankOf(from), cf, cr))
+            return true;
+    }
+
+    // Interpositions between a line checker at a distance and the king: a pawn's push or double step, a knight
+    // that is not pinned, a line piece that passes the pin rule.
+    for (uint64_t between = SquareMasks.m_qwBetween[kingSquare][c]; between != 0; between &= between - 1) {
+        const int t = LowestSquare(between);
+        const int tf = FileOf(static_cast<uint8_t>(t)), tr = RankOf(static_cast<uint8_t>(t));
+        uint64_t movers = lineReachers(t);
+        if (tr <= 5) {
+            if (p.m_board[t + 8] == BP)
+                movers |= SquareBit(t + 8);
+            else if (tr == 4 && p.m_board[t + 8] == EMPTY && p.m_board[t + 16] == BP)
+                movers |= SquareBit(t + 16);
+        }
+        for (; movers != 0; movers &= movers - 1) {
+            const uint8_t from = static_cast<uint8_t>(LowestSquare(movers));
+            if (p.PassesBlackPinRule(FileOf(from), RankOf(from), tf, tr))
                 return true;
+        }
+        if (knights) {
+            // A knight never moves along its pin line: only whether it is pinned at all matters.
+            for (uint64_t jumpers = SquareMasks.m_qwKnight[t] & masks.m_qwBlackKnights; jumpers != 0;
+                 jumpers &= jumpers - 1)
+                if (!p.IsSquarePinnedToBlackKing(static_cast<uint8_t>(LowestSquare(jumpers))))
+                    return true;
+        }
     }
 
     // En passant of a checking pawn that has just made its double step.
-    if (cr == 3 && m_board[c] == WP && m_lastMove.from == c - 16 && m_lastMove.to == c) {
-        const bool kingOnEdge = (m_wStateFlags & SF_BLACK_KING_EDGE) == 0;
+    if (cr == 3 && p.m_board[c] == WP && p.m_lastMove.from == c - 16 && p.m_lastMove.to == c) {
+        const bool kingOnEdge = (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0;
         for (int side = -1; side <= 1; side += 2) {
             const int pf = cf + side;
-            if (pf < 0 || pf > 7 || m_board[Square(pf, 3)] != BP)
+            if (pf < 0 || pf > 7 || p.m_board[Square(pf, 3)] != BP)
                 continue;
             if (!SharesLine(pf, 3, kf, kr))
                 return true;
             if ((pf == 0 || pf == 7) && (!kingOnEdge || kf != pf))
                 return true;
-            if (!IsPinnedToBlackKing(pf, 3))
+            if (!p.IsPinnedToBlackKing(pf, 3))
                 return true;
         }
     }
