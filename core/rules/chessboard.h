@@ -301,8 +301,8 @@ struct TChessboard {
     bool PassesWhitePinRule(int pieceFile, int pieceRank, int toFile, int toRank) const;
     bool PassesBlackPinRule(int pieceFile, int pieceRank, int toFile, int toRank) const;
 
-    // Black to move and in check: true when Black has a legal answer, false when Black is mated. Never makes a
-    // move; the board is changed only while an attack test runs. True when Black is not in check at all.
+    // Black to move and in check: true when Black has a legal answer, false when Black is mated. Neither makes a
+    // move nor changes the board. True when Black is not in check at all.
     bool HasBlackLegalEvasion();
     // A neighbour of the White king on the board without a White piece that Black does not attack with the
     // White king lifted.
