@@ -5,6 +5,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/board_masks.h"
 #include "core/rules/chessboard.h"
+#include "core/rules/ray_tables.h"
 
 using namespace board_lines;
 
@@ -55,29 +56,6 @@ inline bool IsKingNextTo(int8_t kingFile, int8_t kingRank, int file, int rank)
 {
     return std::abs(static_cast<uint8_t>(kingFile) - file) <= 1 && std::abs(static_cast<uint8_t>(kingRank) - rank) <= 1;
 }
-
-// How two squares lie to each other: 0 not on one line (or the same square), LINE_STRAIGHT or LINE_DIAGONAL.
-constexpr uint8_t LINE_STRAIGHT = 1;
-constexpr uint8_t LINE_DIAGONAL = 2;
-
-struct TLineKinds {
-    uint8_t m_byKind[64][64];
-};
-
-constexpr TLineKinds BuildLineKinds()
-{
-    TLineKinds table{};
-    for (int a = 0; a < 64; ++a)
-        for (int b = 0; b < 64; ++b) {
-            int fa = FileOf(a), ra = RankOf(a), fb = FileOf(b), rb = RankOf(b);
-            table.m_byKind[a][b] = AreStraight(fa, ra, fb, rb)   ? LINE_STRAIGHT
-                                   : AreDiagonal(fa, ra, fb, rb) ? LINE_DIAGONAL
-                                                                 : 0;
-        }
-    return table;
-}
-
-constexpr TLineKinds LineKinds = BuildLineKinds();
 
 // The line part of the attack tests, from square masks read off the board: a line piece of the colour (WHITE or
 // BLACK) on a diagonal (bishop or queen) or a straight line (rook or queen) of square `s`, with every square
@@ -134,8 +112,9 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
     }
     if (UseLists && p.m_bPieceSquaresValid == 1) {
         auto reaches = [&](uint8_t from, bool straight, bool diagonal) {
-            const uint8_t kind = LineKinds.m_byKind[from][s];
-            bool lined = (straight && kind == LINE_STRAIGHT) || (diagonal && kind == LINE_DIAGONAL);
+            const uint8_t relation = ray_tables::RayTables.m_byRelation[from][s];
+            const bool lined = (straight && (relation & ray_tables::REL_STRAIGHT)) ||
+                               (diagonal && (relation & ray_tables::REL_DIAGONAL));
             return lined && IsPathEmpty(board, FileOf(from), RankOf(from), f, r, emptied);
         };
         if (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && reaches(p.m_byWhiteQueenSquare, true, true))
