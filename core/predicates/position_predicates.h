@@ -66,9 +66,22 @@ uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, ui
 uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
 
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
-// Keep, in order, the moves after which the mover's king is not attacked; returns the new count.
+// Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
+// follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.
 uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count);
 uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count);
+// The cheaper filter: keeps the White moves that pass the pin rule (king moves, checks and en passant are not
+// examined); FilterLegalWhiteMoves under SH_SINGLEQUEENMATE.
+uint8_t FilterWhiteMovesByPins(const TChessboard& position, TMove* moves, uint8_t count);
+// The pin-free move test: the piece on from may go to to without opening a line onto its own king.
+inline bool IsWhiteMovePinFree(const TChessboard& position, uint8_t from, uint8_t to)
+{
+    return position.PassesWhitePinRule(from & 7, from >> 3, to & 7, to >> 3);
+}
+inline bool IsBlackMovePinFree(const TChessboard& position, uint8_t from, uint8_t to)
+{
+    return position.PassesBlackPinRule(from & 7, from >> 3, to & 7, to >> 3);
+}
 // Black to move: Black has at least one legal move (evasions when in check).
 bool BlackHasLegalMove(TChessboard& position);
 bool CanWhitePieceMoveLegally(const TChessboard& position, uint8_t square);

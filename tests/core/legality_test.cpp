@@ -1,0 +1,237 @@
+// The legality core of the predicates against a brute-force make-and-test through the real move makers: the legal
+// filters over a table of pin, en-passant, castling-history and double-check positions and over the positions of
+// small game trees, plus the hand-checked rules of the en-passant exposure test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "generation_fixtures.h"
+
+namespace {
+
+#define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
+
+// The oracle: the move is made on a copy linked to the position by the replay move maker (chess rules only).
+bool IsLegalByMaking(const TChessboard& position, TMove move)
+{
+    TChessboard child = position;
+    child.m_pParent = const_cast<TChessboard*>(&position);
+    return position.IsWhiteToMove() ? child.MakeWhiteMoveForReplay(&move) != 0
+                                    : child.MakeBlackMoveForReplay(&move, false) != 0;
+}
+
+std::vector<std::string> FilteredNames(const TChessboard& position, std::vector<TMove> moves)
+{
+    TMove list[TChessboard::MAX_GENERATED_MOVES];
+    std::copy(moves.begin(), moves.end(), list);
+    const TChessboard before = position;
+    const uint8_t n = position.IsWhiteToMove()
+                          ? FilterLegalWhiteMoves(position, list, static_cast<uint8_t>(moves.size()))
+                          : FilterLegalBlackMoves(position, list, static_cast<uint8_t>(moves.size()));
+    EXPECT_UNCHANGED(position, before);
+    return SortedNames(std::vector<TMove>(list, list + n));
+}
+
+bool IsCastling(const TChessboard& position, const TMove& m)
+{
+    return (position.m_board[m.from] & KIND_MASK) == KIND_KING && std::abs(FileOf(m.to) - FileOf(m.from)) == 2;
+}
+
+// Castling is left out: the move maker leaves the castling test to the generators, so it is no oracle for it.
+std::vector<TMove> WithoutCastling(const TChessboard& position, const std::vector<TMove>& moves)
+{
+    std::vector<TMove> plain;
+    for (const TMove& m : moves)
+        if (!IsCastling(position, m))
+            plain.push_back(m);
+    return plain;
+}
+
+std::vector<std::string> OracleNames(const TChessboard& position, const std::vector<TMove>& moves)
+{
+    std::vector<TMove> legal;
+    for (const TMove& m : moves)
+        if (IsLegalByMaking(position, m))
+            legal.push_back(m);
+    return SortedNames(legal);
+}
+
+// A FEN root and the moves played from it (the chain of parents the castling and en-passant rules read).
+class TChain {
+public:
+    TChain(const char* fen, const std::vector<const char*>& moves)
+    {
+        m_positions.push_back(PositionFromFen(fen));
+        for (const char* m : moves)
+            m_positions.push_back(PlayText(m_positions.back(), m));
+    }
+    const TChessboard& Last() const { return m_positions.back(); }
+
+private:
+    std::deque<TChessboard> m_positions;
+};
+
+bool Contains(const std::vector<std::string>& names, const char* name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+TEST(LegalFilters, AgreeWithMakeAndTestOnHandPickedPositions)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> moves;
+        std::vector<const char*> legal;   // expected among the filtered moves
+        std::vector<const char*> illegal; // expected to be filtered out (castling moves are offered as well)
+    };
+    const TCase cases[] = {
+        {"bishop pinned on the e-file", "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", {}, {"e1d1"}, {"e2d3", "e2f1"}},
+        {"en passant opening the 5th rank onto the king", "8/3p4/8/K3P2r/8/8/8/7k b - - 0 1", {"d7d5"},
+         {"e5e6"}, {"e5d6"}},
+        {"en passant opening a diagonal onto the king", "7k/1b1p4/8/4P3/8/8/6K1/8 b - - 0 1", {"d7d5"}, {},
+         {"e5d6"}},
+        {"en passant taking the checking pawn", "7k/3p4/8/4P3/4K3/8/8/8 b - - 0 1", {"d7d5"}, {"e5d6"},
+         {"e5e6"}},
+        {"Black takes the checking pawn en passant", "8/8/8/5k2/3p4/8/4P3/K7 w - - 0 1", {"e2e4"}, {"d4e3"},
+         {"d4d3"}},
+        {"double check: king moves only", "4k3/8/8/8/8/3n4/7R/r3K3 w - - 0 1", {"e1e2"}, {},
+         {"h2h1", "h2d2", "e1d1", "e1f1"}},
+        {"king step along the checking rook's line", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", {}, {"e1e2"},
+         {"e1f1", "e1d1"}},
+        {"rook went away and came back", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {"h1h2", "a8a7", "h2h1", "a7a8"}, {"e1c1"}, {"e1g1"}},
+        {"king went away and came back", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {"e1e2", "e8e7", "e2e1", "e7e8"}, {}, {"e1c1", "e1g1"}},
+        {"Black castling after White's rook came back", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {"a1a2", "h8h7", "a2a1"}, {"e8c8"}, {"e8g8"}},
+        {"castling without a parent", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {}, {"e1c1", "e1g1"}, {}},
+        {"castling through an attacked square", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", {}, {"e1c1"},
+         {"e1g1"}},
+        {"pawn on the a-file pinned along it", "k7/p7/1P6/8/8/8/8/R6K b - - 0 1", {}, {"a8b8", "a7a6"}, {"a7b6"}},
+        {"pawn on the a-file, king off the file", "1k6/p7/1P6/8/8/8/8/R6K b - - 0 1", {}, {"a7b6", "a7a6"}, {}},
+        {"pinned pawn pushes along the pin", "4k3/4p3/8/8/8/8/8/4RK2 b - - 0 1", {}, {"e7e5", "e7e6"}, {}},
+        {"interposing against a bishop check", "4k3/8/8/b7/8/8/8/3NK3 w - - 0 1", {}, {"d1c3", "e1f2"},
+         {"d1b2", "d1e3", "e1d2"}},
+    };
+    for (const TCase& c : cases) {
+        const TChain chain(c.fen, c.moves);
+        const TChessboard& p = chain.Last();
+        std::vector<TMove> moves = AllMoves(p);
+        // The castling moves are offered whether or not the generator allows them.
+        const int home = p.IsWhiteToMove() ? 0 : 56;
+        if (p.m_board[home + 4] == (p.IsWhiteToMove() ? WK : BK)) {
+            moves.push_back(MakeMove(static_cast<uint8_t>(home + 4), static_cast<uint8_t>(home + 6), 0));
+            moves.push_back(MakeMove(static_cast<uint8_t>(home + 4), static_cast<uint8_t>(home + 2), 0));
+        }
+        const std::vector<std::string> kept = FilteredNames(p, moves);
+        for (const char* m : c.legal)
+            EXPECT_TRUE(Contains(kept, m)) << c.what << ": " << m;
+        for (const char* m : c.illegal)
+            EXPECT_FALSE(Contains(kept, m)) << c.what << ": " << m;
+        // Castling is judged by the expectations above; the rest by making the moves.
+        const std::vector<TMove> plain = WithoutCastling(p, AllMoves(p));
+        EXPECT_EQ(OracleNames(p, plain), FilteredNames(p, plain)) << c.what;
+    }
+}
+
+TEST(LegalFilters, AgreeWithMakeAndTestOverGameTrees)
+{
+    struct TCase {
+        const char* fen;
+        int depth;
+    } const cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 2},
+    };
+    for (const TCase& c : cases) {
+        int positions = 0, mismatches = 0;
+        WalkTree(PositionFromFen(c.fen), c.depth, [&](const TChessboard& p) {
+            ++positions;
+            const std::vector<TMove> moves = WithoutCastling(p, AllMoves(p));
+            const std::vector<std::string> oracle = OracleNames(p, moves), kept = FilteredNames(p, moves);
+            if (oracle != kept && ++mismatches <= 3) {
+                std::string diff;
+                for (const std::string& m : oracle)
+                    diff += Contains(kept, m.c_str()) ? "" : " -" + m;
+                for (const std::string& m : kept)
+                    diff += Contains(oracle, m.c_str()) ? "" : " +" + m;
+                ADD_FAILURE() << c.fen << ": after " << MoveName(p.m_lastMove) << " the filter differs:" << diff;
+            }
+        });
+        EXPECT_GT(positions, 100);
+        EXPECT_EQ(0, mismatches) << c.fen;
+    }
+}
+
+TEST(LegalFilters, SingleQueenPatternHoldsTheKingButNotCastling)
+{
+    TTestRoot root("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    TChessboard& p = *root;
+    p.m_pSearchContext->m_state.m_frozenSquares.AddUnique(Sq("e1"));
+    const std::vector<TMove> moves = AllMoves(p);
+    EXPECT_TRUE(Contains(FilteredNames(p, moves), "e1d1"));
+    p.m_dwSpecialHeuristics |= SH_SINGLEQUEENMATE;
+    const std::vector<std::string> kept = FilteredNames(p, moves);
+    EXPECT_FALSE(Contains(kept, "e1d1"));
+    EXPECT_FALSE(Contains(kept, "e1f2"));
+    EXPECT_TRUE(Contains(kept, "e1g1"));
+    EXPECT_TRUE(Contains(kept, "h1h8"));
+}
+
+TEST(LegalFilters, ByPinsKeepsEverythingButPinnedPieces)
+{
+    // The bishop on e2 is pinned; the king moves are not examined.
+    TChessboard p = PositionFromFen("4k3/4r3/8/8/8/8/4B3/4K2R w - - 0 1");
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t n = static_cast<uint8_t>(p.GenerateAllMoves(moves));
+    const uint8_t kept = FilterWhiteMovesByPins(p, moves, n);
+    int kingMoves = 0;
+    for (int i = 0; i < kept; ++i) {
+        EXPECT_NE(Sq("e2"), moves[i].from);
+        kingMoves += moves[i].from == Sq("e1");
+    }
+    EXPECT_EQ(5, kingMoves); // d1, d2, f1, f2 and castling
+    EXPECT_EQ(0, FilterLegalWhiteMoves(p, moves, 0));
+}
+
+TEST(EnPassantExposure, RankAndDiagonal)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* doubleStep;
+        const char* capture;
+        bool exposes;
+    } const cases[] = {
+        {"rook beyond both pawns on the king's rank", "8/3p4/8/K3P2r/8/8/8/7k b - - 0 1", "d7d5", "e5d6", true},
+        {"a third piece between pawn and rook", "8/3p4/8/K3PN1r/8/8/8/7k b - - 0 1", "d7d5", "e5d6", false},
+        {"a piece between king and pawns", "8/3p4/8/KB2P2r/8/8/8/7k b - - 0 1", "d7d5", "e5d6", false},
+        {"king on the pawns' file", "3r3k/3p4/8/4P3/8/8/8/3K4 b - - 0 1", "d7d5", "e5d6", false},
+        {"bishop behind the captured pawn", "7k/1b1p4/8/4P3/8/8/6K1/8 b - - 0 1", "d7d5", "e5d6", true},
+        {"Black: rook beyond on the 4th rank", "8/8/8/8/k2p3R/8/4P3/K7 w - - 0 1", "e2e4", "d4e3", true},
+        {"Black: king off the pawns' lines", "8/8/8/6k1/3p4/8/4P3/KQ6 w - - 0 1", "e2e4", "d4e3", false},
+        {"Black: queen behind the captured pawn", "8/7k/8/8/3p4/8/4P3/KQ6 w - - 0 1", "e2e4", "d4e3", true},
+    };
+    for (const TCase& c : cases) {
+        const TChain chain(c.fen, {c.doubleStep});
+        const TChessboard& p = chain.Last();
+        const TChessboard before = p;
+        const TMove capture = MakeMove(Sq(std::string(c.capture, 2).c_str()), Sq(c.capture + 2), 0);
+        const bool exposes = p.IsWhiteToMove() ? p.DoesWhiteEnPassantExposeKing(capture)
+                                               : p.DoesBlackEnPassantExposeKing(capture);
+        EXPECT_EQ(c.exposes, exposes) << c.what;
+        EXPECT_EQ(!c.exposes, IsLegalByMaking(p, capture)) << c.what;
+        EXPECT_UNCHANGED(p, before);
+    }
+}
