@@ -65,6 +65,19 @@ uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, 
 uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
 uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
 
+// ---- Castling, en-passant and stored-state tests (stored_state_tests.cpp) ----------------------------------
+// The position is told by its 64 squares alone: no square-colour restriction, no castling right left (king and
+// rook at home here and in the search's root, neither moved in the parent chain), no en-passant capture.
+bool IsFreeOfCastlingAndEnPassant(const TChessboard& position);
+// The position before a pawn's double step of the side to move (only the destination is read): the enemy pawns
+// beside the destination that could take it en passant, written left first; 0 when the step uncovers a check.
+// Pins of the capturers are not looked at.
+uint8_t ListEnPassantCapturersAfterDoubleStep(const TChessboard& position, const TMove& doubleStep, uint8_t* out);
+// After a Black reply that ended next to a listed figure of the search context: every listed figure still stands
+// on its root square (written to the position's m_byMovedBlackPieces) with Black pieces on all the squares it
+// would move to.
+bool AreTrackedBlackPiecesStillBlocked(TChessboard& position);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

@@ -235,3 +235,89 @@ TEST(EnPassantExposure, RankAndDiagonal)
         EXPECT_UNCHANGED(p, before);
     }
 }
+
+TEST(StoredState, FreeOfCastlingAndEnPassant)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> moves;
+        bool free;
+    } const cases[] = {
+        {"a rook and king at home", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {}, false},
+        {"the king left e1 and came back", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {"e1e2", "e8d8", "e2e1", "d8e8"}, true},
+        {"the rook left h1 and came back", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", {"h1h2", "e8d8", "h2h1", "d8e8"}, true},
+        {"one rook came back, the other did not move", "4k3/8/8/8/8/8/8/R3K2R w - - 0 1",
+         {"h1h2", "e8d8", "h2h1", "d8e8"}, false},
+        {"Black keeps a right", "r3k3/8/8/8/8/8/8/4K3 w - - 0 1", {"e1e2"}, false},
+        {"no rights and no double step", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e3", "e8d8"}, true},
+        {"White can take en passant", "4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", {"d7d5"}, false},
+        {"the pawn beside is on the far file", "4k3/3p4/8/6P1/8/8/8/4K3 b - - 0 1", {"d7d5"}, true},
+        {"White in check from another piece", "2b4k/3p4/8/4PK2/8/8/8/8 b - - 0 1", {"d7d5"}, true},
+        {"Black can take en passant", "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", {"e2e4"}, false},
+    };
+    for (const TCase& c : cases) {
+        const TChain chain(c.fen, c.moves);
+        const TChessboard before = chain.Last();
+        EXPECT_EQ(c.free, IsFreeOfCastlingAndEnPassant(chain.Last())) << c.what;
+        EXPECT_UNCHANGED(chain.Last(), before);
+    }
+    // Without a parent the last move is not read; the square-colour restriction makes no position free.
+    TChessboard root = PositionFromFen("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1");
+    root.m_lastMove = MakeMove(Sq("d7"), Sq("d5"), 0);
+    EXPECT_TRUE(IsFreeOfCastlingAndEnPassant(root));
+    root.m_byRestrictionMode = 1;
+    EXPECT_FALSE(IsFreeOfCastlingAndEnPassant(root));
+}
+
+TEST(StoredState, EnPassantCapturersAfterDoubleStep)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* doubleStep;
+        std::vector<const char*> capturers;
+    } const cases[] = {
+        {"pawns on both sides, left first", "8/8/8/8/1p1p4/8/2P5/K6k w - - 0 1", "c2c4", {"b4", "d4"}},
+        {"a-file step", "8/8/8/8/1p6/8/P7/K6k w - - 0 1", "a2a4", {"b4"}},
+        {"the step opens the 2nd rank onto the king", "8/8/8/8/1p1p4/8/k1P3R1/7K w - - 0 1", "c2c4", {}},
+        {"the step opens a diagonal onto the king", "8/8/8/8/1p1pk3/8/2P5/1B5K w - - 0 1", "c2c4", {}},
+        {"Black's step", "k7/2p5/8/1P1P4/8/8/8/7K b - - 0 1", "c7c5", {"b5", "d5"}},
+        {"Black's step opens the 7th rank", "8/K1p3r1/8/1P1P4/8/8/8/7k b - - 0 1", "c7c5", {}},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        uint8_t out[2] = {255, 255};
+        const uint8_t n = ListEnPassantCapturersAfterDoubleStep(
+            p, MakeMove(Sq(std::string(c.doubleStep, 2).c_str()), Sq(c.doubleStep + 2), 0), out);
+        ASSERT_EQ(c.capturers.size(), n) << c.what;
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(Sq(c.capturers[i]), out[i]) << c.what;
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(StoredState, TrackedFiguresStillBlocked)
+{
+    // The rook h8 is shut in by the pawn h7 and whatever comes to g8.
+    TTestRoot root("7r/4n2p/8/8/8/8/8/K1k5 b - - 0 1");
+    TSearchState& state = root->m_pSearchContext->m_state;
+    state.m_byTrackedPieceCount = 1;
+    state.m_byTrackedPieceRootSquares[0] = Sq("h8");
+    struct TCase {
+        const char* what;
+        const char* reply;
+        bool blocked;
+    } const cases[] = {
+        {"the knight closes g8", "e7g8", true},
+        {"the reply ends away from the rook", "e7f5", false},
+        {"the pawn steps off h7", "h7h6", false},
+    };
+    for (const TCase& c : cases) {
+        TChessboard child;
+        PlayForTest(*root, MakeMove(Sq(std::string(c.reply, 2).c_str()), Sq(c.reply + 2), 0), child, false);
+        EXPECT_EQ(c.blocked, AreTrackedBlackPiecesStillBlocked(child)) << c.what;
+    }
+    state.m_byTrackedPieceCount = 0;
+}
