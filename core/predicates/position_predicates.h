@@ -78,6 +78,32 @@ uint8_t ListEnPassantCapturersAfterDoubleStep(const TChessboard& position, const
 // would move to.
 bool AreTrackedBlackPiecesStillBlocked(TChessboard& position);
 
+// ---- Checking-move existence tests (checking_move_tests.cpp) -----------------------------------------------
+// The side to move has a legal move that gives check (in check: an evasion that gives check), found without
+// generating moves. The Black forms are asked with Black to move, the White forms with White to move.
+bool HasBlackCheckingMove(const TChessboard& position);
+bool HasWhiteCheckingMove(const TChessboard& position);
+bool HasBlackCheckingEvasion(const TChessboard& position);
+bool HasWhiteCheckingEvasion(const TChessboard& position);
+// Direct checks of Black's bishops, rooks, queens and knights only (the check state is not looked at).
+bool HasBlackOfficerCheckingMove(const TChessboard& position);
+// The queen on the square has a legal move that checks the enemy king.
+bool HasBlackQueenCheckingMove(const TChessboard& position, uint8_t square);
+bool HasWhiteQueenCheckingMove(const TChessboard& position, uint8_t square);
+// The pawn on (file, rank) beside the enemy pawn that has just double-stepped takes it en passant, and the two
+// pawns leaving their squares uncover a line piece onto the enemy king.
+bool IsBlackEnPassantDiscoveredCheck(const TChessboard& position, int file, int rank);
+bool IsWhiteEnPassantDiscoveredCheck(const TChessboard& position, int file, int rank);
+// The piece on (file, rank) has a legal move that goes neither in the direction (fileStep, rankStep) nor in the
+// opposite one; false for an empty square or a piece of the other side.
+bool CanBlackPieceLeaveLine(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+bool CanWhitePieceLeaveLine(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+// The pin rule for the move with one more square emptied (the pawn taken en passant); true when pinned.
+bool IsWhiteMovePinnedWithSquareEmptied(const TChessboard& position, int fromFile, int fromRank, int toFile,
+                                        int toRank, uint8_t emptied);
+bool IsBlackMovePinnedWithSquareEmptied(const TChessboard& position, int fromFile, int fromRank, int toFile,
+                                        int toRank, uint8_t emptied);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -320,4 +321,116 @@ TEST(StoredState, TrackedFiguresStillBlocked)
         EXPECT_EQ(c.blocked, AreTrackedBlackPiecesStillBlocked(child)) << c.what;
     }
     state.m_byTrackedPieceCount = 0;
+}
+
+// ---- Checking-move existence against make-and-test -------------------------------------------------------------
+
+namespace {
+
+// The side to move has a legal move after which the enemy king is attacked. Castling comes from the generator's
+// castling test and is played by the test player; every other move goes through the replay move maker.
+bool HasCheckingMoveByMaking(const TChessboard& p)
+{
+    const bool white = p.IsWhiteToMove();
+    for (const TMove& m : AllMoves(p)) {
+        TChessboard child;
+        if (IsCastling(p, m)) {
+            PlayForTest(p, m, child, false);
+        } else {
+            if (!IsLegalByMaking(p, m))
+                continue;
+            child = p;
+            child.m_pParent = const_cast<TChessboard*>(&p);
+            TMove made = m;
+            if (white)
+                child.MakeWhiteMoveForReplay(&made);
+            else
+                child.MakeBlackMoveForReplay(&made, false);
+        }
+        if (white ? child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)
+                  : child.IsSquareAttackedByBlack(child.m_byWhiteKingFile, child.m_byWhiteKingRank))
+            return true;
+    }
+    return false;
+}
+
+bool HasCheckingMoveByPredicate(const TChessboard& p)
+{
+    const TChessboard before = p;
+    const bool result = p.IsWhiteToMove() ? HasWhiteCheckingMove(p) : HasBlackCheckingMove(p);
+    EXPECT_UNCHANGED(p, before);
+    return result;
+}
+
+// Seeded random legal positions: both kings and up to ten other pieces, pawns off the 1st and 8th ranks, the
+// side not to move out of check.
+std::vector<TChessboard> RandomPositions(int count, unsigned seed)
+{
+    static const uint8_t codes[] = {WQ, WR, WR, WB, WB, WN, WN, WP, WP, WP, WP,
+                                    BQ, BR, BR, BB, BB, BN, BN, BP, BP, BP, BP};
+    std::mt19937 random(seed);
+    std::vector<TChessboard> positions;
+    while (static_cast<int>(positions.size()) < count) {
+        TPieceList pieces;
+        bool used[64] = {};
+        const auto place = [&](uint8_t code) {
+            for (;;) {
+                const int sq = static_cast<int>(random() % 64);
+                if (used[sq] || ((code & KIND_MASK) == KIND_PAWN && (sq < 8 || sq >= 56)))
+                    continue;
+                used[sq] = true;
+                pieces.emplace_back(sq, code);
+                return;
+            }
+        };
+        place(WK);
+        place(BK);
+        const int extra = 2 + static_cast<int>(random() % 9);
+        for (int i = 0; i < extra; ++i)
+            place(codes[random() % (sizeof codes)]);
+        const int plies = random() % 2 == 0 ? 41 : 40;
+        TChessboard p = MakePosition(pieces, plies);
+        if (!p.RecountPosition(false))
+            continue;
+        const bool whiteToMove = p.IsWhiteToMove();
+        if (whiteToMove ? p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank)
+                        : p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
+            continue;
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+} // namespace
+
+TEST(CheckingMoves, ExistenceAgreesWithMakeAndTestOnRandomPositions)
+{
+    int mismatches = 0, withCheck = 0;
+    for (const TChessboard& p : RandomPositions(4000, 18)) {
+        const bool expected = HasCheckingMoveByMaking(p);
+        withCheck += expected;
+        if (HasCheckingMoveByPredicate(p) != expected && ++mismatches <= 5)
+            ADD_FAILURE() << (p.IsWhiteToMove() ? "White" : "Black") << " to move, expected " << expected << ": "
+                          << p.GetFEN(false);
+    }
+    EXPECT_EQ(0, mismatches);
+    EXPECT_GT(withCheck, 1000);
+}
+
+TEST(CheckingMoves, ExistenceAgreesWithMakeAndTestOverGameTrees)
+{
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        int mismatches = 0;
+        WalkTree(PositionFromFen(fen), 2, [&](const TChessboard& p) {
+            if (HasCheckingMoveByPredicate(p) != HasCheckingMoveByMaking(p) && ++mismatches <= 3)
+                ADD_FAILURE() << fen << ": differs after " << MoveName(p.m_lastMove) << " " << p.GetFEN(false);
+        });
+        EXPECT_EQ(0, mismatches) << fen;
+    }
 }
