@@ -104,6 +104,33 @@ bool IsWhiteMovePinnedWithSquareEmptied(const TChessboard& position, int fromFil
 bool IsBlackMovePinnedWithSquareEmptied(const TChessboard& position, int fromFile, int fromRank, int toFile,
                                         int toRank, uint8_t emptied);
 
+// ---- Board utilities (board_utilities.cpp) -----------------------------------------------------------------
+// The problem's only-after move set holds the move (from, to and promotion kind), or the set is empty.
+bool IsMoveInProblemMoveMap(const TChessboard& position, TMove move);
+// A White pawn inside the rectangle (inclusive); with a single White pawn, the first one found decides.
+bool HasWhitePawnInRectangle(const TChessboard& position, int firstFile, int firstRank, int lastFile, int lastRank);
+// A Black pawn with rank firstRank..6 and file firstFile..lastFile.
+bool HasBlackPawnInFileRange(const TChessboard& position, int firstFile, int firstRank, int lastFile);
+// A White pawn right below (file, rank) with no White piece beside it and no Black piece beside (file, rank).
+bool IsWhitePawnBelowWithoutCaptures(const TChessboard& position, int file, int rank);
+// White has exactly a queen and a knight besides the king, and fewer than 3 Black pieces stand next to the
+// Black king.
+bool IsQueenKnightEndingWithFreeBlackKing(const TChessboard& position);
+// Mirrors the 64 board bytes top to bottom and swaps the colours; the caller recounts the position and sets the
+// side to move.
+void FlipBoardColours(TChessboard& position);
+const TChessboard& GetTopAncestor(const TChessboard& position);
+// The square now of the piece that stood on the square after the first ply of the line; 255 when it was taken
+// since (only from and to squares are followed).
+uint8_t TrackPieceSquareAfterFirstPly(const TChessboard& position, uint8_t square);
+// The knight on (file, rank) has a jump to a square without a piece of its side and is not pinned.
+bool CanBlackKnightMove(const TChessboard& position, int file, int rank);
+bool CanWhiteKnightMove(const TChessboard& position, int file, int rank);
+// A White piece other than the king attacks the square.
+bool IsSquareAttackedByWhiteIgnoringKing(const TChessboard& position, int file, int rank);
+// The legality hook of an en-passant capture: en passant always counts as possible.
+bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

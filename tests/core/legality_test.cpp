@@ -434,3 +434,65 @@ TEST(CheckingMoves, ExistenceAgreesWithMakeAndTestOverGameTrees)
         EXPECT_EQ(0, mismatches) << fen;
     }
 }
+
+// ---- Board utilities --------------------------------------------------------------------------------------------
+
+TEST(BoardUtilities, KnightMobilityAndPins)
+{
+    // A knight on a4 beside a king on e4 cannot be pinned along the rank (nothing stands beyond a4).
+    const TChessboard free = PositionFromFen("8/8/8/8/n3k2R/8/8/K7 b - - 0 1");
+    EXPECT_TRUE(CanBlackKnightMove(free, 0, 3));
+    // The same knight with the king on a1 and a White rook on a8 along the open a-file cannot move.
+    const TChessboard pinned = PositionFromFen("R7/8/8/8/n7/8/8/k5K1 b - - 0 1");
+    EXPECT_FALSE(CanBlackKnightMove(pinned, 0, 3));
+    // Every jump onto an own piece: no move.
+    const TChessboard boxed = PositionFromFen("k7/8/8/8/8/1P6/2P5/N5K1 w - - 0 1");
+    EXPECT_FALSE(CanWhiteKnightMove(boxed, 0, 0));
+    EXPECT_FALSE(CanWhiteKnightMove(boxed, 1, 2)); // no knight there
+}
+
+TEST(BoardUtilities, SmallTests)
+{
+    const TChessboard p = PositionFromFen("6k1/8/3p4/4K3/2P5/8/8/7Q w - - 0 1");
+    // Only the White king attacks d5... and the pawn c4: the king is never counted.
+    EXPECT_TRUE(IsSquareAttackedByWhiteIgnoringKing(p, 3, 4));
+    EXPECT_FALSE(IsSquareAttackedByWhiteIgnoringKing(p, 4, 5)); // e6: king only
+    EXPECT_TRUE(IsSquareAttackedByWhiteIgnoringKing(p, 7, 7));  // h8: queen along the file
+    EXPECT_TRUE(HasWhitePawnInRectangle(p, 0, 0, 2, 3));
+    EXPECT_FALSE(HasWhitePawnInRectangle(p, 3, 0, 7, 7));
+    EXPECT_FALSE(HasWhitePawnInRectangle(PositionFromFen("6k1/8/8/8/8/8/8/K7 w - - 0 1"), 0, 0, 7, 7));
+    EXPECT_TRUE(HasBlackPawnInFileRange(p, 2, 5, 3));
+    EXPECT_FALSE(HasBlackPawnInFileRange(p, 4, 0, 7));
+    EXPECT_TRUE(IsWhitePawnBelowWithoutCaptures(p, 2, 4));  // c4 below c5, nothing to take
+    EXPECT_FALSE(IsWhitePawnBelowWithoutCaptures(p, 3, 4)); // nothing below d5
+    EXPECT_TRUE(IsQueenKnightEndingWithFreeBlackKing(PositionFromFen("6k1/8/8/8/8/8/8/K1N4Q w - - 0 1")));
+    EXPECT_FALSE(IsQueenKnightEndingWithFreeBlackKing(p));
+    EXPECT_TRUE(IsMoveInProblemMoveMap(p, MakeMove(Sq("h1"), Sq("h8"), 0)));
+    EXPECT_TRUE(AlwaysTrue(p, 0, 1));
+}
+
+TEST(BoardUtilities, FlipTwiceRestoresTheBoard)
+{
+    TChessboard p = PositionFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    uint8_t before[64];
+    std::memcpy(before, p.m_board, 64);
+    FlipBoardColours(p);
+    EXPECT_EQ(BK, p.m_board[Sq("e8")]);
+    EXPECT_EQ(WK, p.m_board[Sq("e1")]);
+    EXPECT_EQ(WQ, p.m_board[Sq("e2")]);
+    FlipBoardColours(p);
+    EXPECT_EQ(0, std::memcmp(before, p.m_board, 64));
+}
+
+TEST(BoardUtilities, FollowsPiecesFromTheFirstPly)
+{
+    const TChain chain("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {"a1a2", "e8d8", "h1h2", "d8e8", "a2b2", "e8d8"});
+    const TChessboard& p = chain.Last();
+    EXPECT_EQ(Sq("b2"), TrackPieceSquareAfterFirstPly(p, Sq("a2"))); // the rook of the first ply
+    EXPECT_EQ(Sq("h2"), TrackPieceSquareAfterFirstPly(p, Sq("h1")));
+    EXPECT_EQ(Sq("c3"), TrackPieceSquareAfterFirstPly(p, Sq("c3")));
+    const TChain capture("4k3/8/8/8/8/8/1r6/R3K3 w - - 0 1", {"a1a2", "b2a2", "e1e2"});
+    EXPECT_EQ(255, TrackPieceSquareAfterFirstPly(capture.Last(), Sq("a2")));
+    EXPECT_EQ(&GetTopAncestor(p), &GetTopAncestor(GetTopAncestor(p)));
+    EXPECT_EQ(nullptr, GetTopAncestor(p).m_pParent);
+}
