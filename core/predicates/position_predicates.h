@@ -131,6 +131,54 @@ bool IsSquareAttackedByWhiteIgnoringKing(const TChessboard& position, int file, 
 // The legality hook of an en-passant capture: en passant always counts as possible.
 bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
 
+// ---- Square and line helpers of the node filter (square_utilities.cpp) ------------------------------------
+// The three promotion kinds other than the given one (bishop, rook, queen, knight order); 0 for another kind.
+uint8_t ListOtherPromotionKinds(uint8_t kind, uint8_t* out);
+// Over the listed squares, |df| + |dr| + 16 max(|df|, |dr|) from (file, rank): the least (127 for an empty list)
+// and the greatest (255 for an empty list).
+uint8_t MinSquareListDistance(int file, int rank, const TSquareList64& list);
+uint8_t MaxSquareListDistance(int file, int rank, const TSquareList64& list);
+// A listed square next to the square, or two steps away (not the last entry) with a square next to both that
+// holds no White piece and that Black does not attack.
+bool IsSquareListNearSquare(const TChessboard& position, const uint8_t* squares, int count, uint8_t square);
+// 1 when a Black bishop, rook, queen or knight stands next to (file, rank), else 255.
+uint8_t IsBlackOfficerAdjacent(const uint8_t* board, int file, int rank);
+uint8_t CountBlackPiecesAround(const uint8_t* board, int file, int rank);
+// Raises counter when every square next to both holds a White piece or is attacked by Black.
+void CountBlockedCommonNeighbours(const TChessboard& position, uint8_t& counter, int file1, int rank1, int file2,
+                                  int rank2);
+// The empty squares in a row from the square toward the Black king and away from it.
+uint8_t CountEmptySquaresTowardBlackKing(const TChessboard& position, uint8_t square);
+// More than one White line piece moving along the ray from the Black king (pieces between do not stop the walk).
+bool HasTwoWhiteLinePiecesOnRay(const TChessboard& position, int fileStep, int rankStep);
+// The Black officer that made one of Black's last moves below the root and still stands there, or 255.
+uint8_t FindLastMovedBlackOfficer(const TChessboard& position);
+// A piece of that colour attacking the other king (pawns, line pieces, knights in that order), or 255.
+uint8_t FindWhiteCheckingPiece(const TChessboard& position);
+uint8_t FindBlackCheckingPiece(const TChessboard& position);
+// The king's checker; in double check the last move's destination (or a checker found on the board).
+uint8_t GetBlackKingChecker(const TChessboard& position);
+// The same for the White king: the checker's code, its file and rank written out (EMPTY when not in check).
+uint8_t GetWhiteKingChecker(const TChessboard& position, int& file, int& rank);
+bool CanBlackKingReachSquareInTwo(const TChessboard& position, uint8_t square);
+// The Black king has an unattacked neighbour holding a White piece, or an empty one farther from the edge.
+bool CanBlackKingLeaveEdge(const TChessboard& position);
+// The length less one of the White king's route to the Black king, 255 when there is none.
+uint8_t GetWhiteKingPathLength(const TChessboard& position);
+// Sort comparisons by the score byte (the fourth), read signed / unsigned.
+int CompareMoveScores(const TMove& a, const TMove& b);
+int CompareMoveScoresUnsigned(const TMove& a, const TMove& b);
+// Black attacks a square of the file from the 7th rank down to rank + 1; false from the 6th rank index up.
+bool IsWhitePawnPathAttackedByBlack(const TChessboard& position, int file, int rank);
+bool HasWhitePawnBelowOnFile(const uint8_t* board, int file, int rank);
+bool HasBlackPawnAboveOnFile(const uint8_t* board, int file, int rank);
+bool HasBlackPawnAheadOnAdjacentFiles(const TChessboard& position, int file, int rank);
+// The first square of the box around the two squares (file by file, ranks upward), neither of them, that Black
+// does not attack; 255 when there is none.
+uint8_t FindSquareNotAttackedByBlackNear(const TChessboard& position, uint8_t a, uint8_t b);
+// Clears SH_KEYWHITEFIGURE and SH_FINDFORCEDMATE, recomputing the parameters after each bit that was set.
+void DropKeyFigureAndFFM(TChessboard& position);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

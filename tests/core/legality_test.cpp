@@ -496,3 +496,56 @@ TEST(BoardUtilities, FollowsPiecesFromTheFirstPly)
     EXPECT_EQ(&GetTopAncestor(p), &GetTopAncestor(GetTopAncestor(p)));
     EXPECT_EQ(nullptr, GetTopAncestor(p).m_pParent);
 }
+
+// ---- Square and line helpers ------------------------------------------------------------------------------------
+
+TEST(SquareUtilities, KindsDistancesAndScores)
+{
+    uint8_t kinds[3];
+    ASSERT_EQ(3, ListOtherPromotionKinds(KIND_QUEEN, kinds));
+    EXPECT_EQ(KIND_BISHOP, kinds[0]);
+    EXPECT_EQ(KIND_ROOK, kinds[1]);
+    EXPECT_EQ(KIND_KNIGHT, kinds[2]);
+    EXPECT_EQ(3, ListOtherPromotionKinds(BN, kinds)); // a piece code of either colour
+    EXPECT_EQ(0, ListOtherPromotionKinds(KIND_PAWN, kinds));
+
+    TSquareList64 list{};
+    EXPECT_EQ(127, MinSquareListDistance(3, 3, list));
+    EXPECT_EQ(255, MaxSquareListDistance(3, 3, list));
+    list.AddUnique(Sq("e5"));
+    list.AddUnique(Sq("a1"));
+    EXPECT_EQ(2 + 16, MinSquareListDistance(3, 3, list)); // d4 to e5
+    EXPECT_EQ(6 + 48, MaxSquareListDistance(3, 3, list)); // d4 to a1
+
+    TMove minusOne = MakeMove(0, 1), zero = MakeMove(0, 2);
+    minusOne.extra = -1;
+    EXPECT_LT(CompareMoveScores(minusOne, zero), 0);
+    EXPECT_GT(CompareMoveScoresUnsigned(minusOne, zero), 0);
+}
+
+TEST(SquareUtilities, BoardTests)
+{
+    const TChessboard p = PositionFromFen("8/8/4k3/3P4/8/8/8/K7 b - - 0 1");
+    EXPECT_EQ(Sq("d5"), FindWhiteCheckingPiece(p));
+    EXPECT_EQ(255, FindBlackCheckingPiece(p));
+    // On the Black king's file from e2: e3..e5 toward it, e1 away from it; never beyond the edge.
+    EXPECT_EQ(4, CountEmptySquaresTowardBlackKing(p, Sq("e2")));
+    EXPECT_EQ(1, CountEmptySquaresTowardBlackKing(p, Sq("e7")));
+
+    // Files b-d and ranks 1-2 around b1 and d1: c1 is the first square Black leaves alone when b-file squares are
+    // covered by the rook on b8.
+    const TChessboard box = PositionFromFen("1r5k/8/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_EQ(Sq("c1"), FindSquareNotAttackedByBlackNear(box, Sq("b1"), Sq("d1")));
+
+    // The pawn path from the 6th rank: only the 7th-rank square counts; from the 7th rank: false.
+    const TChessboard path = PositionFromFen("7k/r7/2P5/8/8/8/8/7K w - - 0 1");
+    EXPECT_TRUE(IsWhitePawnPathAttackedByBlack(path, 2, 5));
+    EXPECT_FALSE(IsWhitePawnPathAttackedByBlack(path, 2, 6));
+    EXPECT_TRUE(HasBlackPawnAheadOnAdjacentFiles(PositionFromFen("7k/1p6/8/8/2P5/8/8/7K w - - 0 1"), 2, 3));
+    EXPECT_FALSE(HasBlackPawnAheadOnAdjacentFiles(PositionFromFen("7k/p7/8/8/2P5/8/8/7K w - - 0 1"), 2, 3));
+
+    TChessboard masked = p;
+    masked.m_dwHeurParams = 12345;
+    DropKeyFigureAndFFM(masked);
+    EXPECT_EQ(12345u, masked.m_dwHeurParams);
+}
