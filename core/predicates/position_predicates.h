@@ -179,6 +179,23 @@ uint8_t FindSquareNotAttackedByBlackNear(const TChessboard& position, uint8_t a,
 // Clears SH_KEYWHITEFIGURE and SH_FINDFORCEDMATE, recomputing the parameters after each bit that was set.
 void DropKeyFigureAndFFM(TChessboard& position);
 
+// ---- Reply-ordering predicates and check survival (reply_ordering_predicates.cpp) --------------------------
+// Black holds out for the plies when White may only give check: a Black node survives with one surviving move
+// (or a reply after which White cannot mate, or no move without being in check); a White node survives when every
+// check that Black cannot answer by taking the checker is survived.
+bool CanBlackSurviveChecks(TChessboard& position, uint8_t plies);
+// The piece that made the last move can be won at once (false for a capture); the position needs a parent.
+bool CanLastMovedPieceBeCaptured(const TChessboard& position);
+// The Black line piece that has just moved pins a White piece to its king: 0 no, 1 pinned and White can hold it,
+// 2 pinned and White cannot bring a piece to it.
+uint8_t DoesLastBlackMovePinWhitePiece(TChessboard& position);
+// A White pawn move gives check (pin rule applied; checks on the White king not examined).
+bool CanWhitePawnCheckBlackKing(const TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK: the last move ended on a square of the position's listed figures.
+bool IsLastMoveOnUnblockFigure(const TChessboard& position);
+// The square lies on the diagonal through both key squares (first in the low byte, second in the high byte).
+bool IsOnKeyDiagonal(uint8_t square, uint16_t keySquares);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

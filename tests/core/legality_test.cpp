@@ -549,3 +549,84 @@ TEST(SquareUtilities, BoardTests)
     DropKeyFigureAndFFM(masked);
     EXPECT_EQ(12345u, masked.m_dwHeurParams);
 }
+
+// ---- Reply-ordering predicates ----------------------------------------------------------------------------------
+
+TEST(ReplyOrderingPredicates, SurvivingChecks)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        uint8_t plies;
+        bool survives;
+    } const cases[] = {
+        {"stalemate counts as survival", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2, true},
+        {"mate does not", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 2, false},
+        {"White without checks", "k7/8/8/8/8/8/8/K7 w - - 0 1", 3, true},
+        {"a back-rank check mates", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, false},
+        {"the only check is taken by a piece", "1r4k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, true},
+        {"a capture that mates", "r5k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, false},
+    };
+    for (const TCase& c : cases) {
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.survives, CanBlackSurviveChecks(p, c.plies)) << c.what;
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(ReplyOrderingPredicates, LastMovedPieceAndPins)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool capturable;
+    } const captures[] = {
+        {"a capture never counts", "4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", false},
+        {"an unprotected rook next to a Black rook's file", "1r2k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", true},
+        {"a rook out of reach", "1r2k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a2", false},
+        {"a Black knight left hanging to a rook", "4k3/8/8/8/8/8/n7/R3K3 b - - 0 1", "a2c3", false},
+        {"a Black knight on the rook's file", "4k3/8/8/8/n7/8/8/R3K3 b - - 0 1", "a4b2", false},
+        {"a Black knight onto the rook's rank", "4k3/8/8/8/8/2n5/8/R3K3 b - - 0 1", "c3b1", true},
+    };
+    for (const TCase& c : captures) {
+        const TChain chain(c.fen, {c.move});
+        EXPECT_EQ(c.capturable, CanLastMovedPieceBeCaptured(chain.Last())) << c.what;
+    }
+    struct TPinCase {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool pins;
+    } const pins[] = {
+        {"a pawn between is no pin", "4k3/r7/8/8/8/8/4P3/4K3 b - - 0 1", "a7e7", false},
+        {"a queen between can move along", "4k3/r7/8/8/8/8/4Q3/4K3 b - - 0 1", "a7e7", false},
+        {"a knight between is pinned", "4k3/r7/8/8/8/8/4N3/4K3 b - - 0 1", "a7e7", true},
+        {"a bishop on the diagonal", "4k3/8/8/8/q7/8/2B5/4K3 b - - 0 1", "a4b4", false},
+        {"a knight on the diagonal", "4k3/8/8/b7/8/8/8/4K3 b - - 0 1", "a5b4", false},
+    };
+    for (const TPinCase& c : pins) {
+        TChain chain(c.fen, {c.move});
+        TChessboard p = chain.Last();
+        EXPECT_EQ(c.pins, DoesLastBlackMovePinWhitePiece(p) != 0) << c.what;
+    }
+}
+
+TEST(ReplyOrderingPredicates, PawnChecksAndKeyDiagonal)
+{
+    EXPECT_FALSE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/8/8/2k5/4P3/7K w - - 0 1")));
+    EXPECT_TRUE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/4k3/8/3P4/8/7K w - - 0 1")));
+    EXPECT_TRUE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/4k3/8/8/3P4/7K w - - 0 1")));
+    EXPECT_FALSE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/4k3/8/3n4/3P4/7K w - - 0 1")));
+    EXPECT_TRUE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/4k3/3n4/4P3/8/7K w - - 0 1")));
+    // Pinned against its own king along the rank: the capture leaves the rank.
+    EXPECT_FALSE(CanWhitePawnCheckBlackKing(PositionFromFen("8/8/8/4k3/3n4/K3P2r/8/8 w - - 0 1")));
+
+    const uint16_t a1h8 = static_cast<uint16_t>(Sq("a1") | Sq("h8") << 8);
+    EXPECT_TRUE(IsOnKeyDiagonal(Sq("d4"), a1h8));
+    EXPECT_FALSE(IsOnKeyDiagonal(Sq("a8"), a1h8));
+    EXPECT_FALSE(IsOnKeyDiagonal(Sq("h1"), static_cast<uint16_t>(Sq("a1") | Sq("a1") << 8))); // 7 apart on a rank
+    EXPECT_TRUE(IsOnKeyDiagonal(Sq("c3"), static_cast<uint16_t>(Sq("a1") | Sq("a1") << 8)));
+    EXPECT_TRUE(IsOnKeyDiagonal(Sq("c6"), static_cast<uint16_t>(Sq("a8") | Sq("h1") << 8)));
+}
