@@ -196,6 +196,30 @@ bool IsLastMoveOnUnblockFigure(const TChessboard& position);
 // The square lies on the diagonal through both key squares (first in the low byte, second in the high byte).
 bool IsOnKeyDiagonal(uint8_t square, uint16_t keySquares);
 
+// ---- Line, pin and knight tests (line_tests.cpp) ------------------------------------------------------------
+// Every White knight holds (is the only White piece aimed at) the square it needs to keep the Black king's
+// approach covered; true without White knights.
+bool AreWhiteKnightsNearBlackKing(const TChessboard& position);
+// Walking along the square's rank toward the Black king's file: the first piece, when it is a Black piece other
+// than the king pinned to its king off the king's rank; else 0.
+uint8_t FindPinnedBlackPieceOnRank(const TChessboard& position, uint8_t square);
+// White can clear the line between the two squares (ends not looked at): at most one obstacle, a Black piece
+// that can be taken, the White king, an unpinned White piece or a White pawn with a move off the line.
+bool CanLineBeOpened(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// The Black piece (not a pawn, not a line piece of the same kind) that the White line piece on the square pins to
+// the Black king, or 0.
+uint8_t FindBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
+bool IsBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
+// The Black piece on (file, rank) has an orthogonal step onto a square without a Black piece that its pin allows.
+bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank);
+// The count squares in that direction from (file, rank) are on the board and empty (false for count 0).
+bool IsDiagonalFreeUpRight(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeDownRight(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeUpLeft(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeDownLeft(const uint8_t* board, int file, int rank, int count);
+// The last move's piece attacks a Black queen, or uncovered a White line piece onto it.
+bool DoesLastMoveAttackBlackQueen(const TChessboard& position);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

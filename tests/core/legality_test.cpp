@@ -630,3 +630,76 @@ TEST(ReplyOrderingPredicates, PawnChecksAndKeyDiagonal)
     EXPECT_TRUE(IsOnKeyDiagonal(Sq("c3"), static_cast<uint16_t>(Sq("a1") | Sq("a1") << 8)));
     EXPECT_TRUE(IsOnKeyDiagonal(Sq("c6"), static_cast<uint16_t>(Sq("a8") | Sq("h1") << 8)));
 }
+
+// ---- Line, pin and knight tests ---------------------------------------------------------------------------------
+
+TEST(LineTests, KnightsNearTheBlackKing)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool near;
+    } const cases[] = {
+        {"no White knight", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"three files and three ranks away", "8/8/8/4k3/8/8/8/1N2K3 w - - 0 1", false},
+        {"three files and two ranks: the square two files and one rank toward the king", "8/8/8/4k3/8/1N6/8/4K3 w - - 0 1",
+         true},
+        {"that square also covered by a bishop", "8/8/8/4k3/8/1N6/8/B3K3 w - - 0 1", false},
+        {"a-file knight on the king's file needs the b-file square", "k7/8/8/N7/8/8/8/4K3 w - - 0 1", true},
+        {"a promoted third knight far away", "8/8/8/4k3/8/1N6/8/N3K2N w - - 0 1", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.near, AreWhiteKnightsNearBlackKing(PositionFromFen(c.fen))) << c.what;
+}
+
+TEST(LineTests, PinsAndLines)
+{
+    // A piece on the Black king's own rank is never returned.
+    const TChessboard rank = PositionFromFen("8/8/8/8/1k1nR2r/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(0, FindPinnedBlackPieceOnRank(rank, Sq("f4"))); // along the king's own rank: never
+    const TChessboard diagonal = PositionFromFen("7k/8/5n2/8/3B4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(Sq("f6"), FindPinnedBlackPieceOnRank(diagonal, Sq("a6")));
+    EXPECT_EQ(Sq("f6"), FindBlackPiecePinnedBy(diagonal, Sq("d4")));
+    EXPECT_TRUE(IsBlackPiecePinnedBy(diagonal, Sq("d4")));
+    const TChessboard shielded = PositionFromFen("7k/8/5n2/4P3/3B4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(0, FindPinnedBlackPieceOnRank(shielded, Sq("a6")));
+    EXPECT_EQ(0, FindBlackPiecePinnedBy(shielded, Sq("d4")));
+    EXPECT_EQ(0, FindBlackPiecePinnedBy(PositionFromFen("7k/8/5b2/8/3B4/8/8/4K3 w - - 0 1"), Sq("d4")));
+
+    // A rook pinned along the king's file steps along the file only.
+    const TChessboard file = PositionFromFen("4k3/4r3/8/8/8/8/8/4R1K1 b - - 0 1");
+    EXPECT_TRUE(CanBlackPieceStepOrthogonally(file, 4, 6));
+    const TChessboard cross = PositionFromFen("4k3/4r3/4p3/8/8/8/8/4R1K1 b - - 0 1");
+    EXPECT_FALSE(CanBlackPieceStepOrthogonally(PositionFromFen("k7/1b6/8/8/8/8/8/6KB b - - 0 1"), 1, 6));
+    EXPECT_TRUE(CanBlackPieceStepOrthogonally(cross, 4, 6)); // shielded by its own pawn, the rook steps aside
+
+    EXPECT_FALSE(CanLineBeOpened(PositionFromFen("4k3/8/8/8/8/8/1N1P4/R3K3 w - - 0 1"), 0, 1, 7, 1)); // two
+    EXPECT_TRUE(CanLineBeOpened(PositionFromFen("4k3/8/8/8/8/8/3P4/R3K3 w - - 0 1"), 0, 1, 7, 1));
+    EXPECT_FALSE(CanLineBeOpened(PositionFromFen("4k3/8/8/8/8/3p4/3P4/R3K3 w - - 0 1"), 0, 1, 7, 1));
+    EXPECT_TRUE(CanLineBeOpened(PositionFromFen("4k3/8/8/8/8/8/3n4/R3K3 w - - 0 1"), 0, 1, 7, 1));
+    EXPECT_FALSE(CanLineBeOpened(PositionFromFen("4k3/8/8/8/8/4p3/3n4/R3K3 w - - 0 1"), 0, 1, 7, 1));
+
+    const TChessboard board = PositionFromFen("4k3/8/8/8/8/8/1P6/K7 w - - 0 1");
+    EXPECT_TRUE(IsDiagonalFreeUpRight(board.m_board, 2, 2, 3));
+    EXPECT_FALSE(IsDiagonalFreeDownLeft(board.m_board, 2, 2, 1)); // b2 holds the pawn
+    EXPECT_FALSE(IsDiagonalFreeUpLeft(board.m_board, 2, 2, 3));   // off the board after a5
+    EXPECT_FALSE(IsDiagonalFreeDownRight(board.m_board, 2, 2, 0));
+    EXPECT_TRUE(IsDiagonalFreeDownRight(board.m_board, 2, 2, 2));
+}
+
+TEST(LineTests, LastMoveAttacksTheQueen)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool attacks;
+    } const cases[] = {
+        {"the knight lands on c6", "3qk3/8/8/8/1N6/8/8/4K3 w - - 0 1", "b4c6", true},
+        {"the knight lands elsewhere", "3qk3/8/8/8/1N6/8/8/4K3 w - - 0 1", "b4a6", false},
+        {"the bishop uncovers the rook", "3qk3/8/8/8/3B4/8/8/3RK3 w - - 0 1", "d4a7", true},
+        {"a pawn still shields the queen", "3qk3/8/3p4/8/3B4/8/8/3RK3 w - - 0 1", "d4a7", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.attacks, DoesLastMoveAttackBlackQueen(TChain(c.fen, {c.move}).Last())) << c.what;
+}
