@@ -363,7 +363,10 @@ uint8_t GetKingNearCornerDistance(const TChessboard& position);
 bool IsBlackKingHemmedNextToEdge(const TChessboard& position);
 uint8_t IsQueenAgainstRookEnding(const TChessboard& position);
 uint8_t CountUnblockedWhitePawns(const TChessboard& position);
+// Black pieces other than pawns (king included) with a safe move, counting up to 2 (black_mobility.cpp); the
+// officers with a safe move, all counted (a figure kept shut in under SH_DONTLETFIGUREUNBLOCK is skipped).
 uint8_t CountBlackPiecesWithSafeMove(TChessboard& position);
+uint8_t CountBlackOfficersWithSafeMove(TChessboard& position);
 
 // ---- Small tests of the special heuristics, the cut test and the node filter (position_tests.cpp) ----------
 // IsSquareAttackedByWhite, except that a White line piece also attacks through White pieces other than pawns.

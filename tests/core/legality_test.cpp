@@ -12,6 +12,7 @@
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "generation_fixtures.h"
 
@@ -702,4 +703,52 @@ TEST(LineTests, LastMoveAttacksTheQueen)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(c.attacks, DoesLastMoveAttackBlackQueen(TChain(c.fen, {c.move}).Last())) << c.what;
+}
+
+// ---- Black pieces with a safe move --------------------------------------------------------------------------------
+
+namespace {
+
+// A brute-force mate in one through the replay move maker, standing in for the searches' test.
+bool MateInOneByMaking(TChessboard& position)
+{
+    for (const TMove& m : WithoutCastling(position, AllMoves(position))) {
+        if (!IsLegalByMaking(position, m))
+            continue;
+        TChessboard child = position;
+        child.m_pParent = &position;
+        TMove made = m;
+        child.MakeWhiteMoveForReplay(&made);
+        if (child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank)
+            && OracleNames(child, AllMoves(child)).empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(BlackMobility, PiecesAndOfficersWithSafeMoves)
+{
+    const TSearchHooks saved = SearchHooks;
+    SearchHooks.m_pfnHasWhiteMateInOne = &MateInOneByMaking;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        uint8_t pieces, officers;
+    } const cases[] = {
+        {"king and rook both free", "r6k/8/8/8/8/8/8/K5Q1 b - - 0 1", 2, 1},
+        {"the same with White to move (White passes)", "r6k/8/8/8/8/8/8/K5Q1 w - - 0 1", 2, 1},
+        {"the king boxed in, the rook free", "6rk/6pp/8/8/8/8/8/K5QR b - - 0 1", 1, 1},
+        {"a knight pinned on the long diagonal", "k7/8/8/3n4/8/3n4/8/K6Q b - - 0 1", 2, 1},
+        {"two free knights, all counted", "k7/8/8/3n4/8/3n4/7Q/K7 b - - 0 1", 2, 2},
+    };
+    for (const TCase& c : cases) {
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.pieces, CountBlackPiecesWithSafeMove(p)) << c.what;
+        EXPECT_EQ(c.officers, CountBlackOfficersWithSafeMove(p)) << c.what;
+        EXPECT_UNCHANGED(p, before);
+    }
+    SearchHooks = saved;
 }
