@@ -220,6 +220,15 @@ bool IsDiagonalFreeDownLeft(const uint8_t* board, int file, int rank, int count)
 // The last move's piece attacks a Black queen, or uncovered a White line piece onto it.
 bool DoesLastMoveAttackBlackQueen(const TChessboard& position);
 
+// ---- Pawn promotion races (pawn_promotion_races.cpp) ----------------------------------------------------------
+// Black pawns on the 2nd to the (ranks + 1)-th rank.
+uint8_t CountBlackPawnsOnLowRanks(const TChessboard& position, int ranks);
+// The largest material gain of a Black pawn promoting at once (captured piece plus queen less pawn); 0 when none
+// can promote safely.
+uint8_t GetBlackPromotionGain(const TChessboard& position);
+bool CanWhitePawnPromoteInTime(const TChessboard& position);
+bool HasUnstoppableWhitePawn(const TChessboard& position, uint8_t* withinReach);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

@@ -752,3 +752,22 @@ TEST(BlackMobility, PiecesAndOfficersWithSafeMoves)
     }
     SearchHooks = saved;
 }
+
+TEST(PawnPromotionRaces, BlackPromotionGain)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        uint8_t gain;
+    } const cases[] = {
+        {"b2 takes the rook on a1", "4k3/8/8/8/8/8/1p6/R5K1 b - - 0 1", 13},
+        {"a plain promotion", "4k3/8/8/8/8/8/1p6/7K b - - 0 1", 8},
+        {"the promotion square is covered", "4k3/8/8/8/8/7K/1p6/7R b - - 0 1", 0},
+        {"next to the White king, unguarded", "4k3/8/8/8/8/8/1p6/2K5 b - - 0 1", 0},
+        {"next to the White king, guarded", "4k3/8/8/8/8/3b4/1p6/2K5 b - - 0 1", 8},
+        {"the pawn pinned on its file", "1k6/8/8/8/8/8/1p6/NR3K2 b - - 0 1", 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.gain, GetBlackPromotionGain(PositionFromFen(c.fen))) << c.what;
+    EXPECT_EQ(2, CountBlackPawnsOnLowRanks(PositionFromFen("4k3/8/8/8/5p2/2p5/1p6/7K b - - 0 1"), 2));
+}
