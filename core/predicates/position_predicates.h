@@ -229,6 +229,22 @@ uint8_t GetBlackPromotionGain(const TChessboard& position);
 bool CanWhitePawnPromoteInTime(const TChessboard& position);
 bool HasUnstoppableWhitePawn(const TChessboard& position, uint8_t* withinReach);
 
+// ---- Black reply escape tests (black_reply_escapes.cpp) -----------------------------------------------------
+// Black to move: 2 when every legal reply allows a mate in one or a forced mate by checks (a mated Black too),
+// 1 with exactly one escaping reply (written to out), 0 otherwise (also on stalemate or a reply after which
+// White cannot mate).
+uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out);
+// Black to move, not in check: White mates in one after Black's pass.
+bool HasWhiteMateInOneAfterPass(TChessboard& position);
+// The Black piece on the square has a move after which White has no mate in one (White to move: after White's
+// pass, or in check after every evasion).
+bool HasBlackPieceSafeMoveOnSquare(TChessboard& position, uint8_t square);
+// Every legal Black reply is a rook or queen move onto a square no other Black piece guards (and next to the
+// Black king, one at least two White pieces attack).
+bool DoAllBlackRepliesHangHeavyPiece(TChessboard& position);
+// Every legal Black reply is a king move that allows a mate in one or a rook or queen move White can take.
+bool DoAllBlackRepliesLoseHeavyPieceOrMate(TChessboard& position);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
 // Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
 // follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.

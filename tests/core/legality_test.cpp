@@ -771,3 +771,42 @@ TEST(PawnPromotionRaces, BlackPromotionGain)
         EXPECT_EQ(c.gain, GetBlackPromotionGain(PositionFromFen(c.fen))) << c.what;
     EXPECT_EQ(2, CountBlackPawnsOnLowRanks(PositionFromFen("4k3/8/8/8/5p2/2p5/1p6/7K b - - 0 1"), 2));
 }
+
+TEST(BlackReplyEscapes, MateAfterRepliesAndPasses)
+{
+    const TSearchHooks saved = SearchHooks;
+    SearchHooks.m_pfnHasWhiteMateInOne = &MateInOneByMaking;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        uint8_t allowMate;
+    } const cases[] = {
+        {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 2},
+        {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},
+        {"the king's only step runs into the back-rank mate", "6k1/6pp/8/8/8/8/8/R4RK1 b - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        TMove out{};
+        EXPECT_EQ(c.allowMate, DoAllBlackRepliesAllowMateInThree(p, &out)) << c.what;
+        EXPECT_UNCHANGED(p, before);
+    }
+    TChessboard backRank = PositionFromFen("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1");
+    EXPECT_TRUE(HasWhiteMateInOneAfterPass(backRank));
+    TChessboard luft = PositionFromFen("6k1/6pp/8/8/8/8/8/R5K1 b - - 0 1");
+    EXPECT_FALSE(HasWhiteMateInOneAfterPass(luft));
+    EXPECT_TRUE(HasBlackPieceSafeMoveOnSquare(luft, Sq("g8")));
+    TChessboard boxed = PositionFromFen("6k1/6pp/8/8/8/8/8/R4RK1 b - - 0 1");
+    EXPECT_FALSE(HasBlackPieceSafeMoveOnSquare(boxed, Sq("g8"))); // only Kh8, then Ra8 mates
+    EXPECT_TRUE(HasBlackPieceSafeMoveOnSquare(boxed, Sq("h7")));
+    EXPECT_FALSE(DoAllBlackRepliesHangHeavyPiece(boxed));
+    EXPECT_FALSE(DoAllBlackRepliesLoseHeavyPieceOrMate(boxed));
+    // The king cannot move; every rook move lands on a square no other Black piece guards.
+    TChessboard rook = PositionFromFen("k7/P7/1K6/8/8/8/8/1r2R3 b - - 0 1");
+    EXPECT_TRUE(DoAllBlackRepliesHangHeavyPiece(rook));
+    TChessboard guarded = PositionFromFen("k7/P7/1K6/8/8/8/2n5/1r2R3 b - - 0 1");
+    EXPECT_FALSE(DoAllBlackRepliesHangHeavyPiece(guarded)); // the knight moves too
+    SearchHooks = saved;
+}
+
