@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/search_hooks.h"
 
 using namespace predicates;
 
@@ -30,7 +31,66 @@ bool CanKnightMove(const TChessboard& p, int file, int rank)
     return false;
 }
 
+// White to move: White mates within the plies left, at most three (mate in one or in two); without the searches'
+// tests no mate is known.
+bool HasWhiteShortMate(TChessboard& p)
+{
+    if (p.m_wPliesLeft <= 1)
+        return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
+    if (SearchHooks.m_pfnHasWhiteMateInTwo == nullptr)
+        return false;
+    if (p.m_wPliesLeft == 3)
+        return SearchHooks.m_pfnHasWhiteMateInTwo(p);
+    TTrialSlot slot(p);
+    TChessboard& three = slot.Copy();
+    three.m_pParent = p.m_pParent;
+    three.m_wPliesLeft = 3;
+    return SearchHooks.m_pfnHasWhiteMateInTwo(three);
+}
+
+// Restores the whole record when the test ends, whichever way it ends.
+class TRecordGuard {
+public:
+    explicit TRecordGuard(TChessboard& p) : m_p(p), m_saved(p) {}
+    ~TRecordGuard() { m_p = m_saved; }
+    TRecordGuard(const TRecordGuard&) = delete;
+    TRecordGuard& operator=(const TRecordGuard&) = delete;
+
+private:
+    TChessboard& m_p;
+    TChessboard m_saved;
+};
+
 } // namespace
+
+bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank)
+{
+    if (!IsOnBoard(fromFile, fromRank) || !IsOnBoard(toFile, toRank))
+        return false;
+    TRecordGuard restore(position);
+    const uint8_t from = Square(fromFile, fromRank), to = Square(toFile, toRank);
+    if (from != to) {
+        position.m_board[to] = position.m_board[from];
+        position.m_board[from] = EMPTY;
+        if (!position.RecountPosition(false) || position.m_chBlackKingChecker >= 0)
+            return false;
+        position.m_dwHeurParams = position.ComputeHeurParams();
+    }
+    if (position.m_chWhiteKingChecker == static_cast<int8_t>(to) && CanWhiteCaptureOnSquare(position, toFile, toRank)) {
+        // Not yet complete: the mate in three of the short searches is not reachable from here; a White king in
+        // check from the moved piece is answered "no mate known".
+        return false;
+    }
+    if (!position.IsWhiteToMove()) {
+        if (position.m_chBlackKingChecker >= 0)
+            return false;
+        TTrialSlot slot(position);
+        TChessboard& pass = slot.Copy();
+        TurnIntoBlackPass(pass, position.m_chWhiteKingChecker);
+        return HasWhiteShortMate(pass);
+    }
+    return HasWhiteShortMate(position);
+}
 
 bool IsMoveInProblemMoveMap(const TChessboard& /*position*/, TMove /*move*/)
 {

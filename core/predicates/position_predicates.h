@@ -128,6 +128,10 @@ bool CanBlackKnightMove(const TChessboard& position, int file, int rank);
 bool CanWhiteKnightMove(const TChessboard& position, int file, int rank);
 // A White piece other than the king attacks the square.
 bool IsSquareAttackedByWhiteIgnoringKing(const TChessboard& position, int file, int rank);
+// With the piece on the from square moved to the to square (the record restored afterwards): White mates within
+// at most three plies (after a Black pass when Black is to move); false when the changed position is unplayable
+// or leaves Black in check.
+bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
 // The legality hook of an en-passant capture: en passant always counts as possible.
 bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
 

@@ -810,3 +810,17 @@ TEST(BlackReplyEscapes, MateAfterRepliesAndPasses)
     SearchHooks = saved;
 }
 
+
+TEST(BoardUtilities, ShortMateAfterRelocatingPiece)
+{
+    const TSearchHooks saved = SearchHooks;
+    SearchHooks.m_pfnHasWhiteMateInOne = &MateInOneByMaking;
+    TChessboard p = PositionFromFen("6k1/5ppp/8/8/8/8/5N2/1R4K1 w - - 0 1", {1, 1});
+    const TChessboard before = p;
+    EXPECT_TRUE(HasShortMateAfterRelocatingPiece(p, 1, 0, 0, 0));   // Ra1, then Ra8 mates
+    EXPECT_FALSE(HasShortMateAfterRelocatingPiece(p, 1, 0, 7, 2)); // Rh3: the 8th rank is out of reach
+    EXPECT_FALSE(HasShortMateAfterRelocatingPiece(p, 1, 0, 1, 7));  // Rb8 gives check: refused
+    EXPECT_TRUE(HasShortMateAfterRelocatingPiece(p, 5, 1, 5, 1)); // nothing moved: Rb8 mates at once
+    EXPECT_UNCHANGED(p, before);
+    SearchHooks = saved;
+}
