@@ -1,5 +1,7 @@
-// Black pieces with a safe move: a move after which White has no mate in one and cannot win the moved piece at
-// once (or after which White can no longer mate). The piece count stops at two; the officer count runs through.
+// Black mobility: a Black bishop, rook, queen or knight with a legal move, and the Black pieces with a safe move
+// (a move after which White has no mate in one and cannot win the moved piece at once, or after which White can
+// no longer mate). The piece count stops at two; the officer count runs through. With White to move White
+// passes first.
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/search_hooks.h"
@@ -33,6 +35,14 @@ bool IsFigureConsidered(const TChessboard& p, uint8_t square)
     return false;
 }
 
+// After a White pass made in check, the Black piece giving that check (it could take the king); else -1.
+int CheckerAfterWhitePassInCheck(const TChessboard& p)
+{
+    const bool passInCheck = p.m_lastMove.from == p.m_lastMove.to && p.m_pParent != nullptr
+                             && p.m_pParent->m_chWhiteKingChecker >= 0;
+    return passInCheck ? p.m_pParent->m_chWhiteKingChecker : -1;
+}
+
 template <bool OfficersOnly>
 uint8_t CountBlackPiecesWithSafeMoveImpl(TChessboard& position)
 {
@@ -47,9 +57,7 @@ uint8_t CountBlackPiecesWithSafeMoveImpl(TChessboard& position)
         return CountBlackPiecesWithSafeMoveImpl<OfficersOnly>(pass);
     }
     // After a White pass made in check, the Black piece giving that check could take the king: it is mobile.
-    const bool passInCheck = position.m_lastMove.from == position.m_lastMove.to && position.m_pParent != nullptr
-                             && position.m_pParent->m_chWhiteKingChecker >= 0;
-    const int checker = passInCheck ? position.m_pParent->m_chWhiteKingChecker : -1;
+    const int checker = CheckerAfterWhitePassInCheck(position);
     uint8_t count = 0;
     TTrialSlot slot(position);
     TMove moves[32];
@@ -79,7 +87,35 @@ uint8_t CountBlackPiecesWithSafeMoveImpl(TChessboard& position)
     return count;
 }
 
+bool HasMobileOfficer(const TChessboard& p)
+{
+    const int checker = CheckerAfterWhitePassInCheck(p);
+    TMove moves[32];
+    for (int sq = 0; sq < 64; ++sq) {
+        const uint8_t code = p.m_board[sq];
+        if (code != BB && code != BR && code != BQ && code != BN)
+            continue;
+        if (sq == checker)
+            return true;
+        const uint8_t n = p.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
+        if (FilterLegalBlackMoves(p, moves, n) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool HasMobileBlackMinorOrMajorPiece(TChessboard& position)
+{
+    if (!position.IsWhiteToMove())
+        return HasMobileOfficer(position);
+    TTrialSlot slot(position);
+    TChessboard& pass = slot.Copy();
+    if (!pass.MakeNullMoveAtWhiteKing())
+        return HasMobileOfficer(position);
+    return HasMobileOfficer(pass);
+}
 
 uint8_t CountBlackPiecesWithSafeMove(TChessboard& position) { return CountBlackPiecesWithSafeMoveImpl<false>(position); }
 uint8_t CountBlackOfficersWithSafeMove(TChessboard& position) { return CountBlackPiecesWithSafeMoveImpl<true>(position); }

@@ -742,10 +742,12 @@ TEST(BlackMobility, PiecesAndOfficersWithSafeMoves)
         {"the king boxed in, the rook free", "6rk/6pp/8/8/8/8/8/K5QR b - - 0 1", 1, 1},
         {"a knight pinned on the long diagonal", "k7/8/8/3n4/8/3n4/8/K6Q b - - 0 1", 2, 1},
         {"two free knights, all counted", "k7/8/8/3n4/8/3n4/7Q/K7 b - - 0 1", 2, 2},
+        {"a lone king", "k7/8/8/8/8/8/7Q/K7 b - - 0 1", 1, 0},
     };
     for (const TCase& c : cases) {
         TChessboard p = PositionFromFen(c.fen);
         const TChessboard before = p;
+        EXPECT_EQ(c.officers != 0, HasMobileBlackMinorOrMajorPiece(p)) << c.what;
         EXPECT_EQ(c.pieces, CountBlackPiecesWithSafeMove(p)) << c.what;
         EXPECT_EQ(c.officers, CountBlackOfficersWithSafeMove(p)) << c.what;
         EXPECT_UNCHANGED(p, before);
