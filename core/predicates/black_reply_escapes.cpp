@@ -18,6 +18,10 @@ bool MatesInOne(TChessboard& p)
 // which are not built; no such mate is known, so such a reply counts as an escape.
 bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
 
+// Not yet complete: White's forced mate by checks within a limit belongs to the evaluator's short searches, which
+// are not built; no such mate is known.
+bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
+
 // The safe-move test of one Black piece with Black to move.
 bool HasSafeMoveOfPiece(TChessboard& p, uint8_t square)
 {
@@ -42,7 +46,10 @@ uint8_t LegalBlackReplies(const TChessboard& p, TMove* moves)
 
 } // namespace
 
-uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out)
+namespace {
+
+template <bool OrChecks>
+uint8_t DoAllBlackRepliesAllowMateInThreeImpl(TChessboard& position, TMove* out)
 {
     TMove moves[MOVE_BUFFER];
     const int count = GenerateBlackTrialMoves(position, moves);
@@ -72,6 +79,8 @@ uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out)
                 escapes_ = !HasWhiteMateInThreeByCheck(five);
             }
         }
+        if (OrChecks && escapes_)
+            escapes_ = !HasWhiteMateByChecks(child, 7);
         if (escapes_) {
             if (out != nullptr)
                 *out = moves[i];
@@ -82,6 +91,17 @@ uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out)
     if (escapes == 1)
         return 1;
     return position.m_chBlackKingChecker >= 0 || anyLegal ? 2 : 0;
+}
+
+} // namespace
+
+uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out)
+{
+    return DoAllBlackRepliesAllowMateInThreeImpl<false>(position, out);
+}
+uint8_t DoAllBlackRepliesAllowMateInThreeOrChecks(TChessboard& position, TMove* out)
+{
+    return DoAllBlackRepliesAllowMateInThreeImpl<true>(position, out);
 }
 
 bool HasWhiteMateInOneAfterPass(TChessboard& position)

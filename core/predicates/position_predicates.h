@@ -167,7 +167,9 @@ uint8_t GetWhiteKingChecker(const TChessboard& position, int& file, int& rank);
 bool CanBlackKingReachSquareInTwo(const TChessboard& position, uint8_t square);
 // The Black king has an unattacked neighbour holding a White piece, or an empty one farther from the edge.
 bool CanBlackKingLeaveEdge(const TChessboard& position);
-// The length less one of the White king's route to the Black king, 255 when there is none.
+// The first step of the White king's route to the Black king and the route's length less one, both -1 when
+// there is none; the length alone (255 when none).
+void FindWhiteKingPathToBlackKing(const TChessboard& position, int8_t* out);
 uint8_t GetWhiteKingPathLength(const TChessboard& position);
 // Sort comparisons by the score byte (the fourth), read signed / unsigned.
 int CompareMoveScores(const TMove& a, const TMove& b);
@@ -238,6 +240,8 @@ bool HasUnstoppableWhitePawn(const TChessboard& position, uint8_t* withinReach);
 // 1 with exactly one escaping reply (written to out), 0 otherwise (also on stalemate or a reply after which
 // White cannot mate).
 uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out);
+// The same, a reply after which White mates by checks within seven plies escaping neither.
+uint8_t DoAllBlackRepliesAllowMateInThreeOrChecks(TChessboard& position, TMove* out);
 // Black to move, not in check: White mates in one after Black's pass.
 bool HasWhiteMateInOneAfterPass(TChessboard& position);
 // The Black piece on the square has a move after which White has no mate in one (White to move: after White's

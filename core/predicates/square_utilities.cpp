@@ -242,11 +242,19 @@ bool CanBlackKingLeaveEdge(const TChessboard& position)
     return false;
 }
 
-uint8_t GetWhiteKingPathLength(const TChessboard& /*position*/)
+void FindWhiteKingPathToBlackKing(const TChessboard& /*position*/, int8_t* out)
 {
     // Not yet complete: the king-route search over the allowed squares belongs to the candidate-trial helpers,
-    // which are not built; no path is known.
-    return 255;
+    // which are not built; no route is known.
+    out[0] = -1;
+    out[1] = -1;
+}
+
+uint8_t GetWhiteKingPathLength(const TChessboard& position)
+{
+    int8_t path[2];
+    FindWhiteKingPathToBlackKing(position, path);
+    return path[1] > 0 ? static_cast<uint8_t>(path[1]) : 255;
 }
 
 int CompareMoveScores(const TMove& a, const TMove& b)

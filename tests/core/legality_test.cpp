@@ -792,6 +792,7 @@ TEST(BlackReplyEscapes, MateAfterRepliesAndPasses)
         const TChessboard before = p;
         TMove out{};
         EXPECT_EQ(c.allowMate, DoAllBlackRepliesAllowMateInThree(p, &out)) << c.what;
+        EXPECT_EQ(c.allowMate, DoAllBlackRepliesAllowMateInThreeOrChecks(p, &out)) << c.what;
         EXPECT_UNCHANGED(p, before);
     }
     TChessboard backRank = PositionFromFen("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1");
