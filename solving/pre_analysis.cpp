@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
@@ -177,9 +178,9 @@ TPreAnalysis PreAnalyseWhiteMoves(TChessboard& position, uint16_t plies, uint16_
                 fails = true;
                 break;
             }
-            // Not yet complete: the castling and en-passant test of the position (IsFreeOfCastlingAndEnPassant)
-            // only chooses between the data and the material tests; without data both ways end in the tests.
-            const int length = PrecalculatedMateLength(y);
+            // The precalculated data hold bare boards: only a position without castling rights or en passant
+            // may be looked up in them.
+            const int length = IsFreeOfCastlingAndEnPassant(y) ? PrecalculatedMateLength(y) : -1;
             if (length == 0) {
                 fails = true;
             } else if (length > 0) {

@@ -5,44 +5,58 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/special_heuristics.h"
 
 using namespace predicates;
 
 namespace {
 
-// The move leaves the mover's king unattacked, tested on a copy with the move played in place (any move but
-// castling and en passant).
-template <bool W>
-bool LeavesKingSafeOnCopy(const TChessboard& p, const TMove& m)
-{
-    TChessboard copy;
-    std::memcpy(static_cast<void*>(&copy), &p, sizeof(TChessboard));
-    TemporaryMove played(copy, m.from, m.to, m.PromotionKind());
-    if constexpr (W)
-        return !copy.IsSquareAttackedByBlack(copy.m_byWhiteKingFile, copy.m_byWhiteKingRank);
-    else
-        return !copy.IsSquareAttackedByWhite(copy.m_byBlackKingFile, copy.m_byBlackKingRank);
-}
-
+// The legality of one pseudo-legal move of the side W (White when true) in its own position, without making it:
+// king steps are tested with the king lifted, castling by the castling test, en passant by the pin rule and the
+// rank or diagonal that the two pawns open, every other move by the pin rule and, in check, by whether it takes
+// the checker or steps between it and the king. A move from = to is Black's pass, legal when Black is not in check.
 template <bool W>
 bool IsLegalMoveOf(const TChessboard& p, const TMove& m)
 {
-    const int ff = FileOf(m.from), fr = RankOf(m.from), tf = FileOf(m.to), tr = RankOf(m.to);
     const int8_t checker = W ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker;
-    if (m.from == m.to) // Black's pass
+    if (m.from == m.to)
         return !W && checker < 0;
+    const int ff = FileOf(m.from), fr = RankOf(m.from), tf = FileOf(m.to), tr = RankOf(m.to);
     const uint8_t code = p.m_board[m.from];
     if (code == (W ? WK : BK)) {
-        if (std::abs(tf - ff) == 2)
-            return true; // castling comes from the generators only when the castling test allows it
+        if (std::abs(tf - ff) == 2) {
+            // Castling: never out of check; otherwise the castling test (root position, the chain's moves onto
+            // the king's and rook's squares, the squares the king passes).
+            constexpr int home = W ? 0 : 7;
+            if (checker >= 0 || ff != 4 || fr != home || tr != home || (tf != 6 && tf != 2))
+                return false;
+            return W ? p.CanWhiteCastle(tf == 6) : p.CanBlackCastle(tf == 6);
+        }
+        if (W && checker < 0 && p.IsFrozenWhiteKingMove(m.from))
+            return false; // the single-queen pattern holds the White king on its fixed squares
         return W ? !p.IsSquareAttackedByBlackWithout(tf, tr, m.from)
                  : !IsSquareAttackedByWhiteWithBlackPieceLifted(p, tf, tr, m.from);
     }
-    if (code == (W ? WP : BP) && tf != ff && p.m_board[m.to] == EMPTY)
-        return W ? !p.DoesWhiteMoveExposeKing(m) : !p.DoesBlackMoveExposeKing(m);
-    if (checker >= 0)
-        return LeavesKingSafeOnCopy<W>(p, m);
-    return W ? p.PassesWhitePinRule(ff, fr, tf, tr) : p.PassesBlackPinRule(ff, fr, tf, tr);
+    if (checker == 64)
+        return false; // double check: king moves only
+    if (!(W ? p.PassesWhitePinRule(ff, fr, tf, tr) : p.PassesBlackPinRule(ff, fr, tf, tr)))
+        return false;
+    const bool enPassant = code == (W ? WP : BP) && tf != ff && p.m_board[m.to] == EMPTY;
+    if (enPassant && (W ? p.DoesWhiteEnPassantExposeKing(m) : p.DoesBlackEnPassantExposeKing(m)))
+        return false;
+    if (checker < 0)
+        return true;
+    const uint8_t c = static_cast<uint8_t>(checker);
+    const uint8_t king = W ? p.WhiteKingSquare() : p.BlackKingSquare();
+    if (m.to == c || IsSquareBetween(m.to, c, king))
+        return true;
+    // En passant of the checking pawn, which has just made its double step.
+    if (!enPassant)
+        return false;
+    return W ? m.to == c + 8 && RankOf(c) == 4 && p.m_board[c] == BP && p.m_lastMove.from == c + 16
+                   && p.m_lastMove.to == c
+             : m.to + 8 == c && RankOf(c) == 3 && p.m_board[c] == WP && p.m_lastMove.from + 16 == c
+                   && p.m_lastMove.to == c;
 }
 
 template <bool W>
@@ -139,6 +153,17 @@ uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t
 uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count)
 {
     return FilterLegal<true>(position, moves, count);
+}
+
+uint8_t FilterWhiteMovesByPins(const TChessboard& position, TMove* moves, uint8_t count)
+{
+    if ((position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) != 0)
+        return FilterLegal<true>(position, moves, count);
+    uint8_t kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (IsWhiteMovePinFree(position, moves[i].from, moves[i].to))
+            moves[kept++] = moves[i];
+    return kept;
 }
 
 bool BlackHasLegalMove(TChessboard& position)

@@ -121,44 +121,6 @@ uint8_t CountUnblockedWhitePawns(const TChessboard& position)
     return count;
 }
 
-uint8_t CountBlackPiecesWithSafeMove(TChessboard& position)
-{
-    if (SearchHooks.m_pfnHasWhiteMateInOne == nullptr)
-        return 2; // no mate test available: every piece counts as able to move safely
-    if (position.IsWhiteToMove()) {
-        TTrialSlot slot(position);
-        TChessboard& pass = slot.Copy();
-        if (!pass.MakeNullMoveAtWhiteKing())
-            return 2;
-        return CountBlackPiecesWithSafeMove(pass);
-    }
-    const uint8_t checker = position.m_chWhiteKingChecker >= 0 && position.m_chWhiteKingChecker < 64
-                                ? static_cast<uint8_t>(position.m_chWhiteKingChecker) : 255;
-    const bool afterPass = position.m_lastMove.from == position.m_lastMove.to && position.m_pParent != nullptr;
-    uint8_t count = 0;
-    TTrialSlot slot(position);
-    TMove moves[32];
-    for (int sq = 0; sq < 64 && count < 2; ++sq) {
-        const uint8_t code = position.m_board[sq];
-        if ((code & BLACK) == 0 || code == BP || (afterPass && sq == checker))
-            continue;
-        const uint8_t n = position.GenerateBlackPieceMoves(static_cast<uint8_t>(sq), moves);
-        for (int i = 0; i < n; ++i) {
-            const uint8_t result = slot.MakeBlack(moves[i], false);
-            if (result == 0)
-                continue;
-            TChessboard& child = slot.Child();
-            TMove captures[40];
-            if ((result & 0x80) || (!SearchHooks.m_pfnHasWhiteMateInOne(child)
-                                    && GenerateLegalWhiteCapturesOnSquare(child, moves[i].to, captures) == 0)) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
-}
-
 bool IsSweepingWhiteRookPosition(TChessboard& position)
 {
     if (position.m_wPliesAtRoot <= 13)

@@ -149,26 +149,6 @@ uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position)
     return pieces.m_byCount;
 }
 
-bool HasMobileBlackMinorOrMajorPiece(TChessboard& position)
-{
-    auto isOfficer = [](uint8_t code) { return (code & BLACK) != 0 && (code & KIND_MASK) >= KIND_BISHOP; };
-    if (!position.IsWhiteToMove() && position.m_chBlackKingChecker >= 0) {
-        TMove moves[MOVE_BUFFER];
-        uint8_t n = position.GenerateBlackEvasions(moves);
-        n = FilterLegalBlackMoves(position, moves, n);
-        for (int i = 0; i < n; ++i)
-            if (isOfficer(position.m_board[moves[i].from]))
-                return true;
-        return false;
-    }
-    // With White to move White passes: the board, and so the answer, stays the same.
-    for (int sq = 0; sq < 64; ++sq)
-        if (isOfficer(position.m_board[sq])
-            && CanBlackPieceMoveLegally(position, FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
-            return true;
-    return false;
-}
-
 bool IsBlackKingZoneDominated(TChessboard& position)
 {
     return CountWhitePiecesControllingBlackKingZone(position) > 2 && !HasMobileBlackMinorOrMajorPiece(position);

@@ -65,10 +65,211 @@ uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, 
 uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
 uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
 
+// ---- Castling, en-passant and stored-state tests (stored_state_tests.cpp) ----------------------------------
+// The position is told by its 64 squares alone: no square-colour restriction, no castling right left (king and
+// rook at home here and in the search's root, neither moved in the parent chain), no en-passant capture.
+bool IsFreeOfCastlingAndEnPassant(const TChessboard& position);
+// The position before a pawn's double step of the side to move (only the destination is read): the enemy pawns
+// beside the destination that could take it en passant, written left first; 0 when the step uncovers a check.
+// Pins of the capturers are not looked at.
+uint8_t ListEnPassantCapturersAfterDoubleStep(const TChessboard& position, const TMove& doubleStep, uint8_t* out);
+// After a Black reply that ended next to a listed figure of the search context: every listed figure still stands
+// on its root square (written to the position's m_byMovedBlackPieces) with Black pieces on all the squares it
+// would move to.
+bool AreTrackedBlackPiecesStillBlocked(TChessboard& position);
+
+// ---- Checking-move existence tests (checking_move_tests.cpp) -----------------------------------------------
+// The side to move has a legal move that gives check (in check: an evasion that gives check), found without
+// generating moves. The Black forms are asked with Black to move, the White forms with White to move.
+bool HasBlackCheckingMove(const TChessboard& position);
+bool HasWhiteCheckingMove(const TChessboard& position);
+bool HasBlackCheckingEvasion(const TChessboard& position);
+bool HasWhiteCheckingEvasion(const TChessboard& position);
+// Direct checks of Black's bishops, rooks, queens and knights only (the check state is not looked at).
+bool HasBlackOfficerCheckingMove(const TChessboard& position);
+// The queen on the square has a legal move that checks the enemy king.
+bool HasBlackQueenCheckingMove(const TChessboard& position, uint8_t square);
+bool HasWhiteQueenCheckingMove(const TChessboard& position, uint8_t square);
+// The pawn on (file, rank) beside the enemy pawn that has just double-stepped takes it en passant, and the two
+// pawns leaving their squares uncover a line piece onto the enemy king.
+bool IsBlackEnPassantDiscoveredCheck(const TChessboard& position, int file, int rank);
+bool IsWhiteEnPassantDiscoveredCheck(const TChessboard& position, int file, int rank);
+// The piece on (file, rank) has a legal move that goes neither in the direction (fileStep, rankStep) nor in the
+// opposite one; false for an empty square or a piece of the other side.
+bool CanBlackPieceLeaveLine(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+bool CanWhitePieceLeaveLine(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+// The pin rule for the move with one more square emptied (the pawn taken en passant); true when pinned.
+bool IsWhiteMovePinnedWithSquareEmptied(const TChessboard& position, int fromFile, int fromRank, int toFile,
+                                        int toRank, uint8_t emptied);
+bool IsBlackMovePinnedWithSquareEmptied(const TChessboard& position, int fromFile, int fromRank, int toFile,
+                                        int toRank, uint8_t emptied);
+
+// ---- Board utilities (board_utilities.cpp) -----------------------------------------------------------------
+// The problem's only-after move set holds the move (from, to and promotion kind), or the set is empty.
+bool IsMoveInProblemMoveMap(const TChessboard& position, TMove move);
+// A White pawn inside the rectangle (inclusive); with a single White pawn, the first one found decides.
+bool HasWhitePawnInRectangle(const TChessboard& position, int firstFile, int firstRank, int lastFile, int lastRank);
+// A Black pawn with rank firstRank..6 and file firstFile..lastFile.
+bool HasBlackPawnInFileRange(const TChessboard& position, int firstFile, int firstRank, int lastFile);
+// A White pawn right below (file, rank) with no White piece beside it and no Black piece beside (file, rank).
+bool IsWhitePawnBelowWithoutCaptures(const TChessboard& position, int file, int rank);
+// White has exactly a queen and a knight besides the king, and fewer than 3 Black pieces stand next to the
+// Black king.
+bool IsQueenKnightEndingWithFreeBlackKing(const TChessboard& position);
+// Mirrors the 64 board bytes top to bottom and swaps the colours; the caller recounts the position and sets the
+// side to move.
+void FlipBoardColours(TChessboard& position);
+const TChessboard& GetTopAncestor(const TChessboard& position);
+// The square now of the piece that stood on the square after the first ply of the line; 255 when it was taken
+// since (only from and to squares are followed).
+uint8_t TrackPieceSquareAfterFirstPly(const TChessboard& position, uint8_t square);
+// The knight on (file, rank) has a jump to a square without a piece of its side and is not pinned.
+bool CanBlackKnightMove(const TChessboard& position, int file, int rank);
+bool CanWhiteKnightMove(const TChessboard& position, int file, int rank);
+// A White piece other than the king attacks the square.
+bool IsSquareAttackedByWhiteIgnoringKing(const TChessboard& position, int file, int rank);
+// With the piece on the from square moved to the to square (the record restored afterwards): White mates within
+// at most three plies (after a Black pass when Black is to move); false when the changed position is unplayable
+// or leaves Black in check.
+bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// The legality hook of an en-passant capture: en passant always counts as possible.
+bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
+
+// ---- Square and line helpers of the node filter (square_utilities.cpp) ------------------------------------
+// The three promotion kinds other than the given one (bishop, rook, queen, knight order); 0 for another kind.
+uint8_t ListOtherPromotionKinds(uint8_t kind, uint8_t* out);
+// Over the listed squares, |df| + |dr| + 16 max(|df|, |dr|) from (file, rank): the least (127 for an empty list)
+// and the greatest (255 for an empty list).
+uint8_t MinSquareListDistance(int file, int rank, const TSquareList64& list);
+uint8_t MaxSquareListDistance(int file, int rank, const TSquareList64& list);
+// A listed square next to the square, or two steps away (not the last entry) with a square next to both that
+// holds no White piece and that Black does not attack.
+bool IsSquareListNearSquare(const TChessboard& position, const uint8_t* squares, int count, uint8_t square);
+// 1 when a Black bishop, rook, queen or knight stands next to (file, rank), else 255.
+uint8_t IsBlackOfficerAdjacent(const uint8_t* board, int file, int rank);
+uint8_t CountBlackPiecesAround(const uint8_t* board, int file, int rank);
+// Raises counter when every square next to both holds a White piece or is attacked by Black.
+void CountBlockedCommonNeighbours(const TChessboard& position, uint8_t& counter, int file1, int rank1, int file2,
+                                  int rank2);
+// The empty squares in a row from the square toward the Black king and away from it.
+uint8_t CountEmptySquaresTowardBlackKing(const TChessboard& position, uint8_t square);
+// More than one White line piece moving along the ray from the Black king (pieces between do not stop the walk).
+bool HasTwoWhiteLinePiecesOnRay(const TChessboard& position, int fileStep, int rankStep);
+// The Black officer that made one of Black's last moves below the root and still stands there, or 255.
+uint8_t FindLastMovedBlackOfficer(const TChessboard& position);
+// A piece of that colour attacking the other king (pawns, line pieces, knights in that order), or 255.
+uint8_t FindWhiteCheckingPiece(const TChessboard& position);
+uint8_t FindBlackCheckingPiece(const TChessboard& position);
+// The king's checker; in double check the last move's destination (or a checker found on the board).
+uint8_t GetBlackKingChecker(const TChessboard& position);
+// The same for the White king: the checker's code, its file and rank written out (EMPTY when not in check).
+uint8_t GetWhiteKingChecker(const TChessboard& position, int& file, int& rank);
+bool CanBlackKingReachSquareInTwo(const TChessboard& position, uint8_t square);
+// The Black king has an unattacked neighbour holding a White piece, or an empty one farther from the edge.
+bool CanBlackKingLeaveEdge(const TChessboard& position);
+// The first step of the White king's route to the Black king and the route's length less one, both -1 when
+// there is none; the length alone (255 when none).
+void FindWhiteKingPathToBlackKing(const TChessboard& position, int8_t* out);
+uint8_t GetWhiteKingPathLength(const TChessboard& position);
+// Sort comparisons by the score byte (the fourth), read signed / unsigned.
+int CompareMoveScores(const TMove& a, const TMove& b);
+int CompareMoveScoresUnsigned(const TMove& a, const TMove& b);
+// Black attacks a square of the file from the 7th rank down to rank + 1; false from the 6th rank index up.
+bool IsWhitePawnPathAttackedByBlack(const TChessboard& position, int file, int rank);
+bool HasWhitePawnBelowOnFile(const uint8_t* board, int file, int rank);
+bool HasBlackPawnAboveOnFile(const uint8_t* board, int file, int rank);
+bool HasBlackPawnAheadOnAdjacentFiles(const TChessboard& position, int file, int rank);
+// The first square of the box around the two squares (file by file, ranks upward), neither of them, that Black
+// does not attack; 255 when there is none.
+uint8_t FindSquareNotAttackedByBlackNear(const TChessboard& position, uint8_t a, uint8_t b);
+// Clears SH_KEYWHITEFIGURE and SH_FINDFORCEDMATE, recomputing the parameters after each bit that was set.
+void DropKeyFigureAndFFM(TChessboard& position);
+
+// ---- Reply-ordering predicates and check survival (reply_ordering_predicates.cpp) --------------------------
+// Black holds out for the plies when White may only give check: a Black node survives with one surviving move
+// (or a reply after which White cannot mate, or no move without being in check); a White node survives when every
+// check that Black cannot answer by taking the checker is survived.
+bool CanBlackSurviveChecks(TChessboard& position, uint8_t plies);
+// The piece that made the last move can be won at once (false for a capture); the position needs a parent.
+bool CanLastMovedPieceBeCaptured(const TChessboard& position);
+// The Black line piece that has just moved pins a White piece to its king: 0 no, 1 pinned and White can hold it,
+// 2 pinned and White cannot bring a piece to it.
+uint8_t DoesLastBlackMovePinWhitePiece(TChessboard& position);
+// A White pawn move gives check (pin rule applied; checks on the White king not examined).
+bool CanWhitePawnCheckBlackKing(const TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK: the last move ended on a square of the position's listed figures.
+bool IsLastMoveOnUnblockFigure(const TChessboard& position);
+// The square lies on the diagonal through both key squares (first in the low byte, second in the high byte).
+bool IsOnKeyDiagonal(uint8_t square, uint16_t keySquares);
+
+// ---- Line, pin and knight tests (line_tests.cpp) ------------------------------------------------------------
+// Every White knight holds (is the only White piece aimed at) the square it needs to keep the Black king's
+// approach covered; true without White knights.
+bool AreWhiteKnightsNearBlackKing(const TChessboard& position);
+// Walking along the square's rank toward the Black king's file: the first piece, when it is a Black piece other
+// than the king pinned to its king off the king's rank; else 0.
+uint8_t FindPinnedBlackPieceOnRank(const TChessboard& position, uint8_t square);
+// White can clear the line between the two squares (ends not looked at): at most one obstacle, a Black piece
+// that can be taken, the White king, an unpinned White piece or a White pawn with a move off the line.
+bool CanLineBeOpened(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// The Black piece (not a pawn, not a line piece of the same kind) that the White line piece on the square pins to
+// the Black king, or 0.
+uint8_t FindBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
+bool IsBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
+// The Black piece on (file, rank) has an orthogonal step onto a square without a Black piece that its pin allows.
+bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank);
+// The count squares in that direction from (file, rank) are on the board and empty (false for count 0).
+bool IsDiagonalFreeUpRight(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeDownRight(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeUpLeft(const uint8_t* board, int file, int rank, int count);
+bool IsDiagonalFreeDownLeft(const uint8_t* board, int file, int rank, int count);
+// The last move's piece attacks a Black queen, or uncovered a White line piece onto it.
+bool DoesLastMoveAttackBlackQueen(const TChessboard& position);
+
+// ---- Pawn promotion races (pawn_promotion_races.cpp) ----------------------------------------------------------
+// Black pawns on the 2nd to the (ranks + 1)-th rank.
+uint8_t CountBlackPawnsOnLowRanks(const TChessboard& position, int ranks);
+// The largest material gain of a Black pawn promoting at once (captured piece plus queen less pawn); 0 when none
+// can promote safely.
+uint8_t GetBlackPromotionGain(const TChessboard& position);
+bool CanWhitePawnPromoteInTime(const TChessboard& position);
+bool HasUnstoppableWhitePawn(const TChessboard& position, uint8_t* withinReach);
+
+// ---- Black reply escape tests (black_reply_escapes.cpp) -----------------------------------------------------
+// Black to move: 2 when every legal reply allows a mate in one or a forced mate by checks (a mated Black too),
+// 1 with exactly one escaping reply (written to out), 0 otherwise (also on stalemate or a reply after which
+// White cannot mate).
+uint8_t DoAllBlackRepliesAllowMateInThree(TChessboard& position, TMove* out);
+// The same, a reply after which White mates by checks within seven plies escaping neither.
+uint8_t DoAllBlackRepliesAllowMateInThreeOrChecks(TChessboard& position, TMove* out);
+// Black to move, not in check: White mates in one after Black's pass.
+bool HasWhiteMateInOneAfterPass(TChessboard& position);
+// The Black piece on the square has a move after which White has no mate in one (White to move: after White's
+// pass, or in check after every evasion).
+bool HasBlackPieceSafeMoveOnSquare(TChessboard& position, uint8_t square);
+// Every legal Black reply is a rook or queen move onto a square no other Black piece guards (and next to the
+// Black king, one at least two White pieces attack).
+bool DoAllBlackRepliesHangHeavyPiece(TChessboard& position);
+// Every legal Black reply is a king move that allows a mate in one or a rook or queen move White can take.
+bool DoAllBlackRepliesLoseHeavyPieceOrMate(TChessboard& position);
+
 // ---- Legality filters and small move tests (capture_tests_ext.cpp) -----------------------------------------
-// Keep, in order, the moves after which the mover's king is not attacked; returns the new count.
+// Keep, in order, the legal moves of a pseudo-legal list of the side to move; returns the new count. Castling
+// follows the castling test; under SH_SINGLEQUEENMATE White's king does not step off a fixed square of the pattern.
 uint8_t FilterLegalBlackMoves(const TChessboard& position, TMove* moves, uint8_t count);
 uint8_t FilterLegalWhiteMoves(const TChessboard& position, TMove* moves, uint8_t count);
+// The cheaper filter: keeps the White moves that pass the pin rule (king moves, checks and en passant are not
+// examined); FilterLegalWhiteMoves under SH_SINGLEQUEENMATE.
+uint8_t FilterWhiteMovesByPins(const TChessboard& position, TMove* moves, uint8_t count);
+// The pin-free move test: the piece on from may go to to without opening a line onto its own king.
+inline bool IsWhiteMovePinFree(const TChessboard& position, uint8_t from, uint8_t to)
+{
+    return position.PassesWhitePinRule(from & 7, from >> 3, to & 7, to >> 3);
+}
+inline bool IsBlackMovePinFree(const TChessboard& position, uint8_t from, uint8_t to)
+{
+    return position.PassesBlackPinRule(from & 7, from >> 3, to & 7, to >> 3);
+}
 // Black to move: Black has at least one legal move (evasions when in check).
 bool BlackHasLegalMove(TChessboard& position);
 bool CanWhitePieceMoveLegally(const TChessboard& position, uint8_t square);
@@ -195,7 +396,10 @@ uint8_t GetKingNearCornerDistance(const TChessboard& position);
 bool IsBlackKingHemmedNextToEdge(const TChessboard& position);
 uint8_t IsQueenAgainstRookEnding(const TChessboard& position);
 uint8_t CountUnblockedWhitePawns(const TChessboard& position);
+// Black pieces other than pawns (king included) with a safe move, counting up to 2 (black_mobility.cpp); the
+// officers with a safe move, all counted (a figure kept shut in under SH_DONTLETFIGUREUNBLOCK is skipped).
 uint8_t CountBlackPiecesWithSafeMove(TChessboard& position);
+uint8_t CountBlackOfficersWithSafeMove(TChessboard& position);
 
 // ---- Small tests of the special heuristics, the cut test and the node filter (position_tests.cpp) ----------
 // IsSquareAttackedByWhite, except that a White line piece also attacks through White pieces other than pawns.

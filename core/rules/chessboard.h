@@ -209,6 +209,10 @@ struct TChessboard {
     // For an en-passant capture: true when it leaves the capturing side's king attacked.
     bool DoesWhiteMoveExposeKing(const TMove& move) const;
     bool DoesBlackMoveExposeKing(const TMove& move) const;
+    // The line part of those tests alone: the two pawns leaving their squares open a diagonal or the rank onto the
+    // capturing side's king (pins of the capturing pawn are left to the pin rule).
+    bool DoesWhiteEnPassantExposeKing(const TMove& move) const;
+    bool DoesBlackEnPassantExposeKing(const TMove& move) const;
     // Black to move: Black can take the White piece on the square (king next to it and the square not covered,
     // another Black piece legally, or en passant of a pawn that has just double-stepped there).
     bool CanBlackTakeWhitePieceOn(uint8_t square) const;

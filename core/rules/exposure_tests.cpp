@@ -10,6 +10,9 @@ using namespace board_lines;
 
 namespace {
 
+template <bool White>
+bool DoesEnPassantOpenLine(const TChessboard& p, const TMove& move);
+
 // An en-passant capture by a pawn of the side `White` leaves its own king attacked.
 template <bool White>
 bool DoesEnPassantExposeKing(const TChessboard& p, const TMove& move)
@@ -18,18 +21,31 @@ bool DoesEnPassantExposeKing(const TChessboard& p, const TMove& move)
     const int kr = White ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
     const int ff = FileOf(move.from), fr = RankOf(move.from);
     const int tf = FileOf(move.to), tr = RankOf(move.to);
-    const int cf = tf, cr = fr; // the captured pawn
-    constexpr uint8_t enemyDiagonal = White ? 0x84 : 0x44;
-    constexpr uint8_t enemyStraight = White ? 0x88 : 0x48;
 
-    // 1. The capturing pawn is pinned and the capture leaves the pin line. Beyond a pawn on an edge the line
+    // The capturing pawn is pinned and the capture leaves the pin line. Beyond a pawn on an edge the line
     //    from the king leaves the board unless the king shares that edge.
     if (AreAligned(ff, fr, kf, kr) && (ff - tf) * (fr - kr) != (fr - tr) * (ff - kf)) {
         bool inner = ff >= 1 && ff <= 6;
         if ((inner || ff == kf) && (White ? p.IsPinnedToWhiteKing(ff, fr) : p.IsPinnedToBlackKing(ff, fr)))
             return true;
     }
-    // 2. The captured pawn shielded the king on a diagonal.
+    return DoesEnPassantOpenLine<White>(p, move);
+}
+
+// The en-passant capture takes both pawns off one line to the capturing side's king: the captured pawn shielded
+// it on a diagonal, or both pawns shielded it on the king's rank. (On the file nothing opens: the capturing pawn
+// lands on the captured pawn's file.)
+template <bool White>
+bool DoesEnPassantOpenLine(const TChessboard& p, const TMove& move)
+{
+    const int kf = White ? p.m_byWhiteKingFile : p.m_byBlackKingFile;
+    const int kr = White ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
+    const int fr = RankOf(move.from);
+    const int cf = FileOf(move.to), cr = fr; // the captured pawn
+    constexpr uint8_t enemyDiagonal = White ? 0x84 : 0x44;
+    constexpr uint8_t enemyStraight = White ? 0x88 : 0x48;
+
+    // The captured pawn shielded the king on a diagonal.
     if (AreDiagonal(kf, kr, cf, cr)) {
         if (IsPathEmpty(p.m_board, kf, kr, cf, cr)) {
             int beyond = FirstPieceOnRay(p.m_board, cf, cr, Sign(cf - kf), Sign(cr - kr));
@@ -37,7 +53,7 @@ bool DoesEnPassantExposeKing(const TChessboard& p, const TMove& move)
         }
         return false;
     }
-    // 3. Both pawns leave the king's rank: with the capturing pawn lifted, the captured one shielded the king.
+    // Both pawns leave the king's rank: with the capturing pawn lifted, the captured one shielded the king.
     if (kr == cr && kf != cf) {
         const int lifted = move.from;
         if (!IsPathEmpty(p.m_board, kf, kr, cf, cr, lifted))
@@ -71,6 +87,15 @@ bool TChessboard::HasBlackKingFlightSquare(int file, int rank) const
 bool TChessboard::DoesWhiteMoveExposeKing(const TMove& move) const { return DoesEnPassantExposeKing<true>(*this, move); }
 
 bool TChessboard::DoesBlackMoveExposeKing(const TMove& move) const { return DoesEnPassantExposeKing<false>(*this, move); }
+
+bool TChessboard::DoesWhiteEnPassantExposeKing(const TMove& move) const
+{
+    return DoesEnPassantOpenLine<true>(*this, move);
+}
+bool TChessboard::DoesBlackEnPassantExposeKing(const TMove& move) const
+{
+    return DoesEnPassantOpenLine<false>(*this, move);
+}
 
 bool TChessboard::CanBlackTakeWhitePieceOn(uint8_t square) const
 {

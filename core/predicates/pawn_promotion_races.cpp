@@ -1,0 +1,84 @@
+// Pawn promotion races: Black pawns low on the board and the material Black gains by promoting at once, and the
+// White pawn races (waiting for the unopposed-run and unstoppable-pawn tests).
+#include <algorithm>
+#include <cstring>
+
+#include "core/predicates/position_predicates.h"
+#include "core/predicates/predicate_support.h"
+
+using namespace predicates;
+
+namespace {
+
+// The worth of the Black promotion from -> to (a capture included), or -1 when it is impossible: Black in check from
+// a piece the move does not take, the pawn pinned off its line, or a promotion square that White takes at once
+// (next to the White king only a square Black guards holds).
+int EvaluateBlackPromotionMove(const TChessboard& p, uint8_t from, uint8_t to)
+{
+    const int8_t checker = p.m_chBlackKingChecker;
+    if (checker >= 0 && checker != to)
+        return -1;
+    const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to), tr = RankOf(to);
+    if (!p.PassesBlackPinRule(ff, fr, tf, tr))
+        return -1;
+    TChessboard lifted;
+    std::memcpy(static_cast<void*>(&lifted), &p, sizeof(TChessboard));
+    lifted.m_board[from] = EMPTY;
+    uint8_t entry;
+    if (lifted.FindLegalWhiteAttacker(tf, tr, &entry))
+        return -1;
+    if (IsWhiteKingNextTo(lifted, tf, tr) && !lifted.IsSquareAttackedByBlack(tf, tr))
+        return -1;
+    return MaterialValue(BQ) - MaterialValue(BP);
+}
+
+} // namespace
+
+uint8_t CountBlackPawnsOnLowRanks(const TChessboard& position, int ranks)
+{
+    uint8_t n = 0;
+    for (int r = 1; r <= ranks && r <= 7; ++r)
+        for (int f = 0; f < 8; ++f)
+            n += position.m_board[Square(f, r)] == BP;
+    return n;
+}
+
+uint8_t GetBlackPromotionGain(const TChessboard& position)
+{
+    int best = 0;
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t from = Square(f, 1);
+        if (position.m_board[from] != BP)
+            continue;
+        int pawnBest = 0;
+        for (int cf = f - 1; cf <= f + 1; cf += 2) {
+            if (cf < 0 || cf > 7)
+                continue;
+            const uint8_t to = Square(cf, 0);
+            const uint8_t target = position.m_board[to];
+            if ((target & WHITE) == 0 || target == WK)
+                continue;
+            const int value = EvaluateBlackPromotionMove(position, from, to);
+            if (value >= 0)
+                pawnBest = std::max(pawnBest, MaterialValue(target) + value);
+        }
+        if (pawnBest < 8 && position.m_board[Square(f, 0)] == EMPTY)
+            pawnBest = std::max(pawnBest, EvaluateBlackPromotionMove(position, from, Square(f, 0)));
+        best = std::max(best, pawnBest);
+    }
+    return static_cast<uint8_t>(best);
+}
+
+bool CanWhitePawnPromoteInTime(const TChessboard& /*position*/)
+{
+    // Not yet complete: the unopposed-run test of a White pawn belongs to the node filter's pawn tests, which are
+    // not built; no pawn is known to promote in time.
+    return false;
+}
+
+bool HasUnstoppableWhitePawn(const TChessboard& /*position*/, uint8_t* /*withinReach*/)
+{
+    // Not yet complete: the unstoppable-pawn test of the predicates is not built; no pawn is known to be
+    // unstoppable (the flag is left unwritten, as without White pawns).
+    return false;
+}
