@@ -261,10 +261,13 @@ public:
             Collect();
         if (m_count > CAPACITY)
             return FindRepeatedPosition(after, bound);
+        // Two squares of the move just made tell most boards apart before the whole board is compared.
+        const uint8_t from = after.m_lastMove.from & 63, to = after.m_lastMove.to & 63;
         uint8_t castling = 255;
         for (int i = 0; i < m_count; ++i) {
             const TChessboard* walk = m_list[i];
-            if (std::memcmp(walk->m_board, after.m_board, 64) != 0)
+            if (walk->m_board[to] != after.m_board[to] || walk->m_board[from] != after.m_board[from] ||
+                std::memcmp(walk->m_board, after.m_board, 64) != 0)
                 continue;
             if (walk->m_wPliesLeft == 0 || walk->m_wPliesLeft > bound)
                 continue;
