@@ -1,6 +1,7 @@
 #include "search/node_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/rules/board_lines.h"
@@ -76,6 +77,27 @@ bool MayStoreNode(TChessboard& node)
            !IsStoreForbidden(node) && CanKeyRegisterByBoard(node);
 }
 
+// The first square at or after from (below 64) holding a piece of the colour bit (WHITE or BLACK), or 64. The
+// board is read eight squares at a time: in a little-endian word the lowest square is the lowest byte.
+template <uint8_t Colour>
+inline uint8_t NextSquareOfColour(const TChessboard& position, uint8_t from)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t COLOUR_BITS = 0x0101010101010101ull * Colour;
+    unsigned row = from & ~7u;
+    uint64_t word;
+    std::memcpy(&word, position.m_board + row, 8);
+    word &= COLOUR_BITS << (8 * (from & 7u));
+    while (word == 0) {
+        row += 8;
+        if (row >= 64)
+            return 64;
+        std::memcpy(&word, position.m_board + row, 8);
+        word &= COLOUR_BITS;
+    }
+    return static_cast<uint8_t>(row + static_cast<unsigned>(std::countr_zero(word)) / 8);
+}
+
 // The next batch of the incremental generation: the moves of the next White piece (from the square cursor on)
 // that has any, or all evasions at once in check. 0 when no piece is left.
 uint8_t GenerateNextWhitePieceMoves(const TChessboard& node, uint8_t& cursor, TMove* moves)
@@ -87,13 +109,15 @@ uint8_t GenerateNextWhitePieceMoves(const TChessboard& node, uint8_t& cursor, TM
         return node.GenerateWhiteEvasions(moves);
     }
     while (cursor < 64) {
-        const uint8_t square = cursor++;
-        if (node.m_board[square] & WHITE) {
-            const uint8_t count = node.GenerateWhitePieceMoves(square, moves);
-            if (count != 0)
-                return count;
-        }
+        const uint8_t square = NextSquareOfColour<WHITE>(node, cursor);
+        if (square >= 64)
+            break;
+        cursor = static_cast<uint8_t>(square + 1);
+        const uint8_t count = node.GenerateWhitePieceMoves(square, moves);
+        if (count != 0)
+            return count;
     }
+    cursor = 64;
     return 0;
 }
 
@@ -101,13 +125,15 @@ uint8_t GenerateNextWhitePieceMoves(const TChessboard& node, uint8_t& cursor, TM
 uint8_t GenerateNextBlackPieceMoves(const TChessboard& position, uint8_t& cursor, TMove* moves)
 {
     while (cursor < 64) {
-        const uint8_t square = cursor++;
-        if (position.m_board[square] & BLACK) {
-            const uint8_t count = position.GenerateBlackPieceMoves(square, moves);
-            if (count != 0)
-                return count;
-        }
+        const uint8_t square = NextSquareOfColour<BLACK>(position, cursor);
+        if (square >= 64)
+            break;
+        cursor = static_cast<uint8_t>(square + 1);
+        const uint8_t count = position.GenerateBlackPieceMoves(square, moves);
+        if (count != 0)
+            return count;
     }
+    cursor = 64;
     return 0;
 }
 
@@ -213,13 +239,80 @@ const TChessboard* FindRepeatedPosition(const TChessboard& position, uint16_t bo
     }
 }
 
-bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, uint16_t* plies)
+namespace {
+
+// The positions that a position after one of a node's White moves may repeat (FindRepeatedPosition), collected
+// once per node on the first move that leaves the board reversibly: the node's ancestors three, five, ... plies
+// above it, up to the first pawn move or capture. The walk to them is the same for every move of the node; each
+// move then only compares boards. The ancestors do not change while the node's moves are searched (the searches
+// below use the slots under the node).
+class TRepetitionCandidates {
+public:
+    explicit TRepetitionCandidates(const TChessboard& node) : m_node(node) {}
+
+    // The same answer as FindRepeatedPosition(after, bound) for after, a position whose parent is the node.
+    const TChessboard* Find(const TChessboard& after, uint16_t bound)
+    {
+        if (after.m_pParent != &m_node)
+            return FindRepeatedPosition(after, bound);
+        if (IsIrreversibleMove(after))
+            return nullptr;
+        if (m_count < 0)
+            Collect();
+        if (m_count > CAPACITY)
+            return FindRepeatedPosition(after, bound);
+        // Two squares of the move just made tell most boards apart before the whole board is compared.
+        const uint8_t from = after.m_lastMove.from & 63, to = after.m_lastMove.to & 63;
+        uint8_t castling = 255;
+        for (int i = 0; i < m_count; ++i) {
+            const TChessboard* walk = m_list[i];
+            if (walk->m_board[to] != after.m_board[to] || walk->m_board[from] != after.m_board[from] ||
+                std::memcmp(walk->m_board, after.m_board, 64) != 0)
+                continue;
+            if (walk->m_wPliesLeft == 0 || walk->m_wPliesLeft > bound)
+                continue;
+            if (castling == 255)
+                castling = BlackCastling(after);
+            if (BlackCastling(*walk) == castling)
+                return walk;
+        }
+        return nullptr;
+    }
+
+private:
+    // Enough for the longest reversible run that a search line reaches in practice; a longer one (m_count set
+    // above CAPACITY) leaves every move to the full walk.
+    static constexpr int CAPACITY = 24;
+
+    void Collect()
+    {
+        m_count = 0;
+        const TChessboard* walk = &m_node;
+        for (int distance = 1; walk->m_pParent != nullptr && !IsIrreversibleMove(*walk); ++distance) {
+            walk = walk->m_pParent;
+            if (distance < 3 || (distance & 1) == 0)
+                continue;
+            if (m_count == CAPACITY) {
+                m_count = CAPACITY + 1;
+                return;
+            }
+            m_list[m_count++] = walk;
+        }
+    }
+
+    const TChessboard& m_node;
+    int m_count = -1; // -1 until collected
+    const TChessboard* m_list[CAPACITY];
+};
+
+// Whether match, the position that after (made by a White move of the node with nodePlies left) repeats, counts
+// in the node's mode; *plies then takes its plies left.
+bool CountsAsRepetition(const TChessboard& after, uint16_t nodePlies, const TChessboard* match, uint16_t* plies)
 {
-    const TSearchState& state = StateOf(after);
-    const uint16_t bound = after.m_wPliesAtRoot;
-    const TChessboard* match = FindRepeatedPosition(after, bound);
     if (match == nullptr)
         return false;
+    const TSearchState& state = StateOf(after);
+    const uint16_t bound = after.m_wPliesAtRoot;
     const bool quickMode = after.m_bySolveKind < PASS_FINAL && !IsSafeMode(after);
     if (!quickMode) {
         if (nodePlies <= 13)
@@ -232,6 +325,13 @@ bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, ui
     }
     *plies = match->m_wPliesLeft;
     return true;
+}
+
+} // namespace
+
+bool IsRepetitionAfterWhiteMove(const TChessboard& after, uint16_t nodePlies, uint16_t* plies)
+{
+    return CountsAsRepetition(after, nodePlies, FindRepeatedPosition(after, after.m_wPliesAtRoot), plies);
 }
 
 bool ShouldTryEdgePass(const TChessboard& position)
@@ -498,6 +598,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     };
 
     // 10. Move loop (13. batch after batch with the incremental generation).
+    TRepetitionCandidates repeatable(node);
     for (;;) {
         EnterPlyList(node, moves, count);
         for (int k = 0; k < count; ++k) {
@@ -532,7 +633,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
             if constexpr (Logged)
                 LogMove(child, nullptr, true);
             uint16_t repeated = 0;
-            if (IsRepetitionAfterWhiteMove(child, p, &repeated)) {
+            if (CountsAsRepetition(child, p, repeatable.Find(child, child.m_wPliesAtRoot), &repeated)) {
                 RaiseRepetitionPly(state, p + 1, repeated);
                 ++repetitions;
                 if constexpr (Logged)

@@ -48,9 +48,14 @@ uint8_t TChessboard::TrackRootPieceSquare(uint8_t square) const
 
 bool TChessboard::IsPromotedBlackPiece(uint8_t square) const
 {
-    // Walk back from the newest move: follow the piece on the square to where it came from.
+    // Walk back from the newest move: follow the piece on the square to where it came from. A piece that a Black
+    // promotion of the line made is on the board of every position from its promotion on, and each of them
+    // counts it in SF_BLACK_PROMOTIONS (the counter saturates and is lowered only for a captured promoted piece):
+    // the walk ends at the first position whose counter is zero.
     uint8_t current = square;
     for (const TChessboard* p = this; p->m_pParent != nullptr; p = p->m_pParent) {
+        if ((p->m_wStateFlags & SF_BLACK_PROMOTIONS) == 0)
+            return false;
         const TMove& move = p->m_lastMove;
         const TChessboard& parent = *p->m_pParent;
         if (move.from == move.to)

@@ -417,6 +417,29 @@ TEST(MakeMoveCapture, TakingAPromotedPieceLowersThePromotionCount)
     EXPECT_EQ(line.Top().m_wStateFlags & SF_BLACK_PROMOTIONS, 0);
 }
 
+// The walk follows a promoted piece back over its own moves and over other promotions and captures, and tells
+// an original piece apart also once no promoted piece is left.
+TEST(MakeMoveCapture, PromotedPieceFollowedThroughTheLine)
+{
+    TLine line(MakePosition({{"a8", WK}, {"c1", WR}, {"b2", BP}, {"f2", BP}, {"e5", BK}, {"h5", BN}}, 8));
+    ASSERT_EQ(line.Play("b2", "b1", KIND_KNIGHT), 1);
+    ASSERT_EQ(line.Play("a8", "a7"), 1);
+    ASSERT_EQ(line.Play("b1", "d2"), 1);
+    ASSERT_EQ(line.Play("a7", "a8"), 1);
+    ASSERT_EQ(line.Play("f2", "f1", KIND_KNIGHT), 1);
+    ASSERT_EQ(line.Top().m_wStateFlags & SF_BLACK_PROMOTIONS, 2);
+    ASSERT_EQ(line.Play("c1", "f1"), 1);
+    ASSERT_EQ(line.Top().m_wStateFlags & SF_BLACK_PROMOTIONS, 1);
+    EXPECT_TRUE(line.Top().IsPromotedBlackPiece(Sq("d2")));
+    EXPECT_FALSE(line.Top().IsPromotedBlackPiece(Sq("h5")));
+    EXPECT_FALSE(line.Top().IsPromotedBlackPiece(Sq("e5")));
+    ASSERT_EQ(line.Play("d2", "f3"), 1);
+    EXPECT_TRUE(line.Top().IsPromotedBlackPiece(Sq("f3")));
+    ASSERT_EQ(line.Play("f1", "f3"), 1);
+    EXPECT_EQ(line.Top().m_wStateFlags & SF_BLACK_PROMOTIONS, 0);
+    EXPECT_FALSE(line.Top().IsPromotedBlackPiece(Sq("h5")));
+}
+
 TEST(MakeMoveCapture, HopelessMaterialRefusedOnlyByTheSearchForm)
 {
     // White king and bishop take Black's last piece.
