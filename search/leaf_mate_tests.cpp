@@ -146,24 +146,39 @@ public:
             kind = promotion;
         const TSquareMasks& t = SquareMasks;
         const uint64_t occupied = m_qwOccupied & ~SquareBit(from);
-        uint64_t open = m_qwFree;
         switch (kind) {
-        case KIND_PAWN: open &= ~t.m_qwWhitePawnAttacks[to]; break;
-        case KIND_KNIGHT: open &= ~t.m_qwKnight[to]; break;
-        default: {
-            uint64_t lines = 0;
-            if (kind & KIND_BISHOP)
-                lines |= t.m_qwDiagonals[to];
-            if (kind & KIND_ROOK)
-                lines |= t.m_qwStraights[to];
-            for (uint64_t reached = open & lines; reached != 0; reached &= reached - 1) {
-                const int square = LowestSquare(reached);
-                if ((t.m_qwBetween[to][square] & occupied) == 0)
-                    open &= ~SquareBit(square);
-            }
-            break;
+        case KIND_PAWN: return StaysFree(m_qwFree & ~t.m_qwWhitePawnAttacks[to], from, occupied);
+        case KIND_KNIGHT: return StaysFree(m_qwFree & ~t.m_qwKnight[to], from, occupied);
+        default: break;
         }
+        uint64_t lines = 0;
+        if (kind & KIND_BISHOP)
+            lines |= t.m_qwDiagonals[to];
+        if (kind & KIND_ROOK)
+            lines |= t.m_qwStraights[to];
+        // The squares off the moved piece's lines first: they need no look along a line.
+        if (StaysFree(m_qwFree & ~lines, from, occupied))
+            return true;
+        uint64_t blocked = 0;
+        for (uint64_t reached = m_qwFree & lines; reached != 0; reached &= reached - 1) {
+            const int square = LowestSquare(reached);
+            if ((t.m_qwBetween[to][square] & occupied) != 0)
+                blocked |= SquareBit(square);
         }
+        return StaysFree(blocked, from, occupied);
+    }
+
+private:
+    bool m_bReady = false;
+    uint64_t m_qwFree = 0;
+    uint64_t m_qwOccupied = 0; // the Black king lifted
+    const TBoardMasks& m_masks;
+
+    // Some of the free squares `open`, which the moved piece does not reach, stays free: no White line piece
+    // reaches it through the vacated square `from` (`occupied` leaves `from` empty).
+    bool StaysFree(uint64_t open, uint8_t from, uint64_t occupied) const
+    {
+        const TSquareMasks& t = SquareMasks;
         for (; open != 0; open &= open - 1) {
             const int square = LowestSquare(open);
             const uint8_t direction = t.m_byDirection[square][from];
@@ -180,12 +195,6 @@ public:
         }
         return false;
     }
-
-private:
-    bool m_bReady = false;
-    uint64_t m_qwFree = 0;
-    uint64_t m_qwOccupied = 0; // the Black king lifted
-    const TBoardMasks& m_masks;
 
     void Prepare(const TChessboard& p)
     {
