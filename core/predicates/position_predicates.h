@@ -385,6 +385,10 @@ bool CanWhiteForcePromotion(TChessboard& position);
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);
+// Fills the search context's king-march exclusion squares from the king-march lines after White's pass, when at
+// least 17 plies are left, White has a queen and is not in check, and the Black king then has exactly one legal
+// move; otherwise they are left empty (king_march_squares.cpp; the tree walk is in move_tree.h).
+void CollectKingMarchSquares(TChessboard& position);
 bool IsWhiteDiagonalPieceOnBlackKingDiagonal(const TChessboard& position);
 uint8_t RemoveWhiteQueen(TChessboard& position);
 uint8_t CountWhiteAttackedNeighbours(const TChessboard& position, int file, int rank);
