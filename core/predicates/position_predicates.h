@@ -382,6 +382,26 @@ bool CanWhiteCaptureAndForcePromotion(TChessboard& position, uint8_t square);
 bool DoAllBlackMovesAllowSafePromotion(TChessboard& position);
 bool CanWhiteForcePromotion(TChessboard& position);
 
+// ---- King routes (king_routes.cpp) -------------------------------------------------------------------------
+// A king's walk from a square to a target over squares the other side does not attack (the moving king lifted),
+// nearest neighbours first, never stepping next to the route's own squares before the current one. The route
+// (64 bytes, route[0] = start) gets the square of depth d at index d and the target after the last square next
+// to it. Attack cache: 64 bytes, 255 untested, 0 safe, else unsafe (preset non-zero squares are never entered);
+// memo: 64 bytes preset to -1, shared across one search. A stop reaching the thread answers "no route".
+// Orders the list by king distance to the square, then by the sum of the file and rank differences, then as
+// listed; duplicates are dropped.
+void SortSquareListByDistance(TSquareList& list, uint8_t target);
+// Black king steps from `from` to the last route square (next to the target, or the target itself), -1 when none;
+// routeOut (may be null) gets the start and the route squares up to that last one.
+int8_t FindBlackKingRoute(TChessboard& position, uint8_t from, uint8_t target, uint8_t* routeOut);
+int8_t FindBlackKingRouteStep(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                              uint8_t* cache, int8_t* memo);
+// The White king's route exists; the memo form answers at once from a square already known to lead there.
+bool FindWhiteKingRoute(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                        uint8_t* cache, int8_t* memo);
+bool FindWhiteKingRouteMemo(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                            uint8_t* cache, int8_t* memo);
+
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);
