@@ -402,6 +402,16 @@ bool FindWhiteKingRoute(TChessboard& position, int depth, uint8_t* route, uint8_
 bool FindWhiteKingRouteMemo(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
                             uint8_t* cache, int8_t* memo);
 
+// ---- Moves relative to one square (square_moves.cpp) ---------------------------------------------------------
+// The legal White moves onto the square (castling aside): knights, the queen, bishops, rooks, pawns (push, double
+// push, en passant or captures from the left then the right; promotions queen, rook, bishop, knight), the king.
+// `out` holds room for every White move. Returns the count.
+uint8_t ListLegalWhiteMoversToSquare(const TChessboard& position, uint8_t square, TMove* out);
+// The Black move gives up Black's only guard of the promotion square of the White pawn on the 7th rank (the pawn
+// counted as gone): no other Black piece, nor the Black king unopposed, guards it, and the moving piece no longer
+// sees it from its new square.
+bool DoesBlackMoveReleasePromotionSquare(const TChessboard& position, TMove move, uint8_t pawnSquare);
+
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);

@@ -1,5 +1,5 @@
 // The attack, capture, route and reach predicates: the move tree of the king-march lines, the squares the marching
-// White king must avoid, and the king routes.
+// White king must avoid, the king routes, and the moves relative to one square.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "generation_fixtures.h"
 #include "core/predicates/move_tree.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
@@ -242,6 +243,109 @@ TEST(KingRoutes, WhiteKingRoute)
                 ++length;
             ExpectSoundRoute(*root, route, length, Sq(c.target), WHITE);
         }
+}
+
+// The movers onto every square against the legal moves of a make-and-test oracle (castling aside).
+void ExpectMoversAgreeWithOracle(const TChessboard& p)
+{
+    const std::vector<TMove> legal = LegalMoves(p);
+    for (uint8_t s = 0; s < 64; ++s) {
+        std::vector<TMove> expected;
+        for (const TMove& m : legal)
+            if (m.to == s && !((p.m_board[m.from] & KIND_MASK) == KIND_KING && std::abs(FileOf(m.to) - FileOf(m.from)) == 2))
+                expected.push_back(m);
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const TChessboard before = p;
+        const uint8_t n = ListLegalWhiteMoversToSquare(p, s, out);
+        EXPECT_UNCHANGED(p, before);
+        ASSERT_EQ(SortedNames(expected), SortedNames(std::vector<TMove>(out, out + n))) << Name(s);
+    }
+}
+
+TEST(SquareMoves, MoversAgreeWithMakeAndTest)
+{
+    // Pins, checks, double check, promotions, en passant (made by the double step just played).
+    const TChessboard table[] = {
+        PositionFromFen("4k3/8/8/8/8/3N4/5R2/r3K2R w - - 0 1"),     // rank check by the a1 rook
+        PositionFromFen("4k3/8/8/8/1b6/8/3R4/4K3 w - - 0 1"),        // rook pinned on the diagonal
+        PositionFromFen("4k3/8/8/8/7b/8/4r3/4K3 w - - 0 1"),         // checker on e2, capture by the king
+        PositionFromFen("4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1"),         // double check
+        PositionFromFen("r3k3/1P6/8/8/8/8/8/4K2Q w - - 0 1"),        // promotions by push and capture
+        PlayText(PositionFromFen("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1"), "d7d5"),
+        PlayText(PositionFromFen("4k3/3p4/8/r3P2K/8/8/8/8 b - - 0 1"), "d7d5"), // en passant exposes the king
+    };
+    for (const TChessboard& p : table)
+        ExpectMoversAgreeWithOracle(p);
+    int tested = 0;
+    for (const TChessboard& p : RandomPositions(1500, 21))
+        if (p.IsWhiteToMove()) {
+            ExpectMoversAgreeWithOracle(p);
+            ++tested;
+        }
+    EXPECT_GT(tested, 500);
+}
+
+TEST(SquareMoves, MoverOrder)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        const char* movers;
+    };
+    const TCase cases[] = {
+        {"push promotes queen, rook, bishop, knight", "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b8",
+         "b7b8q b7b8r b7b8b b7b8n"},
+        {"captures from the left before the right", "1r2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "b8",
+         "a7b8q a7b8r a7b8b a7b8n c7b8q c7b8r c7b8b c7b8n"},
+        {"double check leaves the king step", "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1", "e2", "e1e2"},
+        {"every piece takes the checker", "4k3/8/8/8/8/1N6/3q4/R3K3 w - - 0 1", "d2", "b3d2 e1d2"},
+        {"knight, queen, bishop, rook, pawns, king", "4k3/8/8/1NB1K3/Q2n4/2P1P3/8/3R4 w - - 0 1", "d4",
+         "b5d4 a4d4 c5d4 d1d4 c3d4 e3d4 e5d4"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t n = ListLegalWhiteMoversToSquare(p, Sq(c.square), out);
+        EXPECT_EQ(c.movers, MoveNames(out, n));
+    }
+}
+
+TEST(SquareMoves, ReleaseOfThePromotionGuard)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool released;
+    };
+    const TCase cases[] = {
+        {"the knight leaves", "8/4P3/5n2/8/8/8/8/K6k b - - 0 1", "f6g4", true},
+        {"a rook also guards", "r7/4P3/5n2/8/8/8/8/K6k b - - 0 1", "f6g4", false},
+        {"the unopposed king also guards", "3k4/4P3/5n2/8/8/8/8/K7 b - - 0 1", "f6g4", false},
+        {"the king next to it but White guards it", "3k4/4P3/5n2/8/8/8/8/K3R3 b - - 0 1", "f6g4", true},
+        {"the bishop stays on the diagonal", "8/4P3/8/7b/8/8/8/K6k b - - 0 1", "h5g6", false},
+        {"the bishop leaves the diagonal", "8/4P3/8/7b/8/8/8/K6k b - - 0 1", "h5f3", true},
+        {"the rook stays on the file behind the pawn", "8/4P3/8/8/8/8/8/K3r2k b - - 0 1", "e1e3", false},
+        {"the rook leaves the file", "8/4P3/8/8/8/8/8/K3r2k b - - 0 1", "e1a1", true},
+        {"the queen goes to another line", "8/4P3/8/7q/8/8/8/K6k b - - 0 1", "h5b5", false},
+        {"the queen's new line is blocked", "8/4P3/2N5/7q/8/8/8/K6k b - - 0 1", "h5b5", true},
+        {"the queen steps along the back rank", "6q1/4P3/8/8/8/8/8/K6k b - - 0 1", "g8h8", false},
+        {"the queen leaves every line", "6q1/4P3/8/8/8/8/8/K6k b - - 0 1", "g8g5", true},
+        {"moving onto the promotion square", "6q1/4P3/8/8/8/8/8/K6k b - - 0 1", "g8e8", false},
+        {"the promotion square is occupied", "4b3/4P3/5n2/8/8/8/8/K6k b - - 0 1", "f6g4", false},
+        {"the piece never guarded it", "8/4P3/8/5n2/8/8/8/K6k b - - 0 1", "f5g3", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const std::string m = c.move;
+        const TMove move = M(m.substr(0, 2).c_str(), m.substr(2, 2).c_str());
+        const TChessboard before = p;
+        EXPECT_EQ(c.released, DoesBlackMoveReleasePromotionSquare(p, move, Sq("e7")));
+        EXPECT_UNCHANGED(p, before);
+    }
 }
 
 } // namespace
