@@ -412,6 +412,20 @@ uint8_t ListLegalWhiteMoversToSquare(const TChessboard& position, uint8_t square
 // sees it from its new square.
 bool DoesBlackMoveReleasePromotionSquare(const TChessboard& position, TMove move, uint8_t pawnSquare);
 
+// ---- Capture and line tests of the node filter (capture_line_tests.cpp) -------------------------------------
+// Black, to move, is not in check and has no legal move.
+bool IsBlackStalemated(const TChessboard& position);
+// Every legal White move onto the square stalemates Black (true also when there is none).
+bool DoAllWhiteMovesToSquareStalemate(TChessboard& position, uint8_t square);
+// The squares strictly between two squares of one file or rank hold only rooks and queens, at most one of them of
+// the colour opposite to the piece on the first square; false when the squares share neither file nor rank.
+bool IsLineHeldByRooksAndQueens(const TChessboard& position, int file1, int rank1, int file2, int rank2);
+// The empty 8th-rank square has a White pawn below it, no other White piece can take on it, and exactly one Black
+// piece (king included, x-rays counted) attacks it with the pawn gone.
+bool IsPromotionSquareHeldByOneBlackPiece(const TChessboard& position, uint8_t square);
+// Drops the moves from `from` that end within one square of `square`, keeping the order; returns the new count.
+int RemoveMovesNextToSquare(TMove* moves, int count, uint8_t from, uint8_t square);
+
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);

@@ -1,5 +1,5 @@
 // The attack, capture, route and reach predicates: the move tree of the king-march lines, the squares the marching
-// White king must avoid, the king routes, and the moves relative to one square.
+// White king must avoid, the king routes, the moves relative to one square, and the capture and line tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +346,104 @@ TEST(SquareMoves, ReleaseOfThePromotionGuard)
         EXPECT_EQ(c.released, DoesBlackMoveReleasePromotionSquare(p, move, Sq("e7")));
         EXPECT_UNCHANGED(p, before);
     }
+}
+
+TEST(CaptureLineTests, StalemateAgreesWithMakeAndTest)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool stalemated;
+    };
+    const TCase cases[] = {
+        {"king boxed in the corner", "k7/2Q5/8/8/8/8/8/7K b - - 0 1", true},
+        {"mate is no stalemate", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", false},
+        {"a pawn can still push", "k7/2Q5/8/8/8/p7/8/7K b - - 0 1", false},
+        {"the pawn is blocked", "k7/2Q5/8/8/8/p7/P7/7K b - - 0 1", true},
+        {"the only piece is pinned", "k7/1b6/2Q5/8/8/8/8/7K b - - 0 1", false},
+        {"the pinned piece cannot move", "kr6/8/8/8/8/8/8/1Q5K b - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.stalemated, IsBlackStalemated(p));
+        EXPECT_EQ(c.stalemated, p.m_chBlackKingChecker < 0 && LegalMoves(p).empty());
+    }
+    for (const TChessboard& p : RandomPositions(1500, 23)) {
+        if (!p.IsWhiteToMove()) {
+            ASSERT_EQ(p.m_chBlackKingChecker < 0 && LegalMoves(p).empty(), IsBlackStalemated(p));
+        }
+    }
+}
+
+TEST(CaptureLineTests, AllMovesToSquareStalemate)
+{
+    struct TCase {
+        const char* square;
+        bool stalemate;
+    };
+    const TCase cases[] = {{"c7", true}, {"b7", false}, {"h8", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.square);
+        TTestRoot root("k7/8/1Q6/8/8/8/8/7K w - - 0 1");
+        const TChessboard before = *root;
+        EXPECT_EQ(c.stalemate, DoAllWhiteMovesToSquareStalemate(*root, Sq(c.square)));
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+TEST(CaptureLineTests, LineHeldByRooksAndQueens)
+{
+    struct TCase {
+        const char* fen;
+        const char* a;
+        const char* b;
+        bool held;
+    };
+    const TCase cases[] = {
+        {"3r3k/3R4/8/3q4/8/8/3Q4/K2R4 w - - 0 1", "d8", "d1", false}, // two White pieces against the Black rook
+        {"3r3k/3R4/8/3q4/8/8/3Q4/K2R4 w - - 0 1", "d1", "d8", true},  // one Black piece against the White rook
+        {"3r3k/3R4/8/3q4/3N4/8/3Q4/K2R4 w - - 0 1", "d1", "d8", false}, // a knight in between
+        {"3r3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d1", "e8", false},        // not on one line
+        {"r6R/8/8/8/8/8/k7/2K5 w - - 0 1", "a8", "h8", true},           // nothing in between
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + "-" + c.b);
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.held, IsLineHeldByRooksAndQueens(p, FileOf(Sq(c.a)), RankOf(Sq(c.a)), FileOf(Sq(c.b)),
+                                                     RankOf(Sq(c.b))));
+    }
+}
+
+TEST(CaptureLineTests, PromotionSquareHeldByOneBlackPiece)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool held;
+    };
+    const TCase cases[] = {
+        {"one rook", "r7/4P3/8/8/8/8/8/1K5k w - - 0 1", true},
+        {"rook and knight", "r7/4P3/5n2/8/8/8/8/1K5k w - - 0 1", false},
+        {"the king alone", "3k4/4P3/8/8/8/8/8/1K6 w - - 0 1", true},
+        {"White can take there too", "r6R/4P3/8/8/8/3k4/8/1K6 w - - 0 1", false},
+        {"no pawn below", "r7/8/4P3/8/8/8/8/1K5k w - - 0 1", false},
+        {"nobody guards it", "8/4P3/8/8/8/8/8/1K5k w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.held, IsPromotionSquareHeldByOneBlackPiece(p, Sq("e8")));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(CaptureLineTests, RemoveMovesNextToSquare)
+{
+    TMove moves[] = {M("d1", "d4"), M("d1", "e5"), M("d1", "f6"), M("c1", "d5"), M("d1", "h5")};
+    const int n = RemoveMovesNextToSquare(moves, 5, Sq("d1"), Sq("e5"));
+    EXPECT_EQ("c1d5 d1h5", MoveNames(moves, n)); // d4, e5 and f6 one after another
 }
 
 } // namespace
