@@ -78,3 +78,94 @@ int RemoveMovesNextToSquare(TMove* moves, int count, uint8_t from, uint8_t squar
     }
     return kept;
 }
+
+namespace {
+
+// The squares strictly between two squares of one line are empty (true when the squares coincide).
+bool IsSegmentEmpty(const TChessboard& p, int file1, int rank1, int file2, int rank2)
+{
+    return (file1 == file2 && rank1 == rank2) || IsPathEmpty(p.m_board, file1, rank1, file2, rank2);
+}
+
+} // namespace
+
+bool CanWhiteRookReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove)
+{
+    const int sf = FileOf(from), sr = RankOf(from);
+    if (sf == file && sr == rank)
+        return true;
+    if ((sf == file || sr == rank) && CanLineBeOpened(position, sf, sr, file, rank))
+        return true;
+    if (oneMove)
+        return false;
+    // Through a corner: up or down s's file to t's rank, then along it; or along s's rank, then along t's file.
+    if (sr != rank && IsSegmentEmpty(position, sf, sr, sf, rank) && IsSegmentEmpty(position, sf, rank, file, rank) &&
+        !position.IsSquareAttackedByBlack(sf, rank))
+        return true;
+    return sf != file && IsSegmentEmpty(position, sf, sr, file, sr) && IsSegmentEmpty(position, file, sr, file, rank) &&
+           !position.IsSquareAttackedByBlack(file, sr);
+}
+
+bool CanWhiteBishopReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove)
+{
+    const int sf = FileOf(from), sr = RankOf(from);
+    if (sf == file && sr == rank)
+        return true;
+    if (AreDiagonal(sf, sr, file, rank) && CanLineBeOpened(position, sf, sr, file, rank))
+        return true;
+    if (oneMove)
+        return false;
+    for (int df : {-1, 1})
+        for (int dr : {-1, 1})
+            for (int f = sf + df, r = sr + dr; IsOnBoard(f, r); f += df, r += dr) {
+                const uint8_t code = position.m_board[Square(f, r)];
+                if ((code & WHITE) != 0)
+                    break;
+                if (AreDiagonal(f, r, file, rank) && IsPathEmpty(position.m_board, f, r, file, rank) &&
+                    !position.IsSquareAttackedByBlack(f, r))
+                    return true;
+                if ((code & BLACK) != 0)
+                    break;
+            }
+    return false;
+}
+
+bool IsWhiteMoveQuickLegal(const TChessboard& position, TMove move)
+{
+    const int ff = FileOf(move.from), fr = RankOf(move.from), tf = FileOf(move.to), tr = RankOf(move.to);
+    if ((position.m_board[move.to] & WHITE) != 0 || (position.m_board[move.from] & WHITE) == 0)
+        return false;
+    if (AreAligned(ff, fr, tf, tr) && !IsPathEmpty(position.m_board, ff, fr, tf, tr))
+        return false;
+    if ((position.m_board[move.from] & KIND_MASK) == KIND_KING)
+        return !position.IsSquareAttackedByBlack(tf, tr);
+    const int kf = position.m_byWhiteKingFile, kr = position.m_byWhiteKingRank;
+    if (!AreAligned(kf, kr, ff, fr))
+        return true;
+    const bool leavesLine = (ff - kf) * (tr - kr) != (fr - kr) * (tf - kf);
+    return !(leavesLine && position.IsPinnedToWhiteKing(ff, fr));
+}
+
+bool IsWhiteOfficerCapturable(const TChessboard& position)
+{
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const int checker = position.m_chBlackKingChecker;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = position.m_board[sq];
+        const uint8_t kind = code & KIND_MASK;
+        if ((code & WHITE) == 0 || kind == KIND_KING || kind == KIND_PAWN)
+            continue;
+        const int f = FileOf(sq), r = RankOf(sq);
+        const bool nextToKing = KingDistance(f, r, kf, kr) == 1;
+        if (checker >= 0 && checker != sq) {
+            // In check from elsewhere only the king can take, and only what White does not cover behind it.
+            if (nextToKing && !position.IsAttackedByWhiteWithSquareEmptied(f, r, position.BlackKingSquare()))
+                return true;
+            continue;
+        }
+        uint8_t entry;
+        if ((nextToKing && !position.IsSquareAttackedByWhite(f, r)) || position.FindLegalBlackAttacker(f, r, &entry))
+            return true;
+    }
+    return false;
+}

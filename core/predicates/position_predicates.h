@@ -425,6 +425,15 @@ bool IsLineHeldByRooksAndQueens(const TChessboard& position, int file1, int rank
 bool IsPromotionSquareHeldByOneBlackPiece(const TChessboard& position, uint8_t square);
 // Drops the moves from `from` that end within one square of `square`, keeping the order; returns the new count.
 int RemoveMovesNextToSquare(TMove* moves, int count, uint8_t from, uint8_t square);
+// A White rook (bishop) on `from` gets to the square: it is there, its line there can be opened, or (oneMove
+// false) it gets there in two moves over empty squares through a turning square Black does not attack.
+bool CanWhiteRookReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove);
+bool CanWhiteBishopReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove);
+// A quick legality test of a White move by geometry: a free way, a king not stepping onto an attacked square, a
+// piece not leaving the line of a pin to its king. Not for castling or en passant.
+bool IsWhiteMoveQuickLegal(const TChessboard& position, TMove move);
+// Black can win a White bishop, rook, queen or knight at once (in check from elsewhere, only with the king).
+bool IsWhiteOfficerCapturable(const TChessboard& position);
 
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);

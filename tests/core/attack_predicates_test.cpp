@@ -446,4 +446,75 @@ TEST(CaptureLineTests, RemoveMovesNextToSquare)
     EXPECT_EQ("c1d5 d1h5", MoveNames(moves, n)); // d4, e5 and f6 one after another
 }
 
+TEST(CaptureLineTests, PieceReachInTwo)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* target;
+        bool oneMove;
+        bool reached;
+    };
+    const TCase cases[] = {
+        {"rook along its open file", "4k3/8/8/8/8/8/8/R5K1 w - - 0 1", "a1", "a5", true, true},
+        {"rook needs two moves", "4k3/8/8/8/8/8/8/R5K1 w - - 0 1", "a1", "c3", true, false},
+        {"rook through a3", "4k3/8/8/8/8/8/8/R5K1 w - - 0 1", "a1", "c3", false, true},
+        {"rook through c1 when a3 is attacked", "4k3/8/8/2b5/8/8/8/R5K1 w - - 0 1", "a1", "c3", false, true},
+        {"both turning squares attacked", "4k3/8/8/2b5/8/3n4/8/R5K1 w - - 0 1", "a1", "c3", false, false},
+        {"bishop through d2", "4k3/8/8/8/8/8/8/2B3K1 w - - 0 1", "c1", "c3", false, true},
+        {"bishop's turning squares attacked", "4k3/8/8/8/8/8/7r/2B3K1 w - - 0 1", "c1", "c3", false, false},
+        {"bishop along its diagonal", "4k3/8/8/8/8/8/8/2B3K1 w - - 0 1", "c1", "h6", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const uint8_t t = Sq(c.target);
+        const bool rook = (p.m_board[Sq(c.from)] & KIND_MASK) == KIND_ROOK;
+        EXPECT_EQ(c.reached, rook ? CanWhiteRookReachSquareInTwo(p, Sq(c.from), FileOf(t), RankOf(t), c.oneMove)
+                                  : CanWhiteBishopReachSquareInTwo(p, Sq(c.from), FileOf(t), RankOf(t), c.oneMove));
+    }
+}
+
+// Out of check, the quick test is the whole truth for every move but castling and en passant.
+TEST(CaptureLineTests, QuickLegalityAgreesWithMakeAndTestOutOfCheck)
+{
+    int tested = 0;
+    TChessboard child;
+    for (const TChessboard& p : RandomPositions(1500, 25)) {
+        if (!p.IsWhiteToMove() || p.m_chWhiteKingChecker >= 0)
+            continue;
+        for (const TMove& m : AllMoves(p)) {
+            const uint8_t kind = p.m_board[m.from] & KIND_MASK;
+            if ((kind == KIND_KING && std::abs(FileOf(m.to) - FileOf(m.from)) == 2) ||
+                (kind == KIND_PAWN && FileOf(m.to) != FileOf(m.from) && p.m_board[m.to] == 0))
+                continue;
+            ASSERT_EQ(PlayForTest(p, m, child), IsWhiteMoveQuickLegal(p, m)) << MoveName(m);
+            ++tested;
+        }
+    }
+    EXPECT_GT(tested, 5000);
+}
+
+TEST(CaptureLineTests, WhiteOfficerCapturable)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool capturable;
+    };
+    const TCase cases[] = {
+        {"undefended knight next to the king", "4k3/3N4/8/8/8/8/8/4K3 b - - 0 1", true},
+        {"the rook covers it", "4k3/3N4/8/8/8/8/8/3RK3 b - - 0 1", false},
+        {"a rook takes the bishop", "4k3/8/8/8/8/8/r7/B3K3 b - - 0 1", true},
+        {"in check, the king takes", "4k3/3N4/8/8/8/8/8/4R1K1 b - - 0 1", true},
+        {"in check, the rook may not take", "4k3/8/8/8/8/8/r7/B3R1K1 b - - 0 1", false},
+        {"the checker itself is taken", "4k3/4R3/8/8/8/8/8/6K1 b - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.capturable, IsWhiteOfficerCapturable(PositionFromFen(c.fen)));
+    }
+}
+
 } // namespace
