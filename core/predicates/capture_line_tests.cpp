@@ -169,3 +169,89 @@ bool IsWhiteOfficerCapturable(const TChessboard& position)
     }
     return false;
 }
+
+bool CanBlackCatchWhitePiece(TChessboard& position, uint8_t square, int plies)
+{
+    const int qf = FileOf(square), qr = RankOf(square);
+    if (plies <= 1) {
+        uint8_t entry;
+        return (IsBlackKingNextTo(position, qf, qr) && !position.IsSquareAttackedByWhite(qf, qr)) ||
+               (position.m_chBlackKingChecker < 0 && position.FindLegalBlackAttacker(qf, qr, &entry));
+    }
+    TMove moves[MOVE_BUFFER];
+    const int count = GenerateBlackTrialMoves(position, moves);
+    if (count == 0)
+        return false;
+    TMove onto[MOVE_BUFFER];
+    uint8_t ontoCount = 0;
+    for (int i = 0; i < count; ++i)
+        if (moves[i].to == square && moves[i].from != moves[i].to)
+            onto[ontoCount++] = moves[i];
+    if (FilterLegalBlackMoves(position, onto, ontoCount) != 0)
+        return true;
+    TTrialSlot slot(position);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t made = slot.MakeBlack(moves[i]);
+        if (made == 255)
+            return true;
+        if (made == 0)
+            continue;
+        TChessboard& child = slot.Child();
+        TMove replies[MOVE_BUFFER];
+        const int replyCount = GenerateWhiteTrialMoves(child, replies);
+        TTrialSlot replySlot(child);
+        bool caught = true;
+        for (int j = 0; j < replyCount && caught; ++j) {
+            if (replySlot.MakeWhite(replies[j]) == 0)
+                continue;
+            const uint8_t target = replies[j].from == square ? replies[j].to : square;
+            caught = CanBlackCatchWhitePiece(replySlot.Child(), target, plies - 2);
+        }
+        if (caught)
+            return true;
+    }
+    return false;
+}
+
+bool IsFileEmptyBelow(const uint8_t* board, uint8_t square)
+{
+    for (int sq = square - 8; sq >= 0; sq -= 8)
+        if (board[sq] != 0)
+            return false;
+    return true;
+}
+
+bool IsFileBelowAttackedByWhite(const TChessboard& position, uint8_t square)
+{
+    for (int sq = square - 8; sq >= 0; sq -= 8)
+        if (position.IsAttackedByWhiteWithSquareEmptied(FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq)),
+                                                        square))
+            return true;
+    return false;
+}
+
+int FindPawnBelowOnFile(const uint8_t* board, int file, int rank, bool& passedPiece)
+{
+    passedPiece = false;
+    for (int r = rank - 1; r >= 0; --r) {
+        const uint8_t code = board[Square(file, r)];
+        if ((code & KIND_MASK) == KIND_PAWN)
+            return r;
+        if (code != 0)
+            passedPiece = true;
+    }
+    return 0;
+}
+
+bool IsBlackPawnBlockedOnFile(const uint8_t* board, int file)
+{
+    for (int r = 2; r <= 6; ++r) {
+        if (board[Square(file, r)] != BP || board[Square(file, r - 1)] == 0)
+            continue;
+        const bool whiteBeside = (file > 0 && (board[Square(file - 1, r - 1)] & WHITE) != 0) ||
+                                 (file < 7 && (board[Square(file + 1, r - 1)] & WHITE) != 0);
+        if (!whiteBeside)
+            return true;
+    }
+    return false;
+}

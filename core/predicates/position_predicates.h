@@ -434,6 +434,16 @@ bool CanWhiteBishopReachSquareInTwo(const TChessboard& position, uint8_t from, i
 bool IsWhiteMoveQuickLegal(const TChessboard& position, TMove move);
 // Black can win a White bishop, rook, queen or knight at once (in check from elsewhere, only with the king).
 bool IsWhiteOfficerCapturable(const TChessboard& position);
+// Black, to move with an odd number of plies, takes the White piece on the square within them whatever White does
+// (the piece followed when it moves): at the last ply the king unopposed or a legal capture out of check.
+bool CanBlackCatchWhitePiece(TChessboard& position, uint8_t square, int plies);
+// File helpers below a square: every square empty; some square attacked by White with the square's piece lifted;
+// the rank of the first pawn below (0 when none), passedPiece set when another piece stood on the way.
+bool IsFileEmptyBelow(const uint8_t* board, uint8_t square);
+bool IsFileBelowAttackedByWhite(const TChessboard& position, uint8_t square);
+int FindPawnBelowOnFile(const uint8_t* board, int file, int rank, bool& passedPiece);
+// A Black pawn on the file (3rd to 7th rank) stands on an occupied square with no White piece beside that square.
+bool IsBlackPawnBlockedOnFile(const uint8_t* board, int file);
 
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);

@@ -517,4 +517,46 @@ TEST(CaptureLineTests, WhiteOfficerCapturable)
     }
 }
 
+TEST(CaptureLineTests, BlackCatchesWhitePiece)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int plies;
+        bool caught;
+    };
+    const TCase cases[] = {
+        {"king next to a guarded rook", "8/8/8/8/8/8/1kR5/3K4 b - - 0 1", "c2", 1, false},
+        {"king next to an unguarded rook", "8/8/8/8/8/8/1kR5/7K b - - 0 1", "c2", 1, true},
+        {"a legal capture by a bishop", "8/8/8/4b3/8/8/1R6/k6K b - - 0 1", "b2", 1, true},
+        {"the cornered knight is caught in three plies", "8/8/8/8/8/2k5/8/N6K b - - 0 1", "a1", 3, true},
+        {"one ply is not enough", "8/8/8/8/8/2k5/8/N6K b - - 0 1", "a1", 1, false},
+        {"the king is too far for three plies", "8/8/8/4k3/8/8/8/N6K b - - 0 1", "a1", 3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.caught, CanBlackCatchWhitePiece(*root, Sq(c.square), c.plies));
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+TEST(CaptureLineTests, FileHelpers)
+{
+    const TChessboard p = PositionFromFen("4k3/3p4/8/3p4/3P4/8/3N4/4K3 w - - 0 1");
+    bool passed = false;
+    EXPECT_EQ(4, FindPawnBelowOnFile(p.m_board, 3, 6, passed)); // d7: the d5 pawn, nothing passed
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(0, FindPawnBelowOnFile(p.m_board, 3, 3, passed)); // d4: only the knight below
+    EXPECT_TRUE(passed);
+    EXPECT_FALSE(IsFileEmptyBelow(p.m_board, Sq("d4")));
+    EXPECT_TRUE(IsFileEmptyBelow(p.m_board, Sq("e1")));
+    EXPECT_TRUE(IsBlackPawnBlockedOnFile(p.m_board, 3)); // d5 stands on d4
+    EXPECT_FALSE(IsBlackPawnBlockedOnFile(PositionFromFen("4k3/8/8/3p4/2NP4/8/8/4K3 w - - 0 1").m_board, 3));
+    EXPECT_TRUE(IsFileBelowAttackedByWhite(p, Sq("d5")));  // the king covers d2's neighbours: d1 next to e1
+    EXPECT_FALSE(IsFileBelowAttackedByWhite(PositionFromFen("4k3/8/8/3p4/8/8/8/7K w - - 0 1"), Sq("d5")));
+}
+
 } // namespace
