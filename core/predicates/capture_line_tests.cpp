@@ -255,3 +255,37 @@ bool IsBlackPawnBlockedOnFile(const uint8_t* board, int file)
     }
     return false;
 }
+
+bool HasOtherWhitePawnSafeMove(const TChessboard& position, uint8_t square)
+{
+    for (int sq = RankOf(square) * 8; sq < 56; ++sq) {
+        if (sq == square || position.m_board[sq] != WP)
+            continue;
+        const int f = FileOf(static_cast<uint8_t>(sq)), r = RankOf(static_cast<uint8_t>(sq));
+        if (position.m_board[sq + 8] == 0 && !position.IsSquareAttackedByBlack(f, r + 1))
+            return true;
+        for (int df : {-1, 1})
+            if (IsOnBoard(f + df, r + 1) && (position.m_board[Square(f + df, r + 1)] & BLACK) != 0 &&
+                !DoesBlackDefendSquare(position, f + df, r + 1))
+                return true;
+    }
+    return false;
+}
+
+bool IsBlackPawnColumnDefended(const uint8_t* board, uint8_t square)
+{
+    const int f = FileOf(square);
+    for (int r = RankOf(square) + 1; r <= 6 && board[Square(f, r)] == BP; ++r)
+        for (int df = -2; df <= 2; ++df)
+            for (int dr = -2; dr <= 2; ++dr) {
+                if (!IsOnBoard(f + df, r + dr) || (df == 0 && dr == 0))
+                    continue;
+                const uint8_t code = board[Square(f + df, r + dr)];
+                const bool near = std::abs(df) <= 1 && std::abs(dr) <= 1, diagonal = near && df != 0 && dr != 0;
+                const bool knight = std::abs(df * dr) == 2;
+                if ((near && diagonal && (code == BB || code == BQ)) || (near && !diagonal && (code == BR || code == BQ)) ||
+                    (knight && code == BN))
+                    return true;
+            }
+    return false;
+}

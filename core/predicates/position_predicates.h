@@ -444,6 +444,12 @@ bool IsFileBelowAttackedByWhite(const TChessboard& position, uint8_t square);
 int FindPawnBelowOnFile(const uint8_t* board, int file, int rank, bool& passedPiece);
 // A Black pawn on the file (3rd to 7th rank) stands on an occupied square with no White piece beside that square.
 bool IsBlackPawnBlockedOnFile(const uint8_t* board, int file);
+// A White pawn other than the one on the square, from the square's rank upward, can push onto a square Black does
+// not attack or take an undefended Black piece.
+bool HasOtherWhitePawnSafeMove(const TChessboard& position, uint8_t square);
+// In the column of Black pawns directly above the square, one stands next to a Black bishop or queen (diagonally),
+// a Black rook or queen (straight) or a knight's jump from a Black knight.
+bool IsBlackPawnColumnDefended(const uint8_t* board, uint8_t square);
 
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);

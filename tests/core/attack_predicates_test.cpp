@@ -559,4 +559,35 @@ TEST(CaptureLineTests, FileHelpers)
     EXPECT_FALSE(IsFileBelowAttackedByWhite(PositionFromFen("4k3/8/8/3p4/8/8/8/7K w - - 0 1"), Sq("d5")));
 }
 
+TEST(CaptureLineTests, PawnSafeMovesAndDefendedColumns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool result;
+    };
+    const TCase safeMoves[] = {
+        {"another pawn pushes freely", "4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", "a2", true},
+        {"the push square is attacked", "4k3/8/8/6n1/8/8/P6P/4K3 w - - 0 1", "a2", false},
+        {"takes an undefended piece on the rank above", "4k3/8/8/8/8/6nn/P6P/4K3 w - - 0 1", "a2", true},
+        {"the piece is defended", "4k3/8/8/4b3/8/6np/P6P/4K3 w - - 0 1", "a2", false},
+        {"pawns below the square's rank do not count", "4k3/8/8/8/P7/8/7P/4K3 w - - 0 1", "a4", false},
+    };
+    for (const TCase& c : safeMoves) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, HasOtherWhitePawnSafeMove(PositionFromFen(c.fen), Sq(c.square)));
+    }
+    const TCase columns[] = {
+        {"a rook beside the upper pawn", "4k3/8/3pr3/3p4/8/8/8/4K3 w - - 0 1", "d4", true},
+        {"a bishop beside only straight", "4k3/8/8/3pb3/8/8/8/4K3 w - - 0 1", "d4", false},
+        {"a knight's jump away", "4k3/8/3p4/3p4/8/4n3/8/4K3 w - - 0 1", "d4", true},
+        {"the column starts right above the square", "4k3/8/3pr3/8/3p4/8/8/4K3 w - - 0 1", "d4", false},
+    };
+    for (const TCase& c : columns) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, IsBlackPawnColumnDefended(PositionFromFen(c.fen).m_board, Sq(c.square)));
+    }
+}
+
 } // namespace
