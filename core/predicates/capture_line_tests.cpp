@@ -289,3 +289,73 @@ bool IsBlackPawnColumnDefended(const uint8_t* board, uint8_t square)
             }
     return false;
 }
+
+void ClassifyUndefendedBlackPawns(const TChessboard& position, TSquareList& blocked, TSquareList& free)
+{
+    blocked.Clear();
+    free.Clear();
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        if (position.m_board[sq] != BP || position.IsSquareAttackedByBlack(FileOf(sq), RankOf(sq)))
+            continue;
+        const int f = FileOf(sq);
+        bool stopped = false;
+        for (int r = RankOf(sq) - 1; r >= 0 && !stopped; --r) {
+            const uint8_t code = position.m_board[Square(f, r)];
+            uint8_t entry;
+            stopped = (code != 0 && code != WK && code != BP) ||
+                      (f > 0 && position.m_board[Square(f - 1, r)] == WP) ||
+                      (f < 7 && position.m_board[Square(f + 1, r)] == WP) || position.FindLegalWhiteAttacker(f, r, &entry);
+        }
+        if (stopped)
+            blocked.AddUnique(sq);
+        else
+            free.AddUnique(sq);
+    }
+}
+
+bool IsBlackKingBoxedAfterPawnBlock(const TChessboard& position, int file, int rank, const uint8_t* whiteSquares,
+                                    int count)
+{
+    if (rank < 1 || count < 1 || position.m_board[Square(file, rank - 1)] != 0)
+        return false;
+    const uint8_t pawn = Square(file, rank), block = Square(file, rank - 1);
+    int blackPawns = 0;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = position.m_board[sq];
+        if ((code & BLACK) == 0 || code == BK)
+            continue;
+        if (code != BP)
+            return false; // a Black officer
+        ++blackPawns;
+    }
+    if (blackPawns > 1)
+        for (uint8_t sq = 8; sq < 64; ++sq) {
+            if (sq == pawn || position.m_board[sq] != BP)
+                continue;
+            if (position.m_board[sq - 8] == 0 || sq == whiteSquares[0] + 8)
+                return false;
+            const int f = FileOf(sq);
+            for (int df : {-1, 1}) {
+                if (!IsOnBoard(f + df, RankOf(sq) - 1))
+                    continue;
+                const uint8_t target = Square(f + df, RankOf(sq) - 1);
+                if ((position.m_board[target] & WHITE) != 0 && (count > 1 || target != whiteSquares[0]))
+                    return false;
+            }
+        }
+    // Each listed piece in turn on the blocking square, on a copy with the pawn lifted.
+    TChessboard work = position;
+    work.m_bPieceSquaresValid = 0;
+    work.m_board[pawn] = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t from = whiteSquares[i], code = work.m_board[from];
+        work.m_board[from] = 0;
+        work.m_board[block] = code;
+        const bool flight = work.HasBlackKingFlightSquare(work.m_byBlackKingFile, work.m_byBlackKingRank);
+        work.m_board[block] = 0;
+        work.m_board[from] = code;
+        if (flight)
+            return false;
+    }
+    return true;
+}

@@ -450,6 +450,13 @@ bool HasOtherWhitePawnSafeMove(const TChessboard& position, uint8_t square);
 // In the column of Black pawns directly above the square, one stands next to a Black bishop or queen (diagonally),
 // a Black rook or queen (straight) or a knight's jump from a Black knight.
 bool IsBlackPawnColumnDefended(const uint8_t* board, uint8_t square);
+// The Black pawns that Black does not defend, split by a walk down their files: blocked (a piece in the way, a White
+// pawn beside the way, or a square White can take on) or free to run.
+void ClassifyUndefendedBlackPawns(const TChessboard& position, TSquareList& blocked, TSquareList& free);
+// Black has only pawns, the others immobile, and whichever of the listed White pieces stands on the square below
+// the pawn on (file, rank), the Black king has no flight square. The position is not changed.
+bool IsBlackKingBoxedAfterPawnBlock(const TChessboard& position, int file, int rank, const uint8_t* whiteSquares,
+                                    int count);
 
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);

@@ -590,4 +590,33 @@ TEST(CaptureLineTests, PawnSafeMovesAndDefendedColumns)
     }
 }
 
+TEST(CaptureLineTests, UndefendedBlackPawns)
+{
+    // h7 runs free; a5 meets a square the knight covers (a4), c6 the knight itself, f4 a White pawn beside its
+    // way (e3); g6 is defended by h7 and not looked at.
+    const TChessboard p = PositionFromFen("4k3/6bp/2p3p1/p7/5p2/2N1P3/8/4K3 w - - 0 1");
+    TSquareList blocked, free;
+    ClassifyUndefendedBlackPawns(p, blocked, free);
+    std::vector<std::string> b, f;
+    for (int i = 0; i < blocked.m_byCount; ++i)
+        b.push_back(Name(blocked.m_bySquares[i]));
+    for (int i = 0; i < free.m_byCount; ++i)
+        f.push_back(Name(free.m_bySquares[i]));
+    EXPECT_EQ((std::vector<std::string>{"f4", "a5", "c6"}), b);
+    EXPECT_EQ((std::vector<std::string>{"h7"}), f);
+}
+
+// Each listed White piece is tried on the blocking square: the king is boxed only when every one of them boxes it.
+TEST(CaptureLineTests, BlackKingBoxedAfterPawnBlock)
+{
+    const TChessboard p = PositionFromFen("7k/7p/5K2/8/8/8/B7/6R1 w - - 0 1");
+    const TChessboard before = p;
+    const uint8_t rook[] = {Sq("g1")}, bishop[] = {Sq("a2")}, both[] = {Sq("g1"), Sq("a2")};
+    EXPECT_TRUE(IsBlackKingBoxedAfterPawnBlock(p, 7, 6, rook, 1));   // Rh6 covers h7, Ba2 g8, the king g7
+    EXPECT_FALSE(IsBlackKingBoxedAfterPawnBlock(p, 7, 6, bishop, 1)); // Bh6 leaves h7 free
+    EXPECT_FALSE(IsBlackKingBoxedAfterPawnBlock(p, 7, 6, both, 2));   // the rook boxes it, the bishop does not
+    EXPECT_UNCHANGED(p, before);
+    EXPECT_FALSE(IsBlackKingBoxedAfterPawnBlock(PositionFromFen("7k/7p/5K2/8/8/8/B7/n5R1 w - - 0 1"), 7, 6, rook, 1));
+}
+
 } // namespace
