@@ -382,9 +382,89 @@ bool CanWhiteCaptureAndForcePromotion(TChessboard& position, uint8_t square);
 bool DoAllBlackMovesAllowSafePromotion(TChessboard& position);
 bool CanWhiteForcePromotion(TChessboard& position);
 
+// ---- King routes (king_routes.cpp) -------------------------------------------------------------------------
+// A king's walk from a square to a target over squares the other side does not attack (the moving king lifted),
+// nearest neighbours first, never stepping next to the route's own squares before the current one. The route
+// (64 bytes, route[0] = start) gets the square of depth d at index d and the target after the last square next
+// to it. Attack cache: 64 bytes, 255 untested, 0 safe, else unsafe (preset non-zero squares are never entered);
+// memo: 64 bytes preset to -1, shared across one search. A stop reaching the thread answers "no route".
+// Orders the list by king distance to the square, then by the sum of the file and rank differences, then as
+// listed; duplicates are dropped.
+void SortSquareListByDistance(TSquareList& list, uint8_t target);
+// Black king steps from `from` to the last route square (next to the target, or the target itself), -1 when none;
+// routeOut (may be null) gets the start and the route squares up to that last one.
+int8_t FindBlackKingRoute(TChessboard& position, uint8_t from, uint8_t target, uint8_t* routeOut);
+int8_t FindBlackKingRouteStep(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                              uint8_t* cache, int8_t* memo);
+// The White king's route exists; the memo form answers at once from a square already known to lead there.
+bool FindWhiteKingRoute(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                        uint8_t* cache, int8_t* memo);
+bool FindWhiteKingRouteMemo(TChessboard& position, int depth, uint8_t* route, uint8_t from, uint8_t target,
+                            uint8_t* cache, int8_t* memo);
+
+// ---- Moves relative to one square (square_moves.cpp) ---------------------------------------------------------
+// The legal White moves onto the square (castling aside): knights, the queen, bishops, rooks, pawns (push, double
+// push, en passant or captures from the left then the right; promotions queen, rook, bishop, knight), the king.
+// `out` holds room for every White move. Returns the count.
+uint8_t ListLegalWhiteMoversToSquare(const TChessboard& position, uint8_t square, TMove* out);
+// The Black move gives up Black's only guard of the promotion square of the White pawn on the 7th rank (the pawn
+// counted as gone): no other Black piece, nor the Black king unopposed, guards it, and the moving piece no longer
+// sees it from its new square.
+bool DoesBlackMoveReleasePromotionSquare(const TChessboard& position, TMove move, uint8_t pawnSquare);
+
+// ---- Capture and line tests of the node filter (capture_line_tests.cpp) -------------------------------------
+// Black, to move, is not in check and has no legal move.
+bool IsBlackStalemated(const TChessboard& position);
+// Every legal White move onto the square stalemates Black (true also when there is none).
+bool DoAllWhiteMovesToSquareStalemate(TChessboard& position, uint8_t square);
+// The squares strictly between two squares of one file or rank hold only rooks and queens, at most one of them of
+// the colour opposite to the piece on the first square; false when the squares share neither file nor rank.
+bool IsLineHeldByRooksAndQueens(const TChessboard& position, int file1, int rank1, int file2, int rank2);
+// The empty 8th-rank square has a White pawn below it, no other White piece can take on it, and exactly one Black
+// piece (king included, x-rays counted) attacks it with the pawn gone.
+bool IsPromotionSquareHeldByOneBlackPiece(const TChessboard& position, uint8_t square);
+// Drops the moves from `from` that end within one square of `square`, keeping the order; returns the new count.
+int RemoveMovesNextToSquare(TMove* moves, int count, uint8_t from, uint8_t square);
+// A White rook (bishop) on `from` gets to the square: it is there, its line there can be opened, or (oneMove
+// false) it gets there in two moves over empty squares through a turning square Black does not attack.
+bool CanWhiteRookReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove);
+bool CanWhiteBishopReachSquareInTwo(const TChessboard& position, uint8_t from, int file, int rank, bool oneMove);
+// A quick legality test of a White move by geometry: a free way, a king not stepping onto an attacked square, a
+// piece not leaving the line of a pin to its king. Not for castling or en passant.
+bool IsWhiteMoveQuickLegal(const TChessboard& position, TMove move);
+// Black can win a White bishop, rook, queen or knight at once (in check from elsewhere, only with the king).
+bool IsWhiteOfficerCapturable(const TChessboard& position);
+// Black, to move with an odd number of plies, takes the White piece on the square within them whatever White does
+// (the piece followed when it moves): at the last ply the king unopposed or a legal capture out of check.
+bool CanBlackCatchWhitePiece(TChessboard& position, uint8_t square, int plies);
+// File helpers below a square: every square empty; some square attacked by White with the square's piece lifted;
+// the rank of the first pawn below (0 when none), passedPiece set when another piece stood on the way.
+bool IsFileEmptyBelow(const uint8_t* board, uint8_t square);
+bool IsFileBelowAttackedByWhite(const TChessboard& position, uint8_t square);
+int FindPawnBelowOnFile(const uint8_t* board, int file, int rank, bool& passedPiece);
+// A Black pawn on the file (3rd to 7th rank) stands on an occupied square with no White piece beside that square.
+bool IsBlackPawnBlockedOnFile(const uint8_t* board, int file);
+// A White pawn other than the one on the square, from the square's rank upward, can push onto a square Black does
+// not attack or take an undefended Black piece.
+bool HasOtherWhitePawnSafeMove(const TChessboard& position, uint8_t square);
+// In the column of Black pawns directly above the square, one stands next to a Black bishop or queen (diagonally),
+// a Black rook or queen (straight) or a knight's jump from a Black knight.
+bool IsBlackPawnColumnDefended(const uint8_t* board, uint8_t square);
+// The Black pawns that Black does not defend, split by a walk down their files: blocked (a piece in the way, a White
+// pawn beside the way, or a square White can take on) or free to run.
+void ClassifyUndefendedBlackPawns(const TChessboard& position, TSquareList& blocked, TSquareList& free);
+// Black has only pawns, the others immobile, and whichever of the listed White pieces stands on the square below
+// the pawn on (file, rank), the Black king has no flight square. The position is not changed.
+bool IsBlackKingBoxedAfterPawnBlock(const TChessboard& position, int file, int rank, const uint8_t* whiteSquares,
+                                    int count);
+
 // ---- King march and the heuristics set-up tests (king_march.cpp) -------------------------------------------
 bool DetectWhiteKingMarch(TChessboard& position, bool requireUnblockHeuristic);
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard& position, int depth);
+// Fills the search context's king-march exclusion squares from the king-march lines after White's pass, when at
+// least 17 plies are left, White has a queen and is not in check, and the Black king then has exactly one legal
+// move; otherwise they are left empty (king_march_squares.cpp; the tree walk is in move_tree.h).
+void CollectKingMarchSquares(TChessboard& position);
 bool IsWhiteDiagonalPieceOnBlackKingDiagonal(const TChessboard& position);
 uint8_t RemoveWhiteQueen(TChessboard& position);
 uint8_t CountWhiteAttackedNeighbours(const TChessboard& position, int file, int rank);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,4 +128,43 @@ void WalkTree(const TChessboard& position, int depth, Visit&& visit)
     for (const TMove& m : AllMoves(position))
         if (PlayForTest(position, m, child))
             WalkTree(child, depth - 1, visit);
+}
+
+// Seeded random legal positions: both kings and up to ten other pieces, pawns off the 1st and 8th ranks, the
+// side not to move out of check.
+inline std::vector<TChessboard> RandomPositions(int count, unsigned seed)
+{
+    static const uint8_t codes[] = {WQ, WR, WR, WB, WB, WN, WN, WP, WP, WP, WP,
+                                    BQ, BR, BR, BB, BB, BN, BN, BP, BP, BP, BP};
+    std::mt19937 random(seed);
+    std::vector<TChessboard> positions;
+    while (static_cast<int>(positions.size()) < count) {
+        TPieceList pieces;
+        bool used[64] = {};
+        const auto place = [&](uint8_t code) {
+            for (;;) {
+                const int sq = static_cast<int>(random() % 64);
+                if (used[sq] || ((code & KIND_MASK) == KIND_PAWN && (sq < 8 || sq >= 56)))
+                    continue;
+                used[sq] = true;
+                pieces.emplace_back(sq, code);
+                return;
+            }
+        };
+        place(WK);
+        place(BK);
+        const int extra = 2 + static_cast<int>(random() % 9);
+        for (int i = 0; i < extra; ++i)
+            place(codes[random() % (sizeof codes)]);
+        const int plies = random() % 2 == 0 ? 41 : 40;
+        TChessboard p = MakePosition(pieces, plies);
+        if (!p.RecountPosition(false))
+            continue;
+        const bool whiteToMove = p.IsWhiteToMove();
+        if (whiteToMove ? p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank)
+                        : p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
+            continue;
+        positions.push_back(p);
+    }
+    return positions;
 }
