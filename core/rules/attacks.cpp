@@ -89,6 +89,40 @@ inline bool IsReachedByLinePiece(const uint8_t* board, int s, uint8_t colour, bo
     return TBoardMasks::IsReachedBySlider(s, sliders, occupied);
 }
 
+// The knight and line part of White's attack test from the board bytes: a White knight a jump away, or a White
+// line piece seeing square `s` along a free line, each kind looked for only where its flag says White has one; the
+// square `emptied` (or -1) counts as empty and holds no attacker. The pawns are tested by the caller. Each square
+// set is read off the four 16-byte rows only when the test needs it.
+inline bool IsReachedByWhiteStepOrLinePiece(const uint8_t* board, int s, int emptied, bool knights, bool diagonals,
+                                            bool straights)
+{
+    const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(board)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 32)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 48))};
+    const uint64_t keep = emptied >= 0 ? ~SquareBit(emptied) : ~uint64_t{0};
+    // The squares whose byte, masked by `bits`, equals `value`.
+    auto squares = [&v, keep](uint8_t bits, uint8_t value) {
+        const __m128i m = _mm_set1_epi8(static_cast<char>(bits)), x = _mm_set1_epi8(static_cast<char>(value));
+        auto row = [&](int i) {
+            const __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(v[i], m), x);
+            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)));
+        };
+        return (row(0) | row(1) << 16 | row(2) << 32 | row(3) << 48) & keep;
+    };
+    if (knights && (SquareMasks.m_qwKnight[s] & squares(0xFF, WN)) != 0)
+        return true;
+    uint64_t sliders = 0;
+    if (diagonals)
+        sliders |= SquareMasks.m_qwDiagonals[s] & squares(BLACK | WHITE | KIND_BISHOP, WHITE | KIND_BISHOP);
+    if (straights)
+        sliders |= SquareMasks.m_qwStraights[s] & squares(BLACK | WHITE | KIND_ROOK, WHITE | KIND_ROOK);
+    if (sliders == 0)
+        return false;
+    const uint64_t occupied = ~squares(0xFF, EMPTY) & keep;
+    return TBoardMasks::IsReachedBySlider(s, sliders, occupied);
+}
+
 // White's attack test; `emptied` is a square whose board byte counts as empty (-1 for none).
 template <bool UseLists>
 bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
@@ -104,34 +138,35 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
         if (f < 7 && at(s - 7) == WP)
             return true;
     }
+    if (!UseLists || p.m_bPieceSquaresValid != 1) {
+        const uint8_t* count = p.m_byPieceCount;
+        return IsReachedByWhiteStepOrLinePiece(board, s, emptied, count[PC_WHITE_KNIGHTS] != 0,
+                                               count[PC_WHITE_BISHOPS] + count[PC_WHITE_QUEENS] != 0,
+                                               count[PC_WHITE_ROOKS] + count[PC_WHITE_QUEENS] != 0);
+    }
     if (p.m_byPieceCount[PC_WHITE_KNIGHTS] != 0) {
         int row = KnightJumps.m_byRow[s];
         for (int i = 0; i < KnightJumps.m_byCount[row]; ++i)
             if (at(s + KnightJumps.m_chOffsets[row][i]) == WN)
                 return true;
     }
-    if (UseLists && p.m_bPieceSquaresValid == 1) {
-        auto reaches = [&](uint8_t from, bool straight, bool diagonal) {
-            const uint8_t relation = ray_tables::RayTables.m_byRelation[from][s];
-            const bool lined = (straight && (relation & ray_tables::REL_STRAIGHT)) ||
-                               (diagonal && (relation & ray_tables::REL_DIAGONAL));
-            return lined && IsPathEmpty(board, FileOf(from), RankOf(from), f, r, emptied);
-        };
-        if (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && reaches(p.m_byWhiteQueenSquare, true, true))
+    auto reaches = [&](uint8_t from, bool straight, bool diagonal) {
+        const uint8_t relation = ray_tables::RayTables.m_byRelation[from][s];
+        const bool lined = (straight && (relation & ray_tables::REL_STRAIGHT)) ||
+                           (diagonal && (relation & ray_tables::REL_DIAGONAL));
+        return lined && IsPathEmpty(board, FileOf(from), RankOf(from), f, r, emptied);
+    };
+    if (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && reaches(p.m_byWhiteQueenSquare, true, true))
+        return true;
+    int rooks = p.m_byPieceCount[PC_WHITE_ROOKS] < 2 ? p.m_byPieceCount[PC_WHITE_ROOKS] : 2;
+    for (int i = 0; i < rooks; ++i)
+        if (reaches(p.m_byWhiteRookSquares[i], true, false))
             return true;
-        int rooks = p.m_byPieceCount[PC_WHITE_ROOKS] < 2 ? p.m_byPieceCount[PC_WHITE_ROOKS] : 2;
-        for (int i = 0; i < rooks; ++i)
-            if (reaches(p.m_byWhiteRookSquares[i], true, false))
-                return true;
-        int bishops = p.m_byPieceCount[PC_WHITE_BISHOPS] < 2 ? p.m_byPieceCount[PC_WHITE_BISHOPS] : 2;
-        for (int i = 0; i < bishops; ++i)
-            if (reaches(p.m_byWhiteBishopSquares[i], false, true))
-                return true;
-        return false;
-    }
-    const bool diagonals = p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
-    const bool straights = p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
-    return (diagonals || straights) && IsReachedByLinePiece(board, s, WHITE, diagonals, straights, emptied);
+    int bishops = p.m_byPieceCount[PC_WHITE_BISHOPS] < 2 ? p.m_byPieceCount[PC_WHITE_BISHOPS] : 2;
+    for (int i = 0; i < bishops; ++i)
+        if (reaches(p.m_byWhiteBishopSquares[i], false, true))
+            return true;
+    return false;
 }
 
 template <bool WithKing>
