@@ -36,10 +36,10 @@ inline bool IsWhitePiece(uint8_t code) { return (code & WHITE) != 0; }
 inline bool IsBlackPiece(uint8_t code) { return (code & BLACK) != 0; }
 inline bool HasBits(uint8_t code, uint8_t bits) { return (code & bits) == bits; }
 
-// The squares of the queen-check list of the queen on `from` that the scan tries: on a line of the queen and on
-// a line of the king (the line through both is left out, as the lists leave it to the capture of its blocker),
-// without a White piece, and with nothing between them and either piece.
-inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
+// The squares of the queen-check list of the queen on `from` that the scan may try, by their geometry: on a line
+// of the queen and on a line of the king (the line through both is left out, as the lists leave it to the capture
+// of its blocker), and without a White piece.
+inline uint64_t QueenCheckCandidates(const TBoardMasks& masks, int from, int king)
 {
     const TSquareMasks& t = SquareMasks;
     const uint64_t queenLines = t.m_qwDiagonals[from] | t.m_qwStraights[from];
@@ -48,10 +48,24 @@ inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
     const uint8_t toKing = t.m_byDirection[from][king];
     if (toKing != NO_DIRECTION)
         candidates &= ~(t.m_qwRay[from][toKing] | t.m_qwRay[from][t.m_byDirection[king][from]]);
+    return candidates;
+}
+
+// Nothing stands between the candidate `square` and either the queen on `from` or the king.
+inline bool IsQueenCheckLineFree(const TBoardMasks& masks, int from, int square, int king)
+{
+    const TSquareMasks& t = SquareMasks;
+    return ((t.m_qwBetween[from][square] | t.m_qwBetween[square][king]) & masks.m_qwOccupied) == 0;
+}
+
+// The squares of the queen-check list that the scan tries: the candidates with free lines to both pieces.
+inline uint64_t QueenCheckTargets(const TBoardMasks& masks, int from, int king)
+{
     uint64_t targets = 0;
-    for (; candidates != 0; candidates &= candidates - 1) {
+    for (uint64_t candidates = QueenCheckCandidates(masks, from, king); candidates != 0;
+         candidates &= candidates - 1) {
         const int square = LowestSquare(candidates);
-        if (((t.m_qwBetween[from][square] | t.m_qwBetween[square][king]) & masks.m_qwOccupied) == 0)
+        if (IsQueenCheckLineFree(masks, from, square, king))
             targets |= SquareBit(square);
     }
     return targets;
@@ -363,16 +377,17 @@ private:
             return false;
         if ((index & QUEEN_CHECK_ALIGNED) && CaptureOnKingLine<KIND_QUEEN>(f, r))
             return true;
-        // The listed squares in their order, those of the target set only.
-        uint64_t targets = QueenCheckTargets(m_masks, from, king);
+        // The listed squares in their order, those of the target set only (QueenCheckTargets); the lines of a
+        // candidate are looked at only when the list reaches it, and the walk ends with the last candidate.
+        uint64_t candidates = QueenCheckCandidates(m_masks, from, king);
         const uint8_t* entry = &QueenCheckSquareLists[index & ~QUEEN_CHECK_ALIGNED];
         const int count = entry[0];
-        for (int i = 1; i <= count && targets != 0; ++i) {
+        for (int i = 1; i <= count && candidates != 0; ++i) {
             const uint8_t square = entry[i] & 63;
-            if ((targets & SquareBit(square)) == 0)
+            if ((candidates & SquareBit(square)) == 0)
                 continue;
-            targets &= ~SquareBit(square);
-            if (TryMove(from, square))
+            candidates &= ~SquareBit(square);
+            if (IsQueenCheckLineFree(m_masks, from, square, king) && TryMove(from, square))
                 return true;
         }
         return false;
