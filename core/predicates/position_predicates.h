@@ -543,3 +543,18 @@ uint8_t ClampToInnerLine(int index);
 bool IsOnMainDiagonal(uint8_t square);
 // x strictly between x1 and x2 and y strictly between y1 and y2 (either order).
 bool IsStrictlyBetweenOnBothAxes(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
+
+// ---- Black bishop reach and White rook confinement (bishop_reach.cpp) --------------------------------------
+// Bishop moves from the frontier's squares (distance 0 in the caller's map, every other entry -1) to each square
+// a Black bishop reaches over squares where White cannot win it: a square where it would be lost gets its
+// distance but is not expanded; Black pieces other than on `start` block, the White king's square does not.
+// `start` (the bishop's own square) is always expanded and is treated as empty for the safety tests. The
+// frontier is left empty; returns 0. The first form asks whether the White king or another White piece can
+// take on the square, the second whether White wins the bishop after it moves there from `start`.
+uint8_t FillBlackBishopDistances(TChessboard& position, int8_t* distances, TSquareList64& frontier, uint8_t start);
+uint8_t FillBlackBishopDistancesSafe(TChessboard& position, int8_t* distances, TSquareList64& frontier,
+                                     uint8_t start);
+// White rooks on or beside the Black king's file or rank that bear on its line (the first White minor piece and
+// the first Black minor piece counted as absent on the way), that no Black piece other than the king attacks and
+// that White defends when they stand next to the king.
+uint8_t CountRooksConfiningBlackKing(const TChessboard& position);

@@ -619,4 +619,79 @@ TEST(CaptureLineTests, BlackKingBoxedAfterPawnBlock)
     EXPECT_FALSE(IsBlackKingBoxedAfterPawnBlock(PositionFromFen("7k/7p/5K2/8/8/8/B7/n5R1 w - - 0 1"), 7, 6, rook, 1));
 }
 
+// Fills from the bishop's own square alone; the distances the tests read.
+std::vector<int> BishopDistances(const char* fen, const char* start, bool afterMove,
+                                 std::initializer_list<const char*> squares)
+{
+    TChessboard p = PositionFromFen(fen);
+    const TChessboard before = p;
+    int8_t distances[64];
+    std::memset(distances, -1, sizeof distances);
+    TSquareList64 frontier;
+    frontier.Clear();
+    frontier.AddUnique(Sq(start));
+    distances[Sq(start)] = 0;
+    if (afterMove)
+        FillBlackBishopDistancesSafe(p, distances, frontier, Sq(start));
+    else
+        FillBlackBishopDistances(p, distances, frontier, Sq(start));
+    EXPECT_EQ(0, frontier.m_byCount);
+    EXPECT_UNCHANGED(p, before);
+    std::vector<int> out;
+    for (const char* s : squares)
+        out.push_back(distances[Sq(s)]);
+    return out;
+}
+
+TEST(BishopReach, LostSquaresGetADistanceButStartNoSlide)
+{
+    // The b7 rook covers b2 and b4: b2 keeps distance 1 but a3 and c1 behind it take the long way; g7 (the
+    // rook's rank) and d2 (beside the White king) are reached and not expanded either, so f8, two moves away
+    // only through g7 or e7, takes three; squares of the other colour stay at -1; the e8 king is not entered.
+    const char* fen = "4k3/1R6/8/8/8/8/8/b3K3 b - - 0 1";
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 3, 1, 2, 1, 3, -1, -1}),
+              BishopDistances(fen, "a1", false, {"a1", "b2", "b4", "a3", "c1", "g7", "d2", "h8", "f8", "a2", "e8"}));
+    // The a3 pawn guards b2, so White does not win the bishop there: the careful fill goes on from b2 to c1.
+    const char* guarded = "4k3/1R6/8/8/8/p7/8/b3K3 b - - 0 1";
+    EXPECT_EQ((std::vector<int>{1, 3}), BishopDistances(guarded, "a1", false, {"b2", "c1"}));
+    EXPECT_EQ((std::vector<int>{1, 2}), BishopDistances(guarded, "a1", true, {"b2", "c1"}));
+}
+
+TEST(BishopReach, WhiteKingDoesNotStopASlide)
+{
+    // h2 lies beyond the g3 king on the slide from e5: two moves, where going round would take three.
+    for (bool afterMove : {false, true}) {
+        SCOPED_TRACE(afterMove);
+        EXPECT_EQ((std::vector<int>{1, 2, 2}),
+                  BishopDistances("4k3/8/8/8/8/6K1/8/b7 b - - 0 1", "a1", afterMove, {"e5", "g3", "h2"}));
+    }
+}
+
+TEST(RookConfinement, CountsRooksHemmingInTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int count;
+    };
+    const TCase cases[] = {
+        {"no White rook", "7k/8/8/8/8/8/8/K7 w - - 0 1", 0},
+        {"one on the next file, one on the next rank", "7k/R7/8/8/8/8/8/K5R1 w - - 0 1", 2},
+        {"beside the king and undefended", "6Rk/8/8/8/8/8/8/K7 b - - 0 1", 0},
+        {"beside the king and defended", "6Rk/8/8/8/8/8/8/K5R1 b - - 0 1", 2},
+        {"attacked by a Black rook", "7k/8/8/8/8/8/8/r5RK w - - 0 1", 0},
+        {"the White minor piece does not block", "7k/8/8/8/6B1/8/8/K5R1 w - - 0 1", 1},
+        {"the Black minor piece does not block", "7k/8/8/6n1/8/8/8/K5R1 w - - 0 1", 1},
+        {"a pawn blocks", "7k/8/8/6p1/8/8/8/K5R1 w - - 0 1", 0},
+        {"on the king's rank with a clear line", "R6k/8/8/8/8/8/8/K7 b - - 0 1", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.count, CountRooksConfiningBlackKing(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
 } // namespace
