@@ -136,6 +136,13 @@ bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int f
 bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
 
 // ---- Square and line helpers of the node filter (square_utilities.cpp) ------------------------------------
+// The listed square nearest to `square` by king distance, the first on ties; the list's first byte when empty.
+uint8_t FindNearestSquareInList(const TSquareList64& list, uint8_t square);
+// A Black piece other than the king can legally take on the square; a pawn counts only when its own square is
+// covered in the same way (the Black king's cover does not carry a pawn chain).
+bool IsSquareCoveredByBlackNonKing(const TChessboard& position, int file, int rank);
+// A White knight not pinned to the White king stands a knight jump away from the square.
+bool CanWhiteKnightMoveToSquare(const TChessboard& position, int file, int rank);
 // The three promotion kinds other than the given one (bishop, rook, queen, knight order); 0 for another kind.
 uint8_t ListOtherPromotionKinds(uint8_t kind, uint8_t* out);
 // Over the listed squares, |df| + |dr| + 16 max(|df|, |dr|) from (file, rank): the least (127 for an empty list)

@@ -694,4 +694,64 @@ TEST(RookConfinement, CountsRooksHemmingInTheKing)
     }
 }
 
+TEST(SquareHelpers, NearestListedSquare)
+{
+    TSquareList64 list;
+    list.Clear();
+    list.m_bySquares[0] = Sq("b3");
+    EXPECT_EQ(Sq("b3"), FindNearestSquareInList(list, Sq("e5"))); // empty: the first byte
+    for (const char* s : {"a1", "g7", "c3", "h8"})
+        list.AddUnique(Sq(s));
+    EXPECT_EQ(Sq("g7"), FindNearestSquareInList(list, Sq("e5"))); // g7 and c3 both two away: the first listed
+    EXPECT_EQ(Sq("a1"), FindNearestSquareInList(list, Sq("b1")));
+}
+
+TEST(SquareHelpers, CoverByBlackPiecesOtherThanTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool covered;
+    };
+    const TCase cases[] = {
+        {"a rook on the file", "3r3k/8/8/8/8/8/8/K7 w - - 0 1", "d4", true},
+        {"a pawn chain ending at a knight", "6nk/8/5p2/4p3/8/8/8/K7 w - - 0 1", "d4", true},
+        {"a pawn chain held only by the king", "8/6k1/5p2/4p3/8/8/8/K7 w - - 0 1", "d4", false},
+        {"the king alone", "8/8/8/8/3k4/8/8/K7 w - - 0 1", "d5", false},
+        {"a rook pinned on a diagonal", "8/7k/8/5r2/8/3B4/8/K7 w - - 0 1", "d5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.covered, IsSquareCoveredByBlackNonKing(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                           RankOf(Sq(c.square))));
+    }
+}
+
+TEST(SquareHelpers, WhiteKnightJumpsToSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool result;
+    };
+    const TCase cases[] = {
+        {"a free knight", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "c3", true},
+        {"not a jump away", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "c4", false},
+        {"no knight", "4k3/8/8/8/8/8/8/1B2K3 w - - 0 1", "c3", false},
+        {"pinned on a diagonal", "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1", "f3", false},
+        {"beside its king, not pinned", "4k3/8/8/8/8/8/3N4/4K3 w - - 0 1", "f3", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, CanWhiteKnightMoveToSquare(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                       RankOf(Sq(c.square))));
+    }
+    // A knight jump is a clear path whatever stands around; an unaligned pair that is no jump is not.
+    const TChessboard p = PositionFromFen("4k3/8/8/1nnn4/1nNn4/1nnn4/8/5K2 w - - 0 1");
+    EXPECT_TRUE(IsLineOrKnightPathClear(p, 2, 3, 2, 3, 4, 4)); // c4-e5 out of the ring
+    EXPECT_FALSE(IsLineOrKnightPathClear(p, -1, -1, 0, 0, 3, 1));
+}
+
 } // namespace
