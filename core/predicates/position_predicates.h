@@ -370,7 +370,9 @@ bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquare
 bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch,
                           int flag);
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
+// The diagonal / orthogonal neighbours of the square on the board without a piece of the square's own colour.
 uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
+uint8_t CountOrthogonalExits(const TChessboard& position, uint8_t square);
 
 // ---- Promotion tests: move adders, battery moves, safe promotions (promotion_tests.cpp) --------------------
 uint8_t AddWhitePromotionMoves(TChessboard& position, uint8_t count, TMove* moves);
@@ -565,3 +567,16 @@ uint8_t FillBlackBishopDistancesSafe(TChessboard& position, int8_t* distances, T
 // the first Black minor piece counted as absent on the way), that no Black piece other than the king attacks and
 // that White defends when they stand next to the king.
 uint8_t CountRooksConfiningBlackKing(const TChessboard& position);
+
+// ---- The White king's flights, rays and White pieces near the Black king (king_flights.cpp) ---------------
+// Neighbours of the White king without a White piece that Black does not attack, the king left on its square
+// (a line piece checking it does not cover the square behind it).
+uint8_t CountWhiteKingFlightSquaresKingOnBoard(const TChessboard& position);
+bool HasWhiteKingFlightSquareKingOnBoard(const TChessboard& position);
+// The square of the first piece met from (file, rank) exclusive in the direction when it is a White bishop or
+// queen; 255 otherwise or at the edge.
+uint8_t FindWhiteBishopOrQueenOnRay(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+// The White piece on the square stands near enough to the Black king to take part in a mating net (by kind: a
+// pawn below the king within two files and ranks, a knight within three, a line piece whose line comes within
+// one square of the king); false for a king or an empty square.
+bool IsWhitePieceCloseToBlackKing(const TChessboard& position, int file, int rank);

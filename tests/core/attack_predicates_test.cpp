@@ -754,4 +754,77 @@ TEST(SquareHelpers, WhiteKnightJumpsToSquare)
     EXPECT_FALSE(IsLineOrKnightPathClear(p, -1, -1, 0, 0, 3, 1));
 }
 
+TEST(FlightsAndRays, WhiteKingFlightsWithTheKingOnItsSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int onBoard;  // flights with the king standing
+        bool lifted;  // a flight with the king lifted
+    };
+    const TCase cases[] = {
+        {"checked along the rank: f1 behind the king", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 4, true},
+        {"only the square behind the king", "4k3/8/8/8/8/8/r7/r3K3 w - - 0 1", 1, false},
+        {"checked from both sides", "4k3/8/8/8/8/8/r7/r3K2r w - - 0 1", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.onBoard, CountWhiteKingFlightSquaresKingOnBoard(p));
+        EXPECT_EQ(c.onBoard != 0, HasWhiteKingFlightSquareKingOnBoard(p));
+        EXPECT_EQ(c.lifted, p.HasWhiteKingFlightSquare());
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(FlightsAndRays, RaysAndExits)
+{
+    const TChessboard p = PositionFromFen("4k3/8/8/8/8/2B5/P7/Rn2K2Q w - - 0 1");
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 0, 0, -1, 0)); // off the edge at once
+    EXPECT_EQ(Sq("c3"), FindWhiteBishopOrQueenOnRay(p, 0, 0, 1, 1));
+    EXPECT_EQ(Sq("h1"), FindWhiteBishopOrQueenOnRay(p, 4, 0, 1, 0));
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 0, 2, 0, -1)); // a2 pawn first
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 3, 0, -1, 0)); // the b1 knight is Black
+    EXPECT_EQ(1, CountOrthogonalExits(p, Sq("a1")));            // b1 holds a Black piece, a2 a White one
+    EXPECT_EQ(1, CountDiagonalExits(p, Sq("a1")));
+    EXPECT_EQ(4, CountOrthogonalExits(p, Sq("e4")));            // empty square: every neighbour
+    EXPECT_EQ(3, CountOrthogonalExits(p, Sq("b1")));            // Black knight: a1 (White), c1 and b2
+}
+
+TEST(FlightsAndRays, WhitePieceCloseToBlackKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool close;
+    };
+    // The Black king stands on e5 throughout.
+    const TCase cases[] = {
+        {"knight three files, two ranks away", "8/8/8/4k3/8/1N6/8/K7 w - - 0 1", "b3", true},
+        {"knight three files, three ranks away", "8/8/8/4k3/8/8/1N6/K7 w - - 0 1", "b2", false},
+        {"rook reaching the next file", "8/8/8/1R2k3/8/8/8/K7 w - - 0 1", "b5", true},
+        {"rook blocked before the next file", "8/8/8/1Rp1k3/8/8/8/K7 w - - 0 1", "b5", false},
+        {"rook whose first step is beside the king", "8/8/8/2Rpk3/8/8/8/K7 w - - 0 1", "c5", true},
+        {"rook far off every line", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "h1", false},
+        {"pawn two ranks below", "8/8/8/4k3/8/3P4/8/K7 w - - 0 1", "d3", true},
+        {"pawn above the king", "8/8/3P4/4k3/8/8/8/K7 w - - 0 1", "d6", false},
+        {"pawn three files away", "8/8/8/4k3/1P6/8/8/K7 w - - 0 1", "b4", false},
+        {"bishop on the king's file", "8/8/8/4k3/8/4B3/8/K7 w - - 0 1", "e3", true},
+        {"bishop with an open diagonal", "8/8/8/4k3/8/8/8/B6K w - - 0 1", "a1", true},
+        {"bishop with a blocked diagonal", "8/8/8/4k3/8/2p5/8/B6K w - - 0 1", "a1", false},
+        {"queen along its rank", "8/8/Q7/4k3/8/8/8/K7 w - - 0 1", "a6", true},
+        {"queen along its diagonal", "Q7/8/8/4k3/8/8/8/K7 w - - 0 1", "a8", true},
+        {"queen blocked on its diagonal", "Q7/1P6/8/4k3/8/8/8/K7 w - - 0 1", "a8", false},
+        {"the White king", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "e3", false},
+        {"an empty square", "8/8/8/4k3/8/8/8/K7 w - - 0 1", "e3", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.close, IsWhitePieceCloseToBlackKing(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                        RankOf(Sq(c.square))));
+    }
+}
+
 } // namespace
