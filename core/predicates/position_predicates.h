@@ -580,3 +580,10 @@ uint8_t FindWhiteBishopOrQueenOnRay(const TChessboard& position, int file, int r
 // pawn below the king within two files and ranks, a knight within three, a line piece whose line comes within
 // one square of the king); false for a king or an empty square.
 bool IsWhitePieceCloseToBlackKing(const TChessboard& position, int file, int rank);
+
+// ---- Black piece reach (black_reach.cpp) -------------------------------------------------------------------
+// The Black piece on `from` comes, with one move, to stand on or attack the target, or opens a Black line piece
+// behind it onto the target by stepping off the line. Rules by kind: the king through a safe common neighbour or
+// castling, a pawn by pushes, captures and promotions, line pieces along open lines (a rook also by one capture
+// on its line or round a corner), a knight by a jump; every move pin-free.
+bool CanBlackPieceReachSquare(const TChessboard& position, uint8_t from, uint8_t target);

@@ -827,4 +827,45 @@ TEST(FlightsAndRays, WhitePieceCloseToBlackKing)
     }
 }
 
+TEST(BlackPieceReach, ByKindAndByUnmasking)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* target;
+        bool reached;
+    };
+    const TCase cases[] = {
+        {"king through a free common neighbour", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5", "e3", true},
+        {"king whose common neighbours are covered", "8/8/8/4k3/R7/8/8/K7 b - - 0 1", "e5", "e3", false},
+        {"king next to the target", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5", "e4", false},
+        {"short castling down the f-file", "4k2r/8/8/8/8/8/8/K7 b k - 0 1", "e8", "f5", true},
+        {"short castling over an attacked f8", "4k2r/8/8/8/8/8/8/K4R2 b k - 0 1", "e8", "f5", false},
+        {"long castling down the d-file", "r3k2r/8/8/8/8/8/8/K4R2 b kq - 0 1", "e8", "d4", true},
+        {"rook with a clear line", "3rk3/8/8/8/8/8/8/K7 b - - 0 1", "d8", "d2", false},
+        {"rook taking the one White piece between", "3rk3/8/8/3N4/8/8/8/K7 b - - 0 1", "d8", "d2", true},
+        {"rook behind its own pawn", "3rk3/8/8/3p4/8/8/8/K7 b - - 0 1", "d8", "d2", false},
+        {"rook round a corner", "4k3/8/8/8/8/8/8/K6r b - - 0 1", "h1", "d5", true},
+        {"bishop bearing on the target", "4k3/8/8/8/8/8/8/K1b5 b - - 0 1", "c1", "e3", true},
+        {"pawn promoting a knight's jump away", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "e3", true},
+        {"pawn promoting on a diagonal", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "f3", true},
+        {"pawn promoting out of reach", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "g5", false},
+        {"pawn pushing to attack", "4k3/8/8/8/4p3/8/8/K7 b - - 0 1", "e4", "d2", true},
+        {"pinned bishop along its pin line", "4k3/3b4/8/1B6/8/8/8/K7 b - - 0 1", "d7", "a4", true},
+        {"pinned bishop off its pin line", "4k3/3b4/8/1B6/8/8/8/K7 b - - 0 1", "d7", "e6", false},
+        {"the same bishop unpinned", "4k3/3b4/8/8/8/8/8/K7 b - - 0 1", "d7", "e6", true},
+        {"bishop stepping off a rook's file", "4k3/8/8/3r4/3b4/8/8/K7 b - - 0 1", "d4", "d1", true},
+        {"bishop on the file with nothing behind", "4k3/8/8/8/3b4/8/8/K7 b - - 0 1", "d4", "d1", false},
+        {"king stepping off a bishop's diagonal", "8/1b6/2k5/8/8/8/8/K7 b - - 0 1", "c6", "f3", true},
+        {"knight jumping to attack", "4k3/8/8/8/8/8/8/K5n1 b - - 0 1", "g1", "e5", true},
+        {"knight two jumps away", "4k3/8/8/8/8/8/8/K5n1 b - - 0 1", "g1", "e4", false},
+        {"a White piece on the from square", "4k3/8/8/8/8/8/8/K5N1 b - - 0 1", "g1", "e4", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.reached, CanBlackPieceReachSquare(PositionFromFen(c.fen), Sq(c.from), Sq(c.target)));
+    }
+}
+
 } // namespace
