@@ -587,3 +587,16 @@ bool IsWhitePieceCloseToBlackKing(const TChessboard& position, int file, int ran
 // castling, a pawn by pushes, captures and promotions, line pieces along open lines (a rook also by one capture
 // on its line or round a corner), a knight by a jump; every move pin-free.
 bool CanBlackPieceReachSquare(const TChessboard& position, uint8_t from, uint8_t target);
+
+// ---- Pawn capture and pin tests (pawn_capture_tests.cpp) ---------------------------------------------------
+// The White pawn that can take on the square, pin-free (the target's content not looked at): its square, 64 when
+// both can, 255 when none can or the square is on the 1st or 2nd rank.
+uint8_t FindWhitePawnCapturingOn(const TChessboard& position, int file, int rank);
+// A Black piece standing on the square would be pinned to the Black king (whatever the square holds now).
+bool IsPinnedToBlackKingAt(const TChessboard& position, uint8_t square);
+// A White bishop first on a diagonal from the square can go there pin-free.
+bool CanWhiteBishopMoveTo(const TChessboard& position, int file, int rank);
+// White pawns with a pin-free push or capture of a Black piece other than the king.
+uint8_t CountMovableWhitePawns(const TChessboard& position);
+// The squares of the square's file below it are empty and not attacked by White (true on the 1st rank).
+bool IsFileBelowEmptyAndUnguarded(const TChessboard& position, uint8_t square);

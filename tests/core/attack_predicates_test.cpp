@@ -868,4 +868,69 @@ TEST(BlackPieceReach, ByKindAndByUnmasking)
     }
 }
 
+TEST(PawnCaptureTests, PawnsAndBishopsOntoASquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* pawn; // FindWhitePawnCapturingOn: a square, "both" (64) or "none" (255)
+    };
+    const TCase cases[] = {
+        {"both pawns", "4k3/8/8/8/8/8/3P1P2/4K3 w - - 0 1", "e3", "both"},
+        {"the right pawn pinned on a diagonal", "4k3/8/8/8/7b/8/3P1P2/4K3 w - - 0 1", "e3", "d2"},
+        {"the pinned pawn along its pin line", "4k3/8/8/8/7b/8/3P1P2/4K3 w - - 0 1", "g3", "f2"},
+        {"a pawn pinned on its king's file", "4r1k1/8/8/8/8/8/4P3/4K3 w - - 0 1", "d3", "none"},
+        {"the 2nd rank", "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", "e2", "none"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const int f = FileOf(Sq(c.target)), r = RankOf(Sq(c.target));
+        const uint8_t expected = std::string(c.pawn) == "both" ? 64 : std::string(c.pawn) == "none" ? 255 : Sq(c.pawn);
+        EXPECT_EQ(expected, FindWhitePawnCapturingOn(p, f, r));
+        EXPECT_EQ(expected != 255, p.CanWhitePawnCaptureOn(f, r));
+    }
+    const TChessboard bishops = PositionFromFen("4k3/8/8/8/1b1p4/8/3B4/1B2K3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteBishopMoveTo(bishops, 2, 2));  // c3 along the d2 bishop's pin line
+    EXPECT_FALSE(CanWhiteBishopMoveTo(bishops, 4, 2)); // e3 only off it
+    EXPECT_FALSE(CanWhiteBishopMoveTo(bishops, 4, 4)); // e5 behind the d4 pawn
+    EXPECT_TRUE(CanWhiteBishopMoveTo(bishops, 2, 1));  // c2 from b1
+    EXPECT_FALSE(CanWhiteBishopMoveTo(PositionFromFen("4k3/8/8/8/8/8/8/1N2K3 w - - 0 1"), 2, 2));
+}
+
+TEST(PawnCaptureTests, PinsMovablePawnsAndOpenFiles)
+{
+    const TChessboard queen = PositionFromFen("4k3/8/8/8/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_TRUE(IsPinnedToBlackKingAt(queen, Sq("e7")));  // empty, next to the king, the queen behind
+    EXPECT_TRUE(IsPinnedToBlackKingAt(queen, Sq("e4")));
+    EXPECT_FALSE(IsPinnedToBlackKingAt(queen, Sq("d7"))); // nothing behind on the diagonal
+    EXPECT_FALSE(IsPinnedToBlackKingAt(queen, Sq("e8")));
+    const TChessboard blocked = PositionFromFen("4k3/4p3/8/8/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_TRUE(IsPinnedToBlackKingAt(blocked, Sq("e7")));
+    EXPECT_FALSE(IsPinnedToBlackKingAt(blocked, Sq("e5"))); // e7 stands between
+
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int movable;
+    };
+    const TCase pawns[] = {
+        {"a blocked pawn", "4k3/8/8/8/3p4/3P4/8/4K3 w - - 0 1", 0},
+        {"a blocked pawn that can capture", "4k3/8/8/8/3pn3/3P4/8/4K3 w - - 0 1", 1},
+        {"a pawn pinned on a diagonal", "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 0},
+        {"two free pawns", "4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", 2},
+    };
+    for (const TCase& c : pawns) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.movable, CountMovableWhitePawns(PositionFromFen(c.fen)));
+    }
+
+    const TChessboard open = PositionFromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(IsFileBelowEmptyAndUnguarded(open, Sq("h4")));
+    EXPECT_TRUE(IsFileBelowEmptyAndUnguarded(open, Sq("b1"))); // the 1st rank
+    EXPECT_FALSE(IsFileBelowEmptyAndUnguarded(open, Sq("b3"))); // the White king covers b2 and b1
+    EXPECT_FALSE(IsFileBelowEmptyAndUnguarded(PositionFromFen("4k3/8/8/8/8/8/7p/K7 w - - 0 1"), Sq("h4")));
+}
+
 } // namespace
