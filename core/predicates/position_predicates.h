@@ -600,3 +600,11 @@ bool CanWhiteBishopMoveTo(const TChessboard& position, int file, int rank);
 uint8_t CountMovableWhitePawns(const TChessboard& position);
 // The squares of the square's file below it are empty and not attacked by White (true on the 1st rank).
 bool IsFileBelowEmptyAndUnguarded(const TChessboard& position, uint8_t square);
+
+// ---- Capture tests on White pieces (white_piece_capture_tests.cpp) -----------------------------------------
+// After the White move, played in place (castling moves the rook, en passant removes the pawn, the check on the
+// Black king is found anew) and undone before returning: Black can take on the square.
+bool CanBlackCaptureAfterWhiteMove(TChessboard& position, uint8_t square, TMove move);
+// The piece that has just moved stands within king distance 3 of the Black king and Black cannot take it; false
+// after a pass.
+bool IsMovedWhitePieceSafeNearBlackKing(const TChessboard& position);

@@ -933,4 +933,55 @@ TEST(PawnCaptureTests, PinsMovablePawnsAndOpenFiles)
     EXPECT_FALSE(IsFileBelowEmptyAndUnguarded(PositionFromFen("4k3/8/8/8/8/8/7p/K7 w - - 0 1"), Sq("h4")));
 }
 
+TEST(WhitePieceCaptureTests, AfterAWhiteMovePlayedInPlace)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove move;
+        const char* square;
+        bool capturable;
+    };
+    const TCase cases[] = {
+        {"the castled rook on f1", "5rk1/8/8/8/8/8/8/4K2R w K - 0 1", M("e1", "g1"), "f1", true},
+        {"the castled rook out of reach", "6k1/8/8/8/8/8/8/4K2R w K - 0 1", M("e1", "g1"), "f1", false},
+        {"the pawn taken en passant no longer blocks", "4k3/8/8/3pP3/8/8/7K/3r4 w - d6 0 1", M("e5", "d6"), "d6",
+         true},
+        {"a quiet move leaves the rook its capture", "4k3/8/8/8/8/6Nr/8/R3K3 w - - 0 1", M("a1", "a2"), "g3", true},
+        {"a check leaves only the king", "4k3/8/8/8/8/6Nr/8/R3K3 w - - 0 1", M("a1", "a8"), "g3", false},
+        {"the checker itself, by another piece", "4k3/8/8/8/4b3/8/8/R3K3 w - - 0 1", M("a1", "a8"), "a8", true},
+        {"a checker next to the king", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", M("d1", "d8"), "d8", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.capturable, CanBlackCaptureAfterWhiteMove(p, Sq(c.square), c.move));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(WhitePieceCaptureTests, MovedPieceSafeNearTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool safe;
+    };
+    const TCase cases[] = {
+        {"two squares from the king, untouchable", "7k/8/5Q2/8/8/8/8/K7 b - - 0 1", "d4", "f6", true},
+        {"taken by a rook", "5r1k/8/5Q2/8/8/8/8/K7 b - - 0 1", "d4", "f6", false},
+        {"four files away", "7k/8/3Q4/8/8/8/8/K7 b - - 0 1", "d4", "d6", false},
+        {"after a pass", "7k/8/5Q2/8/8/8/8/K7 b - - 0 1", "f6", "f6", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        p.m_lastMove = M(c.from, c.to);
+        EXPECT_EQ(c.safe, IsMovedWhitePieceSafeNearBlackKing(p));
+    }
+}
+
 } // namespace
