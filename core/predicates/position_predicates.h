@@ -608,3 +608,14 @@ bool CanBlackCaptureAfterWhiteMove(TChessboard& position, uint8_t square, TMove 
 // The piece that has just moved stands within king distance 3 of the Black king and Black cannot take it; false
 // after a pass.
 bool IsMovedWhitePieceSafeNearBlackKing(const TChessboard& position);
+
+// ---- Check availability (check_availability.cpp) -----------------------------------------------------------
+// White has a check after which Black cannot take the checking piece / a legal check onto a square Black does
+// not attack. Asked with Black to move, the answer is for the position after Black's pass (false when Black is in
+// check). Trial moves go into the next slot of the position's stack.
+bool HasWhiteUncapturableCheck(TChessboard& position);
+bool HasWhiteSafeCheck(TChessboard& position);
+// Black has a check that White cannot answer by taking the checker (a protected checker next to the White king
+// counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
+bool CanBlackGiveDangerousCheck(TChessboard& position);
+int8_t CountBlackDangerousChecks(TChessboard& position);

@@ -984,4 +984,53 @@ TEST(WhitePieceCaptureTests, MovedPieceSafeNearTheKing)
     }
 }
 
+TEST(CheckAvailability, UncapturableSafeAndDangerousChecks)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool uncapturable;
+        bool safe;
+    };
+    const TCase white[] = {
+        {"a king step uncovers the rook", "4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", true, true},
+        {"the only king steps stay on the line", "4k3/8/8/8/3PKP2/3PPP2/8/4R3 w - - 0 1", false, false},
+        {"a protected double step taken en passant", "8/8/8/3k4/5p2/6N1/4P3/K7 w - - 0 1", false, false},
+        {"the same double step without the Black pawn", "8/8/8/3k4/8/6N1/4P3/K7 w - - 0 1", true, false},
+        {"asked with Black to move, after its pass", "4k3/8/8/8/8/8/8/K6R b - - 0 1", true, true},
+        {"asked with Black to move and in check", "4k3/8/8/8/8/8/8/K3R3 b - - 0 1", false, false},
+    };
+    for (const TCase& c : white) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.uncapturable, HasWhiteUncapturableCheck(p));
+        EXPECT_EQ(c.safe, HasWhiteSafeCheck(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+
+    struct TBlackCase {
+        const char* name;
+        const char* fen;
+        int count;
+    };
+    const TBlackCase black[] = {
+        {"two checks by a far rook", "r6k/8/8/8/8/8/8/4K3 b - - 0 1", 2},
+        {"one of them taken by a knight", "r6k/8/8/8/8/8/2N5/4K3 b - - 0 1", 1},
+        {"White to move and in check", "r6k/8/8/8/8/8/8/r3K3 w - - 0 1", 1},
+        {"White to move: after White's pass", "r6k/8/8/8/8/8/2N5/4K3 w - - 0 1", 1},
+        {"an unprotected checker next to the king", "7k/8/8/8/8/7p/8/6K1 b - - 0 1", 0},
+        {"a checker the rook takes", "k7/8/8/8/8/7p/8/6KR b - - 0 1", 0},
+        {"a protected checker next to the king, and a far one", "k7/7r/8/8/8/7p/8/6K1 b - - 0 1", 2},
+    };
+    for (const TBlackCase& c : black) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.count, CountBlackDangerousChecks(p));
+        EXPECT_EQ(c.count != 0, CanBlackGiveDangerousCheck(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
 } // namespace
