@@ -2,6 +2,7 @@
 // checks, and Black's dangerous checks (existence and count). The White tests answer for White to move and the
 // Black tests for Black to move; asked with the other side to move, they answer after that side's pass.
 #include <cstdlib>
+#include <cstring>
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
@@ -50,6 +51,77 @@ bool IsMovedCheckerUncapturable(const TChessboard& child, const TMove& move)
     return true;
 }
 
+// The move that led to the position can be taken back: no pawn stands on its to-square and that square was empty
+// before it (or the move was a pass).
+bool IsReversible(const TChessboard& after)
+{
+    const TChessboard* before = after.m_pParent;
+    const TMove m = after.m_lastMove;
+    if (before == nullptr || m.to > 63 || (after.m_board[m.to] & KIND_MASK) == KIND_PAWN)
+        return false;
+    return m.from == m.to || before->m_board[m.to] == EMPTY;
+}
+
+const TChessboard* RootOf(const TChessboard& p)
+{
+    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
+    if (root == nullptr)
+        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
+        }
+    return root;
+}
+
+bool DidLineMoveTo(const TChessboard& p, uint8_t square)
+{
+    for (const TChessboard* q = &p; q->m_pParent != nullptr; q = q->m_pParent)
+        if (q->m_lastMove.to == square)
+            return true;
+    return false;
+}
+
+// Black's castling state: 0 once the king's square was moved onto, else 2 for a queenside and 1 for a kingside
+// rook still at home since the root.
+int BlackCastlingState(const TChessboard& p, const TChessboard& root)
+{
+    constexpr uint8_t A8 = 56, E8 = 60, H8 = 63;
+    if (DidLineMoveTo(p, E8))
+        return 0;
+    int state = 0;
+    if (p.m_board[A8] == BR && root.m_board[A8] == BR && !DidLineMoveTo(p, A8))
+        state += 2;
+    if (p.m_board[H8] == BR && root.m_board[H8] == BR && !DidLineMoveTo(p, H8))
+        state += 1;
+    return state;
+}
+
+// The position after White's check repeats one of its line: walking back two plies at a time over reversible
+// moves, the first earlier board (four plies back or more) equal to it decides.
+bool IsRepetition(const TChessboard& c)
+{
+    constexpr uint8_t A8 = 56, E8 = 60, H8 = 63;
+    const TChessboard* root = RootOf(c);
+    // The root's plies left stand for the stipulation: the search starts from it with the problem's full depth.
+    const unsigned stipulation = root->m_wPliesLeft;
+    const bool castlingMatters = c.m_board[E8] == BK && (c.m_board[A8] == BR || c.m_board[H8] == BR)
+                                 && root->m_board[E8] == BK;
+    const TChessboard* x = &c;
+    for (int back = 2;; back += 2) {
+        if (!IsReversible(*x) || !IsReversible(*x->m_pParent))
+            return false;
+        x = x->m_pParent->m_pParent;
+        if (back < 4 || std::memcmp(x->m_board, c.m_board, 64) != 0)
+            continue;
+        if (castlingMatters) {
+            const int earlier = BlackCastlingState(*x, *root);
+            if (earlier != 0 && earlier != BlackCastlingState(c, *root))
+                continue;
+        }
+        return (x->m_wPliesLeft & 1) == (c.m_wPliesLeft & 1) && x->m_wPliesLeft <= stipulation
+               && x->m_wPliesLeft != 0;
+    }
+}
+
+template <bool SkipRepetitions>
 bool HasWhiteUncapturableCheckToMove(TChessboard& p)
 {
     TMove moves[MOVE_BUFFER];
@@ -59,6 +131,8 @@ bool HasWhiteUncapturableCheckToMove(TChessboard& p)
         if (!IsCandidateCheck(p, moves[i]) || slot.MakeWhite(moves[i]) == 0)
             continue;
         const TChessboard& child = slot.Child();
+        if (SkipRepetitions && IsRepetition(child))
+            continue;
         const uint8_t t = moves[i].to;
         const int8_t checker = child.m_chBlackKingChecker;
         if (checker < 0 || checker == t) {
@@ -151,7 +225,14 @@ int AfterWhitePass(TChessboard& p, int inCheck, Test&& test)
 
 bool HasWhiteUncapturableCheck(TChessboard& position)
 {
-    return AfterBlackPass(position, [](TChessboard& p) { return HasWhiteUncapturableCheckToMove(p); });
+    return AfterBlackPass(position, [](TChessboard& p) { return HasWhiteUncapturableCheckToMove<false>(p); });
+}
+
+bool HasWhiteUncapturableCheckAnySide(TChessboard& position)
+{
+    if (position.IsWhiteToMove())
+        return HasWhiteUncapturableCheckToMove<true>(position);
+    return HasWhiteUncapturableCheck(position);
 }
 
 bool HasWhiteSafeCheck(TChessboard& position)

@@ -614,6 +614,9 @@ bool IsMovedWhitePieceSafeNearBlackKing(const TChessboard& position);
 // not attack. Asked with Black to move, the answer is for the position after Black's pass (false when Black is in
 // check). Trial moves go into the next slot of the position's stack.
 bool HasWhiteUncapturableCheck(TChessboard& position);
+// HasWhiteUncapturableCheck, except that with White to move a check that repeats an earlier position of the line
+// (reversible moves only, same side to move, Black's castling state unchanged) does not count.
+bool HasWhiteUncapturableCheckAnySide(TChessboard& position);
 bool HasWhiteSafeCheck(TChessboard& position);
 // Black has a check that White cannot answer by taking the checker (a protected checker next to the White king
 // counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.

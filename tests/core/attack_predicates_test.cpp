@@ -1033,4 +1033,29 @@ TEST(CheckAvailability, UncapturableSafeAndDangerousChecks)
     }
 }
 
+// Ra8+ Kf7 Ra1 Kg8: the check Ra8+ would bring back the board after the first check, so it no longer counts with
+// White to move, while the plain test and the test with Black to move still see it.
+TEST(CheckAvailability, RepeatedCheckDoesNotCount)
+{
+    TChessboard line[6];
+    line[0] = PositionFromFen("6k1/6pp/8/8/8/8/8/R1K5 w - - 0 1");
+    line[0].m_wPliesLeft = 9;
+    const TMove moves[4] = {M("a1", "a8"), M("g8", "f7"), M("a8", "a1"), M("f7", "g8")};
+    for (int i = 0; i < 4; ++i) {
+        line[i + 1] = line[i];
+        line[i + 1].m_pParent = &line[i];
+        TMove m = moves[i];
+        ASSERT_NE(0, i % 2 == 0 ? line[i + 1].MakeWhiteMove(&m) : line[i + 1].MakeBlackMove(&m, false));
+    }
+    TChessboard& p = line[4];
+    const TChessboard before = p;
+    EXPECT_TRUE(HasWhiteUncapturableCheck(p));
+    EXPECT_FALSE(HasWhiteUncapturableCheckAnySide(p));
+    EXPECT_UNCHANGED(p, before);
+    // Two plies earlier the same check repeats nothing yet.
+    EXPECT_TRUE(HasWhiteUncapturableCheckAnySide(line[2]));
+    // Black to move: the answer after Black's pass, repetitions included.
+    EXPECT_TRUE(HasWhiteUncapturableCheckAnySide(line[3]));
+}
+
 } // namespace
