@@ -136,6 +136,13 @@ bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int f
 bool AlwaysTrue(const TChessboard& position, uint8_t steppedPawn, uint8_t enemyPawn);
 
 // ---- Square and line helpers of the node filter (square_utilities.cpp) ------------------------------------
+// The listed square nearest to `square` by king distance, the first on ties; the list's first byte when empty.
+uint8_t FindNearestSquareInList(const TSquareList64& list, uint8_t square);
+// A Black piece other than the king can legally take on the square; a pawn counts only when its own square is
+// covered in the same way (the Black king's cover does not carry a pawn chain).
+bool IsSquareCoveredByBlackNonKing(const TChessboard& position, int file, int rank);
+// A White knight not pinned to the White king stands a knight jump away from the square.
+bool CanWhiteKnightMoveToSquare(const TChessboard& position, int file, int rank);
 // The three promotion kinds other than the given one (bishop, rook, queen, knight order); 0 for another kind.
 uint8_t ListOtherPromotionKinds(uint8_t kind, uint8_t* out);
 // Over the listed squares, |df| + |dr| + 16 max(|df|, |dr|) from (file, rank): the least (127 for an empty list)
@@ -363,7 +370,9 @@ bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquare
 bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch,
                           int flag);
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
+// The diagonal / orthogonal neighbours of the square on the board without a piece of the square's own colour.
 uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
+uint8_t CountOrthogonalExits(const TChessboard& position, uint8_t square);
 
 // ---- Promotion tests: move adders, battery moves, safe promotions (promotion_tests.cpp) --------------------
 uint8_t AddWhitePromotionMoves(TChessboard& position, uint8_t count, TMove* moves);
@@ -543,3 +552,73 @@ uint8_t ClampToInnerLine(int index);
 bool IsOnMainDiagonal(uint8_t square);
 // x strictly between x1 and x2 and y strictly between y1 and y2 (either order).
 bool IsStrictlyBetweenOnBothAxes(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
+
+// ---- Black bishop reach and White rook confinement (bishop_reach.cpp) --------------------------------------
+// Bishop moves from the frontier's squares (distance 0 in the caller's map, every other entry -1) to each square
+// a Black bishop reaches over squares where White cannot win it: a square where it would be lost gets its
+// distance but is not expanded; Black pieces other than on `start` block, the White king's square does not.
+// `start` (the bishop's own square) is always expanded and is treated as empty for the safety tests. The
+// frontier is left empty; returns 0. The first form asks whether the White king or another White piece can
+// take on the square, the second whether White wins the bishop after it moves there from `start`.
+uint8_t FillBlackBishopDistances(TChessboard& position, int8_t* distances, TSquareList64& frontier, uint8_t start);
+uint8_t FillBlackBishopDistancesSafe(TChessboard& position, int8_t* distances, TSquareList64& frontier,
+                                     uint8_t start);
+// White rooks on or beside the Black king's file or rank that bear on its line (the first White minor piece and
+// the first Black minor piece counted as absent on the way), that no Black piece other than the king attacks and
+// that White defends when they stand next to the king.
+uint8_t CountRooksConfiningBlackKing(const TChessboard& position);
+
+// ---- The White king's flights, rays and White pieces near the Black king (king_flights.cpp) ---------------
+// Neighbours of the White king without a White piece that Black does not attack, the king left on its square
+// (a line piece checking it does not cover the square behind it).
+uint8_t CountWhiteKingFlightSquaresKingOnBoard(const TChessboard& position);
+bool HasWhiteKingFlightSquareKingOnBoard(const TChessboard& position);
+// The square of the first piece met from (file, rank) exclusive in the direction when it is a White bishop or
+// queen; 255 otherwise or at the edge.
+uint8_t FindWhiteBishopOrQueenOnRay(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+// The White piece on the square stands near enough to the Black king to take part in a mating net (by kind: a
+// pawn below the king within two files and ranks, a knight within three, a line piece whose line comes within
+// one square of the king); false for a king or an empty square.
+bool IsWhitePieceCloseToBlackKing(const TChessboard& position, int file, int rank);
+
+// ---- Black piece reach (black_reach.cpp) -------------------------------------------------------------------
+// The Black piece on `from` comes, with one move, to stand on or attack the target, or opens a Black line piece
+// behind it onto the target by stepping off the line. Rules by kind: the king through a safe common neighbour or
+// castling, a pawn by pushes, captures and promotions, line pieces along open lines (a rook also by one capture
+// on its line or round a corner), a knight by a jump; every move pin-free.
+bool CanBlackPieceReachSquare(const TChessboard& position, uint8_t from, uint8_t target);
+
+// ---- Pawn capture and pin tests (pawn_capture_tests.cpp) ---------------------------------------------------
+// The White pawn that can take on the square, pin-free (the target's content not looked at): its square, 64 when
+// both can, 255 when none can or the square is on the 1st or 2nd rank.
+uint8_t FindWhitePawnCapturingOn(const TChessboard& position, int file, int rank);
+// A Black piece standing on the square would be pinned to the Black king (whatever the square holds now).
+bool IsPinnedToBlackKingAt(const TChessboard& position, uint8_t square);
+// A White bishop first on a diagonal from the square can go there pin-free.
+bool CanWhiteBishopMoveTo(const TChessboard& position, int file, int rank);
+// White pawns with a pin-free push or capture of a Black piece other than the king.
+uint8_t CountMovableWhitePawns(const TChessboard& position);
+// The squares of the square's file below it are empty and not attacked by White (true on the 1st rank).
+bool IsFileBelowEmptyAndUnguarded(const TChessboard& position, uint8_t square);
+
+// ---- Capture tests on White pieces (white_piece_capture_tests.cpp) -----------------------------------------
+// After the White move, played in place (castling moves the rook, en passant removes the pawn, the check on the
+// Black king is found anew) and undone before returning: Black can take on the square.
+bool CanBlackCaptureAfterWhiteMove(TChessboard& position, uint8_t square, TMove move);
+// The piece that has just moved stands within king distance 3 of the Black king and Black cannot take it; false
+// after a pass.
+bool IsMovedWhitePieceSafeNearBlackKing(const TChessboard& position);
+
+// ---- Check availability (check_availability.cpp) -----------------------------------------------------------
+// White has a check after which Black cannot take the checking piece / a legal check onto a square Black does
+// not attack. Asked with Black to move, the answer is for the position after Black's pass (false when Black is in
+// check). Trial moves go into the next slot of the position's stack.
+bool HasWhiteUncapturableCheck(TChessboard& position);
+// HasWhiteUncapturableCheck, except that with White to move a check that repeats an earlier position of the line
+// (reversible moves only, same side to move, Black's castling state unchanged) does not count.
+bool HasWhiteUncapturableCheckAnySide(TChessboard& position);
+bool HasWhiteSafeCheck(TChessboard& position);
+// Black has a check that White cannot answer by taking the checker (a protected checker next to the White king
+// counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
+bool CanBlackGiveDangerousCheck(TChessboard& position);
+int8_t CountBlackDangerousChecks(TChessboard& position);

@@ -13,9 +13,6 @@ using namespace predicates;
 
 namespace {
 
-// Not yet complete: the uncapturable-check test with its repetition rule belongs to the check availability tests,
-// which are not built; no such check is known, so Black is taken to survive the last ply.
-bool HasWhiteUncapturableCheckAnySide(TChessboard& /*position*/) { return false; }
 
 // Black answers the check from c in the child at once: the king takes an unprotected checker next to it, another
 // Black piece takes it, or a checking pawn that has just made its double step is taken en passant.

@@ -63,37 +63,6 @@ int KingsDistance(const TChessboard& p)
 // which can only make the edge test fail.
 bool IsReplyAnsweredByPromotionOrCapture(TChessboard&) { return false; }
 
-// Black to move: some Black move gives a check that the White king cannot simply answer by taking the checking
-// piece: a double check, a checker not next to the White king, or one that Black defends. A move after which
-// White can no longer mate counts as well.
-bool CanBlackGiveDangerousCheck(TChessboard& position)
-{
-    if (position.m_pSearchContext == nullptr)
-        return true; // no stack to try the moves on: taken as "it can", which keeps the king off the edge test
-    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
-    const uint8_t count = GenerateEveryBlackMove(position, moves);
-    TChessboard* child = ChildSlot(position);
-    for (uint8_t i = 0; i < count; ++i) {
-        *child = position;
-        child->m_pParent = &position;
-        const uint8_t made = child->MakeBlackMove(&moves[i], false);
-        if (made == 0)
-            continue;
-        if (made == 255)
-            return true;
-        const int checker = child->m_chWhiteKingChecker;
-        if (checker < 0)
-            continue;
-        if (checker == DOUBLE_CHECK || checker > 63)
-            return true;
-        const uint8_t square = static_cast<uint8_t>(checker);
-        if (KingDistance(FileOf(square), RankOf(square), child->m_byWhiteKingFile, child->m_byWhiteKingRank) > 1 ||
-            child->IsSquareAttackedByBlack(FileOf(square), RankOf(square)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool IsMoveValidForPiece(const TChessboard& position, const TMove& move)

@@ -330,3 +330,54 @@ void DropKeyFigureAndFFM(TChessboard& position)
             position.m_dwHeurParams = position.ComputeHeurParams();
         }
 }
+
+uint8_t FindNearestSquareInList(const TSquareList64& list, uint8_t square)
+{
+    if (list.m_byCount == 0)
+        return list.m_bySquares[0];
+    uint8_t best = list.m_bySquares[0];
+    int bestDistance = 8;
+    for (int i = 0; i < list.m_byCount; ++i) {
+        const uint8_t s = list.m_bySquares[i];
+        const int d = KingDistance(FileOf(s), RankOf(s), FileOf(square), RankOf(square));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = s;
+        }
+    }
+    return best;
+}
+
+bool IsSquareCoveredByBlackNonKing(const TChessboard& position, int file, int rank)
+{
+    uint8_t attackers[36];
+    const uint8_t count = position.CollectLegalBlackAttackersWithKing(file, rank, attackers);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t s = attackers[i] & 0x3F;
+        const uint8_t code = position.m_board[s];
+        if (code == BK)
+            continue;
+        // A pawn counts only when it is covered in turn; the chain ends at the pawns above it.
+        if (code != BP || IsSquareCoveredByBlackNonKing(position, FileOf(s), RankOf(s)))
+            return true;
+    }
+    return false;
+}
+
+bool CanWhiteKnightMoveToSquare(const TChessboard& position, int file, int rank)
+{
+    if (!IsOnBoard(file, rank) || position.m_byPieceCount[PC_WHITE_KNIGHTS] == 0)
+        return false;
+    const uint8_t target = Square(file, rank);
+    const uint8_t row = KnightJumps.m_byRow[target];
+    for (int i = 0; i < KnightJumps.m_byCount[row]; ++i) {
+        const uint8_t s = static_cast<uint8_t>(target + KnightJumps.m_chOffsets[row][i]);
+        if (position.m_board[s] != WN)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        if (!AreAligned(f, r, position.m_byWhiteKingFile, position.m_byWhiteKingRank)
+            || !position.IsPinnedToWhiteKing(f, r))
+            return true;
+    }
+    return false;
+}

@@ -143,17 +143,32 @@ bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, in
     return true;
 }
 
-uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square)
+namespace {
+
+// The orthogonal or diagonal neighbours of the square on the board without a piece of the square's own colour
+// (all of them for an empty square).
+template <bool Diagonal>
+uint8_t CountExits(const TChessboard& position, uint8_t square)
 {
+    constexpr int FileSteps[2][4] = {{-1, 1, 0, 0}, {-1, -1, 1, 1}};
+    constexpr int RankSteps[2][4] = {{0, 0, -1, 1}, {-1, 1, -1, 1}};
     if (square > 63)
         return 0;
     const int f = FileOf(square), r = RankOf(square);
     const uint8_t colour = position.m_board[square] & (WHITE | BLACK);
     uint8_t count = 0;
-    for (int df = -1; df <= 1; df += 2)
-        for (int dr = -1; dr <= 1; dr += 2)
-            if (IsOnBoard(f + df, r + dr)
-                && (colour == 0 || (position.m_board[Square(f + df, r + dr)] & colour) == 0))
-                ++count;
+    for (int i = 0; i < 4; ++i) {
+        const int tf = f + FileSteps[Diagonal][i], tr = r + RankSteps[Diagonal][i];
+        if (IsOnBoard(tf, tr) && (colour == 0 || (position.m_board[Square(tf, tr)] & colour) == 0))
+            ++count;
+    }
     return count;
+}
+
+} // namespace
+
+uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square) { return CountExits<true>(position, square); }
+uint8_t CountOrthogonalExits(const TChessboard& position, uint8_t square)
+{
+    return CountExits<false>(position, square);
 }

@@ -619,4 +619,443 @@ TEST(CaptureLineTests, BlackKingBoxedAfterPawnBlock)
     EXPECT_FALSE(IsBlackKingBoxedAfterPawnBlock(PositionFromFen("7k/7p/5K2/8/8/8/B7/n5R1 w - - 0 1"), 7, 6, rook, 1));
 }
 
+// Fills from the bishop's own square alone; the distances the tests read.
+std::vector<int> BishopDistances(const char* fen, const char* start, bool afterMove,
+                                 std::initializer_list<const char*> squares)
+{
+    TChessboard p = PositionFromFen(fen);
+    const TChessboard before = p;
+    int8_t distances[64];
+    std::memset(distances, -1, sizeof distances);
+    TSquareList64 frontier;
+    frontier.Clear();
+    frontier.AddUnique(Sq(start));
+    distances[Sq(start)] = 0;
+    if (afterMove)
+        FillBlackBishopDistancesSafe(p, distances, frontier, Sq(start));
+    else
+        FillBlackBishopDistances(p, distances, frontier, Sq(start));
+    EXPECT_EQ(0, frontier.m_byCount);
+    EXPECT_UNCHANGED(p, before);
+    std::vector<int> out;
+    for (const char* s : squares)
+        out.push_back(distances[Sq(s)]);
+    return out;
+}
+
+TEST(BishopReach, LostSquaresGetADistanceButStartNoSlide)
+{
+    // The b7 rook covers b2 and b4: b2 keeps distance 1 but a3 and c1 behind it take the long way; g7 (the
+    // rook's rank) and d2 (beside the White king) are reached and not expanded either, so f8, two moves away
+    // only through g7 or e7, takes three; squares of the other colour stay at -1; the e8 king is not entered.
+    const char* fen = "4k3/1R6/8/8/8/8/8/b3K3 b - - 0 1";
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 3, 1, 2, 1, 3, -1, -1}),
+              BishopDistances(fen, "a1", false, {"a1", "b2", "b4", "a3", "c1", "g7", "d2", "h8", "f8", "a2", "e8"}));
+    // The a3 pawn guards b2, so White does not win the bishop there: the careful fill goes on from b2 to c1.
+    const char* guarded = "4k3/1R6/8/8/8/p7/8/b3K3 b - - 0 1";
+    EXPECT_EQ((std::vector<int>{1, 3}), BishopDistances(guarded, "a1", false, {"b2", "c1"}));
+    EXPECT_EQ((std::vector<int>{1, 2}), BishopDistances(guarded, "a1", true, {"b2", "c1"}));
+}
+
+TEST(BishopReach, WhiteKingDoesNotStopASlide)
+{
+    // h2 lies beyond the g3 king on the slide from e5: two moves, where going round would take three.
+    for (bool afterMove : {false, true}) {
+        SCOPED_TRACE(afterMove);
+        EXPECT_EQ((std::vector<int>{1, 2, 2}),
+                  BishopDistances("4k3/8/8/8/8/6K1/8/b7 b - - 0 1", "a1", afterMove, {"e5", "g3", "h2"}));
+    }
+}
+
+TEST(RookConfinement, CountsRooksHemmingInTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int count;
+    };
+    const TCase cases[] = {
+        {"no White rook", "7k/8/8/8/8/8/8/K7 w - - 0 1", 0},
+        {"one on the next file, one on the next rank", "7k/R7/8/8/8/8/8/K5R1 w - - 0 1", 2},
+        {"beside the king and undefended", "6Rk/8/8/8/8/8/8/K7 b - - 0 1", 0},
+        {"beside the king and defended", "6Rk/8/8/8/8/8/8/K5R1 b - - 0 1", 2},
+        {"attacked by a Black rook", "7k/8/8/8/8/8/8/r5RK w - - 0 1", 0},
+        {"the White minor piece does not block", "7k/8/8/8/6B1/8/8/K5R1 w - - 0 1", 1},
+        {"the Black minor piece does not block", "7k/8/8/6n1/8/8/8/K5R1 w - - 0 1", 1},
+        {"a pawn blocks", "7k/8/8/6p1/8/8/8/K5R1 w - - 0 1", 0},
+        {"on the king's rank with a clear line", "R6k/8/8/8/8/8/8/K7 b - - 0 1", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.count, CountRooksConfiningBlackKing(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(SquareHelpers, NearestListedSquare)
+{
+    TSquareList64 list;
+    list.Clear();
+    list.m_bySquares[0] = Sq("b3");
+    EXPECT_EQ(Sq("b3"), FindNearestSquareInList(list, Sq("e5"))); // empty: the first byte
+    for (const char* s : {"a1", "g7", "c3", "h8"})
+        list.AddUnique(Sq(s));
+    EXPECT_EQ(Sq("g7"), FindNearestSquareInList(list, Sq("e5"))); // g7 and c3 both two away: the first listed
+    EXPECT_EQ(Sq("a1"), FindNearestSquareInList(list, Sq("b1")));
+}
+
+TEST(SquareHelpers, CoverByBlackPiecesOtherThanTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool covered;
+    };
+    const TCase cases[] = {
+        {"a rook on the file", "3r3k/8/8/8/8/8/8/K7 w - - 0 1", "d4", true},
+        {"a pawn chain ending at a knight", "6nk/8/5p2/4p3/8/8/8/K7 w - - 0 1", "d4", true},
+        {"a pawn chain held only by the king", "8/6k1/5p2/4p3/8/8/8/K7 w - - 0 1", "d4", false},
+        {"the king alone", "8/8/8/8/3k4/8/8/K7 w - - 0 1", "d5", false},
+        {"a rook pinned on a diagonal", "8/7k/8/5r2/8/3B4/8/K7 w - - 0 1", "d5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.covered, IsSquareCoveredByBlackNonKing(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                           RankOf(Sq(c.square))));
+    }
+}
+
+TEST(SquareHelpers, WhiteKnightJumpsToSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool result;
+    };
+    const TCase cases[] = {
+        {"a free knight", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "c3", true},
+        {"not a jump away", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "c4", false},
+        {"no knight", "4k3/8/8/8/8/8/8/1B2K3 w - - 0 1", "c3", false},
+        {"pinned on a diagonal", "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1", "f3", false},
+        {"beside its king, not pinned", "4k3/8/8/8/8/8/3N4/4K3 w - - 0 1", "f3", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, CanWhiteKnightMoveToSquare(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                       RankOf(Sq(c.square))));
+    }
+    // A knight jump is a clear path whatever stands around; an unaligned pair that is no jump is not.
+    const TChessboard p = PositionFromFen("4k3/8/8/1nnn4/1nNn4/1nnn4/8/5K2 w - - 0 1");
+    EXPECT_TRUE(IsLineOrKnightPathClear(p, 2, 3, 2, 3, 4, 4)); // c4-e5 out of the ring
+    EXPECT_FALSE(IsLineOrKnightPathClear(p, -1, -1, 0, 0, 3, 1));
+}
+
+TEST(FlightsAndRays, WhiteKingFlightsWithTheKingOnItsSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int onBoard;  // flights with the king standing
+        bool lifted;  // a flight with the king lifted
+    };
+    const TCase cases[] = {
+        {"checked along the rank: f1 behind the king", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 4, true},
+        {"only the square behind the king", "4k3/8/8/8/8/8/r7/r3K3 w - - 0 1", 1, false},
+        {"checked from both sides", "4k3/8/8/8/8/8/r7/r3K2r w - - 0 1", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.onBoard, CountWhiteKingFlightSquaresKingOnBoard(p));
+        EXPECT_EQ(c.onBoard != 0, HasWhiteKingFlightSquareKingOnBoard(p));
+        EXPECT_EQ(c.lifted, p.HasWhiteKingFlightSquare());
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(FlightsAndRays, RaysAndExits)
+{
+    const TChessboard p = PositionFromFen("4k3/8/8/8/8/2B5/P7/Rn2K2Q w - - 0 1");
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 0, 0, -1, 0)); // off the edge at once
+    EXPECT_EQ(Sq("c3"), FindWhiteBishopOrQueenOnRay(p, 0, 0, 1, 1));
+    EXPECT_EQ(Sq("h1"), FindWhiteBishopOrQueenOnRay(p, 4, 0, 1, 0));
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 0, 2, 0, -1)); // a2 pawn first
+    EXPECT_EQ(255, FindWhiteBishopOrQueenOnRay(p, 3, 0, -1, 0)); // the b1 knight is Black
+    EXPECT_EQ(1, CountOrthogonalExits(p, Sq("a1")));            // b1 holds a Black piece, a2 a White one
+    EXPECT_EQ(1, CountDiagonalExits(p, Sq("a1")));
+    EXPECT_EQ(4, CountOrthogonalExits(p, Sq("e4")));            // empty square: every neighbour
+    EXPECT_EQ(3, CountOrthogonalExits(p, Sq("b1")));            // Black knight: a1 (White), c1 and b2
+}
+
+TEST(FlightsAndRays, WhitePieceCloseToBlackKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool close;
+    };
+    // The Black king stands on e5 throughout.
+    const TCase cases[] = {
+        {"knight three files, two ranks away", "8/8/8/4k3/8/1N6/8/K7 w - - 0 1", "b3", true},
+        {"knight three files, three ranks away", "8/8/8/4k3/8/8/1N6/K7 w - - 0 1", "b2", false},
+        {"rook reaching the next file", "8/8/8/1R2k3/8/8/8/K7 w - - 0 1", "b5", true},
+        {"rook blocked before the next file", "8/8/8/1Rp1k3/8/8/8/K7 w - - 0 1", "b5", false},
+        {"rook whose first step is beside the king", "8/8/8/2Rpk3/8/8/8/K7 w - - 0 1", "c5", true},
+        {"rook far off every line", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "h1", false},
+        {"pawn two ranks below", "8/8/8/4k3/8/3P4/8/K7 w - - 0 1", "d3", true},
+        {"pawn above the king", "8/8/3P4/4k3/8/8/8/K7 w - - 0 1", "d6", false},
+        {"pawn three files away", "8/8/8/4k3/1P6/8/8/K7 w - - 0 1", "b4", false},
+        {"bishop on the king's file", "8/8/8/4k3/8/4B3/8/K7 w - - 0 1", "e3", true},
+        {"bishop with an open diagonal", "8/8/8/4k3/8/8/8/B6K w - - 0 1", "a1", true},
+        {"bishop with a blocked diagonal", "8/8/8/4k3/8/2p5/8/B6K w - - 0 1", "a1", false},
+        {"queen along its rank", "8/8/Q7/4k3/8/8/8/K7 w - - 0 1", "a6", true},
+        {"queen along its diagonal", "Q7/8/8/4k3/8/8/8/K7 w - - 0 1", "a8", true},
+        {"queen blocked on its diagonal", "Q7/1P6/8/4k3/8/8/8/K7 w - - 0 1", "a8", false},
+        {"the White king", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "e3", false},
+        {"an empty square", "8/8/8/4k3/8/8/8/K7 w - - 0 1", "e3", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.close, IsWhitePieceCloseToBlackKing(PositionFromFen(c.fen), FileOf(Sq(c.square)),
+                                                        RankOf(Sq(c.square))));
+    }
+}
+
+TEST(BlackPieceReach, ByKindAndByUnmasking)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* target;
+        bool reached;
+    };
+    const TCase cases[] = {
+        {"king through a free common neighbour", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5", "e3", true},
+        {"king whose common neighbours are covered", "8/8/8/4k3/R7/8/8/K7 b - - 0 1", "e5", "e3", false},
+        {"king next to the target", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5", "e4", false},
+        {"short castling down the f-file", "4k2r/8/8/8/8/8/8/K7 b k - 0 1", "e8", "f5", true},
+        {"short castling over an attacked f8", "4k2r/8/8/8/8/8/8/K4R2 b k - 0 1", "e8", "f5", false},
+        {"long castling down the d-file", "r3k2r/8/8/8/8/8/8/K4R2 b kq - 0 1", "e8", "d4", true},
+        {"rook with a clear line", "3rk3/8/8/8/8/8/8/K7 b - - 0 1", "d8", "d2", false},
+        {"rook taking the one White piece between", "3rk3/8/8/3N4/8/8/8/K7 b - - 0 1", "d8", "d2", true},
+        {"rook behind its own pawn", "3rk3/8/8/3p4/8/8/8/K7 b - - 0 1", "d8", "d2", false},
+        {"rook round a corner", "4k3/8/8/8/8/8/8/K6r b - - 0 1", "h1", "d5", true},
+        {"bishop bearing on the target", "4k3/8/8/8/8/8/8/K1b5 b - - 0 1", "c1", "e3", true},
+        {"pawn promoting a knight's jump away", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "e3", true},
+        {"pawn promoting on a diagonal", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "f3", true},
+        {"pawn promoting out of reach", "4k3/8/8/8/8/8/3p4/K7 b - - 0 1", "d2", "g5", false},
+        {"pawn pushing to attack", "4k3/8/8/8/4p3/8/8/K7 b - - 0 1", "e4", "d2", true},
+        {"pinned bishop along its pin line", "4k3/3b4/8/1B6/8/8/8/K7 b - - 0 1", "d7", "a4", true},
+        {"pinned bishop off its pin line", "4k3/3b4/8/1B6/8/8/8/K7 b - - 0 1", "d7", "e6", false},
+        {"the same bishop unpinned", "4k3/3b4/8/8/8/8/8/K7 b - - 0 1", "d7", "e6", true},
+        {"bishop stepping off a rook's file", "4k3/8/8/3r4/3b4/8/8/K7 b - - 0 1", "d4", "d1", true},
+        {"bishop on the file with nothing behind", "4k3/8/8/8/3b4/8/8/K7 b - - 0 1", "d4", "d1", false},
+        {"king stepping off a bishop's diagonal", "8/1b6/2k5/8/8/8/8/K7 b - - 0 1", "c6", "f3", true},
+        {"knight jumping to attack", "4k3/8/8/8/8/8/8/K5n1 b - - 0 1", "g1", "e5", true},
+        {"knight two jumps away", "4k3/8/8/8/8/8/8/K5n1 b - - 0 1", "g1", "e4", false},
+        {"a White piece on the from square", "4k3/8/8/8/8/8/8/K5N1 b - - 0 1", "g1", "e4", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.reached, CanBlackPieceReachSquare(PositionFromFen(c.fen), Sq(c.from), Sq(c.target)));
+    }
+}
+
+TEST(PawnCaptureTests, PawnsAndBishopsOntoASquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* pawn; // FindWhitePawnCapturingOn: a square, "both" (64) or "none" (255)
+    };
+    const TCase cases[] = {
+        {"both pawns", "4k3/8/8/8/8/8/3P1P2/4K3 w - - 0 1", "e3", "both"},
+        {"the right pawn pinned on a diagonal", "4k3/8/8/8/7b/8/3P1P2/4K3 w - - 0 1", "e3", "d2"},
+        {"the pinned pawn along its pin line", "4k3/8/8/8/7b/8/3P1P2/4K3 w - - 0 1", "g3", "f2"},
+        {"a pawn pinned on its king's file", "4r1k1/8/8/8/8/8/4P3/4K3 w - - 0 1", "d3", "none"},
+        {"the 2nd rank", "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", "e2", "none"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        const int f = FileOf(Sq(c.target)), r = RankOf(Sq(c.target));
+        const uint8_t expected = std::string(c.pawn) == "both" ? 64 : std::string(c.pawn) == "none" ? 255 : Sq(c.pawn);
+        EXPECT_EQ(expected, FindWhitePawnCapturingOn(p, f, r));
+        EXPECT_EQ(expected != 255, p.CanWhitePawnCaptureOn(f, r));
+    }
+    const TChessboard bishops = PositionFromFen("4k3/8/8/8/1b1p4/8/3B4/1B2K3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteBishopMoveTo(bishops, 2, 2));  // c3 along the d2 bishop's pin line
+    EXPECT_FALSE(CanWhiteBishopMoveTo(bishops, 4, 2)); // e3 only off it
+    EXPECT_FALSE(CanWhiteBishopMoveTo(bishops, 4, 4)); // e5 behind the d4 pawn
+    EXPECT_TRUE(CanWhiteBishopMoveTo(bishops, 2, 1));  // c2 from b1
+    EXPECT_FALSE(CanWhiteBishopMoveTo(PositionFromFen("4k3/8/8/8/8/8/8/1N2K3 w - - 0 1"), 2, 2));
+}
+
+TEST(PawnCaptureTests, PinsMovablePawnsAndOpenFiles)
+{
+    const TChessboard queen = PositionFromFen("4k3/8/8/8/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_TRUE(IsPinnedToBlackKingAt(queen, Sq("e7")));  // empty, next to the king, the queen behind
+    EXPECT_TRUE(IsPinnedToBlackKingAt(queen, Sq("e4")));
+    EXPECT_FALSE(IsPinnedToBlackKingAt(queen, Sq("d7"))); // nothing behind on the diagonal
+    EXPECT_FALSE(IsPinnedToBlackKingAt(queen, Sq("e8")));
+    const TChessboard blocked = PositionFromFen("4k3/4p3/8/8/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_TRUE(IsPinnedToBlackKingAt(blocked, Sq("e7")));
+    EXPECT_FALSE(IsPinnedToBlackKingAt(blocked, Sq("e5"))); // e7 stands between
+
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int movable;
+    };
+    const TCase pawns[] = {
+        {"a blocked pawn", "4k3/8/8/8/3p4/3P4/8/4K3 w - - 0 1", 0},
+        {"a blocked pawn that can capture", "4k3/8/8/8/3pn3/3P4/8/4K3 w - - 0 1", 1},
+        {"a pawn pinned on a diagonal", "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1", 0},
+        {"two free pawns", "4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", 2},
+    };
+    for (const TCase& c : pawns) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.movable, CountMovableWhitePawns(PositionFromFen(c.fen)));
+    }
+
+    const TChessboard open = PositionFromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(IsFileBelowEmptyAndUnguarded(open, Sq("h4")));
+    EXPECT_TRUE(IsFileBelowEmptyAndUnguarded(open, Sq("b1"))); // the 1st rank
+    EXPECT_FALSE(IsFileBelowEmptyAndUnguarded(open, Sq("b3"))); // the White king covers b2 and b1
+    EXPECT_FALSE(IsFileBelowEmptyAndUnguarded(PositionFromFen("4k3/8/8/8/8/8/7p/K7 w - - 0 1"), Sq("h4")));
+}
+
+TEST(WhitePieceCaptureTests, AfterAWhiteMovePlayedInPlace)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove move;
+        const char* square;
+        bool capturable;
+    };
+    const TCase cases[] = {
+        {"the castled rook on f1", "5rk1/8/8/8/8/8/8/4K2R w K - 0 1", M("e1", "g1"), "f1", true},
+        {"the castled rook out of reach", "6k1/8/8/8/8/8/8/4K2R w K - 0 1", M("e1", "g1"), "f1", false},
+        {"the pawn taken en passant no longer blocks", "4k3/8/8/3pP3/8/8/7K/3r4 w - d6 0 1", M("e5", "d6"), "d6",
+         true},
+        {"a quiet move leaves the rook its capture", "4k3/8/8/8/8/6Nr/8/R3K3 w - - 0 1", M("a1", "a2"), "g3", true},
+        {"a check leaves only the king", "4k3/8/8/8/8/6Nr/8/R3K3 w - - 0 1", M("a1", "a8"), "g3", false},
+        {"the checker itself, by another piece", "4k3/8/8/8/4b3/8/8/R3K3 w - - 0 1", M("a1", "a8"), "a8", true},
+        {"a checker next to the king", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", M("d1", "d8"), "d8", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.capturable, CanBlackCaptureAfterWhiteMove(p, Sq(c.square), c.move));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(WhitePieceCaptureTests, MovedPieceSafeNearTheKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool safe;
+    };
+    const TCase cases[] = {
+        {"two squares from the king, untouchable", "7k/8/5Q2/8/8/8/8/K7 b - - 0 1", "d4", "f6", true},
+        {"taken by a rook", "5r1k/8/5Q2/8/8/8/8/K7 b - - 0 1", "d4", "f6", false},
+        {"four files away", "7k/8/3Q4/8/8/8/8/K7 b - - 0 1", "d4", "d6", false},
+        {"after a pass", "7k/8/5Q2/8/8/8/8/K7 b - - 0 1", "f6", "f6", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        p.m_lastMove = M(c.from, c.to);
+        EXPECT_EQ(c.safe, IsMovedWhitePieceSafeNearBlackKing(p));
+    }
+}
+
+TEST(CheckAvailability, UncapturableSafeAndDangerousChecks)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool uncapturable;
+        bool safe;
+    };
+    const TCase white[] = {
+        {"a king step uncovers the rook", "4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", true, true},
+        {"the only king steps stay on the line", "4k3/8/8/8/3PKP2/3PPP2/8/4R3 w - - 0 1", false, false},
+        {"a protected double step taken en passant", "8/8/8/3k4/5p2/6N1/4P3/K7 w - - 0 1", false, false},
+        {"the same double step without the Black pawn", "8/8/8/3k4/8/6N1/4P3/K7 w - - 0 1", true, false},
+        {"asked with Black to move, after its pass", "4k3/8/8/8/8/8/8/K6R b - - 0 1", true, true},
+        {"asked with Black to move and in check", "4k3/8/8/8/8/8/8/K3R3 b - - 0 1", false, false},
+    };
+    for (const TCase& c : white) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.uncapturable, HasWhiteUncapturableCheck(p));
+        EXPECT_EQ(c.safe, HasWhiteSafeCheck(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+
+    struct TBlackCase {
+        const char* name;
+        const char* fen;
+        int count;
+    };
+    const TBlackCase black[] = {
+        {"two checks by a far rook", "r6k/8/8/8/8/8/8/4K3 b - - 0 1", 2},
+        {"one of them taken by a knight", "r6k/8/8/8/8/8/2N5/4K3 b - - 0 1", 1},
+        {"White to move and in check", "r6k/8/8/8/8/8/8/r3K3 w - - 0 1", 1},
+        {"White to move: after White's pass", "r6k/8/8/8/8/8/2N5/4K3 w - - 0 1", 1},
+        {"an unprotected checker next to the king", "7k/8/8/8/8/7p/8/6K1 b - - 0 1", 0},
+        {"a checker the rook takes", "k7/8/8/8/8/7p/8/6KR b - - 0 1", 0},
+        {"a protected checker next to the king, and a far one", "k7/7r/8/8/8/7p/8/6K1 b - - 0 1", 2},
+    };
+    for (const TBlackCase& c : black) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.count, CountBlackDangerousChecks(p));
+        EXPECT_EQ(c.count != 0, CanBlackGiveDangerousCheck(p));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+// Ra8+ Kf7 Ra1 Kg8: the check Ra8+ would bring back the board after the first check, so it no longer counts with
+// White to move, while the plain test and the test with Black to move still see it.
+TEST(CheckAvailability, RepeatedCheckDoesNotCount)
+{
+    TChessboard line[6];
+    line[0] = PositionFromFen("6k1/6pp/8/8/8/8/8/R1K5 w - - 0 1");
+    line[0].m_wPliesLeft = 9;
+    const TMove moves[4] = {M("a1", "a8"), M("g8", "f7"), M("a8", "a1"), M("f7", "g8")};
+    for (int i = 0; i < 4; ++i) {
+        line[i + 1] = line[i];
+        line[i + 1].m_pParent = &line[i];
+        TMove m = moves[i];
+        ASSERT_NE(0, i % 2 == 0 ? line[i + 1].MakeWhiteMove(&m) : line[i + 1].MakeBlackMove(&m, false));
+    }
+    TChessboard& p = line[4];
+    const TChessboard before = p;
+    EXPECT_TRUE(HasWhiteUncapturableCheck(p));
+    EXPECT_FALSE(HasWhiteUncapturableCheckAnySide(p));
+    EXPECT_UNCHANGED(p, before);
+    // Two plies earlier the same check repeats nothing yet.
+    EXPECT_TRUE(HasWhiteUncapturableCheckAnySide(line[2]));
+    // Black to move: the answer after Black's pass, repetitions included.
+    EXPECT_TRUE(HasWhiteUncapturableCheckAnySide(line[3]));
+}
+
 } // namespace
