@@ -57,44 +57,12 @@ inline bool IsKingNextTo(int8_t kingFile, int8_t kingRank, int file, int rank)
     return std::abs(static_cast<uint8_t>(kingFile) - file) <= 1 && std::abs(static_cast<uint8_t>(kingRank) - rank) <= 1;
 }
 
-// The line part of the attack tests, from square masks read off the board: a line piece of the colour (WHITE or
-// BLACK) on a diagonal (bishop or queen) or a straight line (rook or queen) of square `s`, with every square
-// between empty; the square `emptied` (or -1) counts as empty and holds no attacker.
-inline bool IsReachedByLinePiece(const uint8_t* board, int s, uint8_t colour, bool diagonals, bool straights,
-                                 int emptied)
-{
-    uint64_t empty = 0, coloured = 0, bishopBit = 0, rookBit = 0;
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
-        const int shift = 16 * i;
-        auto top = [shift](__m128i bytes) {
-            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(bytes))) << shift;
-        };
-        empty |= top(_mm_cmpeq_epi8(v, zero));
-        coloured |= top(colour == BLACK ? v : _mm_add_epi8(v, v)); // the colour bit brought to the top
-        bishopBit |= top(_mm_slli_epi16(v, 5));
-        rookBit |= top(_mm_slli_epi16(v, 4));
-    }
-    uint64_t occupied = ~empty;
-    if (emptied >= 0) {
-        occupied &= ~SquareBit(emptied);
-        coloured &= ~SquareBit(emptied);
-    }
-    uint64_t sliders = 0;
-    if (diagonals)
-        sliders |= SquareMasks.m_qwDiagonals[s] & coloured & bishopBit;
-    if (straights)
-        sliders |= SquareMasks.m_qwStraights[s] & coloured & rookBit;
-    return TBoardMasks::IsReachedBySlider(s, sliders, occupied);
-}
-
-// The knight and line part of White's attack test from the board bytes: a White knight a jump away, or a White
-// line piece seeing square `s` along a free line, each kind looked for only where its flag says White has one; the
-// square `emptied` (or -1) counts as empty and holds no attacker. The pawns are tested by the caller. Each square
-// set is read off the four 16-byte rows only when the test needs it.
-inline bool IsReachedByWhiteStepOrLinePiece(const uint8_t* board, int s, int emptied, bool knights, bool diagonals,
-                                            bool straights)
+// The knight and line part of an attack test from the board bytes: a knight of the colour (WHITE or BLACK) a jump
+// away, or a line piece of the colour seeing square `s` along a free line, each kind looked for only where its flag
+// says the side has one; the square `emptied` (or -1) counts as empty and holds no attacker. Kings and pawns are
+// tested by the caller. Each square set is read off the four 16-byte rows only when the test needs it.
+inline bool IsReachedByStepOrLinePiece(const uint8_t* board, int s, int emptied, uint8_t colour, bool knights,
+                                       bool diagonals, bool straights)
 {
     const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(board)),
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16)),
@@ -110,13 +78,13 @@ inline bool IsReachedByWhiteStepOrLinePiece(const uint8_t* board, int s, int emp
         };
         return (row(0) | row(1) << 16 | row(2) << 32 | row(3) << 48) & keep;
     };
-    if (knights && (SquareMasks.m_qwKnight[s] & squares(0xFF, WN)) != 0)
+    if (knights && (SquareMasks.m_qwKnight[s] & squares(0xFF, static_cast<uint8_t>(colour | KIND_KNIGHT))) != 0)
         return true;
     uint64_t sliders = 0;
     if (diagonals)
-        sliders |= SquareMasks.m_qwDiagonals[s] & squares(BLACK | WHITE | KIND_BISHOP, WHITE | KIND_BISHOP);
+        sliders |= SquareMasks.m_qwDiagonals[s] & squares(BLACK | WHITE | KIND_BISHOP, colour | KIND_BISHOP);
     if (straights)
-        sliders |= SquareMasks.m_qwStraights[s] & squares(BLACK | WHITE | KIND_ROOK, WHITE | KIND_ROOK);
+        sliders |= SquareMasks.m_qwStraights[s] & squares(BLACK | WHITE | KIND_ROOK, colour | KIND_ROOK);
     if (sliders == 0)
         return false;
     const uint64_t occupied = ~squares(0xFF, EMPTY) & keep;
@@ -140,9 +108,9 @@ bool WhiteAttacks(const TChessboard& p, int f, int r, int emptied)
     }
     if (!UseLists || p.m_bPieceSquaresValid != 1) {
         const uint8_t* count = p.m_byPieceCount;
-        return IsReachedByWhiteStepOrLinePiece(board, s, emptied, count[PC_WHITE_KNIGHTS] != 0,
-                                               count[PC_WHITE_BISHOPS] + count[PC_WHITE_QUEENS] != 0,
-                                               count[PC_WHITE_ROOKS] + count[PC_WHITE_QUEENS] != 0);
+        return IsReachedByStepOrLinePiece(board, s, emptied, WHITE, count[PC_WHITE_KNIGHTS] != 0,
+                                          count[PC_WHITE_BISHOPS] + count[PC_WHITE_QUEENS] != 0,
+                                          count[PC_WHITE_ROOKS] + count[PC_WHITE_QUEENS] != 0);
     }
     if (p.m_byPieceCount[PC_WHITE_KNIGHTS] != 0) {
         int row = KnightJumps.m_byRow[s];
@@ -183,15 +151,10 @@ bool BlackAttacks(const TChessboard& p, int f, int r, int emptied)
         if (f < 7 && (at(s + 9) & 0x82) == 0x82)
             return true;
     }
-    if (p.m_byPieceCount[PC_BLACK_KNIGHTS] != 0) {
-        int row = KnightJumps.m_byRow[s];
-        for (int i = 0; i < KnightJumps.m_byCount[row]; ++i)
-            if (at(s + KnightJumps.m_chOffsets[row][i]) == BN)
-                return true;
-    }
-    const bool diagonals = p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0;
-    const bool straights = p.m_byPieceCount[PC_BLACK_ROOKS] + p.m_byPieceCount[PC_BLACK_QUEENS] != 0;
-    return (diagonals || straights) && IsReachedByLinePiece(board, s, BLACK, diagonals, straights, emptied);
+    const uint8_t* count = p.m_byPieceCount;
+    return IsReachedByStepOrLinePiece(board, s, emptied, BLACK, count[PC_BLACK_KNIGHTS] != 0,
+                                      count[PC_BLACK_BISHOPS] + count[PC_BLACK_QUEENS] != 0,
+                                      count[PC_BLACK_ROOKS] + count[PC_BLACK_QUEENS] != 0);
 }
 
 } // namespace
