@@ -13,6 +13,16 @@ namespace {
 template <bool WhiteKing, bool UseCounters>
 bool IsPinnedImpl(const TChessboard& p, int file, int rank);
 
+// The enemy of the king has a piece that moves along such a line (a bishop or queen for a diagonal, a rook or
+// queen for a straight line), by the piece counters.
+template <bool WhiteKing>
+bool EnemyHasLinePiece(const TChessboard& p, bool diagonal)
+{
+    constexpr int side = WhiteKing ? 1 : 0; // the enemy's counters
+    const int lineKind = diagonal ? p.m_byPieceCount[PC_WHITE_BISHOPS + side] : p.m_byPieceCount[PC_WHITE_ROOKS + side];
+    return lineKind + p.m_byPieceCount[PC_WHITE_QUEENS + side] != 0;
+}
+
 // The same test along the ray tables when the king and the square are both on the board.
 template <bool WhiteKing, bool UseCounters>
 bool IsPinnedOnBoard(const TChessboard& p, int square, int king)
@@ -25,12 +35,8 @@ bool IsPinnedOnBoard(const TChessboard& p, int square, int king)
     const bool diagonal = !ray_tables::IsStraightDirection(toKing);
     constexpr uint8_t enemy = WhiteKing ? BLACK : WHITE;
     const uint8_t mask = enemy | (diagonal ? KIND_BISHOP : KIND_ROOK);
-    if constexpr (UseCounters) {
-        constexpr int side = WhiteKing ? 1 : 0; // the enemy's counters
-        int lineKind = diagonal ? p.m_byPieceCount[PC_WHITE_BISHOPS + side] : p.m_byPieceCount[PC_WHITE_ROOKS + side];
-        if (lineKind + p.m_byPieceCount[PC_WHITE_QUEENS + side] == 0)
-            return false;
-    }
+    if (UseCounters && !EnemyHasLinePiece<WhiteKing>(p, diagonal))
+        return false;
     const int beyond = ray_tables::FirstOccupied(p.m_board, square, ray_tables::OppositeDirection(toKing));
     return beyond >= 0 && (p.m_board[beyond] & mask) == mask;
 }
@@ -50,12 +56,8 @@ bool IsPinnedImpl(const TChessboard& p, int file, int rank)
     const bool diagonal = AreDiagonal(kf, kr, file, rank);
     constexpr uint8_t enemy = WhiteKing ? BLACK : WHITE;
     const uint8_t mask = enemy | (diagonal ? KIND_BISHOP : KIND_ROOK);
-    if constexpr (UseCounters) {
-        constexpr int side = WhiteKing ? 1 : 0; // the enemy's counters
-        int lineKind = diagonal ? p.m_byPieceCount[PC_WHITE_BISHOPS + side] : p.m_byPieceCount[PC_WHITE_ROOKS + side];
-        if (lineKind + p.m_byPieceCount[PC_WHITE_QUEENS + side] == 0)
-            return false;
-    }
+    if (UseCounters && !EnemyHasLinePiece<WhiteKing>(p, diagonal))
+        return false;
     int beyond = FirstPieceOnRay(p.m_board, file, rank, Sign(file - kf), Sign(rank - kr));
     return beyond >= 0 && (p.m_board[beyond] & mask) == mask;
 }
