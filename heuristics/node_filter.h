@@ -1,0 +1,147 @@
+// The node candidate filter: at a White node of the search, after White's candidates are generated and before they
+// are tried, it may mark the position for the endgame data, prepares the node (key figure, indications, material
+// summaries, the queen-ending class), chooses between trying every candidate against Black's replies (the trial
+// pass) and scoring them from features of the position (the static pass), reorders the list in place and returns
+// how many candidates, from the front, the caller is to try.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+// The filter's per-call state: set by one stage and read by the later ones. It lives on the caller's stack for one
+// call and is never shared.
+struct TNodeFilterState {
+    // Endgame data.
+    uint8_t m_bTablebaseScored = 0;
+    uint8_t m_byTablebaseScores[256];
+    // Per-node set-up.
+    int8_t m_chKeyFigureSquare = -1;
+    uint8_t m_byKeyFigurePiece = 0;
+    uint8_t m_bKeyFigureAttacked = 0;
+    uint8_t m_bRepetitionTest = 0;
+    int16_t m_shMoveNumber = 1;
+    uint8_t m_bIndicationsUsable = 0;
+    uint8_t m_byIndicationShift = 0;
+    uint8_t m_bIndicationApplied = 0;
+    int8_t m_chMarchStep = -1;
+    uint8_t m_bKingMarchMode = 0;
+    uint8_t m_byMarchMoveFrom = 0;
+    uint8_t m_byMarchMoveTo = 0;
+    uint8_t m_byWhiteQueens = 0;
+    uint8_t m_byWhiteOfficers = 0;
+    uint8_t m_byBlackOfficers = 0;
+    uint8_t m_bFigureUnblockActivated = 0;
+    int8_t m_chQueenEndingClass = 0;
+    // Start of the choice of pass.
+    int8_t m_chMutualBlockade = -1; // -1 until computed
+    uint8_t m_byBlackPawnsOnlyRating = 0;
+    uint8_t m_bPawnsOnlyUnclear = 0;
+    uint8_t m_bRookVersusSplitPawns = 0;
+    uint8_t m_bQueenFileBishop = 0;
+};
+
+// One candidate's trial against Black's replies: the caller clears it and fills the move and its node facts; the
+// trial fills the rest.
+struct TCandidateTrial {
+    TMove m_move{};
+    uint8_t m_bSafeCheck = 0;
+    uint8_t m_byPromotionPawnSquare = 255;
+    int16_t m_shZoneScore = 0;
+    int16_t m_shZoneMinimum = 0x7FFF;
+    int16_t m_shZoneMinimumAfterCapture = 0x7FFF;
+    // Results.
+    TChessboard* m_pChild = nullptr; // the node after the move, in the next slot of the stack
+    uint8_t m_bCheck = 0;
+    uint8_t m_bMate = 0;            // check and no legal reply
+    uint8_t m_bRepetition = 0;
+    uint8_t m_bKingPair = 0;
+    uint8_t m_byReplies = 0;        // legal Black replies examined
+    TMove m_lastReply{};
+    uint8_t m_byFollowUpMoves = 0;  // follow-up moves the trial collected
+};
+
+// The verdicts of a trial: illegal, no legal Black reply (mate or stalemate), a repetition; otherwise the number of
+// replies still to be answered.
+constexpr uint16_t TRIAL_ILLEGAL = 0xFFFF;
+constexpr uint16_t TRIAL_REPETITION = 127;
+
+// Where the precalculated data of a position's material is held.
+enum class TPrecalculatedData : uint8_t { None, InMemory, OnDisk };
+
+// A tablebase answer reduced to what the filter reads: moves with their mate key (positive: White mates in that
+// many plies; 0x7FFF a win of unknown distance; 0 a draw; others losses or unknown) and their score byte.
+struct TTablebaseMove {
+    TMove m_move;
+    int16_t m_shMateKey;
+    uint8_t m_byScore;
+};
+struct TTablebaseAnswer {
+    int m_nCount = 0; // negative: malformed
+    TTablebaseMove m_moves[256];
+};
+
+// The services the filter asks of layers that it does not reach yet: the candidate trial, the precalculated
+// endgame data and the online tablebase. Each pointer may be replaced (tests hand in their own); the defaults are
+// the forms the filter uses until those services exist.
+struct TNodeFilterServices {
+    // Plays the record's move on the next slot of the node's stack and walks Black's replies; the verdict.
+    uint16_t (*pfnTryCandidateMove)(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                                    bool inCheckWithoutAnswer);
+    // The precalculated data of the position's material.
+    TPrecalculatedData (*pfnFindPrecalculatedData)(const TChessboard& position);
+    // The online tablebase's stored answer for the position: false when there is none.
+    bool (*pfnFindTablebaseAnswer)(const TChessboard& position, TTablebaseAnswer& answer);
+};
+const TNodeFilterServices& NodeFilterServices();
+void SetNodeFilterServices(const TNodeFilterServices& services);
+
+// Not yet complete: the candidate trial of the node-filter helpers. It plays the move and counts Black's legal
+// replies; no reply is answered by a short search yet, so every legal reply counts as one still to be answered.
+uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                                      bool inCheckWithoutAnswer);
+
+// The filter. position: the node (White to move, with its thread's search context); moves: count candidates,
+// reordered in place with a score in each fourth byte. *settled: 0, or the number of moves proven to mate by the
+// tablebase, which then stand first. *markedCount: the candidates given the decisive mark. shallowCall: 1 when a
+// node search calls below its usual depth. retryRequest (may be null): set to 1 when the set-up switched on
+// SH_DONTLETFIGUREUNBLOCK for the node and kept it. Result: the number of candidates to try.
+int FilterWhiteCandidates(TChessboard* position, int count, TMove* moves, int* settled, uint8_t* markedCount,
+                          uint8_t shallowCall, uint8_t* retryRequest);
+
+// Filter calls active on this thread (the FindForcedMate searches hand nodes to other threads only at 0), and the
+// trial byte (1 once a trial pass began, 0 once a static pass began).
+uint8_t GetFilterNestingDepth();
+uint8_t GetFilterTrialByte();
+
+// ---- The stages, in the order the filter runs them ----------------------------------------------------------
+// After White has just promoted to its only officer and Black cannot take it, switches SH_SAVEQUEEN/ROOK on.
+void ApplyQueenRescueSwitch(TChessboard& position);
+// Marks the position for the precalculated data (0x800 of the setup flags) or asks the tablebase. True when the
+// tablebase settled the node: *settled holds the number of mating moves, *count the list's new length.
+bool RunEndgameDataStage(TChessboard& position, TNodeFilterState& state, int& count, TMove* moves, int* settled);
+// Right after a capture with few pieces left: sets 0x2 of the setup flags when White cannot force a promotion.
+void MarkForcedPromotion(TChessboard& position);
+// Fills the set-up fields of the state (key figure, repetition, move number, indications, king march, material
+// summaries, dynamic figure-unblock, queen-ending class).
+void SetUpFilterNode(TChessboard& position, TNodeFilterState& state, uint8_t* retryRequest);
+
+enum class TFilterPass : uint8_t { Trial, Static };
+// The ratings that the choice of pass reads, then the choice itself.
+void PrepareChoiceOfPass(TChessboard& position, TNodeFilterState& state);
+TFilterPass ChooseFilterPass(TChessboard& position, TNodeFilterState& state, uint8_t shallowCall);
+
+// The pawn on the 7th rank that can promote at once without Black taking the new piece (the first from a7 to h7),
+// or 255.
+uint8_t FindPromotionPawnSquare(TChessboard& position);
+
+// The cut of SH_SKIPWORSTWHITEMOVES applied to a kept count.
+int CutWorstWhiteMoves(const TChessboard& position, int kept);
+
+// The two passes (node_filter_passes.cpp) and the trial byte they set. The trial pass may hand the node over to
+// the static pass (handOver set, result to be ignored).
+int RunTrialPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves, uint8_t* markedCount,
+                 bool& handOver);
+int RunStaticPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves);
+void SetFilterTrialByte(uint8_t value);

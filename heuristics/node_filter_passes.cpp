@@ -1,0 +1,346 @@
+// The node candidate filter's two passes: the trial pass (every candidate tried against Black's replies, scored by
+// the verdict, sorted and cut) with its promotion pre-check, and the static pass.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+
+namespace {
+
+using board_lines::AreAligned;
+using board_lines::KingDistance;
+using board_lines::Sign;
+
+constexpr uint8_t SCORE_DISCARDED = 255;
+constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
+constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
+constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
+
+uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
+void SetScore(TMove& m, int score) { m.extra = static_cast<int8_t>(static_cast<uint8_t>(score)); }
+
+TChessboard& CopyIntoChildSlot(TChessboard& p)
+{
+    TChessboard* child = ChildSlot(p);
+    *child = p;
+    child->m_pParent = &p;
+    return *child;
+}
+
+// Can Black take on the square (White to move)? Not in check: the king next to it while White leaves it alone, or
+// another Black piece legally; in check: only the king, the square unattacked once the king has left its own.
+bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const bool kingNext = KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r) == 1;
+    if (p.m_chBlackKingChecker >= 0)
+        return kingNext && !p.IsAttackedByWhiteWithSquareEmptied(f, r, p.BlackKingSquare());
+    if (kingNext && !p.IsSquareAttackedByWhite(f, r))
+        return true;
+    uint8_t entry;
+    return p.FindLegalBlackAttacker(f, r, &entry);
+}
+
+// The pawn's move to the target does not uncover the White king: the pawn shares no line with the king, the move
+// keeps to that line, or nothing pins it.
+bool IsPawnMovePinFree(const TChessboard& p, uint8_t pawn, uint8_t target)
+{
+    const int pf = FileOf(pawn), pr = RankOf(pawn), kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
+    if (!AreAligned(pf, pr, kf, kr))
+        return true;
+    const int tf = FileOf(target), tr = RankOf(target);
+    if ((pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
+        return true; // along the line through the king
+    return !p.IsPinnedToWhiteKing(pf, pr);
+}
+
+void LiftWhitePawn(TChessboard& q, uint8_t square)
+{
+    q.m_board[square] = EMPTY;
+    --q.m_byPieceCount[PC_WHITE_PAWNS];
+}
+
+// A capture by the pawn onto the square diagonally in front (Black piece there): Black cannot take on it, or a
+// second White pawn retakes and Black has fewer than two attackers with both pawns lifted.
+bool CanPawnCaptureAndKeep(const TChessboard& p, const TChessboard& lifted, uint8_t pawn, int file)
+{
+    const uint8_t target = Square(file, 7);
+    if ((p.m_board[target] & BLACK) == 0 || (p.m_board[target] & KIND_MASK) == KIND_KING)
+        return false;
+    if (!CanBlackTakeOn(lifted, target))
+        return IsPawnMovePinFree(p, pawn, target);
+    if (!lifted.CanWhitePawnCaptureOn(file, 7))
+        return false;
+    const int second = file + (file - FileOf(pawn));
+    if (second < 0 || second > 7 || lifted.m_board[Square(second, 6)] != WP)
+        return false;
+    TChessboard both = lifted;
+    LiftWhitePawn(both, Square(second, 6));
+    uint8_t attackers[40];
+    // The capture must not uncover the White king, whatever retakes.
+    return both.CollectLegalBlackAttackersWithKingXRay(file, 7, attackers) < 2 && IsPawnMovePinFree(p, pawn, target);
+}
+
+// The longest run of equal scores among the first `count` candidates.
+int LongestEqualScoreRun(const TMove* moves, int count)
+{
+    int best = 0;
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && ScoreOf(moves[j]) == ScoreOf(moves[i]))
+            ++j;
+        best = std::max(best, j - i);
+        i = j;
+    }
+    return best;
+}
+
+bool DoesMoveGiveCheck(TChessboard& p, TMove move)
+{
+    TChessboard& child = CopyIntoChildSlot(p);
+    return child.MakeWhiteMove(&move) != 0 && child.m_chBlackKingChecker >= 0;
+}
+
+// The key-figure line test: true when the candidate may go on to its trial.
+bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, const TMove& move)
+{
+    if (state.m_chKeyFigureSquare < 0 || move.from != static_cast<uint8_t>(state.m_chKeyFigureSquare))
+        return true;
+    const int kf = FileOf(move.from), kr = RankOf(move.from);
+    const int df = p.m_byBlackKingFile - kf, dr = p.m_byBlackKingRank - kr;
+    const bool straight = p.m_pSearchContext != nullptr && p.m_pSearchContext->m_state.m_bKeyFigureStraightLine != 0;
+    if (straight ? (df != 0 && dr != 0) : std::abs(df) != std::abs(dr))
+        return true;
+    const int sf = Sign(df), sr = Sign(dr);
+    const int mf = Sign(FileOf(move.to) - kf), mr = Sign(RankOf(move.to) - kr);
+    if ((sf != 0 || mf == 0) && (sr != 0 || mr == 0) && mr * sf == sr * mf)
+        return true;
+    if (HasTwoWhiteLinePiecesOnRay(p, -sf, -sr))
+        return true;
+    // Not yet complete: a sort indication may rescue the move; the indications are not matched here yet.
+    return false;
+}
+
+int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
+
+} // namespace
+
+uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
+{
+    TChessboard& child = CopyIntoChildSlot(node);
+    TMove move = trial.m_move;
+    if (child.MakeWhiteMove(&move) == 0)
+        return TRIAL_ILLEGAL;
+    trial.m_pChild = &child;
+    trial.m_bCheck = child.m_chBlackKingChecker >= 0 ? 1 : 0;
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+    int n = child.m_chBlackKingChecker >= 0 ? child.GenerateBlackEvasions(replies) : child.GenerateAllMovesOf(false, replies);
+    if (child.m_chBlackKingChecker < 0 && (child.m_byRestrictionMode & 3) != 0)
+        replies[n++] = MakeMove(child.BlackKingSquare(), child.BlackKingSquare(), 0);
+    int legal = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& grandchild = CopyIntoChildSlot(child);
+        TMove reply = replies[i];
+        if (grandchild.MakeBlackMove(&reply, false) != 0) {
+            ++legal;
+            trial.m_lastReply = replies[i];
+        }
+    }
+    trial.m_byReplies = static_cast<uint8_t>(std::min(legal, 255));
+    trial.m_bMate = trial.m_bCheck && legal == 0 ? 1 : 0;
+    return static_cast<uint16_t>(std::min(legal, static_cast<int>(TRIAL_REPETITION) - 1));
+}
+
+// ---- Promotion pre-check ---------------------------------------------------------------------------------------
+uint8_t FindPromotionPawnSquare(TChessboard& p)
+{
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t pawn = Square(f, 6);
+        if (p.m_board[pawn] != WP)
+            continue;
+        TChessboard lifted = p;
+        LiftWhitePawn(lifted, pawn);
+        if (p.m_chWhiteKingChecker >= 0) {
+            const int checker = p.m_chWhiteKingChecker;
+            if (checker >= 64 || RankOf(static_cast<uint8_t>(checker)) != 7
+                || std::abs(FileOf(static_cast<uint8_t>(checker)) - f) != 1)
+                continue;
+            if (!CanBlackTakeOn(lifted, static_cast<uint8_t>(checker))
+                && IsPawnMovePinFree(p, pawn, static_cast<uint8_t>(checker)))
+                return pawn;
+            continue;
+        }
+        const uint8_t front = Square(f, 7);
+        if (p.m_board[front] == EMPTY && !CanBlackTakeOn(lifted, front) && IsPawnMovePinFree(p, pawn, front))
+            return pawn;
+        if (f > 0 && CanPawnCaptureAndKeep(p, lifted, pawn, f - 1))
+            return pawn;
+        if (f < 7 && CanPawnCaptureAndKeep(p, lifted, pawn, f + 1))
+            return pawn;
+    }
+    return 255;
+}
+
+// ---- Trial pass ------------------------------------------------------------------------------------------------
+int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* moves, uint8_t* markedCount,
+                 bool& handOver)
+{
+    handOver = false;
+    SetFilterTrialByte(1);
+    const bool atRoot = p.m_wPliesLeft == p.m_wPliesAtRoot;
+    const bool whiteInCheck = p.m_chWhiteKingChecker >= 0;
+    TSquareList pinned{};
+    ListPinnedWhiteOfficers(p, pinned);
+    const uint8_t promotionPawn = FindPromotionPawnSquare(p);
+    TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
+    if (context != nullptr) {
+        context->m_wHandedOverCount = static_cast<uint16_t>(count);
+        context->m_pHandedOverMoves = moves;
+    }
+    // White in check: some candidate answers the check.
+    bool checkAnswered = false;
+    if (whiteInCheck)
+        for (int i = 0; i < count && !checkAnswered; ++i) {
+            TMove move = moves[i];
+            if (move.from != move.to && p.m_board[move.from] != EMPTY) {
+                TChessboard& child = CopyIntoChildSlot(p);
+                checkAnswered = child.MakeWhiteMove(&move) != 0;
+            }
+        }
+    // Not yet complete: the shallow-trial flag and the other per-node values that only the score adjustments read
+    // wait for those adjustments; the trial runs in its full form.
+    const bool shallow = false;
+    const TNodeFilterServices& services = NodeFilterServices();
+    int discarded = 0;
+    bool mateMarked = false;
+    TMove mateMove{};
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        move.kind = static_cast<uint8_t>(move.kind & ~MOVE_MARK_NODE_FILTER);
+        if (!PassesKeyFigureLineTest(p, state, move)) {
+            if (atRoot) {
+                SetScore(move, SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT);
+            } else {
+                SetScore(move, SCORE_DISCARDED);
+                ++discarded;
+            }
+            continue;
+        }
+        const uint8_t moving = p.m_board[move.from];
+        TCandidateTrial trial{};
+        trial.m_move = move;
+        trial.m_byPromotionPawnSquare = promotionPawn;
+        trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;
+        uint16_t v = services.pfnTryCandidateMove(p, trial, shallow, pinned.m_byCount != 0,
+                                                 whiteInCheck && !checkAnswered);
+        if (v == TRIAL_ILLEGAL) {
+            SetScore(move, SCORE_DISCARDED);
+            ++discarded;
+            continue;
+        }
+        // Not yet complete: the sort indications and the preferred-move table are not matched yet.
+        if (state.m_bRepetitionTest && trial.m_bRepetition) {
+            SetScore(move, SCORE_REPETITION_OR_STALEMATE);
+            continue;
+        }
+        if (v >= 1 && whiteInCheck && (moving & KIND_MASK) != KIND_KING
+            && move.to != static_cast<uint8_t>(p.m_chWhiteKingChecker))
+            ++v;
+        const bool restricted = (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0
+                                && ((p.m_byRestrictionMode & 3) == 1 || (p.m_byRestrictionMode & 3) == 2);
+        if (v == 0 && !trial.m_bCheck && !restricted) {
+            SetScore(move, SCORE_REPETITION_OR_STALEMATE);
+            continue;
+        }
+        // Decisive mark.
+        if (trial.m_bKingPair) {
+            move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+            if (v >= 2)
+                ++*markedCount;
+        }
+        if (v <= 1) {
+            if (trial.m_byFollowUpMoves == 0)
+                move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+            ++*markedCount;
+            if (v == 0 && trial.m_bMate) {
+                mateMarked = true;
+                mateMove = move;
+            }
+        }
+        // Not yet complete: the score adjustments by chess patterns; the adjusted score is the verdict.
+        int s = static_cast<int>(v) + state.m_byIndicationShift;
+        if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
+            s = s * ((state.m_byTablebaseScores[i] + 1) / 4);
+        // A computed score stays within 0..253, clear of the fixed codes above it.
+        SetScore(move, std::clamp(s, 0, 253));
+    }
+    // Wrap-up.
+    if (state.m_byIndicationShift != 0 && !state.m_bIndicationApplied && !state.m_bTablebaseScored)
+        for (int i = 0; i < count; ++i)
+            if (ScoreOf(moves[i]) != 0)
+                SetScore(moves[i], ScoreOf(moves[i]) - 1);
+    const int kept = count - discarded;
+    std::stable_sort(moves, moves + count,
+                     [](const TMove& a, const TMove& b) { return CompareMoveScoresUnsigned(a, b) < 0; });
+    if (kept >= 2 && ScoreOf(moves[1]) == 0 && mateMarked) {
+        for (int i = 1; i < kept && ScoreOf(moves[i]) == 0; ++i)
+            if (IsSameMove(moves[i], mateMove)) {
+                std::swap(moves[0], moves[i]);
+                break;
+            }
+    }
+    // Not yet complete: the queen-pair swap and the rescoring of a long tie run need the ray count and the
+    // rescoring trials of the node-filter helpers; the sorted order stands.
+    if (atRoot && kept >= 16) {
+        const int officers = p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS]
+                             + p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]
+                             + p.m_byPieceCount[PC_BLACK_QUEENS] + p.m_byPieceCount[PC_BLACK_ROOKS]
+                             + p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_KNIGHTS];
+        if (officers <= 3 && LongestEqualScoreRun(moves, kept) > (7 * kept) / 10 && !DoesMoveGiveCheck(p, moves[0])) {
+            handOver = true;
+            *markedCount = 0;
+            for (int i = 0; i < count; ++i)
+                moves[i].kind = static_cast<uint8_t>(moves[i].kind & ~MOVE_MARK_NODE_FILTER);
+            return 0;
+        }
+    }
+    return CutWorstWhiteMoves(p, kept);
+}
+
+// ---- Static pass -----------------------------------------------------------------------------------------------
+int RunStaticPass(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
+{
+    SetFilterTrialByte(0);
+    return RunStaticPassImpl(p, state, count, moves);
+}
+
+namespace {
+
+// Not yet complete: the static scoring by node features and score terms. Until it exists every legal candidate
+// scores 0 (with the tablebase's score less 5 when the list carries one) and keeps its place; an illegal one
+// scores 127 and goes last.
+int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        TChessboard& child = CopyIntoChildSlot(p);
+        if (child.MakeWhiteMove(&move) == 0) {
+            moves[i].extra = static_cast<int8_t>(STATIC_SCORE_ILLEGAL);
+            continue;
+        }
+        ++kept;
+        int score = 0;
+        if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
+            score = state.m_byTablebaseScores[i] - 5;
+        moves[i].extra = static_cast<int8_t>(std::clamp(score, -127, 125));
+    }
+    std::stable_sort(moves, moves + count, [](const TMove& a, const TMove& b) { return CompareMoveScores(a, b) < 0; });
+    return CutWorstWhiteMoves(p, kept);
+}
+
+} // namespace

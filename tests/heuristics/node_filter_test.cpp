@@ -1,0 +1,556 @@
+// The node candidate filter: its frame and outcome (nesting depth, settled node, the SH_SKIPWORSTWHITEMOVES cut),
+// the endgame-data gates, the set-up, the choice of pass, the trial pass with its promotion pre-check, and the
+// material-specific ending patterns it asks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+
+namespace {
+
+TMove M(const char* from, const char* to, uint8_t kind = 0) { return MakeMove(Sq(from), Sq(to), kind); }
+
+std::string Name(const TMove& m)
+{
+    return std::string{char('a' + FileOf(m.from)), char('1' + RankOf(m.from)), char('a' + FileOf(m.to)),
+                       char('1' + RankOf(m.to))};
+}
+std::vector<std::string> Names(const TMove* moves, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(Name(moves[i]));
+    return names;
+}
+uint8_t Score(const TMove& m) { return static_cast<uint8_t>(m.extra); }
+
+// Plays a move of the side to move on the position's next stack slot by the chess rules alone.
+TChessboard& Play(TChessboard& position, TMove move)
+{
+    TChessboard* child = ChildSlot(position);
+    *child = position;
+    child->m_pParent = &position;
+    const uint8_t made = position.IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
+                                                  : child->MakeBlackMoveForReplay(&move, false);
+    EXPECT_NE(0, made) << Name(move);
+    return *child;
+}
+
+// Hands the filter other services for the time of a test.
+class TServicesScope {
+public:
+    explicit TServicesScope(const TNodeFilterServices& services) : m_saved(NodeFilterServices())
+    {
+        SetNodeFilterServices(services);
+    }
+    ~TServicesScope() { SetNodeFilterServices(m_saved); }
+
+private:
+    TNodeFilterServices m_saved;
+};
+
+// A trial by table: the verdict of each candidate by name (a missing name: illegal), with the mate and check flags.
+struct TFakeVerdict {
+    uint16_t m_wVerdict;
+    bool m_bCheck = false;
+    bool m_bMate = false;
+};
+std::map<std::string, TFakeVerdict>* g_verdicts = nullptr;
+uint16_t FakeTrial(TChessboard&, TCandidateTrial& trial, bool, bool, bool)
+{
+    const auto found = g_verdicts->find(Name(trial.m_move));
+    if (found == g_verdicts->end())
+        return TRIAL_ILLEGAL;
+    trial.m_bCheck = found->second.m_bCheck;
+    trial.m_bMate = found->second.m_bMate;
+    return found->second.m_wVerdict;
+}
+
+struct TFilterRun {
+    int m_nResult;
+    int m_nSettled;
+    uint8_t m_byMarked;
+    std::vector<TMove> m_moves;
+};
+TFilterRun RunFilter(TChessboard& position, std::vector<TMove> moves, uint8_t shallow = 0)
+{
+    int settled = -1;
+    uint8_t marked = 99;
+    const uint8_t depth = GetFilterNestingDepth();
+    uint8_t board[64];
+    std::memcpy(board, position.m_board, 64);
+    const int result = FilterWhiteCandidates(&position, static_cast<int>(moves.size()), moves.data(), &settled,
+                                             &marked, shallow, nullptr);
+    EXPECT_EQ(depth, GetFilterNestingDepth());
+    EXPECT_EQ(0, std::memcmp(board, position.m_board, 64));
+    return {result, settled, marked, moves};
+}
+
+// ---- Frame and outcome ---------------------------------------------------------------------------------------
+
+TEST(NodeFilter, SkipWorstCutTable)
+{
+    TChessboard position = PositionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    const std::pair<int, int> cases[] = {{0, 0}, {24, 24}, {25, 25}, {26, 25}, {30, 25}, {31, 25}, {40, 32}, {100, 80}};
+    for (const auto& [kept, expected] : cases) {
+        position.m_dwSpecialHeuristics = 0;
+        EXPECT_EQ(kept, CutWorstWhiteMoves(position, kept));
+        position.m_dwSpecialHeuristics = SH_SKIPWORSTWHITEMOVES;
+        EXPECT_EQ(expected, CutWorstWhiteMoves(position, kept)) << kept;
+    }
+}
+
+// A lone queen against the cornered king goes to the trial pass: the mate first, the one-reply move next (both
+// marked), the stalemating move at 254 but kept, the illegal king step at 255 behind the kept count.
+TEST(NodeFilter, TrialPassScoresAndOrdersCandidates)
+{
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
+    const TFilterRun run = RunFilter(*root, {M("b6", "b7"), M("d7", "c7"), M("d7", "e6"), M("d7", "d8")});
+    EXPECT_EQ(1, GetFilterTrialByte());
+    EXPECT_EQ(3, run.m_nResult);
+    EXPECT_EQ(0, run.m_nSettled);
+    EXPECT_EQ((std::vector<std::string>{"d7d8", "d7e6", "d7c7", "b6b7"}), Names(run.m_moves.data(), 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 254, 255}),
+              (std::vector<uint8_t>{Score(run.m_moves[0]), Score(run.m_moves[1]), Score(run.m_moves[2]),
+                                    Score(run.m_moves[3])}));
+    EXPECT_EQ(2, run.m_byMarked);
+    EXPECT_NE(0, run.m_moves[0].kind & MOVE_MARK_NODE_FILTER);
+    EXPECT_NE(0, run.m_moves[1].kind & MOVE_MARK_NODE_FILTER);
+    EXPECT_EQ(0, run.m_moves[2].kind & MOVE_MARK_NODE_FILTER);
+}
+
+TEST(NodeFilter, EmptyAndAllIllegalLists)
+{
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(0, RunFilter(*root, {}).m_nResult);
+    const TFilterRun run = RunFilter(*root, {M("b6", "b7"), M("b6", "a7")});
+    EXPECT_EQ(0, run.m_nResult);
+    EXPECT_EQ(255, Score(run.m_moves[0]));
+    EXPECT_EQ(255, Score(run.m_moves[1]));
+    // The static pass (SH_CAPTUREKNIGHT leans to it) scores illegal moves 127 and keeps none of them.
+    root->m_dwSpecialHeuristics = SH_CAPTUREKNIGHT;
+    EXPECT_EQ(0, RunFilter(*root, {}).m_nResult);
+    const TFilterRun statics = RunFilter(*root, {M("b6", "b7"), M("d7", "e6"), M("b6", "a7")});
+    EXPECT_EQ(0, GetFilterTrialByte());
+    EXPECT_EQ(1, statics.m_nResult);
+    EXPECT_EQ("d7e6", Name(statics.m_moves[0]));
+    EXPECT_EQ(127, Score(statics.m_moves[1]));
+}
+
+// With several candidates at score 0 the mating one goes first; a stalemating candidate scores 254 unless Black
+// plays under a square-colour restriction with SH_ONECOLORPLAYPOSSIBLE.
+TEST(NodeFilter, TrialWrapUpRules)
+{
+    std::map<std::string, TFakeVerdict> verdicts{{"d7e6", {0, true, false}},
+                                                 {"d7c6", {0, true, false}},
+                                                 {"d7d8", {0, true, true}},
+                                                 {"d7c7", {0, false, false}},
+                                                 {"d7h3", {3}}};
+    g_verdicts = &verdicts;
+    TNodeFilterServices services = NodeFilterServices();
+    services.pfnTryCandidateMove = &FakeTrial;
+    TServicesScope scope(services);
+
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
+    TFilterRun run = RunFilter(*root, {M("d7", "h3"), M("d7", "e6"), M("d7", "c6"), M("d7", "d8"), M("d7", "c7")});
+    EXPECT_EQ(5, run.m_nResult);
+    EXPECT_EQ("d7d8", Name(run.m_moves[0]));
+    EXPECT_EQ(0, Score(run.m_moves[1]));
+    EXPECT_EQ(3, Score(run.m_moves[3]));
+    EXPECT_EQ("d7c7", Name(run.m_moves[4]));
+    EXPECT_EQ(254, Score(run.m_moves[4]));
+    EXPECT_EQ(3, run.m_byMarked);
+
+    // Below the root SH_FINDFORCEDMATE keeps the node in the trial pass whatever the restriction.
+    TTestRoot deeper("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", TPlies{39, 41});
+    deeper->m_dwSpecialHeuristics = SH_FINDFORCEDMATE;
+    EXPECT_EQ(254, Score(RunFilter(*deeper, {M("d7", "c7")}).m_moves[0]));
+    deeper->m_dwSpecialHeuristics = SH_FINDFORCEDMATE | SH_ONECOLORPLAYPOSSIBLE;
+    deeper->m_byRestrictionMode = 1;
+    EXPECT_EQ(0, Score(RunFilter(*deeper, {M("d7", "c7")}).m_moves[0]));
+    EXPECT_EQ(1, GetFilterTrialByte());
+    g_verdicts = nullptr;
+}
+
+// At the root a move of the key figure off its diagonal to the Black king scores 127 and stays counted; below the
+// root it is discarded at 255.
+TEST(NodeFilter, KeyFigureLineTest)
+{
+    for (const bool atRoot : {true, false}) {
+        TTestRoot root("7k/6p1/8/8/8/2B5/8/K7 w - - 0 1", atRoot ? TPlies{41, 41} : TPlies{39, 41});
+        root->m_dwSpecialHeuristics = SH_KEYWHITEFIGURE;
+        root->m_pSearchContext->m_state.m_byKeyFigureSquare = Sq("c3");
+        root->m_pSearchContext->m_state.m_bKeyFigureStraightLine = 0;
+        const TFilterRun run = RunFilter(*root, {M("c3", "b4"), M("c3", "e5"), M("a1", "b1")});
+        EXPECT_EQ(atRoot ? 3 : 2, run.m_nResult) << atRoot;
+        EXPECT_EQ("c3b4", Name(run.m_moves[2]));
+        EXPECT_EQ(atRoot ? 127 : 255, Score(run.m_moves[2]));
+    }
+}
+
+// At the root with few officers, a trial pass whose scores barely differ hands the node to the static pass.
+TEST(NodeFilter, TrialPassHandsOverToStaticPass)
+{
+    TTestRoot root("7k/8/8/8/8/8/8/1Q2K3 w - - 0 1");
+    TMove list[TChessboard::MAX_GENERATED_MOVES];
+    const int n = root->GenerateAllMovesOf(true, list);
+    ASSERT_GE(n, 16);
+    std::map<std::string, TFakeVerdict> verdicts;
+    for (int i = 0; i < n; ++i)
+        verdicts[Name(list[i])] = {Name(list[i]) == "e1d2" ? uint16_t{4} : uint16_t{5}};
+    g_verdicts = &verdicts;
+    TNodeFilterServices services = NodeFilterServices();
+    services.pfnTryCandidateMove = &FakeTrial;
+    TServicesScope scope(services);
+
+    const TFilterRun run = RunFilter(*root, std::vector<TMove>(list, list + n));
+    EXPECT_EQ(0, GetFilterTrialByte());
+    EXPECT_EQ(n, run.m_nResult);
+    EXPECT_EQ("e1d2", Name(run.m_moves[0]));
+    EXPECT_EQ(0, Score(run.m_moves[0]));
+
+    // Below the root the trial pass keeps its order.
+    TTestRoot deeper("7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", TPlies{39, 41});
+    const TFilterRun kept = RunFilter(*deeper, std::vector<TMove>(list, list + n));
+    EXPECT_EQ(1, GetFilterTrialByte());
+    EXPECT_EQ("e1d2", Name(kept.m_moves[0]));
+    EXPECT_EQ(4, Score(kept.m_moves[0]));
+    EXPECT_EQ(5, Score(kept.m_moves[1]));
+    g_verdicts = nullptr;
+}
+
+TEST(NodeFilter, SkipWorstCutsTheStaticPass)
+{
+    TTestRoot root("6k1/8/8/8/8/3Q4/8/R3K2R w - - 0 1");
+    root->m_dwSpecialHeuristics = SH_SKIPWORSTWHITEMOVES | SH_CAPTUREKNIGHT;
+    TMove list[TChessboard::MAX_GENERATED_MOVES];
+    const int n = root->GenerateAllMovesOf(true, list);
+    ASSERT_GE(n, 40);
+    EXPECT_EQ(std::max(25, 4 * n / 5), RunFilter(*root, std::vector<TMove>(list, list + n)).m_nResult);
+}
+
+// ---- Endgame data ----------------------------------------------------------------------------------------------
+
+TTablebaseAnswer* g_answer = nullptr;
+TPrecalculatedData g_precalculated = TPrecalculatedData::None;
+int g_tablebaseAsked = 0;
+bool FakeAnswer(const TChessboard&, TTablebaseAnswer& answer)
+{
+    ++g_tablebaseAsked;
+    if (g_answer == nullptr)
+        return false;
+    answer = *g_answer;
+    return true;
+}
+TPrecalculatedData FakePrecalculated(const TChessboard&) { return g_precalculated; }
+
+class EndgameData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TNodeFilterServices services = NodeFilterServices();
+        services.pfnFindTablebaseAnswer = &FakeAnswer;
+        services.pfnFindPrecalculatedData = &FakePrecalculated;
+        m_scope = std::make_unique<TServicesScope>(services);
+        g_answer = nullptr;
+        g_precalculated = TPrecalculatedData::None;
+        g_tablebaseAsked = 0;
+    }
+    void TearDown() override
+    {
+        m_scope.reset();
+        g_answer = nullptr;
+    }
+    std::unique_ptr<TServicesScope> m_scope;
+};
+
+// A tablebase answer with a mate within the plies left settles the node: the winning moves stay, the mates first,
+// and the nesting depth is restored on the early exit.
+TEST_F(EndgameData, TablebaseMateSettlesTheNode)
+{
+    TTablebaseAnswer answer;
+    answer.m_nCount = 4;
+    answer.m_moves[0] = {M("d7", "e6"), 0x7FFF, 12};
+    answer.m_moves[1] = {M("d7", "d8"), 1, 4};
+    answer.m_moves[2] = {M("d7", "c7"), 0, 40};
+    answer.m_moves[3] = {M("h1", "h8"), 1, 4}; // names no candidate
+    g_answer = &answer;
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", TPlies{15, 15});
+    const TFilterRun run = RunFilter(*root, {M("d7", "c7"), M("d7", "e6"), M("d7", "d8")});
+    EXPECT_EQ(1, run.m_nSettled);
+    EXPECT_EQ(2, run.m_nResult);
+    EXPECT_EQ((std::vector<std::string>{"d7d8", "d7e6"}), Names(run.m_moves.data(), 2));
+}
+
+// Mates later than the plies left keep only the wins of unknown distance and settle nothing; a malformed answer
+// (negative count) and a missing one change nothing.
+TEST_F(EndgameData, AnswersThatProveNothing)
+{
+    TTablebaseAnswer answer;
+    answer.m_nCount = 2;
+    answer.m_moves[0] = {M("d7", "e6"), 0x7FFF, 12};
+    answer.m_moves[1] = {M("d7", "d8"), 41, 4};
+    g_answer = &answer;
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", TPlies{15, 15});
+    TNodeFilterState state;
+    std::vector<TMove> moves{M("d7", "c7"), M("d7", "e6"), M("d7", "d8")};
+    int count = 3, settled = 0;
+    EXPECT_FALSE(RunEndgameDataStage(*root, state, count, moves.data(), &settled));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ("d7e6", Name(moves[0]));
+    EXPECT_EQ(1, state.m_bTablebaseScored);
+    EXPECT_EQ(12, state.m_byTablebaseScores[0]);
+
+    answer.m_nCount = -1;
+    count = 3;
+    state = TNodeFilterState{};
+    EXPECT_FALSE(RunEndgameDataStage(*root, state, count, moves.data(), &settled));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(0, state.m_bTablebaseScored);
+    EXPECT_EQ(0, settled);
+}
+
+// The gates: eight men leave the flag as inherited; the precalculated data in memory or on disk sets it, none (or
+// kings alone) clears it and asks the tablebase. Below 2 x moves played + 13 plies the stage does nothing, so at the
+// root 11 and 12 plies never reach the disk rule of those depths.
+TEST_F(EndgameData, PrecalculatedDataGates)
+{
+    constexpr int16_t FLAG = 0x800;
+    struct TCase {
+        const char* fen;
+        int plies;
+        TPrecalculatedData data;
+        bool flagBefore;
+        bool flagAfter;
+        int asked;
+    };
+    const TCase cases[] = {
+        {"k7/pppp4/8/1K6/8/8/8/QQ6 w - - 0 1", 15, TPrecalculatedData::InMemory, true, true, 0},
+        {"k7/pppp4/8/1K6/8/8/8/QQ6 w - - 0 1", 15, TPrecalculatedData::InMemory, false, false, 0},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 13, TPrecalculatedData::InMemory, false, true, 0},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 13, TPrecalculatedData::OnDisk, false, true, 0},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 13, TPrecalculatedData::None, true, false, 1},
+        {"k7/8/1K6/8/8/8/8/8 w - - 0 1", 13, TPrecalculatedData::InMemory, true, false, 1},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 12, TPrecalculatedData::OnDisk, true, true, 0},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 11, TPrecalculatedData::InMemory, false, false, 0},
+        {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", 9, TPrecalculatedData::InMemory, false, false, 0},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen, TPlies{c.plies, c.plies});
+        root->m_shSetupFlags = c.flagBefore ? FLAG : 0;
+        g_precalculated = c.data;
+        g_tablebaseAsked = 0;
+        TNodeFilterState state;
+        TMove moves[1];
+        int count = 0, settled = 0;
+        RunEndgameDataStage(*root, state, count, moves, &settled);
+        EXPECT_EQ(c.flagAfter, (root->m_shSetupFlags & FLAG) != 0) << c.fen << " " << c.plies;
+        EXPECT_EQ(c.asked, g_tablebaseAsked) << c.fen << " " << c.plies;
+    }
+}
+
+// ---- Queen rescue and the forced-promotion mark ----------------------------------------------------------------
+
+TEST(NodeFilterStages, QueenRescueSwitchAfterPromotion)
+{
+    TTestRoot root("8/P7/8/8/4k3/8/8/4K3 w - - 0 1");
+    TChessboard& promoted = Play(*root, M("a7", "a8", KIND_QUEEN));
+    TChessboard& node = Play(promoted, M("e4", "d4"));
+    ApplyQueenRescueSwitch(node);
+    EXPECT_NE(0u, node.m_dwSpecialHeuristics & SH_SAVEQUEENROOK);
+
+    // A Black rook that can take the new queen keeps the switch off.
+    TTestRoot other("1r6/P7/8/8/4k3/8/8/4K3 w - - 0 1");
+    TChessboard& node3 = Play(Play(*other, M("a7", "a8", KIND_QUEEN)), M("e4", "d4"));
+    ApplyQueenRescueSwitch(node3);
+    EXPECT_EQ(0u, node3.m_dwSpecialHeuristics & SH_SAVEQUEENROOK);
+}
+
+// After a White capture with few pieces left and no White pawn, Black to move: the position is marked; after a
+// quiet move it is not.
+TEST(NodeFilterStages, ForcedPromotionMark)
+{
+    TTestRoot root("8/8/8/3k4/8/2n5/8/1B2K3 w - - 0 1");
+    TChessboard& quiet = Play(Play(Play(*root, M("e1", "f1")), M("d5", "d6")), M("f1", "g1"));
+    MarkForcedPromotion(quiet);
+    EXPECT_EQ(0, quiet.m_shSetupFlags & 0x2);
+
+    TTestRoot root3("8/8/8/3k4/4n3/8/8/1B2K3 w - - 0 1");
+    TChessboard& took = Play(Play(Play(*root3, M("e1", "d1")), M("d5", "d6")), M("b1", "e4"));
+    MarkForcedPromotion(took);
+    EXPECT_NE(0, took.m_shSetupFlags & 0x2);
+}
+
+// ---- Set-up and choice of pass ---------------------------------------------------------------------------------
+
+TEST(NodeFilterStages, SetUpFields)
+{
+    TTestRoot root("8/8/8/3k4/8/8/8/3QK3 w - - 0 1", TPlies{35, 41});
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    EXPECT_EQ(4, state.m_shMoveNumber);
+    EXPECT_EQ(-1, state.m_chKeyFigureSquare);
+    EXPECT_EQ(0, state.m_bKeyFigureAttacked);
+    EXPECT_EQ(1, state.m_byWhiteQueens);
+    EXPECT_EQ(1, state.m_byWhiteOfficers);
+    EXPECT_EQ(0, state.m_byBlackOfficers);
+    EXPECT_EQ(1, state.m_chQueenEndingClass); // lone queen, bare king in mid-board
+    TTestRoot atRoot("k7/8/8/8/8/8/8/3QK3 w - - 0 1");
+    SetUpFilterNode(*atRoot, state, nullptr);
+    EXPECT_EQ(1, state.m_shMoveNumber);
+    EXPECT_EQ(0, state.m_chQueenEndingClass); // king in the corner
+}
+
+TEST(NodeFilterStages, ChoiceOfPass)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TPlies plies;
+        uint32_t mask;
+        TFilterPass expected;
+    };
+    const TCase cases[] = {
+        {"FindForcedMate below the root", "8/8/8/3k4/8/8/8/2N1K3 w - - 0 1", {39, 41}, SH_FINDFORCEDMATE,
+         TFilterPass::Trial},
+        {"two rooks", "8/8/8/3k4/3p4/8/8/R3K2R w - - 0 1", {41, 41}, 0, TFilterPass::Trial},
+        {"lone queen against a bare king in mid-board", "8/8/8/3k4/8/8/8/3QK3 w - - 0 1", {41, 41}, 0,
+         TFilterPass::Static},
+        {"bishop of the wrong colour for the a-pawn", "8/8/8/k7/p7/1p6/P7/K1B5 w - - 0 1", {41, 41}, 0,
+         TFilterPass::Trial},
+        {"bishop of the right colour for the a-pawn", "8/8/8/k7/p7/1p6/P7/KB6 w - - 0 1", {41, 41}, 0,
+         TFilterPass::Static},
+        {"capture-knight heuristic", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", {41, 41}, SH_CAPTUREKNIGHT,
+         TFilterPass::Static},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen, c.plies);
+        root->m_dwSpecialHeuristics = c.mask;
+        TNodeFilterState state;
+        SetUpFilterNode(*root, state, nullptr);
+        PrepareChoiceOfPass(*root, state);
+        EXPECT_EQ(c.expected, ChooseFilterPass(*root, state, 0)) << c.name;
+    }
+}
+
+// ---- Promotion pre-check -----------------------------------------------------------------------------------------
+
+TEST(NodeFilterStages, PromotionPawnSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* expected; // nullptr: none
+    };
+    const TCase cases[] = {
+        {"free push", "8/P7/8/8/8/8/8/k3K3 w - - 0 1", "a7"},
+        {"push covered by the king, capture on b8 free", "1n6/Pk1N4/8/8/8/8/8/4K3 w - - 0 1", "a7"},
+        {"push covered by the king, capture guarded", "1n6/Pk6/8/8/8/8/8/4K3 w - - 0 1", nullptr},
+        {"second pawn retakes a capture guarded once", "bn5k/P1P5/8/8/8/6K1/8/1r6 w - - 0 1", "a7"},
+        {"retake rule is for captures only", "7r/PP6/4k3/8/8/8/8/4K3 w - - 0 1", nullptr},
+        {"check from the 7th rank", "8/P2r4/8/8/8/8/8/k2K4 w - - 0 1", nullptr},
+        {"capture of the checker on the 8th rank", "1r6/P7/8/8/8/8/8/1K5k w - - 0 1", "a7"},
+        // exd8 would uncover the king; the retake by c7 does not make it legal.
+        {"pinned pawn and the retake rule", "2bnr3/2P1P3/8/8/8/8/8/k3K3 w - - 0 1", nullptr},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        const uint8_t found = FindPromotionPawnSquare(*root);
+        EXPECT_EQ(c.expected != nullptr ? Sq(c.expected) : 255, found) << c.name;
+        EXPECT_EQ(0, std::memcmp(&before, &root.m_position, sizeof(TChessboard))) << c.name;
+    }
+}
+
+// ---- Material-specific ending patterns ----------------------------------------------------------------------------
+
+TEST(EndingPatterns, RookVersusSplitPawns)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"8/8/4k3/8/7P/7K/2p2p2/R7 w - - 0 1", true},
+        {"8/8/4k3/8/7P/5p1K/2p5/R7 w - - 0 1", false}, // one pawn on the 2nd rank
+        {"8/8/4k3/8/7P/7K/2pp4/R7 w - - 0 1", false},  // adjacent files
+        {"8/8/4k3/8/7P/7K/1p3p2/R7 w - - 0 1", false}, // b2 takes the rook
+    };
+    for (const auto& [fen, expected] : cases)
+        EXPECT_EQ(expected, IsRookVersusSplitPawns(PositionFromFen(fen))) << fen;
+}
+
+TEST(EndingPatterns, RookFileBetweenPromotingPawns)
+{
+    const TChessboard position = PositionFromFen("8/8/4k3/8/8/7K/1p3p2/R7 w - - 0 1");
+    TSquareList pawns{};
+    pawns.m_bySquares[pawns.m_byCount++] = Sq("b2");
+    pawns.m_bySquares[pawns.m_byCount++] = Sq("f2");
+    EXPECT_EQ(3, FindRookFileBetweenPromotingPawns(position, pawns));
+    pawns.m_bySquares[1] = Sq("e2");
+    EXPECT_EQ(0, FindRookFileBetweenPromotingPawns(position, pawns));
+}
+
+TEST(EndingPatterns, RookPairTransposition)
+{
+    TTestRoot root("7R/8/8/4k3/8/8/8/R2K4 w - - 0 1");
+    TChessboard& node = Play(Play(Play(Play(*root, M("a1", "a8")), M("e5", "e4")), M("h8", "h1")), M("e4", "e5"));
+    EXPECT_EQ(Sq("a8") * 256 + Sq("h1"), DetectRookPairTransposition(node));
+    TTestRoot other("8/8/8/4k3/8/2R5/8/R2K4 w - - 0 1");
+    TChessboard& node2 = Play(Play(Play(Play(*other, M("a1", "a8")), M("e5", "e4")), M("a8", "h8")), M("e4", "e5"));
+    EXPECT_EQ(0, DetectRookPairTransposition(node2));
+}
+
+TEST(EndingPatterns, MinorPieceReach)
+{
+    // The bishop stands on the d-file and reaches the 6th rank in one move.
+    EXPECT_EQ(2, RateWhiteMinorPieceReach(PositionFromFen("k7/8/8/8/3B4/8/8/4K3 w - - 0 1"), 3, 5));
+    // A knight two files and three ranks away.
+    EXPECT_EQ(1, RateWhiteMinorPieceReach(PositionFromFen("k7/8/8/8/8/8/1N6/4K3 w - - 0 1"), 3, 4));
+}
+
+TEST(EndingPatterns, RooksAgainstMinorInCorner)
+{
+    TChessboard position = PositionFromFen("k7/2n5/1R6/8/8/8/8/1R2K1B1 w - - 0 1");
+    EXPECT_TRUE(TestTwoRooksAgainstMinorInCorner(position));
+    uint8_t rook = 255;
+    EXPECT_EQ(0, FindRookEdgeFileCheck(position, rook)); // Rb1-a1 lands unguarded on the a-file
+    EXPECT_EQ(Sq("b1"), rook);
+    position = PositionFromFen("k7/2n5/1R6/8/8/8/8/1R2K1B1 w - - 0 1");
+    position.m_board[Sq("g1")] = EMPTY;
+    position.RecountPosition(false);
+    EXPECT_FALSE(TestTwoRooksAgainstMinorInCorner(position)); // no White minor piece
+}
+
+TEST(EndingPatterns, PawnEndingsAndTheLastOfficer)
+{
+    EXPECT_EQ(3, CountWhitePawnsNearBlackKing(PositionFromFen("8/8/4k3/8/2PPP3/8/5P2/4K3 w - - 0 1")));
+    // King and knight against king and a mobile low pawn: the Black king has room, the pawn can move.
+    EXPECT_EQ(1, RateBlackPawnsOnlyEnding(PositionFromFen("8/8/4k3/8/8/1p6/8/4K1N1 w - - 0 1")));
+    EXPECT_EQ(0, RateBlackPawnsOnlyEnding(PositionFromFen("8/8/4k3/1p6/8/8/8/4K1N1 w - - 0 1")));
+    EXPECT_EQ(0, RateBlackPawnsOnlyEnding(PositionFromFen("8/8/4k3/8/8/1p6/8/b3K1N1 w - - 0 1")));
+    // The queen takes the last officer safely, leaving a rated pawn ending; a guarded officer cannot be taken.
+    TTestRoot take("7Q/8/4k3/8/8/1p6/8/b3K3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteTakeLastBlackOfficer(*take));
+    TTestRoot guarded("Q7/8/4k3/8/1p6/b7/8/4K3 w - - 0 1");
+    EXPECT_FALSE(CanWhiteTakeLastBlackOfficer(*guarded));
+}
+
+TEST(EndingPatterns, MostValuableMovedBlackPiece)
+{
+    TTestRoot root("k7/8/2r5/8/3n4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(255, FindMostValuableMovedBlackPiece(*root)); // heuristic off
+    root->m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+    root->m_pSearchContext->m_state.m_byTrackedPieceCount = 3;
+    const uint8_t listed[8] = {Sq("d4"), 0xFF, Sq("c6"), Sq("a8"), 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(root->m_byMovedBlackPieces, listed, 8);
+    EXPECT_EQ(Sq("c6"), FindMostValuableMovedBlackPiece(*root)); // the king on a8 is beyond the count
+}
+
+} // namespace
