@@ -503,3 +503,173 @@ uint8_t FindMostValuableMovedBlackPiece(const TChessboard& position)
     }
     return best;
 }
+
+uint8_t IsBlackPieceEntombed(const TChessboard& position, uint8_t square)
+{
+    const TChessboard& p = position;
+    const uint8_t code = p.m_board[square];
+    const int f = FileOf(square), r = RankOf(square);
+    const auto isPawn = [&](uint8_t s) { return (p.m_board[s] & KIND_MASK) == KIND_PAWN; };
+    if (code == BB) {
+        if (Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_QUEENS) == 0)
+            return 0;
+        const bool onEdge = f == 0 || f == 7 || r == 0 || r == 7;
+        if (!onEdge || !AllNeighbours(f, r, DIAGONALS, isPawn))
+            return 0;
+        const int dir = board_lines::Sign(p.m_byWhiteKingFile - f);
+        if (r == 0 && p.m_byWhiteKingRank == 0 && dir != 0)
+            for (int g = f + dir; g >= 0 && g < 8; g += dir)
+                if (p.m_board[Square(g, 1)] == BP)
+                    return 2;
+        return 1;
+    }
+    if (code != BR)
+        return 0;
+    constexpr int ORTHOGONALS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    if (!AllNeighbours(f, r, ORTHOGONALS, [&](uint8_t s) { return IsBlackNonKing(p.m_board[s]); }))
+        return 0;
+    TChessboard lifted = p;
+    lifted.m_board[square] = EMPTY;
+    --lifted.m_byPieceCount[PC_BLACK_ROOKS];
+    const auto immobileAndCovered = [&](uint8_t s) {
+        const int nf = FileOf(s), nr = RankOf(s);
+        bool immobile = false;
+        if (p.m_board[s] == BP) {
+            immobile = nr > 0 && p.m_board[Square(nf, nr - 1)] != EMPTY;
+            for (int df = -1; df <= 1 && immobile; df += 2)
+                if (nr > 0 && IsOnBoard(nf + df, nr - 1) && (p.m_board[Square(nf + df, nr - 1)] & WHITE) != 0)
+                    immobile = false;
+        } else if (p.m_board[s] == BB) {
+            immobile = AllNeighbours(nf, nr, DIAGONALS, [&](uint8_t t) { return p.m_board[t] == BP; });
+        }
+        return immobile && lifted.IsSquareAttackedByBlack(nf, nr);
+    };
+    return AllNeighbours(f, r, ORTHOGONALS, immobileAndCovered) ? 1 : 0;
+}
+
+bool CanWhiteWinBlackOfficerAfterMove(TChessboard& position, TMove move)
+{
+    (void)position;
+    (void)move;
+    // Not yet complete: the test that Black has no reply saving the piece (a node-filter helper) does not exist
+    // yet; until it does, Black is taken to have one and the officer is never counted as won.
+    return false;
+}
+
+bool DidLastMoveFreeWhitePawn(const TChessboard& position)
+{
+    const TChessboard& p = position;
+    if (p.m_pParent == nullptr)
+        return false;
+    const TChessboard& parent = *p.m_pParent;
+    const uint8_t e = p.m_lastMove.from, d = p.m_lastMove.to;
+    if (d > 63 || e > 63)
+        return false;
+    for (int s = 8; s < 56; ++s) {
+        if (p.m_board[s] != WP)
+            continue;
+        const bool moved = s == d && parent.m_board[e] == WP;
+        const uint8_t start = moved ? e : static_cast<uint8_t>(s);
+        const int f = FileOf(start);
+        bool ruledOut = false, obstacle = false;
+        for (int r = RankOf(start) + 1; r < 8 && !ruledOut; ++r) {
+            const uint8_t sq = Square(f, r);
+            const auto meet = [&](uint8_t at) {
+                obstacle = true;
+                ruledOut = ruledOut || at != d;
+            };
+            const uint8_t code = parent.m_board[sq];
+            if ((code & BLACK) != 0 || code == WP)
+                meet(sq);
+            for (int df = -1; df <= 1; df += 2)
+                if (IsOnBoard(f + df, r) && parent.m_board[Square(f + df, r)] == BP)
+                    meet(Square(f + df, r));
+            uint8_t attackers[40];
+            const int n = parent.CollectLegalBlackAttackersWithKing(f, r, attackers);
+            if (n > 1)
+                ruledOut = true;
+            else if (n == 1)
+                meet(attackers[0] & 0x3F);
+        }
+        if (ruledOut || !obstacle)
+            continue;
+        if (!moved)
+            return true;
+        bool free = true;
+        for (int r = RankOf(d) + 1; r < 8 && free; ++r) {
+            const uint8_t code = p.m_board[Square(FileOf(d), r)];
+            free = (code & BLACK) == 0 && code != WP && !p.IsSquareAttackedByBlack(FileOf(d), r);
+            for (int df = -1; df <= 1 && free; df += 2)
+                free = !(IsOnBoard(FileOf(d) + df, r) && p.m_board[Square(FileOf(d) + df, r)] == BP);
+        }
+        if (free)
+            return true;
+    }
+    return false;
+}
+
+bool FindDoubledPawnRookPattern(const TChessboard& position, uint8_t* out)
+{
+    const TChessboard& p = position;
+    if (p.m_bPieceSquaresValid != 1 || Count(p, PC_BLACK_PAWNS) < 3 || Count(p, PC_WHITE_ROOKS) == 0
+        || RankOf(p.m_byWhiteRookSquares[0]) != 0)
+        return false;
+    uint8_t list[64];
+    int n = 0;
+    for (int s = 8; s < 56; ++s)
+        if (p.m_board[s] == BP)
+            list[n++] = static_cast<uint8_t>(s);
+    if (n < 2 || RankOf(list[0]) != 1)
+        return false;
+    const int secondRank = RankOf(list[1]), secondFile = FileOf(list[1]);
+    if (p.m_board[list[0] - 8] != WR) {
+        if (secondRank > 2)
+            return false;
+        for (int df = -1; df <= 1; ++df)
+            if (IsOnBoard(secondFile + df, secondRank - 1) && p.m_board[Square(secondFile + df, secondRank - 1)] == WP)
+                return false;
+    } else if (secondRank != 1) {
+        return false;
+    }
+    if (p.m_byBlackKingRank <= p.m_byWhiteKingRank)
+        return false;
+    int a = -1;
+    for (int i = 0; i < n && a < 0; ++i) {
+        if (RankOf(list[i]) != 1)
+            continue;
+        const int f = FileOf(list[i]);
+        if (p.m_board[Square(f, 2)] == BP || (p.m_board[Square(f, 2)] == EMPTY && p.m_board[Square(f, 3)] == BP))
+            a = f;
+    }
+    if (a < 0 || (p.m_board[Square(a, 2)] != BP && p.m_board[Square(a, 3)] != BP))
+        return false;
+    // The files next to a file: Black pawns only from rank index `from` up with a White pawn right below them, and
+    // no White pawn on the 2nd or 3rd rank.
+    const auto neighboursHeld = [&](int file, int from) {
+        for (int g = file - 1; g <= file + 1; g += 2) {
+            if (g < 0 || g > 7)
+                continue;
+            if (p.m_board[Square(g, 1)] == WP || p.m_board[Square(g, 2)] == WP)
+                return false;
+            for (int r = 1; r < 7; ++r)
+                if (p.m_board[Square(g, r)] == BP && (r < from || p.m_board[Square(g, r - 1)] != WP))
+                    return false;
+        }
+        return true;
+    };
+    if (!neighboursHeld(a, 5))
+        return false;
+    int b = -1, bRank = 0;
+    for (int i = 0; i < n && b < 0; ++i)
+        if (FileOf(list[i]) != a && p.m_board[list[i] - 8] != WP) {
+            b = FileOf(list[i]);
+            bRank = RankOf(list[i]);
+        }
+    if (b < 0 || !neighboursHeld(b, bRank + 2))
+        return false;
+    if (out != nullptr) {
+        out[0] = static_cast<uint8_t>(a);
+        out[1] = static_cast<uint8_t>(b);
+    }
+    return true;
+}

@@ -666,3 +666,15 @@ bool IsRookVersusSplitPawns(const TChessboard& position);
 // Under SH_DONTLETFIGUREUNBLOCK: the listed moved Black piece of the highest material value (the first on ties),
 // 255 when none.
 uint8_t FindMostValuableMovedBlackPiece(const TChessboard& position);
+// A Black bishop (Black having a rook or queen) on the edge with pawns on all its diagonal neighbours: 1, or 2 on the
+// 1st rank with the White king on it and a Black pawn on the 2nd rank between the bishop and the board's edge on the
+// king's side; a Black rook hemmed by immobile Black pawns or bishops that Black covers: 1; else 0.
+uint8_t IsBlackPieceEntombed(const TChessboard& position, uint8_t square);
+// After White's move, White wins Black's only officer by a capture that Black cannot answer.
+bool CanWhiteWinBlackOfficerAfterMove(TChessboard& position, TMove move);
+// The position after a White move: a White pawn whose path to the 8th rank was closed in the parent only by the
+// moved piece's destination now runs (the moved pawn itself only with a clean path from there).
+bool DidLastMoveFreeWhitePawn(const TChessboard& position);
+// White's first rook on the 1st rank against doubled Black pawns on the 2nd and 3rd or 4th ranks: the files of the
+// doubled pair (a) and of the next Black pawn not blocked by a White pawn (b), written to out when given.
+bool FindDoubledPawnRookPattern(const TChessboard& position, uint8_t* out);

@@ -554,3 +554,44 @@ TEST(EndingPatterns, MostValuableMovedBlackPiece)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EndingPatterns, EntombedBlackPieces)
+{
+    struct TCase {
+        const char* fen;
+        const char* square;
+        uint8_t expected;
+    };
+    const TCase cases[] = {
+        {"k7/8/8/8/8/8/1P6/b3K2r w - - 0 1", "a1", 1},  // a pawn on the bishop's only diagonal neighbour
+        {"k7/8/8/8/8/8/1P1p4/b3K2r w - - 0 1", "a1", 2}, // and a Black pawn on the 2nd rank toward the king
+        {"k7/8/8/8/8/8/1P1p4/b3K3 w - - 0 1", "a1", 0},  // Black has no rook or queen
+        {"k7/8/8/8/8/8/P7/1b2K2r w - - 0 1", "b1", 0},   // c2 is empty
+        {"6br/4np1p/7P/8/8/8/8/k3K3 w - - 0 1", "h8", 1}, // the rook behind a blocked pawn and a shut bishop
+        {"6br/4np1p/8/8/8/8/8/k3K3 w - - 0 1", "h8", 0},  // the h-pawn can push
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.expected, IsBlackPieceEntombed(PositionFromFen(c.fen), Sq(c.square))) << c.fen;
+}
+
+TEST(EndingPatterns, LastMoveFreesWhitePawn)
+{
+    TTestRoot root("7k/1b6/1P6/2N5/8/8/8/4K3 w - - 0 1");
+    EXPECT_TRUE(DidLastMoveFreeWhitePawn(Play(*root, M("c5", "b7")))); // the knight took the blocker
+    EXPECT_FALSE(DidLastMoveFreeWhitePawn(Play(*root, M("e1", "d1"))));
+}
+
+TEST(EndingPatterns, DoubledPawnRookPattern)
+{
+    uint8_t files[2] = {255, 255};
+    EXPECT_TRUE(FindDoubledPawnRookPattern(PositionFromFen("8/8/4k3/8/8/2p4K/2p2p2/R7 w - - 0 1"), files));
+    EXPECT_EQ(2, files[0]);
+    EXPECT_EQ(5, files[1]);
+    EXPECT_TRUE(FindDoubledPawnRookPattern(PositionFromFen("8/8/4k3/8/8/2p4K/2p2p2/R7 w - - 0 1"), nullptr));
+    // A White pawn on the 3rd rank beside the doubled pawns.
+    EXPECT_FALSE(FindDoubledPawnRookPattern(PositionFromFen("8/8/4k3/8/8/2pP3K/2p2p2/R7 w - - 0 1"), files));
+}
+
+} // namespace
