@@ -2,12 +2,15 @@
 // the verdict, sorted and cut) with its promotion pre-check, and the static pass.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "problems/sort_indications.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ using board_lines::Sign;
 
 constexpr uint8_t SCORE_DISCARDED = 255;
 constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
+constexpr uint8_t SCORE_FORBIDDEN = 253;
 constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
 constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
 
@@ -105,6 +109,38 @@ bool DoesMoveGiveCheck(TChessboard& p, TMove move)
     return child.MakeWhiteMove(&move) != 0 && child.m_chBlackKingChecker >= 0;
 }
 
+int CountPatternLetters(const std::string& pattern)
+{
+    int letters = 0;
+    for (const char c : pattern)
+        letters += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 1 : 0;
+    return letters;
+}
+
+// The sort indication that the candidate, played into `child`, fits at the node's move number; null when the
+// indications are not usable here or none fits.
+const TSortIndicationItem* FindIndication(const TChessboard& p, const TNodeFilterState& state, const TChessboard& child)
+{
+    if (!state.m_bIndicationsUsable || p.m_pProblem == nullptr)
+        return nullptr;
+    return FindFittingSortIndication(p.m_pProblem->m_SortIndications, static_cast<uint16_t>(state.m_shMoveNumber),
+                                     child, p);
+}
+
+// Rescue mode: the candidate is legal and a fitting indication that is not forbidden (and whose pattern, when it
+// has one, names a piece) lets it go on to its trial.
+bool IsRescuedByIndication(TChessboard& p, const TNodeFilterState& state, const TMove& move)
+{
+    if (!state.m_bIndicationsUsable)
+        return false;
+    TChessboard& child = CopyIntoChildSlot(p);
+    TMove played = move;
+    if (child.MakeWhiteMove(&played) == 0)
+        return false;
+    const TSortIndicationItem* item = FindIndication(p, state, child);
+    return item != nullptr && !item->m_bTilde && (item->m_sPosition.empty() || CountPatternLetters(item->m_sPosition) != 0);
+}
+
 // The key-figure line test: true when the candidate may go on to its trial.
 bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, const TMove& move)
 {
@@ -121,8 +157,7 @@ bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, cons
         return true;
     if (HasTwoWhiteLinePiecesOnRay(p, -sf, -sr))
         return true;
-    // Not yet complete: a sort indication may rescue the move; the indications are not matched here yet.
-    return false;
+    return IsRescuedByIndication(p, state, move);
 }
 
 int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
@@ -242,7 +277,34 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             ++discarded;
             continue;
         }
-        // Not yet complete: the sort indications and the preferred-move table are not matched yet.
+        // Sort indications (score mode). Not yet complete: the problem keeps no preferred-move table yet.
+        if (state.m_byIndicationShift != 0 && state.m_bIndicationsUsable) {
+            TChessboard* child = trial.m_pChild;
+            if (child == nullptr) {
+                child = &CopyIntoChildSlot(p);
+                TMove played = move;
+                if (child->MakeWhiteMove(&played) == 0)
+                    child = nullptr;
+            }
+            const TSortIndicationItem* item = child != nullptr ? FindIndication(p, state, *child) : nullptr;
+            const int letters = item != nullptr ? CountPatternLetters(item->m_sPosition) : 0;
+            if (item != nullptr && item->m_bTilde) {
+                SetScore(move, SCORE_FORBIDDEN);
+                state.m_bIndicationApplied = 1;
+                continue;
+            }
+            if (item != nullptr && (item->m_sPosition.empty() || letters != 0)) {
+                state.m_bIndicationApplied = 1;
+                const int most = p.m_pProblem->m_SortIndications.m_byPositionLetterCount;
+                SetScore(move, letters <= 1 ? 0 : std::max(0, most - letters + 1));
+                if (v <= 1) {
+                    if (trial.m_byFollowUpMoves == 0)
+                        move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+                    ++*markedCount;
+                }
+                continue;
+            }
+        }
         if (state.m_bRepetitionTest && trial.m_bRepetition) {
             SetScore(move, SCORE_REPETITION_OR_STALEMATE);
             continue;

@@ -14,7 +14,9 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "core/problem/chess_problem.h"
 #include "heuristics/node_filter.h"
+#include "problems/sort_indications.h"
 
 namespace {
 
@@ -592,6 +594,80 @@ TEST(EndingPatterns, DoubledPawnRookPattern)
     EXPECT_TRUE(FindDoubledPawnRookPattern(PositionFromFen("8/8/4k3/8/8/2p4K/2p2p2/R7 w - - 0 1"), nullptr));
     // A White pawn on the 3rd rank beside the doubled pawns.
     EXPECT_FALSE(FindDoubledPawnRookPattern(PositionFromFen("8/8/4k3/8/8/2pP3K/2p2p2/R7 w - - 0 1"), files));
+}
+
+} // namespace
+
+namespace {
+
+void AddIndication(TSortIndicationSet& set, const char* text, const char* pattern = "")
+{
+    TSortIndicationItem item;
+    ParseSortIndicationItem(item, text);
+    item.m_sPosition = pattern;
+    AddSortIndication(set, item);
+}
+
+// An indication fixes the score: 0 with no pattern, (largest pattern - letters + 1) with a pattern, 253 when
+// forbidden (kept, behind every computed score); the other candidates get the shift of the largest pattern + 1.
+TEST(SortIndications, ScoreMode)
+{
+    TChessProblem problem;
+    TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
+    root->m_pProblem = &problem;
+    AddIndication(problem.m_SortIndications, "1.Qe6");
+    AddIndication(problem.m_SortIndications, "~Qc7");
+    TFilterRun run = RunFilter(*root, {M("b6", "b7"), M("d7", "c7"), M("d7", "e6"), M("d7", "d8")});
+    EXPECT_EQ(3, run.m_nResult);
+    EXPECT_EQ((std::vector<std::string>{"d7e6", "d7d8", "d7c7", "b6b7"}), Names(run.m_moves.data(), 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 253, 255}),
+              (std::vector<uint8_t>{Score(run.m_moves[0]), Score(run.m_moves[1]), Score(run.m_moves[2]),
+                                    Score(run.m_moves[3])}));
+    EXPECT_EQ(2, run.m_byMarked); // Qe6 by its indication (one reply), Qd8 by its mate
+
+    problem.m_SortIndications.Clear();
+    AddIndication(problem.m_SortIndications, "1.Qe6", "k7/3Q4/1K6/8/8/8/8/8");
+    AddIndication(problem.m_SortIndications, "1.Qh3", "k7/3Q4/1K6/8/8/8/8/6PP"); // five letters, never fits
+    run = RunFilter(*root, {M("d7", "d8"), M("d7", "e6"), M("d7", "h3")});
+    EXPECT_EQ((std::vector<std::string>{"d7e6", "d7d8", "d7h3"}), Names(run.m_moves.data(), 3));
+    EXPECT_EQ(3, Score(run.m_moves[0]));
+    EXPECT_EQ(6, Score(run.m_moves[1]));
+    root->m_pProblem = nullptr;
+}
+
+// Indications numbered up to 3 are usable from move 4 on only when an item holds for every move; one that fits
+// the key figure's move off its line rescues it.
+TEST(SortIndications, UsableAndRescue)
+{
+    TChessProblem problem;
+    AddIndication(problem.m_SortIndications, "3.Qe6");
+    TNodeFilterState state;
+    for (const auto& [plies, usable] : {std::pair{37, 1}, std::pair{35, 0}}) {
+        TTestRoot root("8/8/8/3k4/8/8/8/3QK3 w - - 0 1", TPlies{plies, 41});
+        root->m_pProblem = &problem;
+        SetUpFilterNode(*root, state, nullptr);
+        EXPECT_EQ(usable, state.m_bIndicationsUsable) << plies;
+        root->m_pProblem = nullptr;
+    }
+    AddIndication(problem.m_SortIndications, "Qh1");
+    TTestRoot later("8/8/8/3k4/8/8/8/3QK3 w - - 0 1", TPlies{35, 41});
+    later->m_pProblem = &problem;
+    SetUpFilterNode(*later, state, nullptr);
+    EXPECT_EQ(1, state.m_bIndicationsUsable);
+    later->m_pProblem = nullptr;
+
+    TChessProblem keyed;
+    AddIndication(keyed.m_SortIndications, "2.Bb4");
+    TTestRoot root("7k/6p1/8/8/8/2B5/8/K7 w - - 0 1", TPlies{39, 41});
+    root->m_pProblem = &keyed;
+    root->m_dwSpecialHeuristics = SH_KEYWHITEFIGURE;
+    root->m_pSearchContext->m_state.m_byKeyFigureSquare = Sq("c3");
+    const TFilterRun run = RunFilter(*root, {M("c3", "b4"), M("c3", "a5"), M("a1", "b1")});
+    EXPECT_EQ(2, run.m_nResult);
+    EXPECT_EQ("c3b4", Name(run.m_moves[0]));
+    EXPECT_EQ("c3a5", Name(run.m_moves[2]));
+    EXPECT_EQ(255, Score(run.m_moves[2]));
+    root->m_pProblem = nullptr;
 }
 
 } // namespace
