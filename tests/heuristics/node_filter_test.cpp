@@ -16,6 +16,7 @@
 #include "core/rules/special_heuristics.h"
 #include "core/problem/chess_problem.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
 
 namespace {
@@ -668,6 +669,67 @@ TEST(SortIndications, UsableAndRescue)
     EXPECT_EQ("c3a5", Name(run.m_moves[2]));
     EXPECT_EQ(255, Score(run.m_moves[2]));
     root->m_pProblem = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SweepingRook, PawnTheRookWinsNext)
+{
+    // Two Black pawns about to promote: no sweep.
+    TTestRoot twoLow("4k3/8/8/8/8/8/1pp5/R3K3 w - - 0 1");
+    EXPECT_EQ(0, FindSweepingRookMove(*twoLow));
+    // The rook on b1 takes the undefended b5 pawn along the open file.
+    TTestRoot open("1k6/8/8/1p6/p7/8/8/1R2K3 w - - 0 1");
+    const TChessboard before = *open;
+    EXPECT_EQ(-static_cast<int>(Sq("b5")), FindSweepingRookMove(*open));
+    EXPECT_EQ(0, std::memcmp(before.m_board, open->m_board, 64));
+    // A piece on the file between them closes the capture.
+    TTestRoot closed("1k6/8/8/1p6/p7/1N6/8/1R2K3 w - - 0 1");
+    EXPECT_NE(-static_cast<int>(Sq("b5")), FindSweepingRookMove(*closed));
+}
+
+// Black guards an attacked pawn by a king step next to it or a knight jump; with neither it cannot.
+TEST(SweepingRook, BlackGuardsAnAttackedSquare)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"8/8/5k2/3p4/8/8/8/3RK3 b - - 0 1", true},
+        {"6nk/8/8/3p4/8/8/8/3RK3 b - - 0 1", true},
+        {"7k/8/8/3p4/8/8/8/3RK3 b - - 0 1", false},
+    };
+    for (const auto& [fen, expected] : cases) {
+        TTestRoot root(fen);
+        EXPECT_EQ(expected, CanBlackAttackSquareSafely(*root, Sq("d5"))) << fen;
+    }
+}
+
+TEST(SweepingRook, PawnCountersAndCoveredPromotions)
+{
+    TTestRoot root("2k5/8/8/8/4B3/8/7p/K7 w - - 0 1");
+    TBlackPawnCounters counters;
+    TSquareList empty{};
+    EXPECT_EQ(0, AnalyseBlackPawns(*root, counters, &empty));
+    EXPECT_EQ(8, counters.m_byKingDistanceA);
+    EXPECT_EQ(8, counters.m_byKingDistanceB);
+    // The h2 pawn's only step is the push; the bishop covers h1.
+    EXPECT_TRUE(DoesWhiteMoveCoverBlackPromotions(*root, Sq("a1"), Sq("b1")));
+    TTestRoot uncovered("2k5/8/8/4B3/8/8/7p/K7 w - - 0 1");
+    EXPECT_FALSE(DoesWhiteMoveCoverBlackPromotions(*uncovered, Sq("a1"), Sq("b1")));
+    // A lone attacked pawn: the White king next to it and a rook on its rank.
+    TTestRoot attacked("2k5/8/8/8/8/8/R5pK/8 w - - 0 1");
+    EXPECT_EQ(2, AnalyseBlackPawns(*attacked, counters, nullptr));
+    EXPECT_EQ(1, counters.m_byAttacked);
+    EXPECT_EQ(1, counters.m_byWinnable);
+    EXPECT_EQ(1, counters.m_byKingDistanceA);
+}
+
+TEST(SweepingRook, BlackCapturesOnTheFirstRank)
+{
+    EXPECT_TRUE(CanBlackCaptureOnFirstRank(PositionFromFen("3rk3/8/8/8/8/2p5/8/K7 w - - 0 1"), 7));
+    EXPECT_FALSE(CanBlackCaptureOnFirstRank(PositionFromFen("4k3/8/8/8/8/2p5/8/K7 w - - 0 1"), 7));
+    // The lowest pawn on the given file is passed over; the next one is too high.
+    EXPECT_FALSE(CanBlackCaptureOnFirstRank(PositionFromFen("3rk3/8/8/2p5/8/2p5/8/K7 w - - 0 1"), 2));
 }
 
 } // namespace
