@@ -60,6 +60,24 @@ struct TCandidateTrial {
     uint8_t m_byReplies = 0;        // legal Black replies examined
     TMove m_lastReply{};
     uint8_t m_byFollowUpMoves = 0;  // follow-up moves the trial collected
+    uint8_t m_bDoubleCheck = 0;     // double or discovered check
+    uint8_t m_bMaterialLoss = 0;
+    uint8_t m_bUnansweredCheck = 0;
+    uint8_t m_bSingleReplyWarning = 0;
+    uint8_t m_byReplyThreat = 0;
+    uint8_t m_byRookLiftMates = 0;
+    uint8_t m_byPromotionReplies = 0;
+    uint8_t m_bySafePromotionReplies = 0;
+    uint8_t m_byPawnReplies = 0;
+    uint8_t m_byKingReplies = 0;
+    uint8_t m_byEdgeKingReplies = 0;    // king replies to an edge square from a square that is no corner
+    uint8_t m_byCapturingReplies = 0;   // replies that take the moved piece
+    uint8_t m_byUnblockingPawnReplies = 0;
+    uint8_t m_byHangingReplies = 0;
+    uint8_t m_byOfficerReplies = 0;
+    uint8_t m_byPinnedOfficersAfter = 0;
+    uint8_t m_bPromotionPawnTaken = 0;
+    uint8_t m_bPromotionApproached = 0;
 };
 
 // The verdicts of a trial: illegal, no legal Black reply (mate or stalemate), a repetition; otherwise the number of
@@ -98,7 +116,9 @@ const TNodeFilterServices& NodeFilterServices();
 void SetNodeFilterServices(const TNodeFilterServices& services);
 
 // Not yet complete: the candidate trial of the node-filter helpers. It plays the move and counts Black's legal
-// replies; no reply is answered by a short search yet, so every legal reply counts as one still to be answered.
+// replies by kind (pawn, king, edge king, officer, promotion, capture of the moved piece) and the White officers
+// pinned after the move; no reply is answered by a short search yet, so every legal reply counts as one still to
+// be answered, and the findings of those searches (material loss, hanging pieces, threats) stay 0.
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
                                       bool inCheckWithoutAnswer);
 
@@ -145,3 +165,17 @@ int RunTrialPass(TChessboard& position, TNodeFilterState& state, int count, TMov
                  bool& handOver);
 int RunStaticPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves);
 void SetFilterTrialByte(uint8_t value);
+
+// The per-node values of the trial pass that the score adjustments read.
+struct TTrialNodeValues {
+    uint8_t m_byPromotionPawn = 255;
+    uint8_t m_byPinnedOfficers = 0;
+    uint8_t m_byKingBox = 0;
+    uint8_t m_byBlackKingFlights = 0; // the Black king lifted
+    uint8_t m_bHangingLastPiece = 0;
+    uint8_t m_bRecapture = 0;
+};
+// The adjusted score of a candidate with verdict v >= 1 (the score adjustments of the trial pass). directScore is
+// set (0..255) when a rule writes the score byte itself and ends the candidate; otherwise -1.
+int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
+                     const TCandidateTrial& trial, const TMove& move, int v, bool queenThreat, int& directScore);

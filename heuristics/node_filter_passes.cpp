@@ -162,13 +162,49 @@ bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, cons
 
 int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
 
+// Pin-marked White attackers of the squares next to the Black king, plus the Black pieces there, plus 4 on the edge
+// and 1 more in a corner.
+uint8_t CountKingBox(const TChessboard& p)
+{
+    int box = 0;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = kf + df, r = kr + dr;
+            if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
+                continue;
+            uint8_t attackers[40];
+            box += p.CollectWhiteAttackersPinMarked(f, r, attackers);
+            box += (p.m_board[Square(f, r)] & BLACK) != 0 ? 1 : 0;
+        }
+    if ((p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0)
+        box += 4;
+    if (kf % 7 == 0 && kr % 7 == 0)
+        box += 1;
+    return static_cast<uint8_t>(std::min(box, 255));
+}
+
+// White's previous move carried the decisive mark and Black's last move left a piece other than the king or a pawn
+// where Black does not defend it.
+bool IsLastBlackPieceHanging(const TChessboard& p)
+{
+    if (p.m_pParent == nullptr || p.m_wPliesLeft == p.m_wPliesAtRoot
+        || (p.m_pParent->m_lastMove.kind & MOVE_MARK_NODE_FILTER) == 0 || p.m_lastMove.to > 63)
+        return false;
+    const uint8_t code = p.m_board[p.m_lastMove.to];
+    if (code == BK || code == BP || (code & BLACK) == 0)
+        return false;
+    return !p.IsSquareAttackedByBlack(FileOf(p.m_lastMove.to), RankOf(p.m_lastMove.to));
+}
+
 } // namespace
 
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
 {
     TChessboard& child = CopyIntoChildSlot(node);
-    TMove move = trial.m_move;
-    if (child.MakeWhiteMove(&move) == 0)
+    const TMove move = trial.m_move;
+    TMove played = move;
+    if (child.MakeWhiteMove(&played) == 0)
         return TRIAL_ILLEGAL;
     trial.m_pChild = &child;
     trial.m_bCheck = child.m_chBlackKingChecker >= 0 ? 1 : 0;
@@ -176,15 +212,51 @@ uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial,
     int n = child.m_chBlackKingChecker >= 0 ? child.GenerateBlackEvasions(replies) : child.GenerateAllMovesOf(false, replies);
     if (child.m_chBlackKingChecker < 0 && (child.m_byRestrictionMode & 3) != 0)
         replies[n++] = MakeMove(child.BlackKingSquare(), child.BlackKingSquare(), 0);
+    trial.m_bDoubleCheck = child.m_chBlackKingChecker >= 0
+                           && (child.m_chBlackKingChecker == DOUBLE_CHECK || child.m_chBlackKingChecker != move.to);
     int legal = 0;
+    const auto add = [](uint8_t& counter) { counter = static_cast<uint8_t>(std::min(counter + 1, 255)); };
     for (int i = 0; i < n; ++i) {
         TChessboard& grandchild = CopyIntoChildSlot(child);
         TMove reply = replies[i];
-        if (grandchild.MakeBlackMove(&reply, false) != 0) {
-            ++legal;
-            trial.m_lastReply = replies[i];
+        if (grandchild.MakeBlackMove(&reply, false) == 0)
+            continue;
+        ++legal;
+        trial.m_lastReply = replies[i];
+        const uint8_t mover = child.m_board[reply.from];
+        const int kind = mover & KIND_MASK;
+        if (reply.from == reply.to)
+            continue; // a pass
+        if (kind == KIND_PAWN) {
+            add(trial.m_byPawnReplies);
+            if (RankOf(reply.to) == 0) {
+                add(trial.m_byPromotionReplies);
+                const bool white = child.IsSquareAttackedByWhite(FileOf(reply.to), 0);
+                if (!white || child.IsSquareAttackedByBlackIgnoringKing(FileOf(reply.to), 0))
+                    add(trial.m_bySafePromotionReplies);
+            }
+        } else if (kind == KIND_KING) {
+            add(trial.m_byKingReplies);
+            const bool toEdge = FileOf(reply.to) % 7 == 0 || RankOf(reply.to) % 7 == 0;
+            const bool fromCorner = FileOf(reply.from) % 7 == 0 && RankOf(reply.from) % 7 == 0;
+            if (toEdge && !fromCorner)
+                add(trial.m_byEdgeKingReplies);
+        } else {
+            add(trial.m_byOfficerReplies);
+        }
+        if (reply.to == move.to)
+            add(trial.m_byCapturingReplies);
+        if (trial.m_byPromotionPawnSquare < 64 && move.from != trial.m_byPromotionPawnSquare) {
+            const uint8_t pawn = trial.m_byPromotionPawnSquare;
+            if (reply.to == pawn)
+                trial.m_bPromotionPawnTaken = 1;
+            if (kind == KIND_KING && KingDistance(FileOf(reply.to), RankOf(reply.to), FileOf(pawn), 7) == 1)
+                trial.m_bPromotionApproached = 1;
         }
     }
+    TSquareList pinnedAfter{};
+    ListPinnedWhiteOfficers(child, pinnedAfter);
+    trial.m_byPinnedOfficersAfter = pinnedAfter.m_byCount;
     trial.m_byReplies = static_cast<uint8_t>(std::min(legal, 255));
     trial.m_bMate = trial.m_bCheck && legal == 0 ? 1 : 0;
     return static_cast<uint16_t>(std::min(legal, static_cast<int>(TRIAL_REPETITION) - 1));
@@ -246,9 +318,16 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Not yet complete: the shallow-trial flag and the other per-node values that only the score adjustments read
-    // wait for those adjustments; the trial runs in its full form.
+    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece, the rook
+    // pair, the sweeping rook, the king path, the rook-corner pattern, the zone score and the queen-square probe
+    // wait for the adjustments that read them; the trial runs in its full form.
     const bool shallow = false;
+    TTrialNodeValues values;
+    values.m_byPromotionPawn = promotionPawn;
+    values.m_byPinnedOfficers = pinned.m_byCount;
+    values.m_byKingBox = CountKingBox(p);
+    values.m_byBlackKingFlights = CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank);
+    values.m_bHangingLastPiece = IsLastBlackPieceHanging(p) ? 1 : 0;
     const TNodeFilterServices& services = NodeFilterServices();
     int discarded = 0;
     bool mateMarked = false;
@@ -333,8 +412,16 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 mateMove = move;
             }
         }
-        // Not yet complete: the score adjustments by chess patterns; the adjusted score is the verdict.
-        int s = static_cast<int>(v) + state.m_byIndicationShift;
+        int a = v;
+        if (v >= 1) {
+            int direct = -1;
+            a = AdjustTrialScore(p, state, values, trial, move, v, false, direct);
+            if (direct >= 0) {
+                SetScore(move, direct);
+                continue;
+            }
+        }
+        int s = a + state.m_byIndicationShift;
         if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
             s = s * ((state.m_byTablebaseScores[i] + 1) / 4);
         // A computed score stays within 0..253, clear of the fixed codes above it.

@@ -76,6 +76,7 @@ uint16_t FakeTrial(TChessboard&, TCandidateTrial& trial, bool, bool, bool)
         return TRIAL_ILLEGAL;
     trial.m_bCheck = found->second.m_bCheck;
     trial.m_bMate = found->second.m_bMate;
+    trial.m_byKingReplies = static_cast<uint8_t>(found->second.m_wVerdict); // every reply a king move
     return found->second.m_wVerdict;
 }
 
@@ -114,7 +115,8 @@ TEST(NodeFilter, SkipWorstCutTable)
 }
 
 // A lone queen against the cornered king goes to the trial pass: the mate first, the one-reply move next (both
-// marked), the stalemating move at 254 but kept, the illegal king step at 255 behind the kept count.
+// marked; its king reply scores 4, and 8 more for a reply other than a pawn's), the stalemating move at 254 but
+// kept, the illegal king step at 255 behind the kept count.
 TEST(NodeFilter, TrialPassScoresAndOrdersCandidates)
 {
     TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
@@ -123,7 +125,7 @@ TEST(NodeFilter, TrialPassScoresAndOrdersCandidates)
     EXPECT_EQ(3, run.m_nResult);
     EXPECT_EQ(0, run.m_nSettled);
     EXPECT_EQ((std::vector<std::string>{"d7d8", "d7e6", "d7c7", "b6b7"}), Names(run.m_moves.data(), 4));
-    EXPECT_EQ((std::vector<uint8_t>{0, 1, 254, 255}),
+    EXPECT_EQ((std::vector<uint8_t>{0, 12, 254, 255}),
               (std::vector<uint8_t>{Score(run.m_moves[0]), Score(run.m_moves[1]), Score(run.m_moves[2]),
                                     Score(run.m_moves[3])}));
     EXPECT_EQ(2, run.m_byMarked);
@@ -169,7 +171,7 @@ TEST(NodeFilter, TrialWrapUpRules)
     EXPECT_EQ(5, run.m_nResult);
     EXPECT_EQ("d7d8", Name(run.m_moves[0]));
     EXPECT_EQ(0, Score(run.m_moves[1]));
-    EXPECT_EQ(3, Score(run.m_moves[3]));
+    EXPECT_EQ(20, Score(run.m_moves[3])); // three king replies: 4 x 3 + 8
     EXPECT_EQ("d7c7", Name(run.m_moves[4]));
     EXPECT_EQ(254, Score(run.m_moves[4]));
     EXPECT_EQ(3, run.m_byMarked);
@@ -227,8 +229,8 @@ TEST(NodeFilter, TrialPassHandsOverToStaticPass)
     const TFilterRun kept = RunFilter(*deeper, std::vector<TMove>(list, list + n));
     EXPECT_EQ(1, GetFilterTrialByte());
     EXPECT_EQ("e1d2", Name(kept.m_moves[0]));
-    EXPECT_EQ(4, Score(kept.m_moves[0]));
-    EXPECT_EQ(5, Score(kept.m_moves[1]));
+    EXPECT_EQ(24, Score(kept.m_moves[0])); // four king replies: 4 x 4 + 8; five: 4 x 4 + 1 + 8
+    EXPECT_EQ(25, Score(kept.m_moves[1]));
     g_verdicts = nullptr;
 }
 
@@ -730,6 +732,50 @@ TEST(SweepingRook, BlackCapturesOnTheFirstRank)
     EXPECT_FALSE(CanBlackCaptureOnFirstRank(PositionFromFen("4k3/8/8/8/8/2p5/8/K7 w - - 0 1"), 7));
     // The lowest pawn on the given file is passed over; the next one is too high.
     EXPECT_FALSE(CanBlackCaptureOnFirstRank(PositionFromFen("3rk3/8/8/2p5/8/2p5/8/K7 w - - 0 1"), 2));
+}
+
+} // namespace
+
+namespace {
+
+// One reply left, a Black officer's, White short of officers: the score is 3 (2 for a promotion) whatever the later
+// reply rules do with it.
+TEST(TrialAdjustments, SingleOfficerReply)
+{
+    TTestRoot root("8/4P3/8/3k4/8/2r5/8/Q3K3 w - - 0 1", TPlies{39, 41});
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    TTrialNodeValues values;
+    values.m_byBlackKingFlights = 5;
+    TCandidateTrial trial{};
+    trial.m_byReplies = 1;
+    trial.m_byOfficerReplies = 1;
+    int direct = 0;
+    EXPECT_EQ(3, AdjustTrialScore(*root, state, values, trial, M("a1", "a2"), 1, false, direct));
+    EXPECT_EQ(-1, direct);
+    EXPECT_EQ(2, AdjustTrialScore(*root, state, values, trial, M("e7", "e8", KIND_QUEEN), 1, false, direct));
+    root->m_shSetupFlags = 0x20; // the rule is off
+    EXPECT_NE(3, AdjustTrialScore(*root, state, values, trial, M("a1", "a2"), 1, false, direct));
+}
+
+// In a queen ending under SH_SAVEQUEEN/ROOK a capture scores at most 1, a pawn capture at most 2, written directly.
+TEST(TrialAdjustments, QueenEndingCaptures)
+{
+    for (const auto& [fen, expected] : {std::pair{"8/8/8/8/3k4/8/3n4/3QK3 w - - 0 1", 1},
+                                        std::pair{"8/8/8/8/3k4/8/3p4/3QK3 w - - 0 1", 2}}) {
+        TTestRoot root(fen, TPlies{39, 41});
+        root->m_dwSpecialHeuristics = SH_SAVEQUEENROOK;
+        TNodeFilterState state;
+        SetUpFilterNode(*root, state, nullptr);
+        state.m_chQueenEndingClass = 1;
+        TTrialNodeValues values;
+        values.m_byBlackKingFlights = 5;
+        TCandidateTrial trial{};
+        trial.m_byKingReplies = 6;
+        int direct = -1;
+        AdjustTrialScore(*root, state, values, trial, M("d1", "d2"), 6, false, direct);
+        EXPECT_EQ(expected, direct) << fen;
+    }
 }
 
 } // namespace

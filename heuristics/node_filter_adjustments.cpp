@@ -1,0 +1,302 @@
+// The score adjustments of the node filter's trial pass: the trial's verdict v becomes the adjusted score a by rules
+// on the reply counts, the captured and moving pieces, checks, promotions and the special heuristics.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+#include "search/safe_moves.h"
+
+namespace {
+
+using board_lines::KingDistance;
+
+constexpr uint16_t FLAG_NO_EXTRA_OFFICER_RULE = 0x20;
+constexpr uint16_t FLAG_BIT_14 = 0x4000;
+
+int Count(const TChessboard& p, int index) { return p.m_byPieceCount[index]; }
+int Material(const TChessboard& p, int side)
+{
+    return 9 * Count(p, PC_WHITE_QUEENS + side) + 5 * Count(p, PC_WHITE_ROOKS + side)
+           + 3 * (Count(p, PC_WHITE_BISHOPS + side) + Count(p, PC_WHITE_KNIGHTS + side)) + Count(p, PC_WHITE_PAWNS + side);
+}
+int WhiteOfficerCount(const TChessboard& p)
+{
+    return Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
+}
+int BlackOfficerCount(const TChessboard& p)
+{
+    return Count(p, PC_BLACK_QUEENS) + Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS);
+}
+bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0; }
+
+// Black bishops, rooks, queens and knights within king distance 2 of the Black king.
+int CountBlackOfficersNearBlackKing(const TChessboard& p)
+{
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) != 0 && code != BP && code != BK
+            && KingDistance(FileOf(static_cast<uint8_t>(s)), RankOf(static_cast<uint8_t>(s)), p.m_byBlackKingFile,
+                            p.m_byBlackKingRank) <= 2)
+            ++count;
+    }
+    return count;
+}
+
+// Can Black take on the square (in the position the rule names)?
+bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const bool kingNext = KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r) == 1;
+    if (p.m_chBlackKingChecker >= 0 && p.m_chBlackKingChecker != square)
+        return kingNext && !p.IsAttackedByWhiteWithSquareEmptied(f, r, p.BlackKingSquare());
+    if (kingNext && !p.IsSquareAttackedByWhite(f, r))
+        return true;
+    uint8_t entry;
+    return p.FindLegalBlackAttacker(f, r, &entry);
+}
+
+// The material rank of a captured piece: pawn 1, bishop and knight 2 (3 when neither side has a rook or queen),
+// rook 3, queen 4, king 5.
+int CapturedRank(const TChessboard& p, uint8_t code)
+{
+    switch (code & KIND_MASK) {
+    case KIND_PAWN: return 1;
+    case KIND_BISHOP:
+    case KIND_KNIGHT: {
+        const bool heavy = Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) + Count(p, PC_BLACK_ROOKS)
+                           + Count(p, PC_BLACK_QUEENS) != 0;
+        return heavy ? 2 : 3;
+    }
+    case KIND_ROOK: return 3;
+    case KIND_QUEEN: return 4;
+    case KIND_KING: return 5;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
+                     const TCandidateTrial& trial, const TMove& move, int v, bool queenThreat, int& directScore)
+{
+    TChessboard& p = node;
+    directScore = -1;
+    const uint8_t from = move.from, to = move.to;
+    const uint8_t moving = p.m_board[from], captured = p.m_board[to];
+    const int movingKind = moving & KIND_MASK;
+    const int r = captured == EMPTY ? 0 : CapturedRank(p, captured);
+    const uint8_t promotion = move.kind & KIND_MASK;
+    const bool check = trial.m_bCheck != 0;
+    const TChessboard* child = trial.m_pChild;
+    const int heavyAndMinors = WhiteOfficerCount(p);
+    // ---- Block A: reply counts.
+    int a = v + trial.m_byRookLiftMates;
+    if (a == 1 && trial.m_byOfficerReplies != 0 && (p.m_shSetupFlags & FLAG_NO_EXTRA_OFFICER_RULE) == 0
+        && Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) <= 1 && state.m_byWhiteOfficers < state.m_byBlackOfficers + 2)
+        a = promotion != 0 ? 2 : 3;
+    if (values.m_byPromotionPawn < 64) {
+        if (trial.m_bPromotionPawnTaken)
+            a *= heavyAndMinors <= 1 ? 16 : 4;
+        else if (trial.m_bPromotionApproached)
+            a *= heavyAndMinors <= 1 ? 6 : 2;
+    }
+    if (trial.m_byHangingReplies != 0)
+        a = std::max(a - trial.m_byHangingReplies, 0);
+    int b = a - trial.m_byPawnReplies;
+    int pawns = trial.m_byPawnReplies;
+    if (trial.m_byPromotionReplies != 0) {
+        b += trial.m_bySafePromotionReplies - trial.m_byPromotionReplies;
+        pawns += (trial.m_byPromotionReplies - trial.m_bySafePromotionReplies + 3) / 4;
+    }
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0 && b > trial.m_byKingReplies && trial.m_byReplyThreat == 0
+        && !(Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1)) {
+        const int d = b - trial.m_byKingReplies;
+        b = trial.m_byKingReplies;
+        pawns = std::min(pawns + d, 3);
+    }
+    bool edgeSingle = false;
+    if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
+        a *= 4;
+    } else if (pawns == 0 && trial.m_byEdgeKingReplies == 1 && b == 1 && !IsBlackKingOnEdge(p) && child != nullptr
+               && GetMaxBlackKingFlightsAfterReply(*const_cast<TChessboard*>(child)) == 0) {
+        edgeSingle = true;
+    } else {
+        const bool strong = Material(p, 0) + 1 >= 2 * Material(p, 1) && heavyAndMinors >= 5;
+        if ((check && captured != EMPTY) || values.m_byKingBox >= 8 || values.m_byBlackKingFlights == 0 || strong) {
+            a = 4 * (b + trial.m_byUnblockingPawnReplies) - trial.m_byEdgeKingReplies + pawns;
+        } else {
+            const int t = b + trial.m_byUnblockingPawnReplies - trial.m_byEdgeKingReplies;
+            const int m = std::min(t, 4);
+            a = 3 * trial.m_byEdgeKingReplies + 4 * m + (t - m) + pawns;
+            // Not yet complete: block B (the quiet queen pin) waits for the walks' pin finder of the child.
+        }
+    }
+    // ---- Block C: king-march mode. Not yet complete: the unblock-square test of step 1 and the march step of the
+    // child belong to the node-filter helpers; only the named march move is halved.
+    if (state.m_bKingMarchMode && state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom
+        && to == state.m_byMarchMoveTo)
+        a /= 2;
+    // ---- Block D: the check evasion.
+    if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
+        a = a + a / 2 + 1;
+    // ---- Block E: captures (step 3, under SH_DONTLETFIGUREUNBLOCK, is not yet complete).
+    if (r >= 1 && b >= 1) {
+        const bool mobile = r >= 2 ? CanBlackPieceMove(p, FileOf(to), RankOf(to)) : true;
+        const int entombed = IsBlackPieceEntombed(p, to);
+        if (entombed == 0) {
+            a = mobile ? a - std::min(r, 3) : (r >= 2 ? a - 1 : a);
+            a = std::max(a, 0);
+            if (r >= 2) {
+                if (KingDistance(FileOf(to), RankOf(to), p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+                    && CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to)) && CountBlackOfficersNearBlackKing(p) < 2) {
+                    a /= r;
+                    if (movingKind == KIND_PAWN && RankOf(to) >= 5 && child != nullptr
+                        && !IsWhitePawnPathAttackedByBlack(*child, FileOf(to), RankOf(to)))
+                        a /= 2;
+                }
+                bool lowBlackPawn = false;
+                for (int s = 0; s < 16; ++s)
+                    lowBlackPawn = lowBlackPawn || p.m_board[s] == BP;
+                if (BlackOfficerCount(p) == 1 && !lowBlackPawn)
+                    a /= 4;
+            }
+        } else if (entombed >= 2) {
+            a += 1;
+        }
+    }
+    // ---- Block F: piece rules (material loss, recapture, first-queen square, the pawn-reply switch, the probe
+    // move, pawn recaptures and listed pieces are not yet complete: their trial findings and tests do not exist).
+    TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
+    if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
+        a -= 1;
+    } else if ((p.m_dwSpecialHeuristics & SH_KEYSQUARE) != 0 && movingKind == KIND_PAWN && context != nullptr
+               && p.BlackKingSquare() == context->m_byKeySquare && FileOf(from) != FileOf(to)) {
+        a = std::max(a - 6, 0);
+    }
+    if (promotion != 0 && child != nullptr) {
+        const bool queen = promotion == KIND_QUEEN;
+        if (CanBlackTakeOn(*child, to)) {
+            a += queen ? 0 : 1;
+        } else if (check || CanWhitePieceGiveCheck(*const_cast<TChessboard*>(child), to)) {
+            a = promotion == KIND_ROOK ? a * 3 / 4 : queen ? a / 3 : a * 7 / 8;
+            if (a < 8 && !queen)
+                a += 1;
+        } else if (!queen) {
+            a += 1;
+        }
+    }
+    if (state.m_chKeyFigureSquare >= 0 && from == static_cast<uint8_t>(state.m_chKeyFigureSquare)) {
+        if (!state.m_bKeyFigureAttacked)
+            a += 4 + (trial.m_byCapturingReplies != 0 ? 18 : 0);
+        else if (trial.m_byCapturingReplies == 0)
+            a = std::max(a - 4, 0);
+    }
+    if (movingKind == KIND_KING) {
+        const TChessboard* parent = p.m_pParent;
+        if (a >= 2 && parent != nullptr && parent->m_pParent != nullptr && from == parent->m_lastMove.to
+            && KingDistance(FileOf(to), RankOf(to), FileOf(parent->m_lastMove.from), RankOf(parent->m_lastMove.from)) == 1)
+            a -= 1;
+    } else if ((p.m_byRestrictionMode & 3) != 0 && captured == EMPTY) {
+        a += 10;
+    }
+    if ((move.kind & MOVE_MARK_NODE_FILTER) != 0 && trial.m_bDoubleCheck) {
+        const int distance = KingDistance(FileOf(to), RankOf(to), p.m_byBlackKingFile, p.m_byBlackKingRank);
+        if (movingKind == KIND_KNIGHT && distance >= 4) {
+            a += (distance - 2) / 2;
+        } else if (movingKind == KIND_BISHOP && p.m_pParent != nullptr && p.m_pParent->m_chBlackKingChecker == from
+                   && p.m_pParent->m_pParent != nullptr
+                   && p.m_pParent->m_pParent->m_board[p.m_pParent->m_lastMove.to] == EMPTY) {
+            const TChessboard& parent = *p.m_pParent;
+            const bool onDiagonal = std::abs(FileOf(to) - parent.m_byBlackKingFile)
+                                    == std::abs(RankOf(to) - parent.m_byBlackKingRank);
+            if (onDiagonal || captured != EMPTY) {
+                a -= 1;
+                if (distance >= 3 || captured != EMPTY)
+                    a -= 1;
+                a = std::max(a, 0);
+            }
+        }
+    }
+    if (b != 0 && !edgeSingle)
+        a += 8;
+    if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
+        && !trial.m_bDoubleCheck)
+        a += 1;
+    if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_BLACK_PAWNS) != 0 && pawns != 0 && Count(p, PC_WHITE_ROOKS) == 1
+        && heavyAndMinors == 1) {
+        int first = -1;
+        for (int s = 0; s < 64 && first < 0; ++s)
+            if (p.m_board[s] == BP)
+                first = s;
+        if (first >= 0 && RankOf(to) >= RankOf(static_cast<uint8_t>(first)) && to != first)
+            a += 4;
+    }
+    if (values.m_bHangingLastPiece)
+        a = (p.m_pParent != nullptr && to == p.m_lastMove.to && from == p.m_pParent->m_lastMove.to) ? 1 : a + 1;
+    if (values.m_byPinnedOfficers != 0 && trial.m_byPinnedOfficersAfter < values.m_byPinnedOfficers)
+        a = std::max(a - (values.m_byPinnedOfficers - trial.m_byPinnedOfficersAfter), 0);
+    if (queenThreat && a >= 1)
+        a -= 1;
+    if (captured == BP && !((p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p))) {
+        const bool loneBishop = Count(p, PC_WHITE_BISHOPS) == 1 && Count(p, PC_WHITE_PAWNS) == 0
+                                && Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0;
+        if (loneBishop && IsFileBelowEmptyAndUnguarded(p, to))
+            a /= 4;
+        if (p.m_byBlackKingRank >= 6 && !trial.m_bMaterialLoss && std::abs(FileOf(to) - p.m_byBlackKingFile) <= 1
+            && RankOf(to) >= 5)
+            a -= a / 4;
+    }
+    if (trial.m_bSingleReplyWarning)
+        a *= 4;
+    // ---- Block G (rook manoeuvres) is not yet complete: its rook-line tests belong to the node-filter helpers.
+    // ---- Block H: flag bit 0x4000.
+    if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
+        if (promotion != 0 && promotion != KIND_QUEEN)
+            a /= 2;
+        if (movingKind == KIND_ROOK) {
+            if ((FileOf(to) > 0 && IsBlackPawnBlockedOnFile(p.m_board, FileOf(to) - 1))
+                || (FileOf(to) < 7 && IsBlackPawnBlockedOnFile(p.m_board, FileOf(to) + 1)))
+                a /= 2;
+            bool passed = false;
+            const int k = FindPawnBelowOnFile(p.m_board, FileOf(to), RankOf(to), passed);
+            if (k != 0) {
+                a = a / 2 + (passed ? 1 : 0);
+                if (k < 3)
+                    a /= 2;
+                if (k == 1)
+                    a /= 2;
+            }
+            if (RankOf(to) < 6 && Count(p, PC_BLACK_PAWNS) != 0) {
+                for (int df = -1; df <= 1; df += 2) {
+                    const int f = FileOf(to) + df, rank = RankOf(to) + 1;
+                    if (!IsOnBoard(f, rank) || p.m_board[Square(f, rank)] != BP)
+                        continue;
+                    const bool inLine = board_lines::AreAligned(f, rank, p.m_byBlackKingFile, p.m_byBlackKingRank);
+                    if (inLine && p.IsPinnedToBlackKing(f, rank)) {
+                        if (df == 1)
+                            break;
+                        continue;
+                    }
+                    a += 1;
+                    if (IsOnBoard(FileOf(to) - df, RankOf(to) - 1)
+                        && (p.m_board[Square(FileOf(to) - df, RankOf(to) - 1)] & WHITE) != 0)
+                        a += 1;
+                    break;
+                }
+            }
+        }
+    }
+    // ---- Block I (the tracked piece of SH_DONTLEAVEMAINDIAGONAL) is not yet complete.
+    // ---- Block J: queen endings.
+    if (state.m_chQueenEndingClass != 0 && captured != EMPTY && (p.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) != 0) {
+        directScore = std::clamp(std::min(a, captured == BP ? 2 : 1), 0, 255);
+        return a;
+    }
+    // Not yet complete: the late adjustments (blocks K to Z) follow here.
+    return a;
+}
