@@ -78,6 +78,10 @@ struct TCandidateTrial {
     uint8_t m_byPinnedOfficersAfter = 0;
     uint8_t m_bPromotionPawnTaken = 0;
     uint8_t m_bPromotionApproached = 0;
+    uint8_t m_bCheckingReplies = 0;
+    uint8_t m_bPromotionHold = 0;
+    uint8_t m_bQueenCheckBlock = 0;
+    uint8_t m_byUncapturableReplies = 0;
 };
 
 // The verdicts of a trial: illegal, no legal Black reply (mate or stalemate), a repetition; otherwise the number of
@@ -174,7 +178,28 @@ struct TTrialNodeValues {
     uint8_t m_byBlackKingFlights = 0; // the Black king lifted
     uint8_t m_bHangingLastPiece = 0;
     uint8_t m_bRecapture = 0;
+    int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)
+    // The two-rooks corner pattern: on/off, the back rank and edge file of the rook checks, the minor piece's reach.
+    uint8_t m_bRookCorner = 0;
+    uint8_t m_byBackRank = 255;
+    uint8_t m_byEdgeFile = 255;
+    uint8_t m_byReach = 0;
 };
+// The notes the decisive-mark step leaves for the late adjustments.
+struct TTrialNotes {
+    bool m_bDecisive = false;
+    bool m_bOneReply = false;
+    bool m_bShortMate = true;
+    bool m_bQueenThreat = false;
+};
+// Sets the rook-corner fields of the values from the position (bit 0x200 of the state flags follows them).
+void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values);
+// The late adjustments of the trial pass, from the adjusted score a (v itself when there was no legal reply:
+// startLate). restart is set when the rook-corner pattern has just been switched on and the candidate loop must
+// start over.
+int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTrialNodeValues& values,
+                         const TCandidateTrial& trial, const TMove& move, int a, const TTrialNotes& notes,
+                         bool startLate, bool& restart);
 // The adjusted score of a candidate with verdict v >= 1 (the score adjustments of the trial pass). directScore is
 // set (0..255) when a rule writes the score byte itself and ends the candidate; otherwise -1.
 int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,

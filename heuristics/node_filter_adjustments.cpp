@@ -300,3 +300,182 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     // Not yet complete: the late adjustments (blocks K to Z) follow here.
     return a;
 }
+
+void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values)
+{
+    TChessboard& p = position;
+    values.m_bRookCorner = 0;
+    if (TestTwoRooksAgainstMinorInCorner(p)) {
+        uint8_t excluded = 255;
+        values.m_byBackRank = FindRookBackRankCheck(p, excluded);
+        values.m_byEdgeFile = FindRookEdgeFileCheck(p, excluded);
+        const auto isEdge = [](uint8_t x) { return x == 0 || x == 7; };
+        if (isEdge(values.m_byBackRank) && isEdge(values.m_byEdgeFile)) {
+            values.m_bRookCorner = 1;
+            values.m_byReach = RateWhiteMinorPieceReach(p, values.m_byEdgeFile, values.m_byBackRank);
+        }
+    }
+    if (values.m_bRookCorner)
+        p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags | SF_NODE_FILTER);
+    else
+        p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags & ~SF_NODE_FILTER);
+}
+
+int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTrialNodeValues& values,
+                         const TCandidateTrial& trial, const TMove& move, int a, const TTrialNotes& notes,
+                         bool startLate, bool& restart)
+{
+    TChessboard& p = node;
+    restart = false;
+    const uint8_t from = move.from, to = move.to;
+    const uint8_t moving = p.m_board[from], captured = p.m_board[to];
+    const int movingKind = moving & KIND_MASK;
+    const bool check = trial.m_bCheck != 0;
+    TChessboard* child = trial.m_pChild;
+    // ---- Block K: two rooks against a minor piece in the corner.
+    if (!(startLate && values.m_bRookCorner)) {
+        if (values.m_bRookCorner && child != nullptr) {
+            const int e = RateWhiteMinorPieceReach(*child, values.m_byEdgeFile, values.m_byBackRank);
+            const int d = e - values.m_byReach;
+            const auto onLines = [&](uint8_t s) {
+                return FileOf(s) == values.m_byEdgeFile || RankOf(s) == values.m_byBackRank;
+            };
+            if (d == -2)
+                a *= 3;
+            else if (d == -1)
+                a = a * 3 / 2;
+            else if (d == 1 || (d == 0 && e == 2 && trial.m_bDoubleCheck && movingKind == KIND_BISHOP && onLines(from)
+                                && onLines(to)))
+                a = std::max(2 * a / 3, std::min(a, 1));
+            else if (d == 2)
+                a = std::max(a / 3, std::min(a, 1));
+            if (trial.m_bMaterialLoss)
+                a *= 16;
+        } else if (!values.m_bRookCorner && child != nullptr && IsBlackKingOnEdge(p)
+                   && EdgeDistance[p.m_byBlackKingFile] < 2 && EdgeDistance[p.m_byBlackKingRank] < 2
+                   && Count(p, PC_WHITE_ROOKS) == 2 && Count(p, PC_WHITE_QUEENS) == 0
+                   && Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS) == 1
+                   && Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS) == 1
+                   && Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_QUEENS) == 0) {
+            TTrialNodeValues fromChild = values;
+            const uint16_t childFlags = child->m_wStateFlags;
+            SetRookCornerPattern(*child, fromChild);
+            child->m_wStateFlags = childFlags;
+            if (fromChild.m_bRookCorner) {
+                values.m_bRookCorner = 1;
+                values.m_byBackRank = fromChild.m_byBackRank;
+                values.m_byEdgeFile = fromChild.m_byEdgeFile;
+                values.m_byReach = fromChild.m_byReach;
+                p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags | SF_NODE_FILTER);
+                restart = true;
+                return a;
+            }
+        }
+    }
+    // Not yet complete: blocks L (rook squares against many pawns), M (rook-pair transposition), N (bishop and
+    // king moves), O (the queen-target square), R (bishops against pawns), S (attacks around the Black king) and
+    // X (the analysis flag) wait for their tests among the node-filter helpers and the short mate searches.
+    // ---- Block P: the queen on the 8th rank.
+    if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
+        const uint8_t q = p.m_byWhiteQueenSquare;
+        if (RankOf(q) == 7) {
+            const uint8_t first = FindFirstBlackPieceOnLongDiagonal(p.m_board, q);
+            if (first < 64) {
+                if (first == to)
+                    a /= 16;
+            } else if (from == q && std::abs(FileOf(from) - FileOf(to)) == std::abs(RankOf(from) - RankOf(to))
+                       && KingDistance(FileOf(from), RankOf(from), FileOf(to), RankOf(to)) < 3) {
+                a /= 16;
+            }
+        } else if (to == Square(FileOf(from), 7)) {
+            a /= 16;
+        }
+    }
+    // ---- Block Q: the king path.
+    if ((p.m_dwSpecialHeuristics & SH_AREKINGSNEAR) != 0 && (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0) {
+        a *= 4;
+        if (captured != EMPTY) {
+            a /= 2;
+        } else if (child != nullptr) {
+            int8_t path[2];
+            FindWhiteKingPathToBlackKing(*child, path);
+            const int k = values.m_chKingPathLength, length = path[1];
+            if (path[0] < 0) {
+                if (k >= 1)
+                    a *= 4;
+            } else if (k < 0) {
+                a /= 4;
+            } else if (length < k) {
+                a /= k - length + 1;
+            } else {
+                a *= length - k + 1;
+            }
+        }
+    }
+    // ---- Block T: one reply.
+    if (notes.m_bOneReply && !notes.m_bShortMate)
+        a = 2 * a + a / 2;
+    // ---- Block U: the pawn double step and the lone officer.
+    if (notes.m_bDecisive && movingKind == KIND_PAWN && to == from + 16 && !check) {
+        const uint8_t s = trial.m_lastReply.from;
+        const int side = FileOf(s) - FileOf(to);
+        if (s < 64 && RankOf(s) == RankOf(to) && std::abs(side) == 1) {
+            const int beside = from + side;
+            if (p.m_board[beside] == WP && p.m_board[beside + 8] == EMPTY && p.m_board[beside + 16] == EMPTY)
+                a /= 2;
+        }
+    } else if (check && child != nullptr && BlackOfficerCount(*child) == 1) {
+        int officer = -1;
+        for (int s = 0; s < 64 && officer < 0; ++s)
+            if ((child->m_board[s] & BLACK) != 0 && child->m_board[s] != BP && child->m_board[s] != BK)
+                officer = s;
+        const int of = FileOf(static_cast<uint8_t>(officer)), orr = RankOf(static_cast<uint8_t>(officer));
+        const int df = std::abs(of - FileOf(to)), dr = std::abs(orr - RankOf(to));
+        const bool straight = df == 0 || dr == 0, diagonal = df == dr;
+        bool hits = false;
+        switch (movingKind) {
+        case KIND_QUEEN: hits = straight || diagonal; break;
+        case KIND_ROOK: hits = straight; break;
+        case KIND_BISHOP: hits = diagonal; break;
+        case KIND_KNIGHT: hits = df * dr == 2; break;
+        case KIND_PAWN: hits = child->CanWhitePawnCaptureOn(of, orr); break;
+        default: break;
+        }
+        uint8_t entry;
+        const bool nextToKing = KingDistance(FileOf(to), RankOf(to), child->m_byBlackKingFile, child->m_byBlackKingRank) == 1;
+        if (hits && !child->FindLegalBlackAttacker(FileOf(to), RankOf(to), &entry)
+            && (!nextToKing || child->FindWhiteAttackerKingFirstPinMarked(FileOf(to), RankOf(to), &entry))
+            && !child->FindLegalBlackAttackerKingFirst(of, orr, &entry)) {
+            const int near = KingDistance(of, orr, child->m_byBlackKingFile, child->m_byBlackKingRank);
+            // Not yet complete: the common-neighbour test of an officer two squares from the king counts as failed.
+            if (!(near <= 2))
+                a /= 2;
+        }
+    }
+    // ---- Block V: threats.
+    if (trial.m_bQueenCheckBlock)
+        a *= 2;
+    if (trial.m_byUncapturableReplies != 0 && (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0)
+        a *= trial.m_byUncapturableReplies + 1;
+    // ---- Block W: king-march mode. Not yet complete: the last-move target test and the pawn test of SH_KEYSQUARE
+    // are not built; the march-step rules apply.
+    if (state.m_bKingMarchMode) {
+        if (state.m_chMarchStep < 0) {
+            if (!check)
+                a *= 2;
+        } else if (trial.m_bCheckingReplies) {
+            a *= 4;
+        } else {
+            a = movingKind == KIND_KING && to == static_cast<uint8_t>(state.m_chMarchStep) ? 0 : a + 1;
+        }
+    }
+    // ---- Block Y: checking replies.
+    if (trial.m_bCheckingReplies)
+        a += 1;
+    // ---- Block Z: the promotion hold.
+    if (trial.m_bPromotionHold)
+        a /= 2;
+    else if ((move.kind & KIND_MASK) != 0 && child != nullptr && !CanBlackTakeOn(*child, to))
+        a /= 2;
+    return a;
+}

@@ -225,6 +225,8 @@ uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial,
         trial.m_lastReply = replies[i];
         const uint8_t mover = child.m_board[reply.from];
         const int kind = mover & KIND_MASK;
+        if (grandchild.m_chWhiteKingChecker >= 0)
+            trial.m_bCheckingReplies = 1;
         if (reply.from == reply.to)
             continue; // a pass
         if (kind == KIND_PAWN) {
@@ -328,10 +330,17 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
     values.m_byKingBox = CountKingBox(p);
     values.m_byBlackKingFlights = CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank);
     values.m_bHangingLastPiece = IsLastBlackPieceHanging(p) ? 1 : 0;
+    if ((p.m_dwSpecialHeuristics & SH_AREKINGSNEAR) != 0 && (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0) {
+        int8_t path[2];
+        FindWhiteKingPathToBlackKing(p, path);
+        values.m_chKingPathLength = path[1];
+    }
+    SetRookCornerPattern(p, values);
     const TNodeFilterServices& services = NodeFilterServices();
     int discarded = 0;
     bool mateMarked = false;
     TMove mateMove{};
+    bool restarted = false;
     for (int i = 0; i < count; ++i) {
         TMove& move = moves[i];
         move.kind = static_cast<uint8_t>(move.kind & ~MOVE_MARK_NODE_FILTER);
@@ -398,6 +407,17 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             continue;
         }
         // Decisive mark.
+        TTrialNotes notes;
+        if (v == 1) {
+            notes.m_bOneReply = true;
+            // Not yet complete: the short-mate probe after the one reply is not built; no short mate is taken
+            // as proven.
+            const int rooks = p.m_byPieceCount[PC_WHITE_ROOKS];
+            if ((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && context != nullptr && context->m_byFFMMode <= 3
+                && !atRoot && rooks >= 2)
+                notes.m_bShortMate = false;
+        }
+        notes.m_bDecisive = trial.m_bKingPair || v <= 1;
         if (trial.m_bKingPair) {
             move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
             if (v >= 2)
@@ -413,13 +433,25 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             }
         }
         int a = v;
+        bool restart = false;
         if (v >= 1) {
             int direct = -1;
-            a = AdjustTrialScore(p, state, values, trial, move, v, false, direct);
+            a = AdjustTrialScore(p, state, values, trial, move, v, notes.m_bQueenThreat, direct);
             if (direct >= 0) {
                 SetScore(move, direct);
                 continue;
             }
+        }
+        a = AdjustLateTrialScore(p, state, values, trial, move, a, notes, v <= 0, restart);
+        if (restart && !restarted) {
+            // The rook-corner pattern is on from here: the loop starts over. The marks and the counter of the first
+            // run are cleared, so that no candidate is counted twice.
+            restarted = true;
+            discarded = 0;
+            *markedCount = 0;
+            mateMarked = false;
+            i = -1;
+            continue;
         }
         int s = a + state.m_byIndicationShift;
         if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)

@@ -779,3 +779,47 @@ TEST(TrialAdjustments, QueenEndingCaptures)
 }
 
 } // namespace
+
+namespace {
+
+// With the one-reply note set and the short-mate note clear a score of 4 becomes 10.
+TEST(TrialAdjustments, OneReplyWithoutShortMate)
+{
+    TTestRoot root("8/8/8/3k4/8/8/8/Q3K3 w - - 0 1", TPlies{39, 41});
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    TTrialNodeValues values;
+    TCandidateTrial trial{};
+    TTrialNotes notes;
+    notes.m_bOneReply = true;
+    bool restart = true;
+    EXPECT_EQ(4, AdjustLateTrialScore(*root, state, values, trial, M("a1", "a2"), 4, notes, false, restart));
+    EXPECT_FALSE(restart);
+    notes.m_bShortMate = false;
+    EXPECT_EQ(10, AdjustLateTrialScore(*root, state, values, trial, M("a1", "a2"), 4, notes, false, restart));
+}
+
+// A rook move after which the child shows the two-rooks corner pattern switches the pattern on for the node
+// (bit 0x200 of its state flags) and the candidates are scored again with it.
+TEST(TrialAdjustments, RookCornerPatternRestartsTheLoop)
+{
+    TTestRoot root("k7/8/2n5/8/8/1R6/8/4K1BR w - - 0 1", TPlies{39, 41});
+    TTrialNodeValues values;
+    SetRookCornerPattern(*root, values);
+    ASSERT_EQ(0, values.m_bRookCorner);
+    const TFilterRun quiet = RunFilter(*root, {M("e1", "d1"), M("g1", "h2")});
+    EXPECT_EQ(0, root->m_wStateFlags & SF_NODE_FILTER);
+    EXPECT_EQ(2, quiet.m_nResult);
+    const TFilterRun run = RunFilter(*root, {M("e1", "d1"), M("h1", "h7"), M("g1", "h2")});
+    EXPECT_NE(0, root->m_wStateFlags & SF_NODE_FILTER);
+    EXPECT_EQ(3, run.m_nResult);
+
+    // The child itself shows the pattern: the back rank by the rook on h7, the a-file by the rook on b3.
+    TTestRoot child("k7/7R/2n5/8/8/1R6/8/4K1B1 b - - 0 1", TPlies{38, 41});
+    SetRookCornerPattern(*child, values);
+    EXPECT_EQ(1, values.m_bRookCorner);
+    EXPECT_EQ(7, values.m_byBackRank);
+    EXPECT_EQ(0, values.m_byEdgeFile);
+}
+
+} // namespace
