@@ -306,10 +306,8 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
     ListPinnedWhiteOfficers(p, pinned);
     const uint8_t promotionPawn = FindPromotionPawnSquare(p);
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
-    if (context != nullptr) {
-        context->m_wHandedOverCount = static_cast<uint16_t>(count);
-        context->m_pHandedOverMoves = moves;
-    }
+    // The candidate list is not published in the search state: its hand-over fields belong to the multithreading
+    // levels, and the safe-check test that would read the list is not built yet.
     // White in check: some candidate answers the check.
     bool checkAnswered = false;
     if (whiteInCheck)
