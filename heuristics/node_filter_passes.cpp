@@ -162,6 +162,57 @@ bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, cons
 
 int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
 
+// The first two candidates are two moves of the White queen from one square to squares off the edge, with one
+// score, the Black king near but not in a corner.
+bool IsQueenPair(const TChessboard& p, const TMove* moves)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const auto onEdge = [](uint8_t s) { return FileOf(s) % 7 == 0 || RankOf(s) % 7 == 0; };
+    return !(kf % 7 == 0 && kr % 7 == 0) && EdgeDistance[kf] + EdgeDistance[kr] <= 2 && !onEdge(moves[0].to)
+           && !onEdge(moves[1].to) && moves[0].from == moves[1].from && p.m_board[moves[0].from] == WQ
+           && ScoreOf(moves[0]) == ScoreOf(moves[1]);
+}
+
+// Squares along the ray from (file, rank), exclusive, that no Black piece attacks or only undefended Black pawns do.
+int CountRaySquaresFreeOfBlackControl(const TChessboard& p, int file, int rank, int df, int dr)
+{
+    if (df == 0 && dr == 0)
+        return 0;
+    int count = 0;
+    for (int f = file + df, r = rank + dr; IsOnBoard(f, r); f += df, r += dr) {
+        uint8_t attackers[40];
+        const int n = p.CollectBlackAttackersWithKingPinMarked(f, r, attackers);
+        bool free = true;
+        for (int i = 0; i < n && free; ++i) {
+            const uint8_t s = attackers[i] & 0x3F;
+            free = p.m_board[s] == BP && !p.IsSquareAttackedByBlack(FileOf(s), RankOf(s));
+        }
+        count += free ? 1 : 0;
+    }
+    return count;
+}
+
+// Under SH_FINDFORCEDMATE with a lone queen and bishop: of two queen moves at the same Manhattan distance from the
+// Black king, the one whose onward ray Black controls more goes first.
+void OrderQueenPair(const TChessboard& p, TMove* moves)
+{
+    const int officers = p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
+    if ((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) == 0 || p.m_byPieceCount[PC_WHITE_PAWNS] != 0
+        || p.m_byPieceCount[PC_WHITE_QUEENS] != 1 || p.m_byPieceCount[PC_WHITE_BISHOPS] != 1 || officers != 0)
+        return;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const int t = (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0 ? 2 : 1;
+    int counts[2];
+    for (int i = 0; i < 2; ++i) {
+        const int f = FileOf(moves[i].to), r = RankOf(moves[i].to);
+        if (std::abs(f - kf) + std::abs(r - kr) != t)
+            return;
+        counts[i] = CountRaySquaresFreeOfBlackControl(p, f, r, f - ClampToInnerLine(kf), r - ClampToInnerLine(kr));
+    }
+    if (counts[0] > counts[1])
+        std::swap(moves[0], moves[1]);
+}
+
 // Pin-marked White attackers of the squares next to the Black king, plus the Black pieces there, plus 4 on the edge
 // and 1 more in a corner.
 uint8_t CountKingBox(const TChessboard& p)
@@ -471,9 +522,14 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 std::swap(moves[0], moves[i]);
                 break;
             }
+    } else if (kept >= 2 && IsQueenPair(p, moves)) {
+        // With only two candidates there is no third to tie with: the pair rule goes on.
+        if (kept == 2 && count > 2 && ScoreOf(moves[2]) <= ScoreOf(moves[0]))
+            return CutWorstWhiteMoves(p, kept);
+        OrderQueenPair(p, moves);
     }
-    // Not yet complete: the queen-pair swap and the rescoring of a long tie run need the ray count and the
-    // rescoring trials of the node-filter helpers; the sorted order stands.
+    // Not yet complete: the rescoring of a long tie run needs the rescoring trials of the node-filter helpers; the
+    // sorted order stands.
     if (atRoot && kept >= 16) {
         const int officers = p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS]
                              + p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]

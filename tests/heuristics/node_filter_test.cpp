@@ -823,3 +823,26 @@ TEST(TrialAdjustments, RookCornerPatternRestartsTheLoop)
 }
 
 } // namespace
+
+namespace {
+
+// Two queen moves next to the Black king with one score: under SH_FINDFORCEDMATE with a lone queen and bishop, the
+// one whose onward ray Black controls more (c7: d7 and f7 covered by the e8 bishop) goes first.
+TEST(NodeFilter, QueenPairOrder)
+{
+    std::map<std::string, TFakeVerdict> verdicts{{"d6b6", {2}}, {"d6c7", {2}}, {"h8g8", {9}}};
+    g_verdicts = &verdicts;
+    TNodeFilterServices services = NodeFilterServices();
+    services.pfnTryCandidateMove = &FakeTrial;
+    TServicesScope scope(services);
+    TTestRoot root("4b2K/1k6/3Q4/8/8/8/7B/8 w - - 0 1", TPlies{39, 41});
+    root->m_dwSpecialHeuristics = SH_FINDFORCEDMATE;
+    TFilterRun run = RunFilter(*root, {M("d6", "b6"), M("d6", "c7"), M("h8", "g8")});
+    EXPECT_EQ((std::vector<std::string>{"d6c7", "d6b6", "h8g8"}), Names(run.m_moves.data(), 3));
+    // Two candidates only: the pair rule still applies.
+    run = RunFilter(*root, {M("d6", "b6"), M("d6", "c7")});
+    EXPECT_EQ("d6c7", Name(run.m_moves[0]));
+    g_verdicts = nullptr;
+}
+
+} // namespace
