@@ -178,6 +178,7 @@ struct TTrialNodeValues {
     uint8_t m_byBlackKingFlights = 0; // the Black king lifted
     uint8_t m_bHangingLastPiece = 0;
     uint8_t m_bRecapture = 0;
+    uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)
     // The two-rooks corner pattern: on/off, the back rank and edge file of the rook checks, the minor piece's reach.
     uint8_t m_bRookCorner = 0;
@@ -192,6 +193,8 @@ struct TTrialNotes {
     bool m_bShortMate = true;
     bool m_bQueenThreat = false;
 };
+// The sum over the squares next to the Black king of their White attackers (legal, the king and x-rays counted).
+int CountWhiteAttacksAroundBlackKing(const TChessboard& position);
 // Sets the rook-corner fields of the values from the position (bit 0x200 of the state flags follows them).
 void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values);
 // The late adjustments of the trial pass, from the adjusted score a (v itself when there was no legal reply:

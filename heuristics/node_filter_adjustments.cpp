@@ -301,6 +301,19 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     return a;
 }
 
+int CountWhiteAttacksAroundBlackKing(const TChessboard& position)
+{
+    int count = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = position.m_byBlackKingFile + df, r = position.m_byBlackKingRank + dr;
+            uint8_t attackers[40];
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r))
+                count += position.CollectLegalWhiteAttackersWithKingXRay(f, r, attackers);
+        }
+    return count;
+}
+
 void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values)
 {
     TChessboard& p = position;
@@ -373,8 +386,8 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
         }
     }
     // Not yet complete: blocks L (rook squares against many pawns), M (rook-pair transposition), N (bishop and
-    // king moves), O (the queen-target square), R (bishops against pawns), S (attacks around the Black king) and
-    // X (the analysis flag) wait for their tests among the node-filter helpers and the short mate searches.
+    // king moves), O (the queen-target square) and X (the analysis flag) wait for their tests among the
+    // node-filter helpers and the short mate searches.
     // ---- Block P: the queen on the 8th rank.
     if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
         const uint8_t q = p.m_byWhiteQueenSquare;
@@ -409,6 +422,49 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
                 a /= k - length + 1;
             } else {
                 a *= length - k + 1;
+            }
+        }
+    }
+    // ---- Block R: bishops against pawns.
+    const auto bishopsOnlyAgainstPawns = [&]() {
+        if (BlackOfficerCount(p) != 0 || Count(p, PC_BLACK_PAWNS) == 0 || Count(p, PC_WHITE_BISHOPS) == 0
+            || Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_PAWNS) != 0)
+            return false;
+        int colours = 0, bishops = 0;
+        for (int s = 0; s < 64; ++s)
+            if (p.m_board[s] == WB) {
+                ++bishops;
+                colours |= 1 << SquareColour(s);
+            }
+        return bishops == 1 || (bishops == 2 && colours == 3);
+    };
+    const bool atRoot = p.m_wPliesLeft == p.m_wPliesAtRoot;
+    if (((p.m_dwSpecialHeuristics & SH_KEEPKINGNEARCORNER) != 0 || atRoot) && bishopsOnlyAgainstPawns()) {
+        int first = -1;
+        for (int s = 0; s < 64 && first < 0; ++s)
+            if (p.m_board[s] == BP)
+                first = s;
+        const int f = FileOf(static_cast<uint8_t>(first));
+        uint8_t attackers[40];
+        if (to == Square(f, 0) && movingKind == KIND_BISHOP && p.CollectLegalWhiteAttackersXRay(f, 0, attackers) >= 3)
+            a /= 2;
+    }
+    // ---- Block S: the change of White's attacks around the Black king.
+    if (!((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && p.m_chWhiteKingChecker < 0) && child != nullptr
+        && !check && WhiteOfficerCount(p) >= 4 && Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) >= 1) {
+        const int d = CountWhiteAttacksAroundBlackKing(*child) - values.m_byKingNeighbourAttacks;
+        if (d != 0 && !child->IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to))) {
+            if (KingDistance(FileOf(to), RankOf(to), child->m_byBlackKingFile, child->m_byBlackKingRank) == 1
+                && !child->IsSquareAttackedByWhite(FileOf(to), RankOf(to))) {
+                a = std::max(std::max(a / 2, 1), a - d);
+            } else {
+                a = d < 1 ? a * 5 / 4 : std::max(a * 3 / 4, 1);
+                if (a < 2)
+                    a = 1;
+            }
+            if (std::abs(a) >= 2) {
+                const int sum = a + d + (d < 0 ? 1 : 0) + (d < 1 ? 1 : 0) - 1;
+                a = sum < 1 ? 1 : sum;
             }
         }
     }

@@ -379,6 +379,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
     values.m_byKingBox = CountKingBox(p);
     values.m_byBlackKingFlights = CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank);
     values.m_bHangingLastPiece = IsLastBlackPieceHanging(p) ? 1 : 0;
+    values.m_byKingNeighbourAttacks = static_cast<uint8_t>(std::min(CountWhiteAttacksAroundBlackKing(p), 255));
     if ((p.m_dwSpecialHeuristics & SH_AREKINGSNEAR) != 0 && (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0) {
         int8_t path[2];
         FindWhiteKingPathToBlackKing(p, path);

@@ -846,3 +846,26 @@ TEST(NodeFilter, QueenPairOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The rook's lift to h7 adds three White attacks next to the Black king (d7, e7, f7) from a square Black cannot
+// take: 20 becomes 20 x 3/4 = 15, then 15 + 3 - 1 = 17.
+TEST(TrialAdjustments, AttackChangeAroundTheKing)
+{
+    TTestRoot root("4k3/8/8/8/8/8/Q7/KNB4R w - - 0 1", TPlies{39, 41});
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    TTrialNodeValues values;
+    values.m_byKingNeighbourAttacks = static_cast<uint8_t>(CountWhiteAttacksAroundBlackKing(*root));
+    TCandidateTrial trial{};
+    trial.m_pChild = &Play(*root, M("h1", "h7"));
+    EXPECT_EQ(3, CountWhiteAttacksAroundBlackKing(*trial.m_pChild) - values.m_byKingNeighbourAttacks);
+    bool restart = false;
+    EXPECT_EQ(17, AdjustLateTrialScore(*root, state, values, trial, M("h1", "h7"), 20, TTrialNotes{}, false, restart));
+    // A move that changes nothing around the king keeps the score.
+    trial.m_pChild = &Play(*root, M("b1", "d2"));
+    EXPECT_EQ(20, AdjustLateTrialScore(*root, state, values, trial, M("b1", "d2"), 20, TTrialNotes{}, false, restart));
+}
+
+} // namespace
