@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
@@ -91,9 +92,18 @@ int CountBlackNeighbours(const TChessboard& p)
 }
 void RecomputeHeurParams(TChessboard& p) { p.m_dwHeurParams = p.ComputeHeurParams(); }
 
-const TSettings& SettingsOf(const TChessboard& p)
+// The tablebase levels and the precalculated-data ratio in force: the solve's copy of the settings when the
+// position belongs to a problem, else the process-wide ones.
+void ReadEndgameSettings(const TChessboard& p, int& levels, int& ratio)
 {
-    return p.m_pProblem != nullptr ? p.m_pProblem->m_settings : *Settings();
+    if (p.m_pProblem != nullptr) {
+        levels = p.m_pProblem->m_settings.m_wLichessLevels;
+        ratio = p.m_pProblem->m_settings.m_byMaxMemRatioForPrecalculatedData;
+        return;
+    }
+    const std::shared_ptr<const TSettings> settings = Settings();
+    levels = settings->m_wLichessLevels;
+    ratio = settings->m_byMaxMemRatioForPrecalculatedData;
 }
 
 // ---- The tablebase answer ---------------------------------------------------------------------------------
@@ -358,9 +368,10 @@ void ApplyQueenRescueSwitch(TChessboard& p)
 bool RunEndgameDataStage(TChessboard& p, TNodeFilterState& state, int& count, TMove* moves, int* settled)
 {
     state.m_bTablebaseScored = 0;
-    const TSettings& settings = SettingsOf(p);
+    int levels = 0, ratio = 0;
+    ReadEndgameSettings(p, levels, ratio);
     const int m = (p.m_wPliesAtRoot - p.m_wPliesLeft) / 2;
-    if (m >= settings.m_wLichessLevels) {
+    if (m >= levels) {
         const int own = p.m_pProblem != nullptr ? p.m_pProblem->m_shLichessLevels : 0;
         if (!(own > 0 && m < own))
             return false;
@@ -369,7 +380,7 @@ bool RunEndgameDataStage(TChessboard& p, TNodeFilterState& state, int& count, TM
         return false;
     const TNodeFilterServices& services = NodeFilterServices();
     bool askTablebase = false;
-    if (p.m_wPliesLeft >= 11 && settings.m_byMaxMemRatioForPrecalculatedData != 0) {
+    if (p.m_wPliesLeft >= 11 && ratio != 0) {
         if (PieceTotal(p) == 0) {
             askTablebase = true;
         } else {
@@ -397,7 +408,7 @@ bool RunEndgameDataStage(TChessboard& p, TNodeFilterState& state, int& count, TM
     }
     p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags & ~FLAG_PRECALCULATED_DATA);
     TTablebaseAnswer answer;
-    if (!services.pfnFindTablebaseAnswer(p, answer) || answer.m_nCount < 0 || answer.m_nCount > 256)
+    if (count > 256 || !services.pfnFindTablebaseAnswer(p, answer) || answer.m_nCount < 0 || answer.m_nCount > 256)
         return false;
     const int mates = ApplyTablebaseAnswer(p, state, count, moves, answer);
     if (mates == 0)
