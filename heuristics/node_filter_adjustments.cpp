@@ -297,7 +297,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         directScore = std::clamp(std::min(a, captured == BP ? 2 : 1), 0, 255);
         return a;
     }
-    // Not yet complete: the late adjustments (blocks K to Z) follow here.
+    // The late adjustments (blocks K to Z) follow in AdjustLateTrialScore.
     return a;
 }
 
