@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
@@ -866,6 +867,47 @@ TEST(TrialAdjustments, AttackChangeAroundTheKing)
     // A move that changes nothing around the king keeps the score.
     trial.m_pChild = &Play(*root, M("b1", "d2"));
     EXPECT_EQ(20, AdjustLateTrialScore(*root, state, values, trial, M("b1", "d2"), 20, TTrialNotes{}, false, restart));
+}
+
+} // namespace
+
+namespace {
+
+// Over random positions, in both passes: the filter keeps exactly the candidates that the search's move maker
+// accepts (it also refuses moves after which White can no longer mate, such as taking the last Black piece with
+// a lone bishop), none dropped and none added, reorders without losing a move, restores the nesting depth and
+// leaves the board as it was.
+TEST(NodeFilter, KeepsExactlyThePlayableCandidatesOnRandomPositions)
+{
+    int tried = 0;
+    for (const TChessboard& random : RandomPositions(400, 1807)) {
+        if (!random.IsWhiteToMove())
+            continue;
+        for (const uint32_t mask : {0u, static_cast<uint32_t>(SH_FINDFORCEDMATE), static_cast<uint32_t>(SH_CAPTUREKNIGHT)}) {
+            TChessboard position = random;
+            position.m_wPliesLeft = 39;
+            position.m_wPliesAtRoot = 41;
+            position.m_dwSpecialHeuristics = mask;
+            TTestRoot root(position);
+            const std::vector<TMove> all = AllMoves(*root);
+            std::vector<TMove> playable;
+            for (const TMove& move : all) {
+                TChessboard& child = *ChildSlot(*root);
+                child = *root;
+                child.m_pParent = &root.m_position;
+                TMove made = move;
+                if (child.MakeWhiteMove(&made) != 0)
+                    playable.push_back(move);
+            }
+            const TFilterRun run = RunFilter(*root, all);
+            ASSERT_EQ(static_cast<int>(playable.size()), run.m_nResult) << MoveNames(all.data(), static_cast<int>(all.size()));
+            EXPECT_EQ(SortedNames(playable),
+                      SortedNames(std::vector<TMove>(run.m_moves.begin(), run.m_moves.begin() + run.m_nResult)));
+            EXPECT_EQ(SortedNames(all), SortedNames(run.m_moves));
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 300);
 }
 
 } // namespace
