@@ -370,8 +370,8 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             }
         }
     // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece, the rook
-    // pair, the sweeping rook, the king path, the rook-corner pattern, the zone score and the queen-square probe
-    // wait for the adjustments that read them; the trial runs in its full form.
+    // pair, the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
+    // adjustments and zone tests that read them; the trial runs in its full form.
     const bool shallow = false;
     TTrialNodeValues values;
     values.m_byPromotionPawn = promotionPawn;
