@@ -179,6 +179,7 @@ struct TTrialNodeValues {
     uint8_t m_bHangingLastPiece = 0;
     uint8_t m_bRecapture = 0;
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
+    uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)
     // The two-rooks corner pattern: on/off, the back rank and edge file of the rook checks, the minor piece's reach.
     uint8_t m_bRookCorner = 0;

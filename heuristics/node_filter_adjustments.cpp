@@ -8,6 +8,9 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "search/fixed_depth.h"
+#include "search/leaf_mate_tests.h"
+#include "search/mate_in_two.h"
 #include "search/safe_moves.h"
 
 namespace {
@@ -385,9 +388,33 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
             }
         }
     }
-    // Not yet complete: blocks L (rook squares against many pawns), M (rook-pair transposition), N (bishop and
-    // king moves), O (the queen-target square) and X (the analysis flag) wait for their tests among the
-    // node-filter helpers and the short mate searches.
+    // Not yet complete: blocks L (rook squares against many pawns), N (bishop and king moves), O (the queen-target
+    // square) and X (the analysis flag) wait for their tests among the node-filter helpers.
+    // ---- Block M: after a rook-pair transposition, a move White could not have played two plies earlier that
+    // threatens mate.
+    if (!startLate && a >= 2 && values.m_wRookPair != 0 && child != nullptr && p.m_pParent != nullptr
+        && p.m_pParent->m_pParent != nullptr) {
+        const uint8_t r0 = static_cast<uint8_t>(values.m_wRookPair & 0xFF), r1 = static_cast<uint8_t>(values.m_wRookPair >> 8);
+        if (!(r0 < 64 && r0 == from) && from != r1 && !IsWhiteMoveQuickLegal(*p.m_pParent->m_pParent, move)) {
+            TChessboard& pass = *ChildSlot(*child);
+            pass = *child;
+            pass.m_pParent = child;
+            if (pass.MakeNullMoveAtBlackKing()) {
+                bool mate = HasWhiteMateInOne(pass);
+                if (!mate && pass.m_wPliesLeft != 1) {
+                    TChessboard shortened = pass;
+                    if (shortened.m_wPliesLeft >= 4)
+                        shortened.m_wPliesLeft = 3;
+                    mate = HasWhiteMateInTwo(shortened);
+                }
+                mate = mate || HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
+                // Not yet complete: the test that every reply allows a mate in two is not built; only a square
+                // Black cannot take counts.
+                if (mate && !CanBlackTakeOn(*child, to))
+                    a = std::max(a / 6, 1);
+            }
+        }
+    }
     // ---- Block P: the queen on the 8th rank.
     if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
         const uint8_t q = p.m_byWhiteQueenSquare;

@@ -369,8 +369,8 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece, the rook
-    // pair, the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
+    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece,
+    // the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
     // adjustments and zone tests that read them; the trial runs in its full form.
     const bool shallow = false;
     TTrialNodeValues values;
@@ -386,6 +386,11 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         values.m_chKingPathLength = path[1];
     }
     SetRookCornerPattern(p, values);
+    if (p.m_pParent != nullptr && p.m_pParent->m_pParent != nullptr && p.m_pParent->m_pParent->m_pParent != nullptr) {
+        const TMove previous = p.m_pParent->m_pParent->m_lastMove;
+        if (p.m_lastMove.from == previous.to && p.m_lastMove.to == previous.from)
+            values.m_wRookPair = DetectRookPairTransposition(p);
+    }
     const TNodeFilterServices& services = NodeFilterServices();
     int discarded = 0;
     bool mateMarked = false;

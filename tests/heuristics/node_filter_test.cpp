@@ -911,3 +911,29 @@ TEST(NodeFilter, KeepsExactlyThePlayableCandidatesOnRandomPositions)
 }
 
 } // namespace
+
+namespace {
+
+// After a rook-pair transposition, a move that White could not have played two plies earlier (the knight stood in
+// the bishop's way) and after which White mates if Black passes gets a sixth of its score; a move that was
+// possible then keeps it.
+TEST(TrialAdjustments, RookPairTranspositionThreat)
+{
+    TTestRoot root("7k/p4Kp1/8/8/8/2N5/1B6/4R3 w - - 0 1", TPlies{41, 41});
+    TChessboard& node = Play(Play(*root, M("c3", "e4")), M("a7", "a6"));
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    TTrialNodeValues values;
+    values.m_wRookPair = static_cast<uint16_t>(Sq("a8") * 256 + Sq("h1"));
+    TCandidateTrial trial{};
+    bool restart = false;
+    trial.m_pChild = &Play(node, M("b2", "d4"));
+    EXPECT_EQ(2, AdjustLateTrialScore(node, state, values, trial, M("b2", "d4"), 12, TTrialNotes{}, false, restart));
+    trial.m_pChild = &Play(node, M("e1", "e2"));
+    EXPECT_EQ(12, AdjustLateTrialScore(node, state, values, trial, M("e1", "e2"), 12, TTrialNotes{}, false, restart));
+    values.m_wRookPair = 0;
+    trial.m_pChild = &Play(node, M("b2", "d4"));
+    EXPECT_EQ(12, AdjustLateTrialScore(node, state, values, trial, M("b2", "d4"), 12, TTrialNotes{}, false, restart));
+}
+
+} // namespace
