@@ -937,3 +937,23 @@ TEST(TrialAdjustments, RookPairTranspositionThreat)
 }
 
 } // namespace
+
+namespace {
+
+// In check with both marks set, a queen that Black attacks and that has no safe legal move does not count.
+TEST(NodeFilterStages, TrappedQueenDoesNotCount)
+{
+    TTestRoot root("1k6/8/5b2/7r/8/8/8/Q6K w - - 0 1", TPlies{39, 41});
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    EXPECT_EQ(1, state.m_byWhiteQueens); // the marks are not set
+    root->m_shSetupFlags = 0x2 | 0x4;
+    SetUpFilterNode(*root, state, nullptr);
+    EXPECT_EQ(0, state.m_byWhiteQueens);
+    TTestRoot free("1k6/8/8/1b5r/8/8/4Q3/7K w - - 0 1", TPlies{39, 41}); // attacked, but takes the checker
+    free->m_shSetupFlags = 0x2 | 0x4;
+    SetUpFilterNode(*free, state, nullptr);
+    EXPECT_EQ(1, state.m_byWhiteQueens);
+}
+
+} // namespace
