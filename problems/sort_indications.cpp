@@ -363,6 +363,21 @@ bool MatchSortIndications(const TSortIndicationSet& set, uint16_t moveNumber, co
     return true;
 }
 
+const TSortIndicationItem* FindFittingSortIndication(const TSortIndicationSet& set, uint16_t moveNumber,
+                                                     const TChessboard& child, const TChessboard& node)
+{
+    for (const uint16_t number : {moveNumber, uint16_t{0}}) {
+        const std::vector<TSortIndicationItem>* items = FindSortIndications(set, number);
+        if (items != nullptr)
+            for (const TSortIndicationItem& item : *items)
+                if (ItemFitsMove(item, child, node) && (!item.m_bChained || MatchSortIndications(set, moveNumber, child)))
+                    return &item;
+        if (moveNumber == 0)
+            break;
+    }
+    return nullptr;
+}
+
 bool MatchesBoardPattern(const uint8_t* board, const std::string& pattern)
 {
     int rank = 7, file = 0;

@@ -42,6 +42,10 @@ bool IsLineOfVariant(const TVariant& variant, const TChessboard& position, uint1
 // The position P after White's move number n: the line that led to it fits the indications of the set's move
 // numbers below n (each such move fits an item of its number or of number 0).
 bool MatchSortIndications(const TSortIndicationSet& set, uint16_t moveNumber, const TChessboard& position);
+// The first item of the move number, then of number 0, that White's move from `node` to `child` fits (a chained
+// item only when the line to the child fits the earlier move numbers); null when none fits.
+const TSortIndicationItem* FindFittingSortIndication(const TSortIndicationSet& set, uint16_t moveNumber,
+                                                     const TChessboard& child, const TChessboard& node);
 // Every square of the FEN placement matches the board (rank 8 first); the empty squares of a digit may also
 // hold a Black pawn. A placement that is no well-formed placement gives false.
 bool MatchesBoardPattern(const uint8_t* board, const std::string& pattern);

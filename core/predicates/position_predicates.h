@@ -622,3 +622,59 @@ bool HasWhiteSafeCheck(TChessboard& position);
 // counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
 bool CanBlackGiveDangerousCheck(TChessboard& position);
 int8_t CountBlackDangerousChecks(TChessboard& position);
+
+// ---- Material-specific ending patterns of the node filter (ending_patterns.cpp) ----------------------------
+// White pawns on the files of the Black king's file - 2 to + 2 and the ranks from the king's rank - 2 (not below
+// the 2nd) to + 1 (not above the 7th).
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position);
+// The first Black pawn below the 5th rank (from a1 upward) that is not pinned and can push, or take a White pawn
+// onto a square White does not guard, where no White king or pawn on a lower rank within one file supports the
+// square; 255 when none.
+uint8_t FindMobileLowBlackPawn(const TChessboard& position);
+// Neither king in check, the Black king on the edge near a corner, two White rooks and one White minor piece
+// against one Black minor piece, and a White rook confining the Black king.
+bool TestTwoRooksAgainstMinorInCorner(const TChessboard& position);
+// The back rank (0 or 7) / edge file (0 or 7) on which a White rook near the Black king's rank / file checks, or the
+// rank / file of a Black minor piece standing on the king's; 255 when none. A rook that gets there by a new move is
+// written to rookSquare; the rook already in rookSquare is not moved again.
+uint8_t FindRookBackRankCheck(const TChessboard& position, uint8_t& rookSquare);
+uint8_t FindRookEdgeFileCheck(const TChessboard& position, uint8_t& rookSquare);
+// White's first bishop: a point for standing on or reaching the file in one move, one for the rank; else White's
+// first knight: a point for standing within two files, one for two ranks.
+uint8_t RateWhiteMinorPieceReach(const TChessboard& position, int file, int rank);
+// White's last two moves took two rooks to the other corners of the rectangle of their starting squares:
+// the earlier destination * 256 + the later one; else 0.
+uint16_t DetectRookPairTransposition(const TChessboard& position);
+// Without White queens and rooks and Black rooks and queens: every White pawn blocked, White minor pieces shut in,
+// Black minor pieces hemmed by their own pieces, the Black king held to one boxed-in flight, and the White king
+// free to move.
+bool IsMutualBlockadePosition(const TChessboard& position);
+// White's lone queen (piece squares valid) against Black pawns that cannot run: no mobile Black officer, and the
+// lowest Black pawn of each file blocked, or far from the queen's and the White king's files.
+bool AreBlackPawnsIsolatedAndSlow(TChessboard& position);
+// Black has only pawns against a small White force: 1 when the Black king has room and a low Black pawn can move,
+// 255 (unclear) when White also has a running pawn, else 0.
+uint8_t RateBlackPawnsOnlyEnding(const TChessboard& position);
+// Black's last officer can be taken safely, leaving a pawn ending that RateBlackPawnsOnlyEnding rates 1.
+bool CanWhiteTakeLastBlackOfficer(TChessboard& position);
+// The file midway between the last two 1st- or 2nd-rank Black pawns of the list, four files apart, that a lone
+// White rook on the 1st rank can hold; 0 when the pattern does not fit.
+uint8_t FindRookFileBetweenPromotingPawns(const TChessboard& position, const TSquareList& pawns);
+// A lone White rook on the 1st rank with one White pawn against Black pawns split over non-adjacent files, at
+// least two of them on the 2nd rank, the rook neither attacked by a pawn nor next to the Black king.
+bool IsRookVersusSplitPawns(const TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK: the listed moved Black piece of the highest material value (the first on ties),
+// 255 when none.
+uint8_t FindMostValuableMovedBlackPiece(const TChessboard& position);
+// A Black bishop (Black having a rook or queen) on the edge with pawns on all its diagonal neighbours: 1, or 2 on the
+// 1st rank with the White king on it and a Black pawn on the 2nd rank between the bishop and the board's edge on the
+// king's side; a Black rook hemmed by immobile Black pawns or bishops that Black covers: 1; else 0.
+uint8_t IsBlackPieceEntombed(const TChessboard& position, uint8_t square);
+// After White's move, White wins Black's only officer by a capture that Black cannot answer.
+bool CanWhiteWinBlackOfficerAfterMove(TChessboard& position, TMove move);
+// The position after a White move: a White pawn whose path to the 8th rank was closed in the parent only by the
+// moved piece's destination now runs (the moved pawn itself only with a clean path from there).
+bool DidLastMoveFreeWhitePawn(const TChessboard& position);
+// White's first rook on the 1st rank against doubled Black pawns on the 2nd and 3rd or 4th ranks: the files of the
+// doubled pair (a) and of the next Black pawn not blocked by a White pawn (b), written to out when given.
+bool FindDoubledPawnRookPattern(const TChessboard& position, uint8_t* out);

@@ -1,0 +1,210 @@
+// The node candidate filter: at a White node of the search, after White's candidates are generated and before they
+// are tried, it may mark the position for the endgame data, prepares the node (key figure, indications, material
+// summaries, the queen-ending class), chooses between trying every candidate against Black's replies (the trial
+// pass) and scoring them from features of the position (the static pass), reorders the list in place and returns
+// how many candidates, from the front, the caller is to try.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+// The filter's per-call state: set by one stage and read by the later ones. It lives on the caller's stack for one
+// call and is never shared.
+struct TNodeFilterState {
+    // Endgame data.
+    uint8_t m_bTablebaseScored = 0;
+    uint8_t m_byTablebaseScores[256];
+    // Per-node set-up.
+    int8_t m_chKeyFigureSquare = -1;
+    uint8_t m_byKeyFigurePiece = 0;
+    uint8_t m_bKeyFigureAttacked = 0;
+    uint8_t m_bRepetitionTest = 0;
+    int16_t m_shMoveNumber = 1;
+    uint8_t m_bIndicationsUsable = 0;
+    uint8_t m_byIndicationShift = 0;
+    uint8_t m_bIndicationApplied = 0;
+    int8_t m_chMarchStep = -1;
+    uint8_t m_bKingMarchMode = 0;
+    uint8_t m_byMarchMoveFrom = 0;
+    uint8_t m_byMarchMoveTo = 0;
+    uint8_t m_byWhiteQueens = 0;
+    uint8_t m_byWhiteOfficers = 0;
+    uint8_t m_byBlackOfficers = 0;
+    uint8_t m_bFigureUnblockActivated = 0;
+    int8_t m_chQueenEndingClass = 0;
+    // Start of the choice of pass.
+    int8_t m_chMutualBlockade = -1; // -1 until computed
+    uint8_t m_byBlackPawnsOnlyRating = 0;
+    uint8_t m_bPawnsOnlyUnclear = 0;
+    uint8_t m_bRookVersusSplitPawns = 0;
+    uint8_t m_bQueenFileBishop = 0;
+};
+
+// One candidate's trial against Black's replies: the caller clears it and fills the move and its node facts; the
+// trial fills the rest.
+struct TCandidateTrial {
+    TMove m_move{};
+    uint8_t m_bSafeCheck = 0;
+    uint8_t m_byPromotionPawnSquare = 255;
+    int16_t m_shZoneScore = 0;
+    int16_t m_shZoneMinimum = 0x7FFF;
+    int16_t m_shZoneMinimumAfterCapture = 0x7FFF;
+    // Results.
+    TChessboard* m_pChild = nullptr; // the node after the move, in the next slot of the stack
+    uint8_t m_bCheck = 0;
+    uint8_t m_bMate = 0;            // check and no legal reply
+    uint8_t m_bRepetition = 0;
+    uint8_t m_bKingPair = 0;
+    uint8_t m_byReplies = 0;        // legal Black replies examined
+    TMove m_lastReply{};
+    uint8_t m_byFollowUpMoves = 0;  // follow-up moves the trial collected
+    uint8_t m_bDoubleCheck = 0;     // double or discovered check
+    uint8_t m_bMaterialLoss = 0;
+    uint8_t m_bUnansweredCheck = 0;
+    uint8_t m_bSingleReplyWarning = 0;
+    uint8_t m_byReplyThreat = 0;
+    uint8_t m_byRookLiftMates = 0;
+    uint8_t m_byPromotionReplies = 0;
+    uint8_t m_bySafePromotionReplies = 0;
+    uint8_t m_byPawnReplies = 0;
+    uint8_t m_byKingReplies = 0;
+    uint8_t m_byEdgeKingReplies = 0;    // king replies to an edge square from a square that is no corner
+    uint8_t m_byCapturingReplies = 0;   // replies that take the moved piece
+    uint8_t m_byUnblockingPawnReplies = 0;
+    uint8_t m_byHangingReplies = 0;
+    uint8_t m_byOfficerReplies = 0;
+    uint8_t m_byPinnedOfficersAfter = 0;
+    uint8_t m_bPromotionPawnTaken = 0;
+    uint8_t m_bPromotionApproached = 0;
+    uint8_t m_bCheckingReplies = 0;
+    uint8_t m_bPromotionHold = 0;
+    uint8_t m_bQueenCheckBlock = 0;
+    uint8_t m_byUncapturableReplies = 0;
+};
+
+// The verdicts of a trial: illegal, no legal Black reply (mate or stalemate), a repetition; otherwise the number of
+// replies still to be answered.
+constexpr uint16_t TRIAL_ILLEGAL = 0xFFFF;
+constexpr uint16_t TRIAL_REPETITION = 127;
+
+// Where the precalculated data of a position's material is held.
+enum class TPrecalculatedData : uint8_t { None, InMemory, OnDisk };
+
+// A tablebase answer reduced to what the filter reads: moves with their mate key (positive: White mates in that
+// many plies; 0x7FFF a win of unknown distance; 0 a draw; others losses or unknown) and their score byte.
+struct TTablebaseMove {
+    TMove m_move;
+    int16_t m_shMateKey;
+    uint8_t m_byScore;
+};
+struct TTablebaseAnswer {
+    int m_nCount = 0; // negative: malformed
+    TTablebaseMove m_moves[256];
+};
+
+// The services the filter asks of layers that it does not reach yet: the candidate trial, the precalculated
+// endgame data and the online tablebase. Each pointer may be replaced (tests hand in their own); the defaults are
+// the forms the filter uses until those services exist.
+struct TNodeFilterServices {
+    // Plays the record's move on the next slot of the node's stack and walks Black's replies; the verdict.
+    uint16_t (*pfnTryCandidateMove)(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                                    bool inCheckWithoutAnswer);
+    // The precalculated data of the position's material.
+    TPrecalculatedData (*pfnFindPrecalculatedData)(const TChessboard& position);
+    // The online tablebase's stored answer for the position: false when there is none.
+    bool (*pfnFindTablebaseAnswer)(const TChessboard& position, TTablebaseAnswer& answer);
+};
+const TNodeFilterServices& NodeFilterServices();
+void SetNodeFilterServices(const TNodeFilterServices& services);
+
+// Not yet complete: the candidate trial of the node-filter helpers. It plays the move and counts Black's legal
+// replies by kind (pawn, king, edge king, officer, promotion, capture of the moved piece) and the White officers
+// pinned after the move; no reply is answered by a short search yet, so every legal reply counts as one still to
+// be answered, and the findings of those searches (material loss, hanging pieces, threats) stay 0.
+uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                                      bool inCheckWithoutAnswer);
+
+// The filter. position: the node (White to move, with its thread's search context); moves: count candidates,
+// reordered in place with a score in each fourth byte. *settled: 0, or the number of moves proven to mate by the
+// tablebase, which then stand first. *markedCount: the candidates given the decisive mark. shallowCall: 1 when a
+// node search calls below its usual depth. retryRequest (may be null): set to 1 when the set-up switched on
+// SH_DONTLETFIGUREUNBLOCK for the node and kept it. Result: the number of candidates to try.
+int FilterWhiteCandidates(TChessboard* position, int count, TMove* moves, int* settled, uint8_t* markedCount,
+                          uint8_t shallowCall, uint8_t* retryRequest);
+
+// Filter calls active on this thread (the FindForcedMate searches hand nodes to other threads only at 0), and the
+// trial byte (1 once a trial pass began, 0 once a static pass began).
+uint8_t GetFilterNestingDepth();
+uint8_t GetFilterTrialByte();
+
+// ---- The stages, in the order the filter runs them ----------------------------------------------------------
+// After White has just promoted to its only officer and Black cannot take it, switches SH_SAVEQUEEN/ROOK on.
+void ApplyQueenRescueSwitch(TChessboard& position);
+// Marks the position for the precalculated data (0x800 of the setup flags) or asks the tablebase. True when the
+// tablebase settled the node: *settled holds the number of mating moves, *count the list's new length.
+bool RunEndgameDataStage(TChessboard& position, TNodeFilterState& state, int& count, TMove* moves, int* settled);
+// Right after a capture with few pieces left: sets 0x2 of the setup flags when White cannot force a promotion.
+void MarkForcedPromotion(TChessboard& position);
+// Fills the set-up fields of the state (key figure, repetition, move number, indications, king march, material
+// summaries, dynamic figure-unblock, queen-ending class).
+void SetUpFilterNode(TChessboard& position, TNodeFilterState& state, uint8_t* retryRequest);
+
+enum class TFilterPass : uint8_t { Trial, Static };
+// The ratings that the choice of pass reads, then the choice itself.
+void PrepareChoiceOfPass(TChessboard& position, TNodeFilterState& state);
+TFilterPass ChooseFilterPass(TChessboard& position, TNodeFilterState& state, uint8_t shallowCall);
+
+// The pawn on the 7th rank that can promote at once without Black taking the new piece (the first from a7 to h7),
+// or 255.
+uint8_t FindPromotionPawnSquare(TChessboard& position);
+
+// The cut of SH_SKIPWORSTWHITEMOVES applied to a kept count.
+int CutWorstWhiteMoves(const TChessboard& position, int kept);
+
+// The two passes (node_filter_passes.cpp) and the trial byte they set. The trial pass may hand the node over to
+// the static pass (handOver set, result to be ignored).
+int RunTrialPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves, uint8_t* markedCount,
+                 bool& handOver);
+int RunStaticPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves);
+void SetFilterTrialByte(uint8_t value);
+
+// The per-node values of the trial pass that the score adjustments read.
+struct TTrialNodeValues {
+    uint8_t m_byPromotionPawn = 255;
+    uint8_t m_byPinnedOfficers = 0;
+    uint8_t m_byKingBox = 0;
+    uint8_t m_byBlackKingFlights = 0; // the Black king lifted
+    uint8_t m_bHangingLastPiece = 0;
+    uint8_t m_bRecapture = 0;
+    uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
+    uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
+    int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)
+    // The two-rooks corner pattern: on/off, the back rank and edge file of the rook checks, the minor piece's reach.
+    uint8_t m_bRookCorner = 0;
+    uint8_t m_byBackRank = 255;
+    uint8_t m_byEdgeFile = 255;
+    uint8_t m_byReach = 0;
+};
+// The notes the decisive-mark step leaves for the late adjustments.
+struct TTrialNotes {
+    bool m_bDecisive = false;
+    bool m_bOneReply = false;
+    bool m_bShortMate = true;
+    bool m_bQueenThreat = false;
+};
+// The sum over the squares next to the Black king of their White attackers (legal, the king and x-rays counted).
+int CountWhiteAttacksAroundBlackKing(const TChessboard& position);
+// Sets the rook-corner fields of the values from the position (bit 0x200 of the state flags follows them).
+void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values);
+// The late adjustments of the trial pass, from the adjusted score a (v itself when there was no legal reply:
+// startLate). restart is set when the rook-corner pattern has just been switched on and the candidate loop must
+// start over.
+int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTrialNodeValues& values,
+                         const TCandidateTrial& trial, const TMove& move, int a, const TTrialNotes& notes,
+                         bool startLate, bool& restart);
+// The adjusted score of a candidate with verdict v >= 1 (the score adjustments of the trial pass). directScore is
+// set (0..255) when a rule writes the score byte itself and ends the candidate; otherwise -1.
+int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
+                     const TCandidateTrial& trial, const TMove& move, int v, bool queenThreat, int& directScore);

@@ -1,0 +1,564 @@
+// The score adjustments of the node filter's trial pass: the trial's verdict v becomes the adjusted score a by rules
+// on the reply counts, the captured and moving pieces, checks, promotions and the special heuristics.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+#include "search/fixed_depth.h"
+#include "search/leaf_mate_tests.h"
+#include "search/mate_in_two.h"
+#include "search/safe_moves.h"
+
+namespace {
+
+using board_lines::KingDistance;
+
+constexpr uint16_t FLAG_NO_EXTRA_OFFICER_RULE = 0x20;
+constexpr uint16_t FLAG_BIT_14 = 0x4000;
+
+int Count(const TChessboard& p, int index) { return p.m_byPieceCount[index]; }
+int Material(const TChessboard& p, int side)
+{
+    return 9 * Count(p, PC_WHITE_QUEENS + side) + 5 * Count(p, PC_WHITE_ROOKS + side)
+           + 3 * (Count(p, PC_WHITE_BISHOPS + side) + Count(p, PC_WHITE_KNIGHTS + side)) + Count(p, PC_WHITE_PAWNS + side);
+}
+int WhiteOfficerCount(const TChessboard& p)
+{
+    return Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
+}
+int BlackOfficerCount(const TChessboard& p)
+{
+    return Count(p, PC_BLACK_QUEENS) + Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS);
+}
+bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0; }
+
+// Black bishops, rooks, queens and knights within king distance 2 of the Black king.
+int CountBlackOfficersNearBlackKing(const TChessboard& p)
+{
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) != 0 && code != BP && code != BK
+            && KingDistance(FileOf(static_cast<uint8_t>(s)), RankOf(static_cast<uint8_t>(s)), p.m_byBlackKingFile,
+                            p.m_byBlackKingRank) <= 2)
+            ++count;
+    }
+    return count;
+}
+
+// Can Black take on the square (in the position the rule names)?
+bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const bool kingNext = KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r) == 1;
+    if (p.m_chBlackKingChecker >= 0 && p.m_chBlackKingChecker != square)
+        return kingNext && !p.IsAttackedByWhiteWithSquareEmptied(f, r, p.BlackKingSquare());
+    if (kingNext && !p.IsSquareAttackedByWhite(f, r))
+        return true;
+    uint8_t entry;
+    return p.FindLegalBlackAttacker(f, r, &entry);
+}
+
+// The material rank of a captured piece: pawn 1, bishop and knight 2 (3 when neither side has a rook or queen),
+// rook 3, queen 4, king 5.
+int CapturedRank(const TChessboard& p, uint8_t code)
+{
+    switch (code & KIND_MASK) {
+    case KIND_PAWN: return 1;
+    case KIND_BISHOP:
+    case KIND_KNIGHT: {
+        const bool heavy = Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) + Count(p, PC_BLACK_ROOKS)
+                           + Count(p, PC_BLACK_QUEENS) != 0;
+        return heavy ? 2 : 3;
+    }
+    case KIND_ROOK: return 3;
+    case KIND_QUEEN: return 4;
+    case KIND_KING: return 5;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
+                     const TCandidateTrial& trial, const TMove& move, int v, bool queenThreat, int& directScore)
+{
+    TChessboard& p = node;
+    directScore = -1;
+    const uint8_t from = move.from, to = move.to;
+    const uint8_t moving = p.m_board[from], captured = p.m_board[to];
+    const int movingKind = moving & KIND_MASK;
+    const int r = captured == EMPTY ? 0 : CapturedRank(p, captured);
+    const uint8_t promotion = move.kind & KIND_MASK;
+    const bool check = trial.m_bCheck != 0;
+    const TChessboard* child = trial.m_pChild;
+    const int heavyAndMinors = WhiteOfficerCount(p);
+    // ---- Block A: reply counts.
+    int a = v + trial.m_byRookLiftMates;
+    if (a == 1 && trial.m_byOfficerReplies != 0 && (p.m_shSetupFlags & FLAG_NO_EXTRA_OFFICER_RULE) == 0
+        && Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) <= 1 && state.m_byWhiteOfficers < state.m_byBlackOfficers + 2)
+        a = promotion != 0 ? 2 : 3;
+    if (values.m_byPromotionPawn < 64) {
+        if (trial.m_bPromotionPawnTaken)
+            a *= heavyAndMinors <= 1 ? 16 : 4;
+        else if (trial.m_bPromotionApproached)
+            a *= heavyAndMinors <= 1 ? 6 : 2;
+    }
+    if (trial.m_byHangingReplies != 0)
+        a = std::max(a - trial.m_byHangingReplies, 0);
+    int b = a - trial.m_byPawnReplies;
+    int pawns = trial.m_byPawnReplies;
+    if (trial.m_byPromotionReplies != 0) {
+        b += trial.m_bySafePromotionReplies - trial.m_byPromotionReplies;
+        pawns += (trial.m_byPromotionReplies - trial.m_bySafePromotionReplies + 3) / 4;
+    }
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0 && b > trial.m_byKingReplies && trial.m_byReplyThreat == 0
+        && !(Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1)) {
+        const int d = b - trial.m_byKingReplies;
+        b = trial.m_byKingReplies;
+        pawns = std::min(pawns + d, 3);
+    }
+    bool edgeSingle = false;
+    if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
+        a *= 4;
+    } else if (pawns == 0 && trial.m_byEdgeKingReplies == 1 && b == 1 && !IsBlackKingOnEdge(p) && child != nullptr
+               && GetMaxBlackKingFlightsAfterReply(*const_cast<TChessboard*>(child)) == 0) {
+        edgeSingle = true;
+    } else {
+        const bool strong = Material(p, 0) + 1 >= 2 * Material(p, 1) && heavyAndMinors >= 5;
+        if ((check && captured != EMPTY) || values.m_byKingBox >= 8 || values.m_byBlackKingFlights == 0 || strong) {
+            a = 4 * (b + trial.m_byUnblockingPawnReplies) - trial.m_byEdgeKingReplies + pawns;
+        } else {
+            const int t = b + trial.m_byUnblockingPawnReplies - trial.m_byEdgeKingReplies;
+            const int m = std::min(t, 4);
+            a = 3 * trial.m_byEdgeKingReplies + 4 * m + (t - m) + pawns;
+            // Not yet complete: block B (the quiet queen pin) waits for the walks' pin finder of the child.
+        }
+    }
+    // ---- Block C: king-march mode. Not yet complete: the unblock-square test of step 1 and the march step of the
+    // child belong to the node-filter helpers; only the named march move is halved.
+    if (state.m_bKingMarchMode && state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom
+        && to == state.m_byMarchMoveTo)
+        a /= 2;
+    // ---- Block D: the check evasion.
+    if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
+        a = a + a / 2 + 1;
+    // ---- Block E: captures (step 3, under SH_DONTLETFIGUREUNBLOCK, is not yet complete).
+    if (r >= 1 && b >= 1) {
+        const bool mobile = r >= 2 ? CanBlackPieceMove(p, FileOf(to), RankOf(to)) : true;
+        const int entombed = IsBlackPieceEntombed(p, to);
+        if (entombed == 0) {
+            a = mobile ? a - std::min(r, 3) : (r >= 2 ? a - 1 : a);
+            a = std::max(a, 0);
+            if (r >= 2) {
+                if (KingDistance(FileOf(to), RankOf(to), p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+                    && CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to)) && CountBlackOfficersNearBlackKing(p) < 2) {
+                    a /= r;
+                    if (movingKind == KIND_PAWN && RankOf(to) >= 5 && child != nullptr
+                        && !IsWhitePawnPathAttackedByBlack(*child, FileOf(to), RankOf(to)))
+                        a /= 2;
+                }
+                bool lowBlackPawn = false;
+                for (int s = 0; s < 16; ++s)
+                    lowBlackPawn = lowBlackPawn || p.m_board[s] == BP;
+                if (BlackOfficerCount(p) == 1 && !lowBlackPawn)
+                    a /= 4;
+            }
+        } else if (entombed >= 2) {
+            a += 1;
+        }
+    }
+    // ---- Block F: piece rules (material loss, recapture, first-queen square, the pawn-reply switch, the probe
+    // move, pawn recaptures and listed pieces are not yet complete: their trial findings and tests do not exist).
+    TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
+    if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
+        a -= 1;
+    } else if ((p.m_dwSpecialHeuristics & SH_KEYSQUARE) != 0 && movingKind == KIND_PAWN && context != nullptr
+               && p.BlackKingSquare() == context->m_byKeySquare && FileOf(from) != FileOf(to)) {
+        a = std::max(a - 6, 0);
+    }
+    if (promotion != 0 && child != nullptr) {
+        const bool queen = promotion == KIND_QUEEN;
+        if (CanBlackTakeOn(*child, to)) {
+            a += queen ? 0 : 1;
+        } else if (check || CanWhitePieceGiveCheck(*const_cast<TChessboard*>(child), to)) {
+            a = promotion == KIND_ROOK ? a * 3 / 4 : queen ? a / 3 : a * 7 / 8;
+            if (a < 8 && !queen)
+                a += 1;
+        } else if (!queen) {
+            a += 1;
+        }
+    }
+    if (state.m_chKeyFigureSquare >= 0 && from == static_cast<uint8_t>(state.m_chKeyFigureSquare)) {
+        if (!state.m_bKeyFigureAttacked)
+            a += 4 + (trial.m_byCapturingReplies != 0 ? 18 : 0);
+        else if (trial.m_byCapturingReplies == 0)
+            a = std::max(a - 4, 0);
+    }
+    if (movingKind == KIND_KING) {
+        const TChessboard* parent = p.m_pParent;
+        if (a >= 2 && parent != nullptr && parent->m_pParent != nullptr && from == parent->m_lastMove.to
+            && KingDistance(FileOf(to), RankOf(to), FileOf(parent->m_lastMove.from), RankOf(parent->m_lastMove.from)) == 1)
+            a -= 1;
+    } else if ((p.m_byRestrictionMode & 3) != 0 && captured == EMPTY) {
+        a += 10;
+    }
+    if ((move.kind & MOVE_MARK_NODE_FILTER) != 0 && trial.m_bDoubleCheck) {
+        const int distance = KingDistance(FileOf(to), RankOf(to), p.m_byBlackKingFile, p.m_byBlackKingRank);
+        if (movingKind == KIND_KNIGHT && distance >= 4) {
+            a += (distance - 2) / 2;
+        } else if (movingKind == KIND_BISHOP && p.m_pParent != nullptr && p.m_pParent->m_chBlackKingChecker == from
+                   && p.m_pParent->m_pParent != nullptr
+                   && p.m_pParent->m_pParent->m_board[p.m_pParent->m_lastMove.to] == EMPTY) {
+            const TChessboard& parent = *p.m_pParent;
+            const bool onDiagonal = std::abs(FileOf(to) - parent.m_byBlackKingFile)
+                                    == std::abs(RankOf(to) - parent.m_byBlackKingRank);
+            if (onDiagonal || captured != EMPTY) {
+                a -= 1;
+                if (distance >= 3 || captured != EMPTY)
+                    a -= 1;
+                a = std::max(a, 0);
+            }
+        }
+    }
+    if (b != 0 && !edgeSingle)
+        a += 8;
+    if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
+        && !trial.m_bDoubleCheck)
+        a += 1;
+    if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_BLACK_PAWNS) != 0 && pawns != 0 && Count(p, PC_WHITE_ROOKS) == 1
+        && heavyAndMinors == 1) {
+        int first = -1;
+        for (int s = 0; s < 64 && first < 0; ++s)
+            if (p.m_board[s] == BP)
+                first = s;
+        if (first >= 0 && RankOf(to) >= RankOf(static_cast<uint8_t>(first)) && to != first)
+            a += 4;
+    }
+    if (values.m_bHangingLastPiece)
+        a = (p.m_pParent != nullptr && to == p.m_lastMove.to && from == p.m_pParent->m_lastMove.to) ? 1 : a + 1;
+    if (values.m_byPinnedOfficers != 0 && trial.m_byPinnedOfficersAfter < values.m_byPinnedOfficers)
+        a = std::max(a - (values.m_byPinnedOfficers - trial.m_byPinnedOfficersAfter), 0);
+    if (queenThreat && a >= 1)
+        a -= 1;
+    if (captured == BP && !((p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p))) {
+        const bool loneBishop = Count(p, PC_WHITE_BISHOPS) == 1 && Count(p, PC_WHITE_PAWNS) == 0
+                                && Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0;
+        if (loneBishop && IsFileBelowEmptyAndUnguarded(p, to))
+            a /= 4;
+        if (p.m_byBlackKingRank >= 6 && !trial.m_bMaterialLoss && std::abs(FileOf(to) - p.m_byBlackKingFile) <= 1
+            && RankOf(to) >= 5)
+            a -= a / 4;
+    }
+    if (trial.m_bSingleReplyWarning)
+        a *= 4;
+    // ---- Block G (rook manoeuvres) is not yet complete: its rook-line tests belong to the node-filter helpers.
+    // ---- Block H: flag bit 0x4000.
+    if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
+        if (promotion != 0 && promotion != KIND_QUEEN)
+            a /= 2;
+        if (movingKind == KIND_ROOK) {
+            if ((FileOf(to) > 0 && IsBlackPawnBlockedOnFile(p.m_board, FileOf(to) - 1))
+                || (FileOf(to) < 7 && IsBlackPawnBlockedOnFile(p.m_board, FileOf(to) + 1)))
+                a /= 2;
+            bool passed = false;
+            const int k = FindPawnBelowOnFile(p.m_board, FileOf(to), RankOf(to), passed);
+            if (k != 0) {
+                a = a / 2 + (passed ? 1 : 0);
+                if (k < 3)
+                    a /= 2;
+                if (k == 1)
+                    a /= 2;
+            }
+            if (RankOf(to) < 6 && Count(p, PC_BLACK_PAWNS) != 0) {
+                for (int df = -1; df <= 1; df += 2) {
+                    const int f = FileOf(to) + df, rank = RankOf(to) + 1;
+                    if (!IsOnBoard(f, rank) || p.m_board[Square(f, rank)] != BP)
+                        continue;
+                    const bool inLine = board_lines::AreAligned(f, rank, p.m_byBlackKingFile, p.m_byBlackKingRank);
+                    if (inLine && p.IsPinnedToBlackKing(f, rank)) {
+                        if (df == 1)
+                            break;
+                        continue;
+                    }
+                    a += 1;
+                    if (IsOnBoard(FileOf(to) - df, RankOf(to) - 1)
+                        && (p.m_board[Square(FileOf(to) - df, RankOf(to) - 1)] & WHITE) != 0)
+                        a += 1;
+                    break;
+                }
+            }
+        }
+    }
+    // ---- Block I (the tracked piece of SH_DONTLEAVEMAINDIAGONAL) is not yet complete.
+    // ---- Block J: queen endings.
+    if (state.m_chQueenEndingClass != 0 && captured != EMPTY && (p.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) != 0) {
+        directScore = std::clamp(std::min(a, captured == BP ? 2 : 1), 0, 255);
+        return a;
+    }
+    // The late adjustments (blocks K to Z) follow in AdjustLateTrialScore.
+    return a;
+}
+
+int CountWhiteAttacksAroundBlackKing(const TChessboard& position)
+{
+    int count = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = position.m_byBlackKingFile + df, r = position.m_byBlackKingRank + dr;
+            uint8_t attackers[40];
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r))
+                count += position.CollectLegalWhiteAttackersWithKingXRay(f, r, attackers);
+        }
+    return count;
+}
+
+void SetRookCornerPattern(TChessboard& position, TTrialNodeValues& values)
+{
+    TChessboard& p = position;
+    values.m_bRookCorner = 0;
+    if (TestTwoRooksAgainstMinorInCorner(p)) {
+        uint8_t excluded = 255;
+        values.m_byBackRank = FindRookBackRankCheck(p, excluded);
+        values.m_byEdgeFile = FindRookEdgeFileCheck(p, excluded);
+        const auto isEdge = [](uint8_t x) { return x == 0 || x == 7; };
+        if (isEdge(values.m_byBackRank) && isEdge(values.m_byEdgeFile)) {
+            values.m_bRookCorner = 1;
+            values.m_byReach = RateWhiteMinorPieceReach(p, values.m_byEdgeFile, values.m_byBackRank);
+        }
+    }
+    if (values.m_bRookCorner)
+        p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags | SF_NODE_FILTER);
+    else
+        p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags & ~SF_NODE_FILTER);
+}
+
+int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTrialNodeValues& values,
+                         const TCandidateTrial& trial, const TMove& move, int a, const TTrialNotes& notes,
+                         bool startLate, bool& restart)
+{
+    TChessboard& p = node;
+    restart = false;
+    const uint8_t from = move.from, to = move.to;
+    const uint8_t moving = p.m_board[from], captured = p.m_board[to];
+    const int movingKind = moving & KIND_MASK;
+    const bool check = trial.m_bCheck != 0;
+    TChessboard* child = trial.m_pChild;
+    // ---- Block K: two rooks against a minor piece in the corner.
+    if (!(startLate && values.m_bRookCorner)) {
+        if (values.m_bRookCorner && child != nullptr) {
+            const int e = RateWhiteMinorPieceReach(*child, values.m_byEdgeFile, values.m_byBackRank);
+            const int d = e - values.m_byReach;
+            const auto onLines = [&](uint8_t s) {
+                return FileOf(s) == values.m_byEdgeFile || RankOf(s) == values.m_byBackRank;
+            };
+            if (d == -2)
+                a *= 3;
+            else if (d == -1)
+                a = a * 3 / 2;
+            else if (d == 1 || (d == 0 && e == 2 && trial.m_bDoubleCheck && movingKind == KIND_BISHOP && onLines(from)
+                                && onLines(to)))
+                a = std::max(2 * a / 3, std::min(a, 1));
+            else if (d == 2)
+                a = std::max(a / 3, std::min(a, 1));
+            if (trial.m_bMaterialLoss)
+                a *= 16;
+        } else if (!values.m_bRookCorner && child != nullptr && IsBlackKingOnEdge(p)
+                   && EdgeDistance[p.m_byBlackKingFile] < 2 && EdgeDistance[p.m_byBlackKingRank] < 2
+                   && Count(p, PC_WHITE_ROOKS) == 2 && Count(p, PC_WHITE_QUEENS) == 0
+                   && Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS) == 1
+                   && Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS) == 1
+                   && Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_QUEENS) == 0) {
+            TTrialNodeValues fromChild = values;
+            const uint16_t childFlags = child->m_wStateFlags;
+            SetRookCornerPattern(*child, fromChild);
+            child->m_wStateFlags = childFlags;
+            if (fromChild.m_bRookCorner) {
+                values.m_bRookCorner = 1;
+                values.m_byBackRank = fromChild.m_byBackRank;
+                values.m_byEdgeFile = fromChild.m_byEdgeFile;
+                values.m_byReach = fromChild.m_byReach;
+                p.m_wStateFlags = static_cast<uint16_t>(p.m_wStateFlags | SF_NODE_FILTER);
+                restart = true;
+                return a;
+            }
+        }
+    }
+    // Not yet complete: blocks L (rook squares against many pawns), N (bishop and king moves), O (the queen-target
+    // square) and X (the analysis flag) wait for their tests among the node-filter helpers.
+    // ---- Block M: after a rook-pair transposition, a move White could not have played two plies earlier that
+    // threatens mate.
+    if (!startLate && a >= 2 && values.m_wRookPair != 0 && child != nullptr && p.m_pParent != nullptr
+        && p.m_pParent->m_pParent != nullptr) {
+        const uint8_t r0 = static_cast<uint8_t>(values.m_wRookPair & 0xFF), r1 = static_cast<uint8_t>(values.m_wRookPair >> 8);
+        if (!(r0 < 64 && r0 == from) && from != r1 && !IsWhiteMoveQuickLegal(*p.m_pParent->m_pParent, move)) {
+            TChessboard& pass = *ChildSlot(*child);
+            pass = *child;
+            pass.m_pParent = child;
+            if (pass.MakeNullMoveAtBlackKing()) {
+                bool mate = HasWhiteMateInOne(pass);
+                if (!mate && pass.m_wPliesLeft != 1) {
+                    TChessboard shortened = pass;
+                    if (shortened.m_wPliesLeft >= 4)
+                        shortened.m_wPliesLeft = 3;
+                    mate = HasWhiteMateInTwo(shortened);
+                }
+                mate = mate || HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
+                // Not yet complete: the test that every reply allows a mate in two is not built; only a square
+                // Black cannot take counts.
+                if (mate && !CanBlackTakeOn(*child, to))
+                    a = std::max(a / 6, 1);
+            }
+        }
+    }
+    // ---- Block P: the queen on the 8th rank.
+    if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
+        const uint8_t q = p.m_byWhiteQueenSquare;
+        if (RankOf(q) == 7) {
+            const uint8_t first = FindFirstBlackPieceOnLongDiagonal(p.m_board, q);
+            if (first < 64) {
+                if (first == to)
+                    a /= 16;
+            } else if (from == q && std::abs(FileOf(from) - FileOf(to)) == std::abs(RankOf(from) - RankOf(to))
+                       && KingDistance(FileOf(from), RankOf(from), FileOf(to), RankOf(to)) < 3) {
+                a /= 16;
+            }
+        } else if (to == Square(FileOf(from), 7)) {
+            a /= 16;
+        }
+    }
+    // ---- Block Q: the king path.
+    if ((p.m_dwSpecialHeuristics & SH_AREKINGSNEAR) != 0 && (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0) {
+        a *= 4;
+        if (captured != EMPTY) {
+            a /= 2;
+        } else if (child != nullptr) {
+            int8_t path[2];
+            FindWhiteKingPathToBlackKing(*child, path);
+            const int k = values.m_chKingPathLength, length = path[1];
+            if (path[0] < 0) {
+                if (k >= 1)
+                    a *= 4;
+            } else if (k < 0) {
+                a /= 4;
+            } else if (length < k) {
+                a /= k - length + 1;
+            } else {
+                a *= length - k + 1;
+            }
+        }
+    }
+    // ---- Block R: bishops against pawns.
+    const auto bishopsOnlyAgainstPawns = [&]() {
+        if (BlackOfficerCount(p) != 0 || Count(p, PC_BLACK_PAWNS) == 0 || Count(p, PC_WHITE_BISHOPS) == 0
+            || Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_PAWNS) != 0)
+            return false;
+        int colours = 0, bishops = 0;
+        for (int s = 0; s < 64; ++s)
+            if (p.m_board[s] == WB) {
+                ++bishops;
+                colours |= 1 << SquareColour(s);
+            }
+        return bishops == 1 || (bishops == 2 && colours == 3);
+    };
+    const bool atRoot = p.m_wPliesLeft == p.m_wPliesAtRoot;
+    if (((p.m_dwSpecialHeuristics & SH_KEEPKINGNEARCORNER) != 0 || atRoot) && bishopsOnlyAgainstPawns()) {
+        int first = -1;
+        for (int s = 0; s < 64 && first < 0; ++s)
+            if (p.m_board[s] == BP)
+                first = s;
+        const int f = FileOf(static_cast<uint8_t>(first));
+        uint8_t attackers[40];
+        if (to == Square(f, 0) && movingKind == KIND_BISHOP && p.CollectLegalWhiteAttackersXRay(f, 0, attackers) >= 3)
+            a /= 2;
+    }
+    // ---- Block S: the change of White's attacks around the Black king.
+    if (!((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && p.m_chWhiteKingChecker < 0) && child != nullptr
+        && !check && WhiteOfficerCount(p) >= 4 && Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) >= 1) {
+        const int d = CountWhiteAttacksAroundBlackKing(*child) - values.m_byKingNeighbourAttacks;
+        if (d != 0 && !child->IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to))) {
+            if (KingDistance(FileOf(to), RankOf(to), child->m_byBlackKingFile, child->m_byBlackKingRank) == 1
+                && !child->IsSquareAttackedByWhite(FileOf(to), RankOf(to))) {
+                a = std::max(std::max(a / 2, 1), a - d);
+            } else {
+                a = d < 1 ? a * 5 / 4 : std::max(a * 3 / 4, 1);
+                if (a < 2)
+                    a = 1;
+            }
+            if (std::abs(a) >= 2) {
+                const int sum = a + d + (d < 0 ? 1 : 0) + (d < 1 ? 1 : 0) - 1;
+                a = sum < 1 ? 1 : sum;
+            }
+        }
+    }
+    // ---- Block T: one reply.
+    if (notes.m_bOneReply && !notes.m_bShortMate)
+        a = 2 * a + a / 2;
+    // ---- Block U: the pawn double step and the lone officer.
+    if (notes.m_bDecisive && movingKind == KIND_PAWN && to == from + 16 && !check) {
+        const uint8_t s = trial.m_lastReply.from;
+        const int side = FileOf(s) - FileOf(to);
+        if (s < 64 && RankOf(s) == RankOf(to) && std::abs(side) == 1) {
+            const int beside = from + side;
+            if (p.m_board[beside] == WP && p.m_board[beside + 8] == EMPTY && p.m_board[beside + 16] == EMPTY)
+                a /= 2;
+        }
+    } else if (check && child != nullptr && BlackOfficerCount(*child) == 1) {
+        int officer = -1;
+        for (int s = 0; s < 64 && officer < 0; ++s)
+            if ((child->m_board[s] & BLACK) != 0 && child->m_board[s] != BP && child->m_board[s] != BK)
+                officer = s;
+        const int of = FileOf(static_cast<uint8_t>(officer)), orr = RankOf(static_cast<uint8_t>(officer));
+        const int df = std::abs(of - FileOf(to)), dr = std::abs(orr - RankOf(to));
+        const bool straight = df == 0 || dr == 0, diagonal = df == dr;
+        bool hits = false;
+        switch (movingKind) {
+        case KIND_QUEEN: hits = straight || diagonal; break;
+        case KIND_ROOK: hits = straight; break;
+        case KIND_BISHOP: hits = diagonal; break;
+        case KIND_KNIGHT: hits = df * dr == 2; break;
+        case KIND_PAWN: hits = child->CanWhitePawnCaptureOn(of, orr); break;
+        default: break;
+        }
+        uint8_t entry;
+        const bool nextToKing = KingDistance(FileOf(to), RankOf(to), child->m_byBlackKingFile, child->m_byBlackKingRank) == 1;
+        if (hits && !child->FindLegalBlackAttacker(FileOf(to), RankOf(to), &entry)
+            && (!nextToKing || child->FindWhiteAttackerKingFirstPinMarked(FileOf(to), RankOf(to), &entry))
+            && !child->FindLegalBlackAttackerKingFirst(of, orr, &entry)) {
+            const int near = KingDistance(of, orr, child->m_byBlackKingFile, child->m_byBlackKingRank);
+            // Not yet complete: the common-neighbour test of an officer two squares from the king counts as failed.
+            if (!(near <= 2))
+                a /= 2;
+        }
+    }
+    // ---- Block V: threats.
+    if (trial.m_bQueenCheckBlock)
+        a *= 2;
+    if (trial.m_byUncapturableReplies != 0 && (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0)
+        a *= trial.m_byUncapturableReplies + 1;
+    // ---- Block W: king-march mode. Not yet complete: the last-move target test and the pawn test of SH_KEYSQUARE
+    // are not built; the march-step rules apply.
+    if (state.m_bKingMarchMode) {
+        if (state.m_chMarchStep < 0) {
+            if (!check)
+                a *= 2;
+        } else if (trial.m_bCheckingReplies) {
+            a *= 4;
+        } else {
+            a = movingKind == KIND_KING && to == static_cast<uint8_t>(state.m_chMarchStep) ? 0 : a + 1;
+        }
+    }
+    // ---- Block Y: checking replies.
+    if (trial.m_bCheckingReplies)
+        a += 1;
+    // ---- Block Z: the promotion hold.
+    if (trial.m_bPromotionHold)
+        a /= 2;
+    else if ((move.kind & KIND_MASK) != 0 && child != nullptr && !CanBlackTakeOn(*child, to))
+        a /= 2;
+    return a;
+}

@@ -1,0 +1,587 @@
+// The node candidate filter's two passes: the trial pass (every candidate tried against Black's replies, scored by
+// the verdict, sorted and cut) with its promotion pre-check, and the static pass.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/board_lines.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+#include "problems/sort_indications.h"
+
+namespace {
+
+using board_lines::AreAligned;
+using board_lines::KingDistance;
+using board_lines::Sign;
+
+constexpr uint8_t SCORE_DISCARDED = 255;
+constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
+constexpr uint8_t SCORE_FORBIDDEN = 253;
+constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
+constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
+
+uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
+void SetScore(TMove& m, int score) { m.extra = static_cast<int8_t>(static_cast<uint8_t>(score)); }
+
+TChessboard& CopyIntoChildSlot(TChessboard& p)
+{
+    TChessboard* child = ChildSlot(p);
+    *child = p;
+    child->m_pParent = &p;
+    return *child;
+}
+
+// Can Black take on the square (White to move)? Not in check: the king next to it while White leaves it alone, or
+// another Black piece legally; in check: only the king, the square unattacked once the king has left its own.
+bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const bool kingNext = KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r) == 1;
+    if (p.m_chBlackKingChecker >= 0)
+        return kingNext && !p.IsAttackedByWhiteWithSquareEmptied(f, r, p.BlackKingSquare());
+    if (kingNext && !p.IsSquareAttackedByWhite(f, r))
+        return true;
+    uint8_t entry;
+    return p.FindLegalBlackAttacker(f, r, &entry);
+}
+
+// The pawn's move to the target does not uncover the White king: the pawn shares no line with the king, the move
+// keeps to that line, or nothing pins it.
+bool IsPawnMovePinFree(const TChessboard& p, uint8_t pawn, uint8_t target)
+{
+    const int pf = FileOf(pawn), pr = RankOf(pawn), kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
+    if (!AreAligned(pf, pr, kf, kr))
+        return true;
+    const int tf = FileOf(target), tr = RankOf(target);
+    if ((pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
+        return true; // along the line through the king
+    return !p.IsPinnedToWhiteKing(pf, pr);
+}
+
+void LiftWhitePawn(TChessboard& q, uint8_t square)
+{
+    q.m_board[square] = EMPTY;
+    --q.m_byPieceCount[PC_WHITE_PAWNS];
+}
+
+// A capture by the pawn onto the square diagonally in front (Black piece there): Black cannot take on it, or a
+// second White pawn retakes and Black has fewer than two attackers with both pawns lifted.
+bool CanPawnCaptureAndKeep(const TChessboard& p, const TChessboard& lifted, uint8_t pawn, int file)
+{
+    const uint8_t target = Square(file, 7);
+    if ((p.m_board[target] & BLACK) == 0 || (p.m_board[target] & KIND_MASK) == KIND_KING)
+        return false;
+    if (!CanBlackTakeOn(lifted, target))
+        return IsPawnMovePinFree(p, pawn, target);
+    if (!lifted.CanWhitePawnCaptureOn(file, 7))
+        return false;
+    const int second = file + (file - FileOf(pawn));
+    if (second < 0 || second > 7 || lifted.m_board[Square(second, 6)] != WP)
+        return false;
+    TChessboard both = lifted;
+    LiftWhitePawn(both, Square(second, 6));
+    uint8_t attackers[40];
+    // The capture must not uncover the White king, whatever retakes.
+    return both.CollectLegalBlackAttackersWithKingXRay(file, 7, attackers) < 2 && IsPawnMovePinFree(p, pawn, target);
+}
+
+// The longest run of equal scores among the first `count` candidates.
+int LongestEqualScoreRun(const TMove* moves, int count)
+{
+    int best = 0;
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && ScoreOf(moves[j]) == ScoreOf(moves[i]))
+            ++j;
+        best = std::max(best, j - i);
+        i = j;
+    }
+    return best;
+}
+
+bool DoesMoveGiveCheck(TChessboard& p, TMove move)
+{
+    TChessboard& child = CopyIntoChildSlot(p);
+    return child.MakeWhiteMove(&move) != 0 && child.m_chBlackKingChecker >= 0;
+}
+
+int CountPatternLetters(const std::string& pattern)
+{
+    int letters = 0;
+    for (const char c : pattern)
+        letters += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 1 : 0;
+    return letters;
+}
+
+// The sort indication that the candidate, played into `child`, fits at the node's move number; null when the
+// indications are not usable here or none fits.
+const TSortIndicationItem* FindIndication(const TChessboard& p, const TNodeFilterState& state, const TChessboard& child)
+{
+    if (!state.m_bIndicationsUsable || p.m_pProblem == nullptr)
+        return nullptr;
+    return FindFittingSortIndication(p.m_pProblem->m_SortIndications, static_cast<uint16_t>(state.m_shMoveNumber),
+                                     child, p);
+}
+
+// Rescue mode: the candidate is legal and a fitting indication that is not forbidden (and whose pattern, when it
+// has one, names a piece) lets it go on to its trial.
+bool IsRescuedByIndication(TChessboard& p, const TNodeFilterState& state, const TMove& move)
+{
+    if (!state.m_bIndicationsUsable)
+        return false;
+    TChessboard& child = CopyIntoChildSlot(p);
+    TMove played = move;
+    if (child.MakeWhiteMove(&played) == 0)
+        return false;
+    const TSortIndicationItem* item = FindIndication(p, state, child);
+    return item != nullptr && !item->m_bTilde && (item->m_sPosition.empty() || CountPatternLetters(item->m_sPosition) != 0);
+}
+
+// The key-figure line test: true when the candidate may go on to its trial.
+bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, const TMove& move)
+{
+    if (state.m_chKeyFigureSquare < 0 || move.from != static_cast<uint8_t>(state.m_chKeyFigureSquare))
+        return true;
+    const int kf = FileOf(move.from), kr = RankOf(move.from);
+    const int df = p.m_byBlackKingFile - kf, dr = p.m_byBlackKingRank - kr;
+    const bool straight = p.m_pSearchContext != nullptr && p.m_pSearchContext->m_state.m_bKeyFigureStraightLine != 0;
+    if (straight ? (df != 0 && dr != 0) : std::abs(df) != std::abs(dr))
+        return true;
+    const int sf = Sign(df), sr = Sign(dr);
+    const int mf = Sign(FileOf(move.to) - kf), mr = Sign(RankOf(move.to) - kr);
+    if ((sf != 0 || mf == 0) && (sr != 0 || mr == 0) && mr * sf == sr * mf)
+        return true;
+    if (HasTwoWhiteLinePiecesOnRay(p, -sf, -sr))
+        return true;
+    return IsRescuedByIndication(p, state, move);
+}
+
+int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
+
+// The first two candidates are two moves of the White queen from one square to squares off the edge, with one
+// score, the Black king near but not in a corner.
+bool IsQueenPair(const TChessboard& p, const TMove* moves)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const auto onEdge = [](uint8_t s) { return FileOf(s) % 7 == 0 || RankOf(s) % 7 == 0; };
+    return !(kf % 7 == 0 && kr % 7 == 0) && EdgeDistance[kf] + EdgeDistance[kr] <= 2 && !onEdge(moves[0].to)
+           && !onEdge(moves[1].to) && moves[0].from == moves[1].from && p.m_board[moves[0].from] == WQ
+           && ScoreOf(moves[0]) == ScoreOf(moves[1]);
+}
+
+// Squares along the ray from (file, rank), exclusive, that no Black piece attacks or only undefended Black pawns do.
+int CountRaySquaresFreeOfBlackControl(const TChessboard& p, int file, int rank, int df, int dr)
+{
+    if (df == 0 && dr == 0)
+        return 0;
+    int count = 0;
+    for (int f = file + df, r = rank + dr; IsOnBoard(f, r); f += df, r += dr) {
+        uint8_t attackers[40];
+        const int n = p.CollectBlackAttackersWithKingPinMarked(f, r, attackers);
+        bool free = true;
+        for (int i = 0; i < n && free; ++i) {
+            const uint8_t s = attackers[i] & 0x3F;
+            free = p.m_board[s] == BP && !p.IsSquareAttackedByBlack(FileOf(s), RankOf(s));
+        }
+        count += free ? 1 : 0;
+    }
+    return count;
+}
+
+// Under SH_FINDFORCEDMATE with a lone queen and bishop: of two queen moves at the same Manhattan distance from the
+// Black king, the one whose onward ray Black controls more goes first.
+void OrderQueenPair(const TChessboard& p, TMove* moves)
+{
+    const int officers = p.m_byPieceCount[PC_WHITE_ROOKS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
+    if ((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) == 0 || p.m_byPieceCount[PC_WHITE_PAWNS] != 0
+        || p.m_byPieceCount[PC_WHITE_QUEENS] != 1 || p.m_byPieceCount[PC_WHITE_BISHOPS] != 1 || officers != 0)
+        return;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const int t = (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0 ? 2 : 1;
+    int counts[2];
+    for (int i = 0; i < 2; ++i) {
+        const int f = FileOf(moves[i].to), r = RankOf(moves[i].to);
+        if (std::abs(f - kf) + std::abs(r - kr) != t)
+            return;
+        counts[i] = CountRaySquaresFreeOfBlackControl(p, f, r, f - ClampToInnerLine(kf), r - ClampToInnerLine(kr));
+    }
+    if (counts[0] > counts[1])
+        std::swap(moves[0], moves[1]);
+}
+
+// Pin-marked White attackers of the squares next to the Black king, plus the Black pieces there, plus 4 on the edge
+// and 1 more in a corner.
+uint8_t CountKingBox(const TChessboard& p)
+{
+    int box = 0;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = kf + df, r = kr + dr;
+            if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
+                continue;
+            uint8_t attackers[40];
+            box += p.CollectWhiteAttackersPinMarked(f, r, attackers);
+            box += (p.m_board[Square(f, r)] & BLACK) != 0 ? 1 : 0;
+        }
+    if ((p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0)
+        box += 4;
+    if (kf % 7 == 0 && kr % 7 == 0)
+        box += 1;
+    return static_cast<uint8_t>(std::min(box, 255));
+}
+
+// White's previous move carried the decisive mark and Black's last move left a piece other than the king or a pawn
+// where Black does not defend it.
+bool IsLastBlackPieceHanging(const TChessboard& p)
+{
+    if (p.m_pParent == nullptr || p.m_wPliesLeft == p.m_wPliesAtRoot
+        || (p.m_pParent->m_lastMove.kind & MOVE_MARK_NODE_FILTER) == 0 || p.m_lastMove.to > 63)
+        return false;
+    const uint8_t code = p.m_board[p.m_lastMove.to];
+    if (code == BK || code == BP || (code & BLACK) == 0)
+        return false;
+    return !p.IsSquareAttackedByBlack(FileOf(p.m_lastMove.to), RankOf(p.m_lastMove.to));
+}
+
+} // namespace
+
+uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
+{
+    TChessboard& child = CopyIntoChildSlot(node);
+    const TMove move = trial.m_move;
+    TMove played = move;
+    if (child.MakeWhiteMove(&played) == 0)
+        return TRIAL_ILLEGAL;
+    trial.m_pChild = &child;
+    trial.m_bCheck = child.m_chBlackKingChecker >= 0 ? 1 : 0;
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+    int n = child.m_chBlackKingChecker >= 0 ? child.GenerateBlackEvasions(replies) : child.GenerateAllMovesOf(false, replies);
+    if (child.m_chBlackKingChecker < 0 && (child.m_byRestrictionMode & 3) != 0)
+        replies[n++] = MakeMove(child.BlackKingSquare(), child.BlackKingSquare(), 0);
+    trial.m_bDoubleCheck = child.m_chBlackKingChecker >= 0
+                           && (child.m_chBlackKingChecker == DOUBLE_CHECK || child.m_chBlackKingChecker != move.to);
+    int legal = 0;
+    const auto add = [](uint8_t& counter) { counter = static_cast<uint8_t>(std::min(counter + 1, 255)); };
+    for (int i = 0; i < n; ++i) {
+        TChessboard& grandchild = CopyIntoChildSlot(child);
+        TMove reply = replies[i];
+        if (grandchild.MakeBlackMove(&reply, false) == 0)
+            continue;
+        ++legal;
+        trial.m_lastReply = replies[i];
+        const uint8_t mover = child.m_board[reply.from];
+        const int kind = mover & KIND_MASK;
+        if (grandchild.m_chWhiteKingChecker >= 0)
+            trial.m_bCheckingReplies = 1;
+        if (reply.from == reply.to)
+            continue; // a pass
+        if (kind == KIND_PAWN) {
+            add(trial.m_byPawnReplies);
+            if (RankOf(reply.to) == 0) {
+                add(trial.m_byPromotionReplies);
+                const bool white = child.IsSquareAttackedByWhite(FileOf(reply.to), 0);
+                if (!white || child.IsSquareAttackedByBlackIgnoringKing(FileOf(reply.to), 0))
+                    add(trial.m_bySafePromotionReplies);
+            }
+        } else if (kind == KIND_KING) {
+            add(trial.m_byKingReplies);
+            const bool toEdge = FileOf(reply.to) % 7 == 0 || RankOf(reply.to) % 7 == 0;
+            const bool fromCorner = FileOf(reply.from) % 7 == 0 && RankOf(reply.from) % 7 == 0;
+            if (toEdge && !fromCorner)
+                add(trial.m_byEdgeKingReplies);
+        } else {
+            add(trial.m_byOfficerReplies);
+        }
+        if (reply.to == move.to)
+            add(trial.m_byCapturingReplies);
+        if (trial.m_byPromotionPawnSquare < 64 && move.from != trial.m_byPromotionPawnSquare) {
+            const uint8_t pawn = trial.m_byPromotionPawnSquare;
+            if (reply.to == pawn)
+                trial.m_bPromotionPawnTaken = 1;
+            if (kind == KIND_KING && KingDistance(FileOf(reply.to), RankOf(reply.to), FileOf(pawn), 7) == 1)
+                trial.m_bPromotionApproached = 1;
+        }
+    }
+    TSquareList pinnedAfter{};
+    ListPinnedWhiteOfficers(child, pinnedAfter);
+    trial.m_byPinnedOfficersAfter = pinnedAfter.m_byCount;
+    trial.m_byReplies = static_cast<uint8_t>(std::min(legal, 255));
+    trial.m_bMate = trial.m_bCheck && legal == 0 ? 1 : 0;
+    return static_cast<uint16_t>(std::min(legal, static_cast<int>(TRIAL_REPETITION) - 1));
+}
+
+// ---- Promotion pre-check ---------------------------------------------------------------------------------------
+uint8_t FindPromotionPawnSquare(TChessboard& p)
+{
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t pawn = Square(f, 6);
+        if (p.m_board[pawn] != WP)
+            continue;
+        TChessboard lifted = p;
+        LiftWhitePawn(lifted, pawn);
+        if (p.m_chWhiteKingChecker >= 0) {
+            const int checker = p.m_chWhiteKingChecker;
+            if (checker >= 64 || RankOf(static_cast<uint8_t>(checker)) != 7
+                || std::abs(FileOf(static_cast<uint8_t>(checker)) - f) != 1)
+                continue;
+            if (!CanBlackTakeOn(lifted, static_cast<uint8_t>(checker))
+                && IsPawnMovePinFree(p, pawn, static_cast<uint8_t>(checker)))
+                return pawn;
+            continue;
+        }
+        const uint8_t front = Square(f, 7);
+        if (p.m_board[front] == EMPTY && !CanBlackTakeOn(lifted, front) && IsPawnMovePinFree(p, pawn, front))
+            return pawn;
+        if (f > 0 && CanPawnCaptureAndKeep(p, lifted, pawn, f - 1))
+            return pawn;
+        if (f < 7 && CanPawnCaptureAndKeep(p, lifted, pawn, f + 1))
+            return pawn;
+    }
+    return 255;
+}
+
+// ---- Trial pass ------------------------------------------------------------------------------------------------
+int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* moves, uint8_t* markedCount,
+                 bool& handOver)
+{
+    handOver = false;
+    SetFilterTrialByte(1);
+    const bool atRoot = p.m_wPliesLeft == p.m_wPliesAtRoot;
+    const bool whiteInCheck = p.m_chWhiteKingChecker >= 0;
+    TSquareList pinned{};
+    ListPinnedWhiteOfficers(p, pinned);
+    const uint8_t promotionPawn = FindPromotionPawnSquare(p);
+    TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
+    // The candidate list is not published in the search state: its hand-over fields belong to the multithreading
+    // levels, and the safe-check test that would read the list is not built yet.
+    // White in check: some candidate answers the check.
+    bool checkAnswered = false;
+    if (whiteInCheck)
+        for (int i = 0; i < count && !checkAnswered; ++i) {
+            TMove move = moves[i];
+            if (move.from != move.to && p.m_board[move.from] != EMPTY) {
+                TChessboard& child = CopyIntoChildSlot(p);
+                checkAnswered = child.MakeWhiteMove(&move) != 0;
+            }
+        }
+    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece,
+    // the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
+    // adjustments and zone tests that read them; the trial runs in its full form.
+    const bool shallow = false;
+    TTrialNodeValues values;
+    values.m_byPromotionPawn = promotionPawn;
+    values.m_byPinnedOfficers = pinned.m_byCount;
+    values.m_byKingBox = CountKingBox(p);
+    values.m_byBlackKingFlights = CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank);
+    values.m_bHangingLastPiece = IsLastBlackPieceHanging(p) ? 1 : 0;
+    values.m_byKingNeighbourAttacks = static_cast<uint8_t>(std::min(CountWhiteAttacksAroundBlackKing(p), 255));
+    if ((p.m_dwSpecialHeuristics & SH_AREKINGSNEAR) != 0 && (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0) {
+        int8_t path[2];
+        FindWhiteKingPathToBlackKing(p, path);
+        values.m_chKingPathLength = path[1];
+    }
+    SetRookCornerPattern(p, values);
+    if (p.m_pParent != nullptr && p.m_pParent->m_pParent != nullptr && p.m_pParent->m_pParent->m_pParent != nullptr) {
+        const TMove previous = p.m_pParent->m_pParent->m_lastMove;
+        if (p.m_lastMove.from == previous.to && p.m_lastMove.to == previous.from)
+            values.m_wRookPair = DetectRookPairTransposition(p);
+    }
+    const TNodeFilterServices& services = NodeFilterServices();
+    int discarded = 0;
+    bool mateMarked = false;
+    TMove mateMove{};
+    bool restarted = false;
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        move.kind = static_cast<uint8_t>(move.kind & ~MOVE_MARK_NODE_FILTER);
+        if (!PassesKeyFigureLineTest(p, state, move)) {
+            if (atRoot) {
+                SetScore(move, SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT);
+            } else {
+                SetScore(move, SCORE_DISCARDED);
+                ++discarded;
+            }
+            continue;
+        }
+        const uint8_t moving = p.m_board[move.from];
+        TCandidateTrial trial{};
+        trial.m_move = move;
+        trial.m_byPromotionPawnSquare = promotionPawn;
+        trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;
+        uint16_t v = services.pfnTryCandidateMove(p, trial, shallow, pinned.m_byCount != 0,
+                                                 whiteInCheck && !checkAnswered);
+        if (v == TRIAL_ILLEGAL) {
+            SetScore(move, SCORE_DISCARDED);
+            ++discarded;
+            continue;
+        }
+        // Sort indications (score mode). Not yet complete: the problem keeps no preferred-move table yet.
+        if (state.m_byIndicationShift != 0 && state.m_bIndicationsUsable) {
+            TChessboard* child = trial.m_pChild;
+            if (child == nullptr) {
+                child = &CopyIntoChildSlot(p);
+                TMove played = move;
+                if (child->MakeWhiteMove(&played) == 0)
+                    child = nullptr;
+            }
+            const TSortIndicationItem* item = child != nullptr ? FindIndication(p, state, *child) : nullptr;
+            const int letters = item != nullptr ? CountPatternLetters(item->m_sPosition) : 0;
+            if (item != nullptr && item->m_bTilde) {
+                SetScore(move, SCORE_FORBIDDEN);
+                state.m_bIndicationApplied = 1;
+                continue;
+            }
+            if (item != nullptr && (item->m_sPosition.empty() || letters != 0)) {
+                state.m_bIndicationApplied = 1;
+                const int most = p.m_pProblem->m_SortIndications.m_byPositionLetterCount;
+                SetScore(move, letters <= 1 ? 0 : std::max(0, most - letters + 1));
+                if (v <= 1) {
+                    if (trial.m_byFollowUpMoves == 0)
+                        move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+                    ++*markedCount;
+                }
+                continue;
+            }
+        }
+        if (state.m_bRepetitionTest && trial.m_bRepetition) {
+            SetScore(move, SCORE_REPETITION_OR_STALEMATE);
+            continue;
+        }
+        if (v >= 1 && whiteInCheck && (moving & KIND_MASK) != KIND_KING
+            && move.to != static_cast<uint8_t>(p.m_chWhiteKingChecker))
+            ++v;
+        const bool restricted = (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0
+                                && ((p.m_byRestrictionMode & 3) == 1 || (p.m_byRestrictionMode & 3) == 2);
+        if (v == 0 && !trial.m_bCheck && !restricted) {
+            SetScore(move, SCORE_REPETITION_OR_STALEMATE);
+            continue;
+        }
+        // Decisive mark.
+        TTrialNotes notes;
+        if (v == 1) {
+            notes.m_bOneReply = true;
+            // Not yet complete: the short-mate probe after the one reply is not built; no short mate is taken
+            // as proven.
+            const int rooks = p.m_byPieceCount[PC_WHITE_ROOKS];
+            if ((p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && context != nullptr && context->m_byFFMMode <= 3
+                && !atRoot && rooks >= 2)
+                notes.m_bShortMate = false;
+        }
+        notes.m_bDecisive = trial.m_bKingPair || v <= 1;
+        if (trial.m_bKingPair) {
+            move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+            if (v >= 2)
+                ++*markedCount;
+        }
+        if (v <= 1) {
+            if (trial.m_byFollowUpMoves == 0)
+                move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
+            ++*markedCount;
+            if (v == 0 && trial.m_bMate) {
+                mateMarked = true;
+                mateMove = move;
+            }
+        }
+        int a = v;
+        bool restart = false;
+        if (v >= 1) {
+            int direct = -1;
+            a = AdjustTrialScore(p, state, values, trial, move, v, notes.m_bQueenThreat, direct);
+            if (direct >= 0) {
+                SetScore(move, direct);
+                continue;
+            }
+        }
+        a = AdjustLateTrialScore(p, state, values, trial, move, a, notes, v <= 0, restart);
+        if (restart && !restarted) {
+            // The rook-corner pattern is on from here: the loop starts over. The marks and the counter of the first
+            // run are cleared, so that no candidate is counted twice.
+            restarted = true;
+            discarded = 0;
+            *markedCount = 0;
+            mateMarked = false;
+            i = -1;
+            continue;
+        }
+        int s = a + state.m_byIndicationShift;
+        if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
+            s = s * ((state.m_byTablebaseScores[i] + 1) / 4);
+        // A computed score stays within 0..253, clear of the fixed codes above it.
+        SetScore(move, std::clamp(s, 0, 253));
+    }
+    // Wrap-up.
+    if (state.m_byIndicationShift != 0 && !state.m_bIndicationApplied && !state.m_bTablebaseScored)
+        for (int i = 0; i < count; ++i)
+            if (ScoreOf(moves[i]) != 0)
+                SetScore(moves[i], ScoreOf(moves[i]) - 1);
+    const int kept = count - discarded;
+    std::stable_sort(moves, moves + count,
+                     [](const TMove& a, const TMove& b) { return CompareMoveScoresUnsigned(a, b) < 0; });
+    if (kept >= 2 && ScoreOf(moves[1]) == 0 && mateMarked) {
+        for (int i = 1; i < kept && ScoreOf(moves[i]) == 0; ++i)
+            if (IsSameMove(moves[i], mateMove)) {
+                std::swap(moves[0], moves[i]);
+                break;
+            }
+    } else if (kept >= 2 && IsQueenPair(p, moves)) {
+        // With only two candidates there is no third to tie with: the pair rule goes on.
+        if (kept == 2 && count > 2 && ScoreOf(moves[2]) <= ScoreOf(moves[0]))
+            return CutWorstWhiteMoves(p, kept);
+        OrderQueenPair(p, moves);
+    }
+    // Not yet complete: the rescoring of a long tie run needs the rescoring trials of the node-filter helpers; the
+    // sorted order stands.
+    if (atRoot && kept >= 16) {
+        const int officers = p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS]
+                             + p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]
+                             + p.m_byPieceCount[PC_BLACK_QUEENS] + p.m_byPieceCount[PC_BLACK_ROOKS]
+                             + p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_KNIGHTS];
+        if (officers <= 3 && LongestEqualScoreRun(moves, kept) > (7 * kept) / 10 && !DoesMoveGiveCheck(p, moves[0])) {
+            handOver = true;
+            *markedCount = 0;
+            for (int i = 0; i < count; ++i)
+                moves[i].kind = static_cast<uint8_t>(moves[i].kind & ~MOVE_MARK_NODE_FILTER);
+            return 0;
+        }
+    }
+    return CutWorstWhiteMoves(p, kept);
+}
+
+// ---- Static pass -----------------------------------------------------------------------------------------------
+int RunStaticPass(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
+{
+    SetFilterTrialByte(0);
+    return RunStaticPassImpl(p, state, count, moves);
+}
+
+namespace {
+
+// Not yet complete: the static scoring by node features and score terms. Until it exists every legal candidate
+// scores 0 (with the tablebase's score less 5 when the list carries one) and keeps its place; an illegal one
+// scores 127 and goes last.
+int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        TChessboard& child = CopyIntoChildSlot(p);
+        if (child.MakeWhiteMove(&move) == 0) {
+            moves[i].extra = static_cast<int8_t>(STATIC_SCORE_ILLEGAL);
+            continue;
+        }
+        ++kept;
+        int score = 0;
+        if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
+            score = state.m_byTablebaseScores[i] - 5;
+        moves[i].extra = static_cast<int8_t>(std::clamp(score, -127, 125));
+    }
+    std::stable_sort(moves, moves + count, [](const TMove& a, const TMove& b) { return CompareMoveScores(a, b) < 0; });
+    return CutWorstWhiteMoves(p, kept);
+}
+
+} // namespace
