@@ -365,10 +365,6 @@ uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position);
 uint8_t CountTrackedBlackHeavyPieces(const TChessboard& position);
 bool DidPromotedBlackPieceMove(const TChessboard& position);
 bool DidBlackMinorPieceBreakOut(const TChessboard& position);
-bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
-bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
-bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch,
-                          int flag);
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
 // The diagonal / orthogonal neighbours of the square on the board without a piece of the square's own colour.
 uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
@@ -622,3 +618,48 @@ bool HasWhiteSafeCheck(TChessboard& position);
 // counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
 bool CanBlackGiveDangerousCheck(TChessboard& position);
 int8_t CountBlackDangerousChecks(TChessboard& position);
+
+// ---- Attack, capture, route and reach predicates, continued (figure_unblocking.cpp, white_piece_moves.cpp,
+// trapped_black_pieces.cpp, square_captures.cpp, square_moves_onto.cpp, king_zone_counts.cpp,
+// root_move_ordering.cpp) ----------------------------------------------------------------------------------
+// How far the Black move from -> to frees one of the SH_DONTLETFIGUREUNBLOCK figures (listed in the search state,
+// their present squares in the position's moved-figure list): 0 not at all, 1 by one square, 2 fully.
+uint8_t RateFigureUnblocking(const TChessboard& position, uint8_t from, uint8_t to);
+// The White piece on the square has a move that keeps its king safe from a pin (a king: a neighbour Black does
+// not attack); checks against White are not looked at.
+bool HasWhitePieceUnpinnedMove(const TChessboard& position, uint8_t square);
+// The White piece on the square (not the king) has a pin-free move after which Black does not win it by a static
+// exchange estimate.
+bool HasWhitePieceSafeMoveByExchange(TChessboard& position, uint8_t square);
+
+// Shut-in Black officers. `attackers` collects the White pieces that make squares unsafe; a test that answers
+// that the piece is free leaves it as it was. `escapes` counts the safe squares the rook and bishop walks found.
+// The least valuable usable entry of an attacker list for a capture on `square`: 255 when none.
+uint8_t LeastValuableListedPieceSquare(const TChessboard& position, int count, const uint8_t* entries, uint8_t square);
+// A Black piece from (pieceFile, pieceRank) can stand on (x, y): White does not win it there. singleAttacker is
+// set to 1 when exactly one White piece attacks the square (0 for a pawn attacker).
+bool IsSquareSafeForBlackPiece(const TChessboard& position, int x, int y, int pieceFile, int pieceRank,
+                               uint8_t& singleAttacker, TSquareList& attackers);
+// From (x, y), along the rank and file / the diagonals: a White piece worth taking (flag 0 rook or queen, flag 1
+// any officer) or a safe square; the diagonal form also counts three squares each attacked by one White piece.
+bool CanBlackPieceEscapeAlongLines(const TChessboard& position, int x, int y, int pieceFile, int pieceRank, int flag,
+                                   TSquareList& attackers);
+bool CanBlackPieceEscapeAlongDiagonals(const TChessboard& position, int x, int y, int pieceFile, int pieceRank,
+                                       int flag, TSquareList& attackers);
+bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& attackers);
+bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers);
+bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                          int flag);
+bool IsBlackQueenBoxedIn(const TChessboard& position, int file, int rank, TSquareList& visited,
+                         TSquareList& attackers, bool kingBlocks, bool deep);
+bool IsBlackRookBoxedIn(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                        bool kingBlocks, bool deep);
+bool IsBlackBishopBoxedIn(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                          bool kingBlocks, bool pawnFree, bool deep, int flag);
+// The Black officer on the square is shut in by its neighbours (with `kingBlocks` the Black king blocks too) and,
+// with `deep`, by the walk over its lines.
+bool IsBlackPieceBoxedIn(const TChessboard& position, uint8_t square, bool kingBlocks, bool deep);
+// The Black piece on the square has a pin-free first step (a king: a flight square).
+bool HasBlackPieceLegalStep(const TChessboard& position, uint8_t square);
+// A Black piece next to the officer on one of its lines (a knight: on a jump square) can step aside.
+bool CanBlackPieceBeFreedByNeighbour(const TChessboard& position, uint8_t square);

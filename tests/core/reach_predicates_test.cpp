@@ -1,0 +1,254 @@
+// The reach and capture predicates, continued: the figure unblocking rating, White piece mobility and safe moves,
+// shut-in Black officers, captures and moves onto a square, the Black king's zone counts and the root ordering.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+
+namespace {
+
+#define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
+
+std::string Name(uint8_t square) { return std::string{char('a' + FileOf(square)), char('1' + RankOf(square))}; }
+
+// ---- Figure unblocking rating -------------------------------------------------------------------------------
+
+// One figure listed at `figure` (still standing there), the Black move from -> to rated.
+int RateWithFigure(const char* fen, const char* figure, const char* from, const char* to, int count = 1,
+                   uint8_t present = 0)
+{
+    TTestRoot root(fen);
+    TSearchState& state = root->m_pSearchContext->m_state;
+    state.m_byTrackedPieceCount = static_cast<uint8_t>(count);
+    state.m_byTrackedPieceRootSquares[0] = Sq(figure);
+    root->m_byMovedBlackPieces[0] = present != 0 ? present : Sq(figure);
+    const TChessboard before = *root;
+    const int rating = RateFigureUnblocking(*root, Sq(from), Sq(to));
+    EXPECT_UNCHANGED(*root, before);
+    return rating;
+}
+
+TEST(FigureUnblocking, RatesTheSquareBeyondAndSkipsFreeOrMovingFigures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* figure;
+        const char* from;
+        const char* to;
+        int count;
+        uint8_t present;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"no figures", "7b/6p1/8/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 0, 0, 0},
+        {"pawn steps off the bishop's diagonal, f6 free", "7b/6p1/8/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 1, 0, 2},
+        {"the square beyond holds a Black piece", "7b/6p1/5n2/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 1, 0, 1},
+        {"the square beyond holds a White piece", "7b/6p1/5N2/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 1, 0, 2},
+        {"the square beyond is off the board", "6b1/5p1p/8/8/8/8/8/K6k w - - 0 1", "g8", "h7", "h6", 1, 0, 1},
+        {"the figure itself moves", "7b/6p1/8/8/8/8/8/K6k w - - 0 1", "h8", "h8", "g7", 1, 0, 0},
+        {"free entry of the moved-figure list", "7b/6p1/8/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 1, 0xFF, 0},
+        {"a figure with two free lines", "8/8/8/3p4/3b4/8/8/K6k w - - 0 1", "d4", "d5", "d6", 1, 0, 0},
+        {"a rook's rank neighbour steps off, a Black piece beyond", "rnb5/p7/8/8/8/8/8/K6k w - - 0 1", "a8", "b8", "c6", 1, 0,
+         1},
+        {"a rook ignores a diagonal neighbour", "6nr/6pp/8/8/8/8/8/K6k w - - 0 1", "h8", "g7", "g6", 1, 0, 0},
+        {"a knight's jump square vacated", "n7/2p5/1p6/8/8/8/8/K6k w - - 0 1", "a8", "b6", "b5", 1, 0, 2},
+        {"two squares away on the line, midway square empty", "7b/8/5p2/8/8/8/8/K6k w - - 0 1", "h8", "f6", "f5", 1, 0,
+         2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, RateWithFigure(c.fen, c.figure, c.from, c.to, c.count, c.present));
+    }
+}
+
+// A figure that has left its square is freed by a move away from it along its line.
+TEST(FigureUnblocking, MovedFigureFreedByMoveAway)
+{
+    // Bishop listed at h8, now on g7; the f6 pawn blocks its diagonal and steps away (f5 is farther from g7).
+    EXPECT_EQ(2, RateWithFigure("8/6b1/5p2/8/8/8/8/K6k w - - 0 1", "h8", "f6", "f5", 1, Sq("g7")));
+    // A move from more than two squares away from the figure square is not looked at.
+    EXPECT_EQ(0, RateWithFigure("8/6b1/8/8/3p4/8/8/K6k w - - 0 1", "h8", "d4", "d3", 1, Sq("g7")));
+}
+
+// ---- White piece mobility and safe moves ---------------------------------------------------------------------
+
+// Oracle: with White to move and not in check, a piece has an unpinned move exactly when it has a legal move
+// (no castling or en passant in the random positions).
+TEST(WhitePieceMoves, UnpinnedMoveAgreesWithLegalMovesOnRandomPositions)
+{
+    int compared = 0;
+    for (TChessboard& p : RandomPositions(1500, 1807)) {
+        if (!p.IsWhiteToMove() || p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
+            continue;
+        const std::vector<TMove> legal = LegalMoves(p);
+        for (uint8_t s = 0; s < 64; ++s) {
+            if ((p.m_board[s] & WHITE) == 0)
+                continue;
+            bool expected = false;
+            for (const TMove& m : legal)
+                expected = expected || (m.from == s && (p.m_board[s] != WK || std::abs(FileOf(m.to) - FileOf(s)) < 2));
+            const TChessboard before = p;
+            EXPECT_EQ(expected, HasWhitePieceUnpinnedMove(p, s)) << Name(s);
+            HasWhitePieceSafeMoveByExchange(p, s);
+            EXPECT_UNCHANGED(p, before);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+TEST(WhitePieceMoves, SafeMoveByExchangeTable)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool unpinned;
+        bool safe;
+    };
+    const TCase cases[] = {
+        {"rook pinned on the file: its first squares are lost", "4r2k/8/8/8/4R3/8/8/4K3 w - - 0 1", "e4", true, false},
+        {"pinned knight", "4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2", false, false},
+        {"bishop's first square guarded by a pawn", "7k/8/8/8/8/4p3/1P6/2B4K w - - 0 1", "c1", true, false},
+        {"bishop's first square free", "7k/8/8/8/4p3/8/1P6/2B4K w - - 0 1", "c1", true, true},
+        {"push attacked by the king alone, defended", "8/3k4/8/4P3/8/8/8/K3R3 w - - 0 1", "e5", true, true},
+        {"push attacked by the king alone, undefended", "8/3k4/8/4P3/8/8/8/K7 w - - 0 1", "e5", true, false},
+        {"rook takes a knight", "7k/8/8/8/8/8/P7/Rn5K w - - 0 1", "a1", true, true},
+        {"queen without a free square", "k7/8/8/8/8/8/PP6/QN5K w - - 0 1", "a1", false, false},
+        {"king is never asked", "7k/8/8/8/8/8/8/7K w - - 0 1", "h1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.unpinned, HasWhitePieceUnpinnedMove(p, Sq(c.square)));
+        EXPECT_EQ(c.safe, HasWhitePieceSafeMoveByExchange(p, Sq(c.square)));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+// ---- Shut-in Black officers ----------------------------------------------------------------------------------
+
+// Black to move and not in check: a Black piece has a legal first step exactly when it has a legal move.
+TEST(TrappedBlackPieces, LegalStepAgreesWithLegalMovesOnRandomPositions)
+{
+    int compared = 0;
+    for (TChessboard& p : RandomPositions(1500, 1131)) {
+        if (p.IsWhiteToMove() || p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank))
+            continue;
+        const std::vector<TMove> legal = LegalMoves(p);
+        for (uint8_t s = 0; s < 64; ++s) {
+            if ((p.m_board[s] & BLACK) == 0)
+                continue;
+            bool expected = false;
+            for (const TMove& m : legal)
+                expected = expected || (m.from == s && (p.m_board[s] != BK || std::abs(FileOf(m.to) - FileOf(s)) < 2));
+            const TChessboard before = p;
+            EXPECT_EQ(expected, HasBlackPieceLegalStep(p, s)) << Name(s);
+            CanBlackPieceBeFreedByNeighbour(p, s);
+            IsBlackPieceBoxedIn(p, s, false, true);
+            IsBlackPieceBoxedIn(p, s, true, true);
+            EXPECT_UNCHANGED(p, before);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+// A rook in the corner behind its knight and pawn, the h-file closed by a defended White pawn.
+constexpr const char* CORNERED_ROOK = "k5nr/6p1/7P/6P1/8/8/8/K7 w - - 0 1";
+
+TEST(TrappedBlackPieces, RookWalk)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool blocked;
+    };
+    const TCase cases[] = {
+        {"h-file closed by a defended pawn", CORNERED_ROOK, true},
+        {"the pawn on h6 undefended", "k5nr/6p1/7P/8/8/8/8/K7 w - - 0 1", false},
+        {"a White knight to take on h6", "k5nr/6p1/7N/6P1/8/8/8/K7 w - - 0 1", false},
+        {"the knight's square open onto a safe rank", "k6r/6p1/7P/6P1/8/8/8/K7 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        TSquareList attackers{};
+        int8_t escapes = 0;
+        EXPECT_EQ(c.blocked, IsBlackRookBlocked(p, 7, 7, escapes, attackers));
+        if (c.blocked) {
+            EXPECT_EQ(2, escapes); // h7 is safe
+            EXPECT_TRUE(attackers.Contains(Sq("g5")));
+        } else {
+            EXPECT_EQ(0, attackers.m_byCount); // a free answer leaves the list as it was
+        }
+    }
+}
+
+TEST(TrappedBlackPieces, NeighbourTestsAndFlags)
+{
+    const TChessboard cornered = PositionFromFen(CORNERED_ROOK);
+    EXPECT_FALSE(IsBlackPieceBoxedIn(cornered, Sq("h8"), false, false)); // h7 is a free neighbour
+    EXPECT_TRUE(IsBlackPieceBoxedIn(cornered, Sq("h8"), false, true));   // ... but the walk holds
+
+    // The Black king as the only other neighbour: free unless the king blocks.
+    const TChessboard withKing = PositionFromFen("6kr/7p/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(IsBlackPieceBoxedIn(withKing, Sq("h8"), false, false));
+    EXPECT_TRUE(IsBlackPieceBoxedIn(withKing, Sq("h8"), true, false));
+    EXPECT_TRUE(IsBlackPieceBoxedIn(withKing, Sq("h8"), true, true));
+
+    // A bishop beside a White pawn: free to take it when nothing defends it, unless the pawn flag says so anyway.
+    const TChessboard loosePawn = PositionFromFen("7b/6P1/8/8/8/8/8/K6k w - - 0 1");
+    const TChessboard guardedPawn = PositionFromFen("7b/6P1/5P2/8/8/8/8/K6k w - - 0 1");
+    EXPECT_FALSE(IsBlackPieceBoxedIn(loosePawn, Sq("h8"), true, false));
+    EXPECT_TRUE(IsBlackPieceBoxedIn(guardedPawn, Sq("h8"), true, false));
+    TSquareList attackers{};
+    int8_t escapes = 0;
+    EXPECT_FALSE(IsBlackBishopBoxedIn(guardedPawn, 7, 7, escapes, attackers, true, true, false, 1));
+
+    // A knight whose jumps all land on Black pieces.
+    EXPECT_TRUE(IsBlackPieceBoxedIn(PositionFromFen("n7/2p5/1p6/8/8/8/8/K6k w - - 0 1"), Sq("a8"), true, false));
+}
+
+TEST(TrappedBlackPieces, QueenWalkAndBishopWalk)
+{
+    // The h-file: h7 and h5 covered by the knight, h6 by a pawn, h4 a pawn defended by another.
+    const char* shutQueen = "k5nq/6p1/5N2/6P1/7P/6P1/8/K7 w - - 0 1";
+    // Without the g5 pawn the queen's second square h6 is safe: not blocked.
+    const char* openQueen = "k5nq/6p1/5N2/8/7P/6P1/8/K7 w - - 0 1";
+    for (const auto& [fen, blocked] : {std::pair{shutQueen, true}, std::pair{openQueen, false}}) {
+        SCOPED_TRACE(fen);
+        TChessboard p = PositionFromFen(fen);
+        const TChessboard before = p;
+        TSquareList visited{}, attackers{};
+        EXPECT_EQ(blocked, IsBlackQueenBlocked(p, 7, 7, visited, attackers));
+        EXPECT_TRUE(visited.Contains(Sq("h8")));
+        EXPECT_UNCHANGED(p, before);
+    }
+
+    // A bishop behind its own pawn; a White pawn on its diagonal that it may take frees it.
+    TSquareList attackers{};
+    int8_t escapes = 0;
+    EXPECT_TRUE(IsBlackBishopBlocked(PositionFromFen("b3k3/1p6/8/8/8/8/8/4K3 w - - 0 1"), 0, 7, escapes, attackers, 1));
+    EXPECT_FALSE(IsBlackBishopBlocked(PositionFromFen("b3k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0, 7, escapes, attackers, 1));
+}
+
+TEST(TrappedBlackPieces, FreedByNeighbour)
+{
+    EXPECT_TRUE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("k6r/7p/8/8/8/8/8/K7 w - - 0 1"), Sq("h8")));
+    EXPECT_FALSE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("k6r/7p/7P/8/8/8/8/K7 w - - 0 1"), Sq("h8")));
+    // The neighbour must have room two squares out in the officer's direction: a knight in the corner beside the
+    // rook does not count, one on the rook's far side does.
+    EXPECT_FALSE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("nr5k/8/8/8/8/8/8/K7 w - - 0 1"), Sq("b8")));
+    EXPECT_TRUE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("rn5k/8/8/8/8/8/8/K7 w - - 0 1"), Sq("a8")));
+}
+
+} // namespace
