@@ -269,22 +269,6 @@ int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t 
     return -1;
 }
 
-bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move)
-{
-    if (move.from > 63 || move.to > 63)
-        return false;
-    const int ff = FileOf(move.from), fr = RankOf(move.from);
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(position.m_board, ff, fr, kf, kr))
-        return false;
-    const int df = Sign(ff - kf), dr = Sign(fr - kr);
-    // The pawn stays on the line when it moves along it toward the king or away from it.
-    const int tf = FileOf(move.to), tr = RankOf(move.to);
-    if (AreAligned(tf, tr, kf, kr) && Sign(tf - kf) == df && Sign(tr - kr) == dr)
-        return false;
-    return FirstBeyondMatches(position.m_board, ff, fr, df, dr, AreDiagonal(ff, fr, kf, kr) ? 0x44 : 0x48);
-}
-
 bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))

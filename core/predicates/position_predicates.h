@@ -308,7 +308,6 @@ bool HasMobileBlackMinorOrMajorPiece(TChessboard& position);
 void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile,
                                   int toRank);
 uint8_t GetWhiteImmediateCaptureValue(const TChessboard& position);
-bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move);
 uint8_t FindBestCaptureTargetForWhitePiece(const TChessboard& position, uint8_t square);
 bool CanWhiteWinPieceAfterMove(TChessboard& position, int file, int rank, uint8_t from, uint8_t to);
 bool CanBlackCaptureWhiteOfficer(const TChessboard& position);
@@ -663,3 +662,23 @@ bool IsBlackPieceBoxedIn(const TChessboard& position, uint8_t square, bool kingB
 bool HasBlackPieceLegalStep(const TChessboard& position, uint8_t square);
 // A Black piece next to the officer on one of its lines (a knight: on a jump square) can step aside.
 bool CanBlackPieceBeFreedByNeighbour(const TChessboard& position, uint8_t square);
+
+// Captures onto a square. The White piece that has just moved can be won by Black (a king attacker counts only
+// when no other White piece guards the square; a capture that won more than the piece is never en prise).
+bool IsLastMovedWhitePieceEnPrise(const TChessboard& position);
+// The empty square just vacated opens a White line piece (not pinned across it; only rooks under
+// SH_SWEEPINGWHITEROOK) onto a Black officer beyond that White wins: the piece is worth more than the line piece,
+// or undefended and not next to its king. Pairs (target square, line piece square), one per line piece; count.
+uint8_t ListBlackPiecesWonThroughVacatedSquare(const TChessboard& position, uint8_t square, uint8_t* targets,
+                                               uint8_t* attackers);
+// The White en-passant capture uncovers a check on the Black king (asked only for en-passant captures).
+bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move);
+// White pieces (the king and en-passant capturers included) that take on the square without being retaken by a
+// Black piece other than the king, landing away from the Black king; a capture that uncovers a check counts only
+// next to the Black king on a square White does not cover. White in check from elsewhere: only the king. The list
+// form writes the capturer squares (room for 20) and returns their count; the first-hit form writes out[0].
+uint8_t ListSafeWhiteCapturesOfSquare(TChessboard& position, int file, int rank, uint8_t* out);
+bool HasSafeWhiteCaptureOfSquare(TChessboard& position, int file, int rank, uint8_t* out);
+// White to move: the White queen on the square has a legal check next to the Black king onto a square another
+// White piece guards and no Black piece other than the king can take.
+bool HasWhiteSafeContactCheck(TChessboard& position, uint8_t queenSquare);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
-#include "core/predicates/predicate_support.h"
+#include "core/predicates/piece_lift.h"
 
 using namespace predicates;
 
@@ -15,25 +15,6 @@ bool IsFreeForWhite(const TChessboard& p, int f, int r)
 {
     return IsOnBoard(f, r) && (p.m_board[Square(f, r)] & WHITE) == 0;
 }
-
-// Lifts the piece off its square for the time of a test; the whole record comes back when the guard ends.
-class TLiftedPiece {
-public:
-    TLiftedPiece(TChessboard& p, uint8_t square) : m_p(p), m_saved(p)
-    {
-        const uint8_t code = p.m_board[square];
-        if ((code & KIND_MASK) != KIND_KING)
-            LiftPieceCounters(p, code, square);
-        p.m_board[square] = EMPTY;
-    }
-    ~TLiftedPiece() { m_p = m_saved; }
-    TLiftedPiece(const TLiftedPiece&) = delete;
-    TLiftedPiece& operator=(const TLiftedPiece&) = delete;
-
-private:
-    TChessboard& m_p;
-    TChessboard m_saved;
-};
 
 // The cheapest entry by material value among the direct entries (no pin or x-ray mark); `fallback` when none.
 int CheapestDirectValue(const TChessboard& p, const uint8_t* entries, int count, int fallback)

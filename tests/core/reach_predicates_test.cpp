@@ -2,7 +2,9 @@
 // shut-in Black officers, captures and moves onto a square, the Black king's zone counts and the root ordering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,207 @@ TEST(TrappedBlackPieces, FreedByNeighbour)
     // rook does not count, one on the rook's far side does.
     EXPECT_FALSE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("nr5k/8/8/8/8/8/8/K7 w - - 0 1"), Sq("b8")));
     EXPECT_TRUE(CanBlackPieceBeFreedByNeighbour(PositionFromFen("rn5k/8/8/8/8/8/8/K7 w - - 0 1"), Sq("a8")));
+}
+
+// ---- Captures onto a square ----------------------------------------------------------------------------------
+
+// White-to-move children of a Black double step with a White pawn beside the pawn that stepped: random pieces
+// around a forced pair of pawns.
+std::vector<std::pair<TChessboard, TChessboard>> EnPassantPositions(int count, unsigned seed)
+{
+    std::vector<std::pair<TChessboard, TChessboard>> out;
+    std::mt19937 random(seed);
+    for (TChessboard& p : RandomPositions(count, seed)) {
+        if (p.IsWhiteToMove())
+            continue;
+        const int file = static_cast<int>(random() % 8), side = random() % 2 == 0 ? -1 : 1;
+        if (!IsOnBoard(file + side, 4) || p.m_board[Square(file, 6)] != EMPTY || p.m_board[Square(file, 5)] != EMPTY
+            || p.m_board[Square(file, 4)] != EMPTY || p.m_board[Square(file + side, 4)] != EMPTY)
+            continue;
+        TChessboard parent = p;
+        parent.m_board[Square(file, 6)] = BP;
+        parent.m_board[Square(file + side, 4)] = WP;
+        if (!parent.RecountPosition(false) || parent.IsSquareAttackedByBlack(parent.m_byWhiteKingFile, parent.m_byWhiteKingRank))
+            continue;
+        TChessboard child;
+        if (!PlayForTest(parent, MakeMove(Square(file, 6), Square(file, 4)), child))
+            continue;
+        out.emplace_back(parent, child);
+    }
+    return out;
+}
+
+// Oracle: after the en-passant capture, a White piece other than the capturing pawn attacks the Black king.
+TEST(SquareCaptures, EnPassantDiscoveredCheckAgreesWithPlaying)
+{
+    int compared = 0, checks = 0;
+    auto positions = EnPassantPositions(6000, 12104);
+    for (auto& [parent, child] : positions) {
+        child.m_pParent = &parent;
+        for (const TMove& m : LegalMoves(child)) {
+            if (child.m_board[m.from] != WP || FileOf(m.from) == FileOf(m.to) || child.m_board[m.to] != EMPTY)
+                continue;
+            TChessboard after;
+            ASSERT_TRUE(PlayForTest(child, m, after));
+            uint8_t entries[40];
+            const int n = after.CollectWhiteAttackersWithKingPinMarked(after.m_byBlackKingFile, after.m_byBlackKingRank,
+                                                                       entries);
+            bool expected = false;
+            for (int i = 0; i < n; ++i)
+                expected = expected || (entries[i] & 63) != m.to;
+            EXPECT_EQ(expected, IsDiscoveredCheckByWhitePawnMove(child, m)) << MoveName(m);
+            ++compared;
+            checks += expected;
+        }
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(checks, 3);
+}
+
+TEST(SquareCaptures, LastMovedPieceEnPrise)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"pawn that took a queen", "4k3/8/3q4/2P1p3/8/8/8/4K3 w - - 0 1", "c5d6", false},
+        {"knight attacked by a pawn", "4k3/8/4p3/8/8/2N5/8/4K3 w - - 0 1", "c3d5", true},
+        {"attacked by the king alone, next to its own king", "8/8/8/8/8/2k5/8/1RK5 w - - 0 1", "b1b2", false},
+        {"attacked by the king alone, guarded", "8/8/8/8/k7/8/1R6/1R4K1 w - - 0 1", "b2b3", false},
+        {"attacked by the king alone, unguarded", "8/8/8/8/k7/8/1R6/6K1 w - - 0 1", "b2b3", true},
+        {"attacked by a rook, next to its king", "1r2k3/8/8/8/8/8/8/R1K5 w - - 0 1", "a1b1", false},
+        {"attacked by a rook, unguarded", "1r2k3/8/8/8/8/1r6/8/R5K1 w - - 0 1", "a1a3", true},
+        {"attacked by a rook, guarded", "1r2k3/8/8/8/8/1r6/8/RN4K1 w - - 0 1", "a1a3", false},
+        {"attacked by two rooks, guarded", "r3k3/8/8/8/8/1r6/8/RN4K1 w - - 0 1", "a1a3", false},
+        {"a cheaper attacker", "1r2k3/8/8/2b5/8/1r6/8/RN4K1 w - - 0 1", "a1a3", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard parent = PositionFromFen(c.fen);
+        TChessboard child = PlayText(parent, c.move);
+        child.m_pParent = const_cast<TChessboard*>(&parent);
+        const TChessboard before = child;
+        EXPECT_EQ(c.expected, IsLastMovedWhitePieceEnPrise(child));
+        EXPECT_UNCHANGED(child, before);
+    }
+}
+
+TEST(SquareCaptures, PiecesWonThroughVacatedSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        std::vector<std::pair<std::string, std::string>> expected; // (target, line piece)
+    };
+    const TCase cases[] = {
+        {"rook beyond a bishop's line, even defended", "k7/6p1/5r2/8/8/8/8/B3K3 w - - 0 1", "d4", {{"f6", "a1"}}},
+        {"defended knight", "k7/6p1/5n2/8/8/8/8/B3K3 w - - 0 1", "d4", {}},
+        {"undefended knight", "k7/8/5n2/8/8/8/8/B3K3 w - - 0 1", "d4", {{"f6", "a1"}}},
+        {"undefended knight next to its king", "8/6k1/5n2/8/8/8/8/B3K3 w - - 0 1", "d4", {}},
+        {"a pawn is never a target", "k7/8/5p2/8/8/8/8/B3K3 w - - 0 1", "d4", {}},
+        {"knight on the file above a rook", "k7/8/8/8/8/2n5/8/2R1K3 w - - 0 1", "c2", {{"c3", "c1"}}},
+        {"occupied square", "k7/8/5n2/8/3P4/8/8/B3K3 w - - 0 1", "d4", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        uint8_t targets[8], lines[8];
+        const int n = ListBlackPiecesWonThroughVacatedSquare(p, Sq(c.square), targets, lines);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (int i = 0; i < n; ++i)
+            got.emplace_back(Name(targets[i]), Name(lines[i]));
+        EXPECT_EQ(c.expected, got);
+    }
+}
+
+std::string CaptureNames(const uint8_t* squares, int count, bool sorted = false)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(Name(squares[i]));
+    if (sorted)
+        std::sort(names.begin(), names.end());
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i)
+        s += (i ? " " : "") + names[i];
+    return s;
+}
+
+TEST(SquareCaptures, SafeWhiteCapturesOfSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"undefended knight: every attacker", "k7/8/8/3n4/4P3/8/8/3RK3 w - - 0 1", "d5", "d1 e4"},
+        {"defended knight: none", "k7/8/4p3/3n4/4P3/8/8/3RK3 w - - 0 1", "d5", ""},
+        {"next to the Black king: dropped", "8/8/8/8/8/k7/1n6/1R2K3 w - - 0 1", "b2", ""},
+        {"in check from elsewhere: the king alone", "k7/8/8/8/8/8/3n4/3RK2r w - - 0 1", "d2", "e1"},
+        {"in check, target protected", "k7/8/8/8/8/2b5/3n4/3RK2r w - - 0 1", "d2", ""},
+        {"pawn leaves the king's file, rook behind: accepted only next to the king, uncovered",
+         "8/8/8/4k3/3n4/4P3/8/4R1K1 w - - 0 1", "d4", "e3"},
+        {"uncovering capture two squares away: dropped", "4k3/8/8/8/3n4/4P3/8/4R1K1 w - - 0 1", "d4", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        uint8_t out[24];
+        const int n = ListSafeWhiteCapturesOfSquare(p, FileOf(Sq(c.target)), RankOf(Sq(c.target)), out);
+        EXPECT_EQ(c.expected, CaptureNames(out, n, true));
+        uint8_t first = 255;
+        EXPECT_EQ(n > 0, HasSafeWhiteCaptureOfSquare(p, FileOf(Sq(c.target)), RankOf(Sq(c.target)), &first));
+        if (n > 0) {
+            EXPECT_EQ(out[0], first);
+        }
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+// En passant: the capturing pawn lands behind the pawn, and the pawn is off the board while a retake is looked for.
+TEST(SquareCaptures, SafeEnPassantCapture)
+{
+    const TChessboard parent = PositionFromFen("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    TChessboard child = PlayText(parent, "d7d5");
+    child.m_pParent = const_cast<TChessboard*>(&parent);
+    uint8_t out[24];
+    EXPECT_EQ("e5", CaptureNames(out, ListSafeWhiteCapturesOfSquare(child, 3, 4, out)));
+    // A Black rook on d8 retakes on d6 once the d5 pawn is gone.
+    const TChessboard parent2 = PositionFromFen("3rk3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    TChessboard child2 = PlayText(parent2, "d7d5");
+    child2.m_pParent = const_cast<TChessboard*>(&parent2);
+    EXPECT_EQ("", CaptureNames(out, ListSafeWhiteCapturesOfSquare(child2, 3, 4, out)));
+}
+
+TEST(SquareCaptures, QueenSafeContactCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* queen;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"the bishop shuts the queen's diagonal", "6k1/8/8/8/8/8/1B6/Q3K3 w - - 0 1", "a1", false},
+        {"g7 guarded by the b2 bishop", "6k1/8/8/8/8/8/1B6/6QK w - - 0 1", "g1", true},
+        {"contact square unguarded; farther checks do not count", "6k1/8/8/8/8/8/8/6QK w - - 0 1", "g1", false},
+        {"guard behind the queen on its line", "6k1/8/8/8/8/8/6Q1/6RK w - - 0 1", "g2", true},
+        {"a knight takes on the contact square", "6k1/8/4n3/8/8/8/1B6/6QK w - - 0 1", "g1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.expected, HasWhiteSafeContactCheck(p, Sq(c.queen)));
+        EXPECT_UNCHANGED(p, before);
+    }
 }
 
 } // namespace
