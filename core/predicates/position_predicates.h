@@ -60,10 +60,6 @@ uint8_t CollectWhiteMovesToAttackSquare(TChessboard& position, int file, int ran
 // target (knight; queen then rook; queen then bishop); 0 to 2 moves.
 uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile,
                                      int promoRank, int targetFile, int targetRank, TMove* moves);
-// White moves onto the square (captures there; promotions as four moves); the second form reads the White
-// piece-square fields. Pseudo-legal. (predicates.cpp)
-uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
-uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
 
 // ---- Castling, en-passant and stored-state tests (stored_state_tests.cpp) ----------------------------------
 // The position is told by its 64 squares alone: no square-colour restriction, no castling right left (king and
@@ -682,3 +678,27 @@ bool HasSafeWhiteCaptureOfSquare(TChessboard& position, int file, int rank, uint
 // White to move: the White queen on the square has a legal check next to the Black king onto a square another
 // White piece guards and no Black piece other than the king can take.
 bool HasWhiteSafeContactCheck(TChessboard& position, uint8_t queenSquare);
+
+// Moves onto a square (the move array must hold every move that can come, 24 will do). White's pseudo-legal moves
+// that end on the square: pawn captures (four promotions on the 8th rank), en passant of a pawn that has just made
+// its double step there (ending behind it), knights, the first bishop or queen and rook or queen on each line,
+// the king next to it; the second form finds the pieces from the White piece-square fields (the same moves in
+// another order).
+uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
+uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
+// Black's pseudo-legal moves onto the square (pushes onto an empty one, captures of a White piece, en passant,
+// the king last); in check only those that can answer it, in double check the king alone.
+uint8_t GenerateBlackMovesToSquare(const TChessboard& position, uint8_t square, TMove* moves);
+// The pin-free captures onto the square by pieces other than the king (a promoting pawn once, as a knight); none
+// when the side is in check from another square.
+uint8_t GenerateLegalBlackNonKingCapturesOnSquare(const TChessboard& position, uint8_t square, TMove* moves);
+uint8_t GenerateLegalWhiteNonKingCapturesOnSquare(const TChessboard& position, uint8_t square, TMove* moves);
+// A Black knight / bishop / rook / queen (a queen counts only for the queen test) takes on the square pin-free.
+bool CanBlackKnightCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackBishopCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackRookCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackQueenCaptureOn(const TChessboard& position, int file, int rank);
+// The White pawn's pin-free move lands where no Black piece but the king can take it, and the king only when
+// White does not guard the square; the second form also needs the square on a clear line to the Black king.
+bool CanWhitePawnMoveSafely(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);
+bool CanWhitePawnMoveSafelyOntoKingLine(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);

@@ -11,9 +11,12 @@
 #include "common/test_position.h"
 #include "generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 
 namespace {
+
+using board_lines::KingDistance;
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
 
@@ -450,6 +453,160 @@ TEST(SquareCaptures, QueenSafeContactCheck)
         TChessboard p = PositionFromFen(c.fen);
         const TChessboard before = p;
         EXPECT_EQ(c.expected, HasWhiteSafeContactCheck(p, Sq(c.queen)));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+// ---- Moves and captures onto a square ------------------------------------------------------------------------
+
+std::vector<std::string> MoveSet(const TMove* moves, int count, bool promotionAsKnight = false)
+{
+    std::vector<TMove> list(moves, moves + count);
+    if (promotionAsKnight)
+        for (TMove& m : list)
+            if (m.PromotionKind() != 0)
+                m.kind = KIND_KNIGHT;
+    std::vector<std::string> names = SortedNames(list);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// Oracle: the pseudo-legal moves of the move generator that end on the square (king moves aside: the king is
+// listed whenever it stands next to the square).
+TEST(MovesOntoSquare, WhiteAndBlackMovesToSquareAgreeWithTheGenerator)
+{
+    int compared = 0;
+    for (TChessboard& p : RandomPositions(800, 12105)) {
+        const bool white = p.IsWhiteToMove();
+        if ((white ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker) >= 0)
+            continue; // the generator lists the evasions alone
+        const std::vector<TMove> all = AllMoves(p);
+        for (uint8_t s = 0; s < 64; ++s) {
+            const uint8_t code = p.m_board[s];
+            // White's generators are for squares of Black pieces; Black's for empty squares and White pieces.
+            if (white ? (code & BLACK) == 0 || code == BK : (code & BLACK) != 0 || code == WK)
+                continue;
+            std::vector<TMove> expected;
+            for (TMove m : all) {
+                if (m.to != s || (p.m_board[m.from] & KIND_MASK) == KIND_KING)
+                    continue;
+                // Black's push onto the 1st rank is listed once, without a promotion kind.
+                if (!white && FileOf(m.from) == FileOf(m.to) && m.PromotionKind() != 0) {
+                    if (m.PromotionKind() != KIND_QUEEN)
+                        continue;
+                    m.kind = 0;
+                }
+                expected.push_back(m);
+            }
+            const int kf = white ? p.m_byWhiteKingFile : p.m_byBlackKingFile;
+            const int kr = white ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
+            if (KingDistance(kf, kr, FileOf(s), RankOf(s)) == 1)
+                expected.push_back(MakeMove(Square(kf, kr), s, 0));
+            TMove moves[32];
+            if (white) {
+                const int n = GenerateWhiteMovesToSquare(p, moves, s);
+                EXPECT_EQ(SortedNames(expected), MoveSet(moves, n)) << Name(s);
+                const int m = GenerateWhiteMovesToSquareByPieceList(p, moves, s);
+                EXPECT_EQ(MoveSet(moves, n), MoveSet(moves, m)) << Name(s);
+            } else {
+                const int n = GenerateBlackMovesToSquare(p, s, moves);
+                EXPECT_EQ(SortedNames(expected), MoveSet(moves, n)) << Name(s);
+                if (n > 0 && KingDistance(kf, kr, FileOf(s), RankOf(s)) == 1) {
+                    EXPECT_EQ(Square(kf, kr), moves[n - 1].from); // the king comes last
+                }
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+// Oracle: the legal captures onto the square by pieces other than the king (a promotion counted once, as a
+// knight; en passant is not a capture onto the pawn's square); the kind tests against the same set.
+TEST(MovesOntoSquare, LegalNonKingCapturesAndKindTestsAgreeWithLegalMoves)
+{
+    int compared = 0;
+    for (TChessboard& p : RandomPositions(1500, 12127)) {
+        const bool white = p.IsWhiteToMove();
+        const std::vector<TMove> legal = LegalMoves(p);
+        for (uint8_t s = 0; s < 64; ++s) {
+            const uint8_t code = p.m_board[s];
+            if ((code & (white ? BLACK : WHITE)) == 0 || (code & KIND_MASK) == KIND_KING)
+                continue;
+            std::vector<TMove> expected;
+            bool byKind[32] = {};
+            for (const TMove& m : legal)
+                if (m.to == s && (p.m_board[m.from] & KIND_MASK) != KIND_KING) {
+                    expected.push_back(m);
+                    byKind[p.m_board[m.from] & KIND_MASK] = true;
+                }
+            TMove moves[32];
+            const int n = white ? GenerateLegalWhiteNonKingCapturesOnSquare(p, s, moves)
+                                : GenerateLegalBlackNonKingCapturesOnSquare(p, s, moves);
+            EXPECT_EQ(MoveSet(expected.data(), static_cast<int>(expected.size()), true), MoveSet(moves, n)) << Name(s);
+            if (!white && p.m_chBlackKingChecker < 0) {
+                const int f = FileOf(s), r = RankOf(s);
+                EXPECT_EQ(byKind[KIND_KNIGHT], CanBlackKnightCaptureOn(p, f, r)) << Name(s);
+                EXPECT_EQ(byKind[KIND_BISHOP], CanBlackBishopCaptureOn(p, f, r)) << Name(s);
+                EXPECT_EQ(byKind[KIND_ROOK], CanBlackRookCaptureOn(p, f, r)) << Name(s);
+                EXPECT_EQ(byKind[KIND_QUEEN], CanBlackQueenCaptureOn(p, f, r)) << Name(s);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+TEST(MovesOntoSquare, EdgeCasesOfTheGenerators)
+{
+    TMove moves[32];
+    // A pawn taking onto the 8th rank: four promotions pseudo-legally, the knight alone in the legal list.
+    const TChessboard promotion = PositionFromFen("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ("a7b8q a7b8n a7b8r a7b8b", MoveNames(moves, GenerateWhiteMovesToSquare(promotion, moves, Sq("b8"))));
+    EXPECT_EQ("a7b8n", MoveNames(moves, GenerateLegalWhiteNonKingCapturesOnSquare(promotion, Sq("b8"), moves)));
+    // Black's promotions onto the 1st rank in the order queen, rook, bishop, knight.
+    const TChessboard blackPromotion = PositionFromFen("4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1");
+    EXPECT_EQ("a2b1q a2b1r a2b1b a2b1n", MoveNames(moves, GenerateBlackMovesToSquare(blackPromotion, Sq("b1"), moves)));
+    // En passant: the pawn that has just made its double step is the target, the move ends behind it.
+    const TChessboard parent = PositionFromFen("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    TChessboard child = PlayText(parent, "d7d5");
+    child.m_pParent = const_cast<TChessboard*>(&parent);
+    EXPECT_EQ("e5d6", MoveNames(moves, GenerateWhiteMovesToSquare(child, moves, Sq("d5"))));
+    // Double check: only the king, and not in the capture lists.
+    const TChessboard doubleCheck = PositionFromFen("4k3/8/8/8/8/5n2/3n4/r3K3 w - - 0 1");
+    EXPECT_EQ(0, GenerateLegalWhiteNonKingCapturesOnSquare(doubleCheck, Sq("d2"), moves));
+    const TChessboard blackDouble = PositionFromFen("4k3/3N4/8/8/4R3/8/8/4K3 b - - 0 1");
+    EXPECT_EQ("e8d7", MoveNames(moves, GenerateBlackMovesToSquare(blackDouble, Sq("d7"), moves)));
+    // A protected target: the White king is still listed by the pseudo-legal generators.
+    const TChessboard guarded = PositionFromFen("4k3/8/8/8/8/2b5/3n4/4K3 w - - 0 1");
+    EXPECT_EQ("e1d2", MoveNames(moves, GenerateWhiteMovesToSquare(guarded, moves, Sq("d2"))));
+}
+
+TEST(MovesOntoSquare, WhitePawnMoveSafety)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* to;
+        bool safe;
+        bool ontoKingLine;
+    };
+    const TCase cases[] = {
+        {"attacked by the king alone, White guards", "8/8/3k4/8/4P3/8/8/4RK2 w - - 0 1", "e4", "e5", true, true},
+        {"attacked by the king alone, unguarded", "8/8/3k4/8/4P3/8/8/5K2 w - - 0 1", "e4", "e5", false, false},
+        {"attacked by a knight", "8/8/2n5/7k/4P3/8/8/4RK2 w - - 0 1", "e4", "e5", false, false},
+        {"promotion square on a clear line to the king", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "e8", true, true},
+        {"promotion square, line blocked", "5n1k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "e8", true, false},
+        {"pinned pawn leaving the line", "8/8/8/1b6/8/3P4/4K3/7k w - - 0 1", "d3", "d4", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        const int pf = FileOf(Sq(c.pawn)), pr = RankOf(Sq(c.pawn)), tf = FileOf(Sq(c.to)), tr = RankOf(Sq(c.to));
+        EXPECT_EQ(c.safe, CanWhitePawnMoveSafely(p, pf, pr, tf, tr));
+        EXPECT_EQ(c.ontoKingLine, CanWhitePawnMoveSafelyOntoKingLine(p, pf, pr, tf, tr));
         EXPECT_UNCHANGED(p, before);
     }
 }
