@@ -129,26 +129,6 @@ void KeepWhiteRookSquares(const TChessboard& position, uint8_t* entries, uint8_t
 
 // ---- Material searches ------------------------------------------------------------------------------------
 
-uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position)
-{
-    TSquareList pieces;
-    pieces.Clear();
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int f = kf - 1; f <= kf + 1; ++f)
-        for (int r = kr - 1; r <= kr + 1; ++r) {
-            if ((f == kf && r == kr) || !IsOnBoard(f, r))
-                continue;
-            uint8_t entries[40];
-            const uint8_t n = position.CollectLegalWhiteAttackers(f, r, entries);
-            for (int i = 0; i < n; ++i) {
-                const uint8_t s = entries[i] & 0x3F;
-                if (position.m_board[s] != WP && position.m_board[s] != WK)
-                    pieces.AddUnique(s);
-            }
-        }
-    return pieces.m_byCount;
-}
-
 bool IsBlackKingZoneDominated(TChessboard& position)
 {
     return CountWhitePiecesControllingBlackKingZone(position) > 2 && !HasMobileBlackMinorOrMajorPiece(position);

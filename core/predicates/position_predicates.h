@@ -298,7 +298,6 @@ uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t 
 int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t from, uint8_t to);
 bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank);
 bool CanBlackSavePieceOnSquare(TChessboard& position, int file, int rank);
-uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
 bool HasMobileBlackMinorOrMajorPiece(TChessboard& position);
 // out[0] flag, out[1] value of a White pawn's promotion threat (the pawn lifted for the test).
 void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile,
@@ -702,3 +701,24 @@ bool CanBlackQueenCaptureOn(const TChessboard& position, int file, int rank);
 // White does not guard the square; the second form also needs the square on a clear line to the Black king.
 bool CanWhitePawnMoveSafely(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);
 bool CanWhitePawnMoveSafelyOntoKingLine(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);
+
+// The Black king's zone: the squares next to it. The White pieces (pawns included) that control a zone square
+// legally, the White king first when within two squares of the Black king; the list is emptied first (an inner
+// one without a list). The counts leave pawns out, the second one the king too. The Black pieces other than the
+// king that cover the zone (officers only in the second form) are appended to the caller's list; its count.
+uint8_t ListWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position, TSquareList* list);
+uint8_t CountWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position);
+uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
+uint8_t ListBlackPiecesCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
+uint8_t ListBlackOfficersCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
+// White pieces other than pawns (the king included) within king distance 1, 2 and 3 of the Black king; Black
+// officers within 2; White pawns on the files two either side and from two ranks below to one above it (2nd to
+// 7th rank only).
+uint8_t CountWhitePiecesAroundBlackKing(const TChessboard& position);
+uint8_t CountWhitePiecesNearBlackKing(const TChessboard& position);
+uint8_t CountWhitePiecesNearBlackKingWide(const TChessboard& position);
+uint8_t CountBlackOfficersNearBlackKing(const TChessboard& position);
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position);
+// Black pawns on the 1st and 2nd ranks; the highest square holding a White pawn (255 none).
+uint8_t CountBlackPawnsOnSecondRank(const TChessboard& position);
+uint8_t FindLastWhitePawnSquare(const TChessboard& position);

@@ -611,4 +611,73 @@ TEST(MovesOntoSquare, WhitePawnMoveSafety)
     }
 }
 
+// ---- The Black king's zone ------------------------------------------------------------------------------------
+
+std::string ListNames(const TSquareList& list)
+{
+    return CaptureNames(list.m_bySquares, list.m_byCount);
+}
+
+TEST(BlackKingZone, ControlListsAndCounts)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* whiteList;  // ListWhitePiecesControllingBlackKingZoneWithKing
+        int countWithKing;
+        int count;
+    };
+    const TCase cases[] = {
+        {"corner: a knight on two zone squares once, a pawn listed but not counted", "7k/8/5NP1/8/8/8/8/K7 w - - 0 1",
+         "f6 g6", 1, 1},
+        {"a rook pinned on its rank is not entered", "7k/8/8/8/8/8/8/K5Rr w - - 0 1", "", 0, 0},
+        {"the same rook unpinned", "7k/8/8/8/8/8/8/K5R1 w - - 0 1", "g1", 1, 1},
+        {"the White king two squares away", "7k/8/5K2/8/8/8/8/8 w - - 0 1", "f6", 1, 0},
+        {"the White king three squares away", "7k/8/8/4K3/8/8/8/8 w - - 0 1", "", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        TSquareList list{};
+        list.AddUnique(Sq("a8")); // emptied first
+        EXPECT_EQ(ListWhitePiecesControllingBlackKingZoneWithKing(p, &list), list.m_byCount);
+        EXPECT_EQ(c.whiteList, ListNames(list));
+        EXPECT_EQ(list.m_byCount, ListWhitePiecesControllingBlackKingZoneWithKing(p, nullptr));
+        EXPECT_EQ(c.countWithKing, CountWhitePiecesControllingBlackKingZoneWithKing(p));
+        EXPECT_EQ(c.count, CountWhitePiecesControllingBlackKingZone(p));
+    }
+
+    // The Black lists append without emptying and enter a piece once, however often they are asked.
+    const TChessboard black = PositionFromFen("7k/6p1/5n2/8/8/8/8/K7 w - - 0 1");
+    TSquareList covering{};
+    covering.AddUnique(Sq("a1"));
+    EXPECT_EQ(2, ListBlackPiecesCoveringBlackKingZone(black, covering));
+    EXPECT_EQ(2, ListBlackPiecesCoveringBlackKingZone(black, covering));
+    EXPECT_EQ("a1 f6", ListNames(covering));
+    const TChessboard pawnCover = PositionFromFen("8/5pk1/8/8/8/8/8/K7 w - - 0 1"); // f7 covers g6
+    TSquareList pieces{}, officers{};
+    EXPECT_EQ(1, ListBlackPiecesCoveringBlackKingZone(pawnCover, pieces));
+    EXPECT_EQ(0, ListBlackOfficersCoveringBlackKingZone(pawnCover, officers));
+}
+
+TEST(BlackKingZone, AreaCountsAndPawnScans)
+{
+    // White: king f6 (distance 2), rook h6 (2), knight e5 (3), bishop a1 (far), pawns g6 (pawn, not counted).
+    const TChessboard p = PositionFromFen("7k/8/5KPR/4N3/8/8/8/B7 w - - 0 1");
+    EXPECT_EQ(0, CountWhitePiecesAroundBlackKing(p));
+    EXPECT_EQ(2, CountWhitePiecesNearBlackKing(p));
+    EXPECT_EQ(3, CountWhitePiecesNearBlackKingWide(p));
+    EXPECT_EQ(0, CountBlackOfficersNearBlackKing(p));
+    EXPECT_EQ(2, CountBlackOfficersNearBlackKing(PositionFromFen("5bnk/6pp/8/8/4q3/8/8/K7 w - - 0 1")));
+
+    // The Black king on the 1st rank: only the 2nd rank is looked at.
+    EXPECT_EQ(1, CountWhitePawnsNearBlackKing(PositionFromFen("8/8/8/8/8/3P4/4P3/4k2K w - - 0 1")));
+    // Two ranks below to one above, two files either side (g5 is three files away).
+    EXPECT_EQ(4, CountWhitePawnsNearBlackKing(PositionFromFen("8/8/2P5/3k2P1/1P3P2/3P4/8/K7 w - - 0 1")));
+
+    EXPECT_EQ(2, CountBlackPawnsOnSecondRank(PositionFromFen("4k3/8/8/8/8/8/pp6/4K3 w - - 0 1")));
+    EXPECT_EQ(Sq("h3"), FindLastWhitePawnSquare(PositionFromFen("4k3/8/8/8/8/1P5P/P7/4K3 w - - 0 1")));
+    EXPECT_EQ(255, FindLastWhitePawnSquare(PositionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1")));
+}
+
 } // namespace
