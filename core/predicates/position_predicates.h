@@ -316,6 +316,9 @@ bool IsSquareCapturableAfterEveryWhiteMove(TChessboard& position, uint8_t square
 bool CanBlackCheckThenReachSquare(TChessboard& position, uint8_t square);
 uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square);
 bool CanBlackStopEveryPawnAdvance(TChessboard& position, uint8_t square);
+// The Black piece on the square has a legal move (first form only), or another Black piece comes to control the
+// square by CanBlackPieceReachSquare; pieces pinned immobile are skipped, a pawn that may still push on its
+// king's file or take its pinner is not.
 bool CanAnyBlackPieceReachSquare(TChessboard& position, int file, int rank);
 bool CanOtherBlackPieceReachSquare(TChessboard& position, int file, int rank);
 uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures);

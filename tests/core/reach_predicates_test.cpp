@@ -680,4 +680,47 @@ TEST(BlackKingZone, AreaCountsAndPawnScans)
     EXPECT_EQ(255, FindLastWhitePawnSquare(PositionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1")));
 }
 
+// ---- Any Black piece reaching a square -------------------------------------------------------------------------
+
+// With nothing Black on the square the two tests agree, and the record is left as it was; a Black knight that
+// can jump to a square attacking the target always counts (unless pinned).
+TEST(BlackReachOfSquare, RandomPositions)
+{
+    int compared = 0, knights = 0;
+    for (TChessboard& p : RandomPositions(600, 12110)) {
+        if (p.IsWhiteToMove() || p.m_chBlackKingChecker >= 0)
+            continue;
+        for (uint8_t s = 0; s < 64; ++s) {
+            if ((p.m_board[s] & BLACK) != 0)
+                continue;
+            const TChessboard before = p;
+            const bool any = CanAnyBlackPieceReachSquare(p, FileOf(s), RankOf(s));
+            EXPECT_EQ(any, CanOtherBlackPieceReachSquare(p, FileOf(s), RankOf(s))) << Name(s);
+            EXPECT_UNCHANGED(p, before);
+            for (const TMove& m : LegalMoves(p))
+                if (p.m_board[m.from] == BN && std::abs(FileOf(m.to) - FileOf(s)) * std::abs(RankOf(m.to) - RankOf(s)) == 2) {
+                    EXPECT_TRUE(any) << Name(s);
+                    ++knights;
+                }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5000);
+    EXPECT_GT(knights, 100);
+}
+
+TEST(BlackReachOfSquare, OccupantAndPinnedPawns)
+{
+    // The piece on the square itself counts for CanAny when it can move, never for CanOther.
+    TChessboard rook = PositionFromFen("7k/8/8/8/8/8/8/r3K3 b - - 0 1");
+    EXPECT_TRUE(CanAnyBlackPieceReachSquare(rook, 0, 0));
+    EXPECT_FALSE(CanOtherBlackPieceReachSquare(rook, 0, 0));
+    // A pawn pinned on the diagonal by a bishop right in front of it is not skipped: taking the bishop it comes
+    // to attack b5. Pinned from farther away it is skipped.
+    TChessboard pinned = PositionFromFen("4k3/3p4/2B5/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_TRUE(CanOtherBlackPieceReachSquare(pinned, 1, 4));
+    TChessboard farPinEmpty = PositionFromFen("4k3/3p4/8/8/B7/8/8/4K3 b - - 0 1");
+    EXPECT_FALSE(CanOtherBlackPieceReachSquare(farPinEmpty, 1, 4));
+}
+
 } // namespace
