@@ -725,3 +725,18 @@ uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position);
 // Black pawns on the 1st and 2nd ranks; the highest square holding a White pawn (255 none).
 uint8_t CountBlackPawnsOnSecondRank(const TChessboard& position);
 uint8_t FindLastWhitePawnSquare(const TChessboard& position);
+
+// The root ordering and the quicker refutation probe. Black can take the White piece on the square: the king an
+// unguarded piece next to it, another Black piece legally, or a pawn that has just made its double step en
+// passant; in check from elsewhere only the king.
+bool CanBlackCaptureOnSquare(const TChessboard& position, int file, int rank);
+// Scores each White move by a one-ply look-ahead into its score byte (check -8, threat of mate in one -4, a queen
+// promotion Black cannot take -4 more, an officer Black can take +2, a Black pawn promoting with gain +4; a
+// refused move 127) and sorts ascending; returns the number of legal moves.
+uint8_t OrderRootWhiteMoves(TChessboard& position, uint8_t count, TMove* moves);
+// The probe's depth for the position after a Black reply (0: the probe is not run there).
+uint16_t GetQuickerRefutationDepth(TChessboard& position);
+// Verdict for the position after a Black reply: 0 nothing found, 1 doubtful, 2 the reply refutes, 3 stop.
+uint8_t ProbeQuickerRefutation(TChessboard& position);
+// The quicker analysis at depths first, first + 2, ... up to last; with mateInOneTest a mate in one answers 0.
+uint8_t RunQuickerRefutationLoop(TChessboard& position, uint16_t first, uint16_t last, bool mateInOneTest);

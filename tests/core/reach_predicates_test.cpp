@@ -723,4 +723,104 @@ TEST(BlackReachOfSquare, OccupantAndPinnedPawns)
     EXPECT_FALSE(CanOtherBlackPieceReachSquare(farPinEmpty, 1, 4));
 }
 
+// ---- Root ordering and the quicker refutation probe ------------------------------------------------------------
+
+int ScoreOf(const TChessboard& position, const char* move)
+{
+    TChessboard p = position;
+    std::vector<TMove> moves = AllMoves(p);
+    OrderRootWhiteMoves(p, static_cast<uint8_t>(moves.size()), moves.data());
+    for (const TMove& m : moves)
+        if (MoveName(m) == move)
+            return m.extra;
+    ADD_FAILURE() << "no move " << move;
+    return 0;
+}
+
+TEST(RootOrdering, ScoresOfTheLookAhead)
+{
+    // A queen promotion with check that Black cannot take, and one the Black king takes.
+    EXPECT_EQ(-12, ScoreOf(PositionFromFen("k7/2P5/8/8/8/8/8/4K3 w - - 0 1"), "c7c8q"));
+    EXPECT_EQ(-8, ScoreOf(PositionFromFen("8/2Pk4/8/8/8/8/8/4K3 w - - 0 1"), "c7c8q"));
+    // A knight check onto a square a pawn guards.
+    EXPECT_EQ(-6, ScoreOf(PositionFromFen("4k3/4p3/8/1N6/8/8/8/4K3 w - - 0 1"), "b5d6"));
+    // A Black pawn that can promote with gain raises every score by 4.
+    EXPECT_EQ(4, ScoreOf(PositionFromFen("4k3/8/8/8/8/8/p7/4K2R w - - 0 1"), "h1h2"));
+}
+
+TEST(RootOrdering, EmptyAndRefusedLists)
+{
+    TChessboard p = PositionFromFen("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
+    TMove untouched[1] = {MakeMove(1, 2, 0)};
+    untouched[0].extra = 55;
+    EXPECT_EQ(0, OrderRootWhiteMoves(p, 0, untouched));
+    EXPECT_EQ(55, untouched[0].extra);
+    // Moves along the first rank leave the king in the rook's check: all refused.
+    TMove refused[2] = {MakeMove(Sq("e1"), Sq("d1")), MakeMove(Sq("e1"), Sq("f1"))};
+    EXPECT_EQ(0, OrderRootWhiteMoves(p, 2, refused));
+    EXPECT_EQ(127, refused[0].extra);
+    EXPECT_EQ(127, refused[1].extra);
+}
+
+// The accepted moves come first, sorted by score, all of them legal; the record is kept.
+TEST(RootOrdering, RandomPositionsAgreeWithLegalMoves)
+{
+    int compared = 0;
+    for (TChessboard& position : RandomPositions(300, 11101)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        TTestRoot root(position);
+        std::vector<TMove> moves = AllMoves(*root);
+        const TChessboard before = *root;
+        const int legal = OrderRootWhiteMoves(*root, static_cast<uint8_t>(moves.size()), moves.data());
+        EXPECT_UNCHANGED(*root, before);
+        std::vector<std::string> accepted, legalNames = SortedNames(LegalMoves(*root));
+        for (int i = 0; i < legal; ++i)
+            accepted.push_back(MoveName(moves[i]));
+        std::sort(accepted.begin(), accepted.end());
+        // The move maker may also refuse legal moves a heuristic forbids; it never accepts an illegal one.
+        EXPECT_TRUE(std::includes(legalNames.begin(), legalNames.end(), accepted.begin(), accepted.end()));
+        for (size_t i = 0; i < moves.size(); ++i) {
+            EXPECT_EQ(static_cast<int>(i) >= legal, moves[i].extra == 127);
+            if (i > 0) {
+                EXPECT_LE(moves[i - 1].extra, moves[i].extra);
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(QuickerRefutation, ProbeDepth)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int left;
+        int root;
+        int depth;
+    };
+    const TCase cases[] = {
+        {"nine plies left", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 9, 41, 0},
+        {"a root of eleven plies", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 11, 11, 0},
+        {"first reply of a root of 41 plies", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 39, 41, 8},
+        {"two pawns one step from promotion, few men", "4k3/P6P/8/8/8/8/8/4K3 w - - 0 1", 39, 41, 6},
+        {"root of 15 plies", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 13, 15, 4},
+        {"deeper than the floor allows", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 13, 21, 2},
+        {"at the floor", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 15, 21, 4},
+        {"near the root of a long problem", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 35, 41, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen, TPlies{c.left, c.root});
+        EXPECT_EQ(c.depth, GetQuickerRefutationDepth(*root));
+        EXPECT_EQ(0, ProbeQuickerRefutation(*root));
+        EXPECT_EQ(0, root->m_pSearchContext->m_state.m_byQuickerRefutationNesting); // balanced
+    }
+    // A probe inside a running one is refused.
+    TTestRoot nested("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", TPlies{39, 41});
+    nested->m_pSearchContext->m_state.m_byQuickerRefutationNesting = 1;
+    EXPECT_EQ(0, GetQuickerRefutationDepth(*nested));
+}
+
 } // namespace
