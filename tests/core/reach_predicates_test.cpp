@@ -823,4 +823,24 @@ TEST(QuickerRefutation, ProbeDepth)
     EXPECT_EQ(0, GetQuickerRefutationDepth(*nested));
 }
 
+TEST(RootOrdering, CaptureTestOnAWhitePiece)
+{
+    // En passant of a pawn that has just made its double step, unless the capture exposes the Black king.
+    const TChessboard parent = PositionFromFen("4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1");
+    TChessboard child = PlayText(parent, "e2e4");
+    child.m_pParent = const_cast<TChessboard*>(&parent);
+    EXPECT_TRUE(CanBlackCaptureOnSquare(child, 4, 3));
+    const TChessboard pinnedParent = PositionFromFen("8/8/8/8/k4p1R/8/4P3/4K3 w - - 0 1");
+    TChessboard pinnedChild = PlayText(pinnedParent, "e2e4");
+    pinnedChild.m_pParent = const_cast<TChessboard*>(&pinnedParent);
+    EXPECT_FALSE(CanBlackCaptureOnSquare(pinnedChild, 4, 3));
+    // The king takes an unguarded piece next to it, not a guarded one.
+    EXPECT_TRUE(CanBlackCaptureOnSquare(PositionFromFen("4k3/4N3/8/8/8/8/8/4K3 b - - 0 1"), 4, 6));
+    EXPECT_FALSE(CanBlackCaptureOnSquare(PositionFromFen("4k3/4N2R/8/8/8/8/8/4K3 b - - 0 1"), 4, 6));
+    // A guarded knight the queen takes; in check from b5 only the king would count.
+    EXPECT_TRUE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N2R/8/8/8/8/8/K7 b - - 0 1"), 4, 6));
+    EXPECT_FALSE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N2R/8/1B6/8/8/8/K7 b - - 0 1"), 4, 6));
+    EXPECT_TRUE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N3/8/1B6/8/8/8/K7 b - - 0 1"), 4, 6));
+}
+
 } // namespace
