@@ -76,6 +76,11 @@ uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position)
     return CollectZoneAttackers<true, false, true>(position, list);
 }
 
+uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list)
+{
+    return CollectZoneAttackers<true, false, true>(position, list);
+}
+
 uint8_t ListBlackPiecesCoveringBlackKingZone(const TChessboard& position, TSquareList& list)
 {
     return CollectZoneAttackers<false, false, false>(position, list);

@@ -712,6 +712,8 @@ bool CanWhitePawnMoveSafelyOntoKingLine(TChessboard& position, int pawnFile, int
 uint8_t ListWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position, TSquareList* list);
 uint8_t CountWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position);
 uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
+// The pieces of CountWhitePiecesControllingBlackKingZone appended to the caller's list; the list's count.
+uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list);
 uint8_t ListBlackPiecesCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
 uint8_t ListBlackOfficersCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
 // White pieces other than pawns (the king included) within king distance 1, 2 and 3 of the Black king; Black

@@ -645,6 +645,8 @@ TEST(BlackKingZone, ControlListsAndCounts)
         EXPECT_EQ(list.m_byCount, ListWhitePiecesControllingBlackKingZoneWithKing(p, nullptr));
         EXPECT_EQ(c.countWithKing, CountWhitePiecesControllingBlackKingZoneWithKing(p));
         EXPECT_EQ(c.count, CountWhitePiecesControllingBlackKingZone(p));
+        TSquareList pieces{};
+        EXPECT_EQ(c.count, ListWhitePiecesControllingBlackKingZone(p, pieces));
     }
 
     // The Black lists append without emptying and enter a piece once, however often they are asked.
