@@ -13,6 +13,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 
 namespace {
 
@@ -843,6 +844,22 @@ TEST(RootOrdering, CaptureTestOnAWhitePiece)
     EXPECT_TRUE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N2R/8/8/8/8/8/K7 b - - 0 1"), 4, 6));
     EXPECT_FALSE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N2R/8/1B6/8/8/8/K7 b - - 0 1"), 4, 6));
     EXPECT_TRUE(CanBlackCaptureOnSquare(PositionFromFen("3qk3/4N3/8/1B6/8/8/8/K7 b - - 0 1"), 4, 6));
+}
+
+// The queen's step next to its king onto a square after which White mates at once does not count as a way out.
+TEST(TrappedBlackPieces, QueenStepThatAllowsMateDoesNotCount)
+{
+    // h7 is safe and leads on to f5; everything further down the h-file is covered.
+    const TChessboard p = PositionFromFen("6kq/6p1/8/6P1/5N1P/6P1/8/K7 w - - 0 1");
+    TSquareList visited{}, attackers{};
+    EXPECT_FALSE(IsBlackQueenBlocked(p, 7, 7, visited, attackers));
+    const TSearchHooks saved = SearchHooks;
+    SearchHooks.m_pfnHasWhiteMateInOne = [](TChessboard&) { return true; };
+    visited.Clear();
+    attackers.Clear();
+    const bool blocked = IsBlackQueenBlocked(p, 7, 7, visited, attackers);
+    SearchHooks = saved;
+    EXPECT_TRUE(blocked);
 }
 
 } // namespace
