@@ -36,20 +36,6 @@ int BlackOfficerCount(const TChessboard& p)
 }
 bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0; }
 
-// Black bishops, rooks, queens and knights within king distance 2 of the Black king.
-int CountBlackOfficersNearBlackKing(const TChessboard& p)
-{
-    int count = 0;
-    for (int s = 0; s < 64; ++s) {
-        const uint8_t code = p.m_board[s];
-        if ((code & BLACK) != 0 && code != BP && code != BK
-            && KingDistance(FileOf(static_cast<uint8_t>(s)), RankOf(static_cast<uint8_t>(s)), p.m_byBlackKingFile,
-                            p.m_byBlackKingRank) <= 2)
-            ++count;
-    }
-    return count;
-}
-
 // Can Black take on the square (in the position the rule names)?
 bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
 {

@@ -4,6 +4,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
 
 using board_lines::KingDistance;
@@ -42,12 +43,59 @@ bool IsNextToBlackKing(const TChessboard& p, uint8_t square)
 uint8_t BlackKingEdgeDistance(const TChessboard& p) { return static_cast<uint8_t>((p.m_wStateFlags & SF_BLACK_KING_EDGE) >> 3); }
 
 // Test 1: SH_SWEEPINGWHITEROOK. True skips the candidate.
+// The Black king's edge line: its file on the a- or h-file, its rank on the 1st or 8th rank.
+bool IsOnBlackKingEdgeLine(const TChessboard& p, uint8_t square)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    return ((kf == 0 || kf == 7) && FileOf(square) == kf) || ((kr == 0 || kr == 7) && RankOf(square) == kr);
+}
+
+// The rank of the first Black pawn found from a1 upward; 8 without Black pawns.
+int FirstBlackPawnRank(const TChessboard& p)
+{
+    for (int s = 0; s < 64; ++s)
+        if (p.m_board[s] == BP)
+            return RankOf(static_cast<uint8_t>(s));
+    return 8;
+}
+
+// The rook move of the sweeping rook: a rook that leaves the first rank must not go where Black's pawns are not
+// all below it, nor where Black wins it; taking a pawn on the low ranks must keep a mate in one against a pass.
+bool IsSweepingRookMoveSkipped(TChessboard& child, uint8_t captured)
+{
+    const TMove& move = child.m_lastMove;
+    const uint8_t f = move.from, t = move.to;
+    const int tf = FileOf(t), tr = RankOf(t);
+    const bool quickerMateRuns = StateOf(child).m_byQuickerMateNesting != 0;
+    if (child.m_board[t] != WR || tr == 0 || (quickerMateRuns && !IsOnBlackKingEdgeLine(child, f)))
+        return false;
+    if (RankOf(f) != 0 && !IsOnBlackKingEdgeLine(child, f) && IsOnBlackKingEdgeLine(child, t))
+        return false;
+    if (child.m_chBlackKingChecker >= 0 || FindPinnedBlackPieceOnRank(child, t) != 0)
+        return false;
+    if (captured == EMPTY
+        && (tr != child.m_byBlackKingRank || IsLastMovedWhitePieceEnPrise(child) || !quickerMateRuns
+            || !HasWhiteMateInOneAfterPass(child))
+        && FirstBlackPawnRank(child) <= tr)
+        return true;
+    uint8_t attacker[2];
+    const bool safe = (!IsNextToBlackKing(child, t) || child.IsSquareAttackedByWhite(tf, tr))
+                      && !child.FindLegalBlackAttacker(tf, tr, attacker);
+    if (!safe)
+        return true;
+    if (captured == BP && FirstBlackPawnRank(child) <= 1) {
+        TChessboard& pass = CopyToChildSlot(child);
+        if (pass.MakeNullMoveAtBlackKing() && !HasWhiteMateInOne(pass))
+            return true;
+    }
+    return false;
+}
+
 bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured)
 {
     const TMove& move = child.m_lastMove;
-    // Not yet complete: the rook-move test needs the pinned-piece-on-rank, rook-en-prise and mate-after-pass
-    // predicates of the position-predicate subsystems; until they exist no rook move is skipped by it (the move
-    // is searched, which can only cost time).
+    if (IsSweepingRookMoveSkipped(child, captured))
+        return true;
 
     // A capture of a Black officer by a piece that stays safe lets the heuristic go below the candidate.
     if (!IsOfficerCode(captured) || !(captured & BLACK))

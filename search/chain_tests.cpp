@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "search/search_support.h"
@@ -39,9 +40,6 @@ bool IsBlockedBy(const TChessboard& p, int file, int rank)
     return (code & BLACK) && (code & KIND_MASK) != KIND_KING;
 }
 
-// Not yet complete: whether a blocking Black piece can move away comes with the position predicates; until then
-// a blocked officer counts as blocked.
-bool HasMovableBlackBlocker(const TChessboard&, uint8_t) { return false; }
 
 } // namespace
 
@@ -204,7 +202,7 @@ bool AreBlackOfficersBlocked(const TChessboard& position)
                 if (!IsBlockedBy(position, f + df, r + dr))
                     return false;
             }
-        if (HasMovableBlackBlocker(position, s))
+        if (CanBlackPieceBeFreedByNeighbour(position, s))
             return false;
     }
     return true;

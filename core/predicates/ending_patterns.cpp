@@ -172,17 +172,6 @@ int ListSafeWhiteCaptures(TChessboard& p, uint8_t target, TMove* out)
 
 } // namespace
 
-uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position)
-{
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    uint8_t count = 0;
-    for (int r = std::max(kr - 2, 1); r <= std::min(kr + 1, 6); ++r)
-        for (int f = std::max(kf - 2, 0); f <= std::min(kf + 2, 7); ++f)
-            if (position.m_board[Square(f, r)] == WP)
-                ++count;
-    return count;
-}
-
 uint8_t FindMobileLowBlackPawn(const TChessboard& position)
 {
     const TChessboard& p = position;

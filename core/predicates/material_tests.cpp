@@ -129,26 +129,6 @@ void KeepWhiteRookSquares(const TChessboard& position, uint8_t* entries, uint8_t
 
 // ---- Material searches ------------------------------------------------------------------------------------
 
-uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position)
-{
-    TSquareList pieces;
-    pieces.Clear();
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int f = kf - 1; f <= kf + 1; ++f)
-        for (int r = kr - 1; r <= kr + 1; ++r) {
-            if ((f == kf && r == kr) || !IsOnBoard(f, r))
-                continue;
-            uint8_t entries[40];
-            const uint8_t n = position.CollectLegalWhiteAttackers(f, r, entries);
-            for (int i = 0; i < n; ++i) {
-                const uint8_t s = entries[i] & 0x3F;
-                if (position.m_board[s] != WP && position.m_board[s] != WK)
-                    pieces.AddUnique(s);
-            }
-        }
-    return pieces.m_byCount;
-}
-
 bool IsBlackKingZoneDominated(TChessboard& position)
 {
     return CountWhitePiecesControllingBlackKingZone(position) > 2 && !HasMobileBlackMinorOrMajorPiece(position);
@@ -267,22 +247,6 @@ int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t 
         && (found = firstBeyond(ff, fr, 0x44)) >= 0)
         return found;
     return -1;
-}
-
-bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move)
-{
-    if (move.from > 63 || move.to > 63)
-        return false;
-    const int ff = FileOf(move.from), fr = RankOf(move.from);
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(position.m_board, ff, fr, kf, kr))
-        return false;
-    const int df = Sign(ff - kf), dr = Sign(fr - kr);
-    // The pawn stays on the line when it moves along it toward the king or away from it.
-    const int tf = FileOf(move.to), tr = RankOf(move.to);
-    if (AreAligned(tf, tr, kf, kr) && Sign(tf - kf) == df && Sign(tr - kr) == dr)
-        return false;
-    return FirstBeyondMatches(position.m_board, ff, fr, df, dr, AreDiagonal(ff, fr, kf, kr) ? 0x44 : 0x48);
 }
 
 bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank)

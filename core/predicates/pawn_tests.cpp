@@ -134,17 +134,56 @@ bool CanBlackStopEveryPawnAdvance(TChessboard& position, uint8_t square)
     return CanBlackStopAdvancedPawn(slot.Child(), right) == 1;
 }
 
-bool CanAnyBlackPieceReachSquare(TChessboard&, int, int)
+namespace {
+
+// A Black piece other than the one standing on the square comes, within its reach rules, to control it. Pieces
+// pinned immobile are skipped, except a pawn that may still push along its king's file or take the pinner.
+bool CanBlackPieceOtherThanOccupantReach(const TChessboard& p, uint8_t target)
 {
-    // Not yet complete: the two-move reach rules of the Black pieces. Every square counts as reachable, so a
-    // White pawn counts as stoppable and no promotion race is won on this ground.
-    return true;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) == 0 || s == target)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        if (code != BK) {
+            bool exempt = false;
+            if (code == BP) {
+                if (f == kf && r > 0 && p.m_board[s - 8] == EMPTY)
+                    exempt = true;
+                else if (kr == r + 1 && std::abs(kf - f) == 1) {
+                    const int ff = f + (f - kf);
+                    exempt = !IsOnBoard(ff, r - 1) || (p.m_board[Square(ff, r - 1)] & WHITE) != 0;
+                }
+            }
+            if (!exempt && IsPinnedImmobileToBlackKing(p, f, r))
+                continue;
+        }
+        if (CanBlackPieceReachSquare(p, s, target))
+            return true;
+    }
+    return false;
 }
 
-bool CanOtherBlackPieceReachSquare(TChessboard&, int, int)
+} // namespace
+
+bool CanAnyBlackPieceReachSquare(TChessboard& position, int file, int rank)
 {
-    // Not yet complete: as CanAnyBlackPieceReachSquare, every square counts as reachable.
-    return true;
+    if (!IsOnBoard(file, rank))
+        return false;
+    const uint8_t target = Square(file, rank);
+    if ((position.m_board[target] & BLACK) != 0) {
+        TMove moves[MOVE_BUFFER];
+        const uint8_t count = position.GenerateBlackPieceMoves(target, moves);
+        if (FilterLegalBlackMoves(position, moves, count) > 0)
+            return true;
+    }
+    return CanBlackPieceOtherThanOccupantReach(position, target);
+}
+
+bool CanOtherBlackPieceReachSquare(TChessboard& position, int file, int rank)
+{
+    return IsOnBoard(file, rank) && CanBlackPieceOtherThanOccupantReach(position, Square(file, rank));
 }
 
 // ---- Promotion races ----------------------------------------------------------------------------------------

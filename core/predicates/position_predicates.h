@@ -60,10 +60,6 @@ uint8_t CollectWhiteMovesToAttackSquare(TChessboard& position, int file, int ran
 // target (knight; queen then rook; queen then bishop); 0 to 2 moves.
 uint8_t GetPromotionsAttackingSquare(const TChessboard& position, int pawnFile, int pawnRank, int promoFile,
                                      int promoRank, int targetFile, int targetRank, TMove* moves);
-// White moves onto the square (captures there; promotions as four moves); the second form reads the White
-// piece-square fields. Pseudo-legal. (predicates.cpp)
-uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
-uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
 
 // ---- Castling, en-passant and stored-state tests (stored_state_tests.cpp) ----------------------------------
 // The position is told by its 64 squares alone: no square-colour restriction, no castling right left (king and
@@ -302,13 +298,11 @@ uint8_t CanBlackForceMaterialGain(TChessboard& position, uint8_t plies, int16_t 
 int8_t GetDiscoveredCheckerOfWhitePawnMove(const TChessboard& position, uint8_t from, uint8_t to);
 bool CanWhiteCaptureOnSquare(TChessboard& position, int file, int rank);
 bool CanBlackSavePieceOnSquare(TChessboard& position, int file, int rank);
-uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
 bool HasMobileBlackMinorOrMajorPiece(TChessboard& position);
 // out[0] flag, out[1] value of a White pawn's promotion threat (the pawn lifted for the test).
 void EvaluateWhitePromotionThreat(TChessboard& position, uint8_t* out, int fromFile, int fromRank, int toFile,
                                   int toRank);
 uint8_t GetWhiteImmediateCaptureValue(const TChessboard& position);
-bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move);
 uint8_t FindBestCaptureTargetForWhitePiece(const TChessboard& position, uint8_t square);
 bool CanWhiteWinPieceAfterMove(TChessboard& position, int file, int rank, uint8_t from, uint8_t to);
 bool CanBlackCaptureWhiteOfficer(const TChessboard& position);
@@ -322,6 +316,9 @@ bool IsSquareCapturableAfterEveryWhiteMove(TChessboard& position, uint8_t square
 bool CanBlackCheckThenReachSquare(TChessboard& position, uint8_t square);
 uint8_t CanBlackStopAdvancedPawn(TChessboard& position, uint8_t square);
 bool CanBlackStopEveryPawnAdvance(TChessboard& position, uint8_t square);
+// The Black piece on the square has a legal move (first form only), or another Black piece comes to control the
+// square by CanBlackPieceReachSquare; pieces pinned immobile are skipped, a pawn that may still push on its
+// king's file or take its pinner is not.
 bool CanAnyBlackPieceReachSquare(TChessboard& position, int file, int rank);
 bool CanOtherBlackPieceReachSquare(TChessboard& position, int file, int rank);
 uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures);
@@ -365,10 +362,6 @@ uint8_t CountBlockedTrackedBlackKnights(const TChessboard& position);
 uint8_t CountTrackedBlackHeavyPieces(const TChessboard& position);
 bool DidPromotedBlackPieceMove(const TChessboard& position);
 bool DidBlackMinorPieceBreakOut(const TChessboard& position);
-bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
-bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch);
-bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& scratch,
-                          int flag);
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts);
 // The diagonal / orthogonal neighbours of the square on the board without a piece of the square's own colour.
 uint8_t CountDiagonalExits(const TChessboard& position, uint8_t square);
@@ -624,9 +617,6 @@ bool CanBlackGiveDangerousCheck(TChessboard& position);
 int8_t CountBlackDangerousChecks(TChessboard& position);
 
 // ---- Material-specific ending patterns of the node filter (ending_patterns.cpp) ----------------------------
-// White pawns on the files of the Black king's file - 2 to + 2 and the ranks from the king's rank - 2 (not below
-// the 2nd) to + 1 (not above the 7th).
-uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position);
 // The first Black pawn below the 5th rank (from a1 upward) that is not pinned and can push, or take a White pawn
 // onto a square White does not guard, where no White king or pawn on a lower rank within one file supports the
 // square; 255 when none.
@@ -678,3 +668,130 @@ bool DidLastMoveFreeWhitePawn(const TChessboard& position);
 // White's first rook on the 1st rank against doubled Black pawns on the 2nd and 3rd or 4th ranks: the files of the
 // doubled pair (a) and of the next Black pawn not blocked by a White pawn (b), written to out when given.
 bool FindDoubledPawnRookPattern(const TChessboard& position, uint8_t* out);
+
+// ---- Attack, capture, route and reach predicates, continued (figure_unblocking.cpp, white_piece_moves.cpp,
+// trapped_black_pieces.cpp, square_captures.cpp, square_moves_onto.cpp, king_zone_counts.cpp,
+// root_move_ordering.cpp) ----------------------------------------------------------------------------------
+// How far the Black move from -> to frees one of the SH_DONTLETFIGUREUNBLOCK figures (listed in the search state,
+// their present squares in the position's moved-figure list): 0 not at all, 1 by one square, 2 fully.
+uint8_t RateFigureUnblocking(const TChessboard& position, uint8_t from, uint8_t to);
+// The White piece on the square has a move that keeps its king safe from a pin (a king: a neighbour Black does
+// not attack); checks against White are not looked at.
+bool HasWhitePieceUnpinnedMove(const TChessboard& position, uint8_t square);
+// The White piece on the square (not the king) has a pin-free move after which Black does not win it by a static
+// exchange estimate.
+bool HasWhitePieceSafeMoveByExchange(TChessboard& position, uint8_t square);
+
+// Shut-in Black officers. `attackers` collects the White pieces that make squares unsafe; a test that answers
+// that the piece is free leaves it as it was. `escapes` counts the safe squares the rook and bishop walks found.
+// The least valuable usable entry of an attacker list for a capture on `square`: 255 when none.
+uint8_t LeastValuableListedPieceSquare(const TChessboard& position, int count, const uint8_t* entries, uint8_t square);
+// A Black piece from (pieceFile, pieceRank) can stand on (x, y): White does not win it there. singleAttacker is
+// set to 1 when exactly one White piece attacks the square (0 for a pawn attacker).
+bool IsSquareSafeForBlackPiece(const TChessboard& position, int x, int y, int pieceFile, int pieceRank,
+                               uint8_t& singleAttacker, TSquareList& attackers);
+// From (x, y), along the rank and file / the diagonals: a White piece worth taking (flag 0 rook or queen, flag 1
+// any officer) or a safe square; the diagonal form also counts three squares each attacked by one White piece.
+bool CanBlackPieceEscapeAlongLines(const TChessboard& position, int x, int y, int pieceFile, int pieceRank, int flag,
+                                   TSquareList& attackers);
+bool CanBlackPieceEscapeAlongDiagonals(const TChessboard& position, int x, int y, int pieceFile, int pieceRank,
+                                       int flag, TSquareList& attackers);
+bool IsBlackQueenBlocked(const TChessboard& position, int file, int rank, TSquareList& visited, TSquareList& attackers);
+bool IsBlackRookBlocked(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers);
+bool IsBlackBishopBlocked(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                          int flag);
+bool IsBlackQueenBoxedIn(const TChessboard& position, int file, int rank, TSquareList& visited,
+                         TSquareList& attackers, bool kingBlocks, bool deep);
+bool IsBlackRookBoxedIn(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                        bool kingBlocks, bool deep);
+bool IsBlackBishopBoxedIn(const TChessboard& position, int file, int rank, int8_t& escapes, TSquareList& attackers,
+                          bool kingBlocks, bool pawnFree, bool deep, int flag);
+// The Black officer on the square is shut in by its neighbours (with `kingBlocks` the Black king blocks too) and,
+// with `deep`, by the walk over its lines.
+bool IsBlackPieceBoxedIn(const TChessboard& position, uint8_t square, bool kingBlocks, bool deep);
+// The Black piece on the square has a pin-free first step (a king: a flight square).
+bool HasBlackPieceLegalStep(const TChessboard& position, uint8_t square);
+// A Black piece next to the officer on one of its lines (a knight: on a jump square) can step aside.
+bool CanBlackPieceBeFreedByNeighbour(const TChessboard& position, uint8_t square);
+
+// Captures onto a square. The White piece that has just moved can be won by Black (a king attacker counts only
+// when no other White piece guards the square; a capture that won more than the piece is never en prise).
+bool IsLastMovedWhitePieceEnPrise(const TChessboard& position);
+// The empty square just vacated opens a White line piece (not pinned across it; only rooks under
+// SH_SWEEPINGWHITEROOK) onto a Black officer beyond that White wins: the piece is worth more than the line piece,
+// or undefended and not next to its king. Pairs (target square, line piece square), one per line piece; count.
+uint8_t ListBlackPiecesWonThroughVacatedSquare(const TChessboard& position, uint8_t square, uint8_t* targets,
+                                               uint8_t* attackers);
+// The White en-passant capture uncovers a check on the Black king (asked only for en-passant captures).
+bool IsDiscoveredCheckByWhitePawnMove(const TChessboard& position, const TMove& move);
+// White pieces (the king and en-passant capturers included) that take on the square without being retaken by a
+// Black piece other than the king, landing away from the Black king; a capture that uncovers a check counts only
+// next to the Black king on a square White does not cover. White in check from elsewhere: only the king. The list
+// form writes the capturer squares (room for 20) and returns their count; the first-hit form writes out[0].
+uint8_t ListSafeWhiteCapturesOfSquare(TChessboard& position, int file, int rank, uint8_t* out);
+bool HasSafeWhiteCaptureOfSquare(TChessboard& position, int file, int rank, uint8_t* out);
+// White to move: the White queen on the square has a legal check next to the Black king onto a square another
+// White piece guards and no Black piece other than the king can take.
+bool HasWhiteSafeContactCheck(TChessboard& position, uint8_t queenSquare);
+
+// Moves onto a square (the move array must hold every move that can come, 24 will do). White's pseudo-legal moves
+// that end on the square: pawn captures (four promotions on the 8th rank), en passant of a pawn that has just made
+// its double step there (ending behind it), knights, the first bishop or queen and rook or queen on each line,
+// the king next to it; the second form finds the pieces from the White piece-square fields (the same moves in
+// another order).
+uint8_t GenerateWhiteMovesToSquare(const TChessboard& position, TMove* moves, uint8_t square);
+uint8_t GenerateWhiteMovesToSquareByPieceList(const TChessboard& position, TMove* moves, uint8_t square);
+// Black's pseudo-legal moves onto the square (pushes onto an empty one, captures of a White piece, en passant,
+// the king last); in check only those that can answer it, in double check the king alone.
+uint8_t GenerateBlackMovesToSquare(const TChessboard& position, uint8_t square, TMove* moves);
+// The pin-free captures onto the square by pieces other than the king (a promoting pawn once, as a knight); none
+// when the side is in check from another square.
+uint8_t GenerateLegalBlackNonKingCapturesOnSquare(const TChessboard& position, uint8_t square, TMove* moves);
+uint8_t GenerateLegalWhiteNonKingCapturesOnSquare(const TChessboard& position, uint8_t square, TMove* moves);
+// A Black knight / bishop / rook / queen (a queen counts only for the queen test) takes on the square pin-free.
+bool CanBlackKnightCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackBishopCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackRookCaptureOn(const TChessboard& position, int file, int rank);
+bool CanBlackQueenCaptureOn(const TChessboard& position, int file, int rank);
+// The White pawn's pin-free move lands where no Black piece but the king can take it, and the king only when
+// White does not guard the square; the second form also needs the square on a clear line to the Black king.
+bool CanWhitePawnMoveSafely(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);
+bool CanWhitePawnMoveSafelyOntoKingLine(TChessboard& position, int pawnFile, int pawnRank, int toFile, int toRank);
+
+// The Black king's zone: the squares next to it. The White pieces (pawns included) that control a zone square
+// legally, the White king first when within two squares of the Black king; the list is emptied first (an inner
+// one without a list). The counts leave pawns out, the second one the king too. The Black pieces other than the
+// king that cover the zone (officers only in the second form) are appended to the caller's list; its count.
+uint8_t ListWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position, TSquareList* list);
+uint8_t CountWhitePiecesControllingBlackKingZoneWithKing(const TChessboard& position);
+uint8_t CountWhitePiecesControllingBlackKingZone(const TChessboard& position);
+// The pieces of CountWhitePiecesControllingBlackKingZone appended to the caller's list; the list's count.
+uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list);
+uint8_t ListBlackPiecesCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
+uint8_t ListBlackOfficersCoveringBlackKingZone(const TChessboard& position, TSquareList& list);
+// White pieces other than pawns (the king included) within king distance 1, 2 and 3 of the Black king; Black
+// officers within 2; White pawns on the files two either side and from two ranks below to one above it (2nd to
+// 7th rank only).
+uint8_t CountWhitePiecesAroundBlackKing(const TChessboard& position);
+uint8_t CountWhitePiecesNearBlackKing(const TChessboard& position);
+uint8_t CountWhitePiecesNearBlackKingWide(const TChessboard& position);
+uint8_t CountBlackOfficersNearBlackKing(const TChessboard& position);
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& position);
+// Black pawns on the 1st and 2nd ranks; the highest square holding a White pawn (255 none).
+uint8_t CountBlackPawnsOnSecondRank(const TChessboard& position);
+uint8_t FindLastWhitePawnSquare(const TChessboard& position);
+
+// The root ordering and the quicker refutation probe. Black can take the White piece on the square: the king an
+// unguarded piece next to it, another Black piece legally, or a pawn that has just made its double step en
+// passant; in check from elsewhere only the king.
+bool CanBlackCaptureOnSquare(const TChessboard& position, int file, int rank);
+// Scores each White move by a one-ply look-ahead into its score byte (check -8, threat of mate in one -4, a queen
+// promotion Black cannot take -4 more, an officer Black can take +2, a Black pawn promoting with gain +4; a
+// refused move 127) and sorts ascending; returns the number of legal moves.
+uint8_t OrderRootWhiteMoves(TChessboard& position, uint8_t count, TMove* moves);
+// The probe's depth for the position after a Black reply (0: the probe is not run there).
+uint16_t GetQuickerRefutationDepth(TChessboard& position);
+// Verdict for the position after a Black reply: 0 nothing found, 1 doubtful, 2 the reply refutes, 3 stop.
+uint8_t ProbeQuickerRefutation(TChessboard& position);
+// The quicker analysis at depths first, first + 2, ... up to last; with mateInOneTest a mate in one answers 0.
+uint8_t RunQuickerRefutationLoop(TChessboard& position, uint16_t first, uint16_t last, bool mateInOneTest);

@@ -35,17 +35,18 @@ uint8_t CountBlockedTracked(const TChessboard& p)
         const uint8_t now = p.TrackRootPieceSquare(rootSquare);
         if (now > 63)
             continue;
-        TSquareList visited, scratch;
+        TSquareList visited, attackers;
         visited.Clear();
-        scratch.Clear();
+        attackers.Clear();
+        int8_t escapes = 0;
         const int f = FileOf(now), r = RankOf(now);
         bool blocked;
         if constexpr (Kind == BLOCKED_QUEEN)
-            blocked = IsBlackQueenBlocked(p, f, r, visited, scratch);
+            blocked = IsBlackQueenBlocked(p, f, r, visited, attackers);
         else if constexpr (Kind == BLOCKED_ROOK)
-            blocked = IsBlackRookBlocked(p, f, r, visited, scratch);
+            blocked = IsBlackRookBlocked(p, f, r, escapes, attackers);
         else if constexpr (Kind == BLOCKED_BISHOP)
-            blocked = IsBlackBishopBlocked(p, f, r, visited, scratch, 1);
+            blocked = IsBlackBishopBlocked(p, f, r, escapes, attackers, 1);
         else
             blocked = AreKnightJumpsOnBlackPiecesOrKing(p, f, r, true);
         if (blocked)
@@ -122,12 +123,6 @@ bool DidBlackMinorPieceBreakOut(const TChessboard& position)
         return true;
     return CountDiagonalExits(*q, f) == 1 && CountDiagonalExits(position, t) > 1;
 }
-
-// Not yet complete: the walks that decide whether a Black queen, rook or bishop is shut in. No piece counts as
-// blocked, so the blocked-piece counts below the root are 0 and the heuristics relying on them stay cautious.
-bool IsBlackQueenBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&) { return false; }
-bool IsBlackRookBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&) { return false; }
-bool IsBlackBishopBlocked(const TChessboard&, int, int, TSquareList&, TSquareList&, int) { return false; }
 
 bool AreKnightJumpsOnBlackPiecesOrKing(const TChessboard& position, int file, int rank, bool kingCounts)
 {

@@ -418,7 +418,11 @@ TEST(ChainTestsTest, CheapestPieceAndBlockedOfficers)
     EXPECT_EQ(LeastValuablePieceSquare(board, 0, squares), 255);
     // The a8 knight needs b6 and c7 filled; the b8 bishop a7 and c7.
     EXPECT_FALSE(AreBlackOfficersBlocked(bench.m_root));
-    TSolveBench boxed("nb6/ppp5/1p6/8/8/8/8/K6k w - - 0 1", 9);
+    // The c7 pawn in front of the bishop can step aside (d6 lies beyond it), so the bishop is not shut in until a
+    // White pawn on c6 holds it.
+    TSolveBench movable("nb6/ppp5/1p6/8/8/8/8/K6k w - - 0 1", 9);
+    EXPECT_FALSE(AreBlackOfficersBlocked(movable.m_root));
+    TSolveBench boxed("nb6/ppp5/1pP5/8/8/8/8/K6k w - - 0 1", 9);
     EXPECT_TRUE(AreBlackOfficersBlocked(boxed.m_root));
     TSolveBench none("8/pp6/8/8/8/8/8/K6k w - - 0 1", 9);
     EXPECT_TRUE(AreBlackOfficersBlocked(none.m_root));
