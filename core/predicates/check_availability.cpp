@@ -223,6 +223,8 @@ int AfterWhitePass(TChessboard& p, int inCheck, Test&& test)
 
 } // namespace
 
+bool IsLineRepetition(const TChessboard& position) { return IsRepetition(position); }
+
 bool HasWhiteUncapturableCheck(TChessboard& position)
 {
     return AfterBlackPass(position, [](TChessboard& p) { return HasWhiteUncapturableCheckToMove<false>(p); });

@@ -141,12 +141,6 @@ bool CanAnyBlackPieceReachSquare(TChessboard&, int, int)
     return true;
 }
 
-bool CanOtherBlackPieceReachSquare(TChessboard&, int, int)
-{
-    // Not yet complete: as CanAnyBlackPieceReachSquare, every square counts as reachable.
-    return true;
-}
-
 // ---- Promotion races ----------------------------------------------------------------------------------------
 
 uint8_t GetFreePawnPromotionMoves(TChessboard& position, bool captures)

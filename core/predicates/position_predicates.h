@@ -622,3 +622,59 @@ bool HasWhiteSafeCheck(TChessboard& position);
 // counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
 bool CanBlackGiveDangerousCheck(TChessboard& position);
 int8_t CountBlackDangerousChecks(TChessboard& position);
+
+// ---- Single-queen mating pattern (single_queen.cpp; IsLineRepetition in check_availability.cpp) -------------
+// The position repeats an earlier one of its line: walking back two plies at a time over reversible moves, the
+// first earlier equal board (four plies back or more, Black's castling state alike) with the same side to move,
+// between 1 and the root's plies left.
+bool IsLineRepetition(const TChessboard& position);
+// Order of the target squares: corners last, then nearer the edge later; qsort-style answer.
+int CompareSquaresByEdgeDistance(uint8_t a, uint8_t b);
+// The Black king standing on the square would be mated by the queen alone: the square and its pattern of open
+// and closed neighbours (open: no Black piece but the king, attacked by nothing White but the unpinned queen)
+// leave the king one way out, and a square from which the queen closes it is free of Black pieces' attacks.
+bool IsSingleQueenMateTarget(const TChessboard& position, int file, int rank);
+// Up to four target squares packed one a byte (target k is byte k; the first 0xFF byte ends the list; the
+// lowest byte holds the least central kept square); 255 when there is none.
+uint32_t FindSingleQueenMateTargets(const TChessboard& position);
+uint8_t SingleQueenTargetAt(uint32_t targets, int index);
+// A target lies more than two squares (king distance) from the White king.
+bool HasSingleQueenMateTargetAwayFromWhiteKing(const TChessboard& position, uint32_t targets);
+// Every Black pawn has a piece in front of it and, from its third rank on, no White pawn attacking it.
+bool AreBlackPawnsBlockedAndPawnSafe(const TChessboard& position);
+// The squares of the pieces that stay where they are (every piece but the White queen and the Black king, a
+// Black pawn only above a column of fixed squares), and among the Black pawns those White may take.
+void CollectSingleQueenMateFixedSquares(const TChessboard& position, TSquareList64& fixed, TSquareList64& capturable);
+// Scores and sorts White's moves of the pattern's search (score byte, ascending): the pawns' moves without a
+// single queen; with the pattern side not 0 by how near the Black king's free neighbours come to the corner it
+// is driven to; else by how well the queen's square closes the king's way back from the target. True (list
+// untouched) when the Black king stands on the target and White mates in one.
+bool ScoreSingleQueenMateWhiteMoves(TChessboard& position, uint8_t count, TMove* moves, uint8_t target);
+// Plays and scores Black's replies of the pattern's search (farthest from the target first, refused replies
+// last): the number of legal replies, or -1 to refuse the node (no queen and no pawn, a reply after which White
+// cannot mate, a repetition, or a legal move by a piece other than the king, or a pawn with the pattern side
+// not 0).
+int16_t FilterSingleQueenMateReplies(TChessboard& position, uint8_t count, TMove* replies, uint8_t target);
+// Every Black piece but the king is frozen: bishops, rooks, queens and knights have only Black pieces (not the
+// king) on their neighbour or jump squares; pawns have a piece in front and nothing White to take (simple), or a
+// stop further down their file with no capture that lets them run on (strict).
+bool AreAllBlackPiecesBlocked(const TChessboard& position);
+bool AreAllBlackPiecesBlockedStrict(const TChessboard& position);
+// A Black pawn on the square could not run from it to the 1st rank: down its file a Black piece or the White king
+// stops it before any White piece beside the way that it could take and run on from.
+bool IsBlackPawnPathBlockedFrom(const TChessboard& position, int file, int rank);
+// Every White piece but the queen (and but the pawns when White has no queen), the king included, stands below
+// the 7th rank under a Black pawn that a Black piece other than the king guards (a pawn guard only when covered
+// itself).
+bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position);
+// With 8 or more plies left, two or more Black officers and one White queen: the frozen test with the queen
+// lifted (the position is unchanged in the end).
+bool AreBlackPiecesFrozenWithoutWhiteQueen(TChessboard& position, bool strict);
+// The single-queen pattern holds, also when White is about to promote a pawn to the queen (strict: pawns that
+// can step towards a stop count as frozen).
+bool IsSingleQueenMatePosition(TChessboard& position, bool strict);
+// The same without the plies condition (Black's officers still count).
+bool IsSingleQueenMatePositionAnyPlies(TChessboard& position, bool strict);
+// Switches SH_SINGLEQUEENMATE on when the pattern holds: with targets (pattern side 0, targets stored in the
+// context), or in its strict form (side 1); side 255 when it does not apply. True when the bit is set on return.
+bool ApplySingleQueenMateHeuristic(TChessboard& position);
