@@ -156,7 +156,10 @@ uint8_t SearchNode(TChessboard& node, uint8_t edge, TMoveList* keyMoves)
     TMove moves[MOVE_BUFFER_SIZE];
     for (;;) {
         const uint8_t count = GenerateNodeMoves(node, moves);
-        if (ScoreSingleQueenMateWhiteMoves(node, count, moves, SingleQueenTargetAt(state.m_dwSingleQueenTargets, k)))
+        // The king on its target and a mate in one: below the root the node is mate at once; the root goes on to
+        // find the mating moves, which are its answer (the list stays in generation order).
+        if (ScoreSingleQueenMateWhiteMoves(node, count, moves, SingleQueenTargetAt(state.m_dwSingleQueenTargets, k)) &&
+            !atRoot)
             return NR_MATE;
         EnterPlyList(node, moves, count);
         for (int i = 0; i < count; ++i) {
