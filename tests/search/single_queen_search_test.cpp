@@ -89,6 +89,9 @@ const TQueenCase QUEEN_CASES[] = {
     {"k7/p7/K7/8/8/8/8/7Q w - - 0 1", 2},
     {"k7/p7/K7/8/8/8/8/7Q w - - 0 1", 3},
     {"7k/6pp/5B1B/8/8/8/8/Q5K1 w - - 0 1", 3},
+    // Every Black piece but the king frozen, every White piece but the queen held under a guarded Black pawn.
+    {"Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1", 2},
+    {"Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1", 3},
 };
 
 TEST(SingleQueenSearch, KeysAreMatesAndTwoThreadsFindTheSameKeys)

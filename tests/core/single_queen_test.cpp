@@ -1,0 +1,303 @@
+// The predicates of the single-queen mating pattern: target squares, the entry test on Black's pawns, the fixed
+// squares, the scoring of White's moves and the filter of Black's replies, the frozen-piece tests and the switch.
+// Every predicate is checked to leave the position record as it found it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "generation_fixtures.h"
+
+namespace {
+
+#define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
+
+// Every Black piece but the king frozen, every White piece but the queen under a guarded Black pawn.
+constexpr const char* FROZEN = "Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1";
+
+std::vector<uint8_t> Targets(uint32_t packed)
+{
+    std::vector<uint8_t> list;
+    for (int k = 0; k < 4 && SingleQueenTargetAt(packed, k) != 255; ++k)
+        list.push_back(SingleQueenTargetAt(packed, k));
+    return list;
+}
+
+TEST(SingleQueenTargets, CornerAndEdgeSquaresAndPacking)
+{
+    EXPECT_LT(CompareSquaresByEdgeDistance(Sq("d4"), Sq("b2")), 0);
+    EXPECT_GT(CompareSquaresByEdgeDistance(Sq("a1"), Sq("b1")), 0) << "corners sort last";
+    EXPECT_LT(CompareSquaresByEdgeDistance(Sq("b1"), Sq("h8")), 0);
+    EXPECT_EQ(CompareSquaresByEdgeDistance(Sq("b1"), Sq("h5")), 0);
+
+    // The Black king's corner behind its own pawn: h8 (queen square f8) and the edge square g8 (queen on e8).
+    TTestRoot corner("6k1/7p/7B/8/8/8/8/QK6 w - - 0 1");
+    const TChessboard before = *corner;
+    EXPECT_TRUE(IsSingleQueenMateTarget(*corner, 7, 7));
+    EXPECT_FALSE(IsSingleQueenMateTarget(*corner, 7, 6)) << "a square holding a Black pawn";
+    const uint32_t packed = FindSingleQueenMateTargets(*corner);
+    EXPECT_UNCHANGED(*corner, before);
+    // The packing puts the last kept square (a corner sorts last) into byte 0.
+    ASSERT_FALSE(Targets(packed).empty());
+    EXPECT_EQ(Targets(packed).front(), Sq("h8"));
+    for (uint8_t t : Targets(packed))
+        EXPECT_TRUE(IsSingleQueenMateTarget(*corner, FileOf(t), RankOf(t)));
+
+    // A Black piece bearing on the only queen square spoils the corner: the knight on d7 guards f8.
+    TTestRoot guarded("6k1/3n3p/7B/8/8/8/8/QK6 w - - 0 1");
+    EXPECT_FALSE(IsSingleQueenMateTarget(*guarded, 7, 7));
+    // An open board has no target, and with none the targets are 255 and none lies away from the White king.
+    TTestRoot open("8/8/8/3k4/8/8/8/QK6 w - - 0 1");
+    EXPECT_EQ(FindSingleQueenMateTargets(*open), 255u);
+    EXPECT_FALSE(HasSingleQueenMateTargetAwayFromWhiteKing(*open, 255));
+    EXPECT_TRUE(HasSingleQueenMateTargetAwayFromWhiteKing(*corner, packed));
+    TTestRoot near("6k1/7p/5K1B/8/8/8/8/Q7 w - - 0 1");
+    EXPECT_FALSE(HasSingleQueenMateTargetAwayFromWhiteKing(*near, (255u << 8 | Sq("h8"))));
+}
+
+TEST(SingleQueenTargets, AttackedOnlyByTheQueenCountsAsOpen)
+{
+    // g8 is attacked by the queen alone: still open, so h8 keeps its rank pattern. With a White rook on the
+    // g-file g8 is closed, h8's neighbours are all closed and no pattern matches.
+    TTestRoot queen("7k/7p/7B/8/8/8/8/K5Q1 w - - 0 1");
+    EXPECT_TRUE(IsSingleQueenMateTarget(*queen, 7, 7));
+    TTestRoot rook("7k/7p/7B/8/8/8/8/K5RQ w - - 0 1");
+    EXPECT_FALSE(IsSingleQueenMateTarget(*rook, 7, 7));
+}
+
+TEST(SingleQueenEntry, BlackPawnsBlockedAndSafe)
+{
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", true},      // no Black pawn
+        {"4k3/8/2p5/2N5/8/8/8/Q3K3 w - - 0 1", true},  // blocked by a knight
+        {"4k3/8/2p5/8/8/8/8/Q3K3 w - - 0 1", false},   // free to step
+        {"4k3/8/2p5/1PN5/8/8/8/Q3K3 w - - 0 1", false}, // blocked, but a White pawn attacks it
+        {"4k3/8/8/8/8/8/2p5/Q1NK4 w - - 0 1", true},   // on its 2nd rank nothing can attack from below
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        EXPECT_EQ(AreBlackPawnsBlockedAndPawnSafe(*root), c.expected) << c.fen;
+    }
+}
+
+TEST(SingleQueenEntry, FixedSquaresAndCapturablePawns)
+{
+    // The pawns a2 and c2 stand on first-rank pieces and the bishop guards them: fixed, not capturable. The
+    // pawns g6 and f7 stand above empty squares of their files: not fixed, though the White pieces under them are.
+    TTestRoot frozen(FROZEN);
+    TSquareList64 fixed{}, capturable{};
+    const TChessboard before = *frozen;
+    CollectSingleQueenMateFixedSquares(*frozen, fixed, capturable);
+    EXPECT_UNCHANGED(*frozen, before);
+    for (const char* s : {"a1", "b1", "c1", "a2", "c2", "g5", "f6", "h8"})
+        EXPECT_TRUE(fixed.Contains(Sq(s))) << s;
+    EXPECT_FALSE(fixed.Contains(Sq("g6")));
+    EXPECT_FALSE(fixed.Contains(Sq("f7")));
+    EXPECT_FALSE(fixed.Contains(Sq("a8"))) << "the queen";
+    EXPECT_FALSE(fixed.Contains(Sq("e5"))) << "the Black king";
+    EXPECT_EQ(capturable.m_byCount, 0);
+
+    // An unguarded pawn above a fixed piece is capturable; a pawn above an empty square is not fixed at all.
+    TTestRoot loose("k7/8/8/4p3/4N3/8/1p6/K6Q w - - 0 1");
+    CollectSingleQueenMateFixedSquares(*loose, fixed, capturable);
+    EXPECT_TRUE(fixed.Contains(Sq("e4")));
+    EXPECT_FALSE(fixed.Contains(Sq("e5"))) << "e2 and e3 below it are not fixed";
+    EXPECT_TRUE(fixed.Contains(Sq("b2")));
+    EXPECT_TRUE(capturable.Contains(Sq("b2")));
+}
+
+std::vector<std::string> Order(const TMove* moves, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(MoveName(moves[i]));
+    return names;
+}
+
+TEST(SingleQueenScoring, PawnModeAndCornerMode)
+{
+    // Mode A (no queen): pawn double steps, then single steps, then the other pieces; without pawns the list
+    // keeps its order.
+    TTestRoot pawns("4k3/8/8/8/8/8/P7/1N2K3 w - - 0 1");
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    int n = pawns->GenerateAllMoves(moves);
+    EXPECT_FALSE(ScoreSingleQueenMateWhiteMoves(*pawns, static_cast<uint8_t>(n), moves, 255));
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(MoveName(moves[0]), "a2a4");
+    EXPECT_EQ(MoveName(moves[1]), "a2a3");
+    EXPECT_EQ(moves[2].extra, 32);
+    TTestRoot bare("4k3/8/8/8/8/8/8/1N2K3 w - - 0 1");
+    n = bare->GenerateAllMoves(moves);
+    const std::vector<std::string> generated = Order(moves, n);
+    EXPECT_FALSE(ScoreSingleQueenMateWhiteMoves(*bare, static_cast<uint8_t>(n), moves, 255));
+    EXPECT_EQ(Order(moves, n), generated);
+
+    // Mode B (pattern side 1): a queen move that leaves the king no free neighbour first (-128), the queen
+    // hanging next to the king after the moves that keep it safe (126), illegal moves last (127).
+    TTestRoot corner("6k1/7p/7B/8/8/4n3/8/QK6 w - - 0 1");
+    corner->m_pSearchContext->m_state.m_bySingleQueenSide = 1;
+    TMove queen[TChessboard::MAX_GENERATED_MOVES];
+    n = corner->GenerateWhitePieceMoves(Sq("a1"), queen);
+    queen[n++] = MakeMove(Sq("b1"), Sq("c2")); // into the knight's attack: refused by the move maker
+    const TChessboard before = *corner;
+    EXPECT_FALSE(ScoreSingleQueenMateWhiteMoves(*corner, static_cast<uint8_t>(n), queen, 255));
+    EXPECT_UNCHANGED(*corner, before);
+    EXPECT_EQ(MoveName(queen[0]), "a1g7");
+    EXPECT_EQ(queen[0].extra, -128);
+    EXPECT_EQ(MoveName(queen[n - 1]), "b1c2");
+    EXPECT_EQ(queen[n - 1].extra, 127);
+    EXPECT_EQ(MoveName(queen[n - 2]), "a1h8") << "next to the king, unguarded";
+    EXPECT_EQ(queen[n - 2].extra, 126);
+    for (int i = 1; i < n; ++i)
+        EXPECT_LE(queen[i - 1].extra, queen[i].extra);
+}
+
+TEST(SingleQueenReplies, OnlyTheKingMovesAndFarthestFirst)
+{
+    // A Black knight that can move refuses the node when the targets are fixed (side 0); with side 1 a pawn may
+    // move, and the replies are sorted farthest from the target first, refused replies last.
+    TTestRoot knight("6k1/7p/7B/n7/8/8/8/QK6 b - - 0 1");
+    knight->m_pSearchContext->m_state.m_bySingleQueenSide = 0;
+    TMove replies[TChessboard::MAX_GENERATED_MOVES];
+    int n = knight->GenerateAllMoves(replies);
+    EXPECT_EQ(FilterSingleQueenMateReplies(*knight, static_cast<uint8_t>(n), replies, Sq("h8")), -1);
+
+    TTestRoot pawn("6k1/8/8/8/7p/8/8/QK6 b - - 0 1");
+    TSearchState& state = pawn->m_pSearchContext->m_state;
+    state.m_bySingleQueenSide = 0;
+    n = pawn->GenerateAllMoves(replies);
+    EXPECT_EQ(FilterSingleQueenMateReplies(*pawn, static_cast<uint8_t>(n), replies, Sq("h8")), -1);
+    state.m_bySingleQueenSide = 1;
+    n = pawn->GenerateAllMoves(replies);
+    replies[n++] = MakeMove(Sq("g8"), Sq("g7")); // into the queen's diagonal: refused by the move maker
+    const TChessboard before = *pawn;
+    const int16_t legal = FilterSingleQueenMateReplies(*pawn, static_cast<uint8_t>(n), replies, Sq("h8"));
+    EXPECT_UNCHANGED(*pawn, before);
+    ASSERT_GT(legal, 0);
+    ASSERT_LT(legal, n);
+    EXPECT_EQ(MoveName(replies[0]), "h4h3") << "farthest from h8";
+    EXPECT_EQ(MoveName(replies[legal - 1]), "g8h7") << "nearest (h8 is the queen's)";
+    for (int i = legal; i < n; ++i)
+        EXPECT_EQ(static_cast<uint8_t>(replies[i].extra), 255) << MoveName(replies[i]);
+
+    // Neither a single queen nor a pawn: refused.
+    TTestRoot rook("6k1/8/8/8/8/8/8/RK6 b - - 0 1");
+    n = rook->GenerateAllMoves(replies);
+    EXPECT_EQ(FilterSingleQueenMateReplies(*rook, static_cast<uint8_t>(n), replies, Sq("h8")), -1);
+}
+
+TEST(SingleQueenReplies, RepetitionRefusesTheNode)
+{
+    TTestRoot root("6k1/7p/7B/8/8/8/8/QK6 w - - 0 1");
+    root->m_pSearchContext->m_state.m_bySingleQueenSide = 0;
+    TChessboard* line = &*root;
+    for (const char* m : {"a1a2", "g8h8", "a2a1"}) {
+        TChessboard* next = ChildSlot(*line);
+        *next = *line;
+        next->m_pParent = line;
+        TMove move = MakeMove(Sq(std::string(m, 2).c_str()), Sq(std::string(m + 2, 2).c_str()));
+        ASSERT_NE(line->IsWhiteToMove() ? next->MakeWhiteMove(&move) : next->MakeBlackMove(&move, false), 0) << m;
+        line = next;
+    }
+    // Kh8-g8 brings back the root's board with White to move; one ply earlier the same king step repeats nothing.
+    TMove replies[] = {MakeMove(Sq("h8"), Sq("g8"))};
+    EXPECT_EQ(FilterSingleQueenMateReplies(*line, 1, replies, Sq("h8")), -1);
+    TMove first[] = {MakeMove(Sq("g8"), Sq("h8"))};
+    EXPECT_EQ(FilterSingleQueenMateReplies(*line->m_pParent->m_pParent, 1, first, Sq("h8")), 1);
+}
+
+TEST(FrozenBlackPieces, BlockedTests)
+{
+    const struct {
+        const char* fen;
+        bool simple, strict;
+    } cases[] = {
+        // An empty square in front and a Black piece two squares in front: strict only.
+        {"k7/8/8/4p3/8/4p3/4K3/8 w - - 0 1", false, true},
+        // A White knight directly in front: simple only (nothing stops the pawn further down).
+        {"k7/8/8/4p3/4N3/8/8/K7 w - - 0 1", true, false},
+        // A pawn that can take the White king counts as free in the simple test.
+        {"k7/8/8/8/8/4p3/3KP3/8 w - - 0 1", false, false},
+        // A bishop in the corner behind its pawn, which stands on a White knight.
+        {"k7/8/8/8/8/8/1p6/bN5K w - - 0 1", true, false},
+        // The Black king is no blocker: the bishop on b7 is not hemmed in.
+        {"8/p1p5/1b6/pk6/8/8/8/K7 w - - 0 1", false, false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(AreAllBlackPiecesBlocked(*root), c.simple) << c.fen;
+        EXPECT_EQ(AreAllBlackPiecesBlockedStrict(*root), c.strict) << c.fen;
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+TEST(FrozenBlackPieces, PatternTestsAndTheSwitch)
+{
+    TTestRoot frozen(FROZEN);
+    const TChessboard before = *frozen;
+    EXPECT_TRUE(AreWhitePiecesBlockadedByGuardedPawns(*frozen));
+    EXPECT_TRUE(AreBlackPiecesFrozenWithoutWhiteQueen(*frozen, false));
+    // Strictly the pawn c2 is not frozen: the White bishop in front of it is no stop.
+    EXPECT_FALSE(AreBlackPiecesFrozenWithoutWhiteQueen(*frozen, true));
+    EXPECT_TRUE(IsSingleQueenMatePosition(*frozen, false));
+    EXPECT_UNCHANGED(*frozen, before);
+
+    // Too few plies, a second White queen, or a White piece that is not held: no pattern.
+    TTestRoot shallow(FROZEN, {7, 7});
+    EXPECT_FALSE(AreBlackPiecesFrozenWithoutWhiteQueen(*shallow, false));
+    EXPECT_FALSE(IsSingleQueenMatePosition(*shallow, false));
+    TTestRoot twoQueens("Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB4Q w - - 0 1");
+    EXPECT_FALSE(AreBlackPiecesFrozenWithoutWhiteQueen(*twoQueens, false));
+    EXPECT_FALSE(IsSingleQueenMatePosition(*twoQueens, false));
+    TTestRoot loose("Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB3N1 w - - 0 1");
+    EXPECT_FALSE(AreWhitePiecesBlockadedByGuardedPawns(*loose));
+    EXPECT_FALSE(IsSingleQueenMatePosition(*loose, false));
+
+    // The switch: targets found, so side 0 and the bit; without the pattern side 255 and no bit.
+    frozen->m_dwSpecialHeuristics = 0;
+    EXPECT_TRUE(ApplySingleQueenMateHeuristic(*frozen));
+    EXPECT_TRUE(frozen->m_dwSpecialHeuristics & SH_SINGLEQUEENMATE);
+    const TSearchState& state = frozen->m_pSearchContext->m_state;
+    EXPECT_EQ(state.m_bySingleQueenSide, 0);
+    EXPECT_EQ(state.m_dwSingleQueenTargets, FindSingleQueenMateTargets(*frozen));
+    EXPECT_NE(state.m_dwSingleQueenTargets, 255u);
+    EXPECT_FALSE(ApplySingleQueenMateHeuristic(*loose));
+    EXPECT_FALSE(loose->m_dwSpecialHeuristics & SH_SINGLEQUEENMATE);
+    EXPECT_EQ(loose->m_pSearchContext->m_state.m_bySingleQueenSide, 255);
+}
+
+TEST(FrozenBlackPieces, AboutToPromote)
+{
+    // No queen yet, White to move: a 7th-rank pawn whose promotion square Black cannot take opens the pattern;
+    // with the promotion square guarded by Black it does not.
+    TTestRoot promote("7n/3P1p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1");
+    EXPECT_TRUE(IsSingleQueenMatePosition(*promote, false));
+    TTestRoot guarded("3r3n/3P1p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1");
+    EXPECT_FALSE(IsSingleQueenMatePosition(*guarded, false));
+}
+
+TEST(FrozenBlackPieces, OtherBlackPieceReachesSquare)
+{
+    // The rook on the target never counts, though it reaches a1 round a corner; a pinned knight does not move.
+    TTestRoot alone("k7/8/8/8/3r4/8/8/K7 w - - 0 1");
+    const TChessboard before = *alone;
+    EXPECT_FALSE(CanOtherBlackPieceReachSquare(*alone, 3, 3)) << "only the rook standing there";
+    EXPECT_UNCHANGED(*alone, before);
+    EXPECT_TRUE(CanOtherBlackPieceReachSquare(*alone, 0, 0));
+    TTestRoot free("k7/1n6/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(CanOtherBlackPieceReachSquare(*free, 4, 3)) << "from c5";
+    TTestRoot pinned("k7/1n6/8/8/8/8/8/K6Q w - - 0 1");
+    EXPECT_FALSE(CanOtherBlackPieceReachSquare(*pinned, 4, 3));
+    EXPECT_TRUE(CanOtherBlackPieceReachSquare(*pinned, 2, 6)) << "the king, through b8";
+}
+
+} // namespace
