@@ -678,3 +678,22 @@ bool IsSingleQueenMatePositionAnyPlies(TChessboard& position, bool strict);
 // Switches SH_SINGLEQUEENMATE on when the pattern holds: with targets (pattern side 0, targets stored in the
 // context), or in its strict form (side 1); side 255 when it does not apply. True when the bit is set on return.
 bool ApplySingleQueenMateHeuristic(TChessboard& position);
+
+// ---- Small position tests (small_position_tests.cpp; CountWhiteSafeChecks in check_availability.cpp) --------
+// The White pawn on `pawn` meets no pawn on its file and no Black pawn beside it up to the 7th rank with the piece
+// on `lifted` taken off for the test (put back before returning).
+bool IsWhitePawnPassedWithoutPiece(TChessboard& position, uint8_t pawn, uint8_t lifted);
+// White's safe checks counted (HasWhiteSafeCheck's rule; asked with Black to move, after Black's pass).
+uint8_t CountWhiteSafeChecks(TChessboard& position);
+// Appends the White pieces but pawns that can legally take on a square next to the Black king; the list's count.
+uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list);
+// The White piece on the square has a legal move onto a square Black does not attack afterwards.
+bool HasWhitePieceMoveToUnattackedSquare(TChessboard& position, uint8_t square);
+// Appends the White officers with such a move; the list's count.
+uint8_t ListMobileWhiteOfficers(TChessboard& position, TSquareList& list);
+// The square lies ahead on the way of the White pawn on (file, rank): above it, through empty squares or Black
+// pawns, or by captures diagonally over White pieces standing on the way.
+bool IsSquareAheadOnWhitePawnPath(const TChessboard& position, int file, int rank, uint8_t square);
+// Black to move: every Black reply leaves White a mate in two (in one with one ply left); true in a mate, false
+// in a stalemate or when a reply makes the mate impossible. False (not proven) without the leaf mate tests.
+bool EveryBlackReplyAllowsMateInTwo(TChessboard& position);

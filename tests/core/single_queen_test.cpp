@@ -300,4 +300,74 @@ TEST(FrozenBlackPieces, OtherBlackPieceReachesSquare)
     EXPECT_TRUE(CanOtherBlackPieceReachSquare(*pinned, 2, 6)) << "the king, through b8";
 }
 
+TEST(SmallPositionTests, PassedPawnWithAPieceLifted)
+{
+    const struct {
+        const char* fen;
+        const char *pawn, *lifted;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/4p3/8/4P3/8/8/4K3 w - - 0 1", "e4", "a1", false}, // a Black pawn ahead on the file
+        {"4k3/8/4p3/8/4P3/8/8/4K3 w - - 0 1", "e4", "e6", true},  // its only blocker lifted
+        {"4k3/8/8/4P3/4P3/8/8/4K3 w - - 0 1", "e4", "a1", false}, // a White pawn ahead blocks as much
+        {"4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1", "e4", "a1", false}, // a Black pawn beside the way
+        {"4k3/8/1p6/8/P7/8/8/4K3 w - - 0 1", "a4", "a1", false},  // the a-file looks at the b-file
+        {"4k3/8/8/8/P7/8/8/4K3 w - - 0 1", "a4", "e1", true},     // lifting the White king changes nothing
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(IsWhitePawnPassedWithoutPiece(*root, Sq(c.pawn), Sq(c.lifted)), c.expected) << c.fen << " " << c.lifted;
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+TEST(SmallPositionTests, SafeChecksCountedAfterBlacksPass)
+{
+    // Ra8, Rd1, Rh8 and the long castling (its rook on d1) check safely; with Black to move the count is taken
+    // after Black's pass.
+    TTestRoot white("3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    const TChessboard before = *white;
+    EXPECT_EQ(CountWhiteSafeChecks(*white), 4);
+    EXPECT_UNCHANGED(*white, before);
+    TTestRoot black("3k4/8/8/8/8/8/8/R3K2R b KQ - 0 1");
+    EXPECT_EQ(CountWhiteSafeChecks(*black), 4);
+    // A Black guard of d1 removes the rook's check there (the castling lands its king on c1, still safe).
+    TTestRoot guarded("3k4/8/8/8/8/8/8/R2rK2R w KQ - 0 1");
+    EXPECT_EQ(HasWhiteSafeCheck(*guarded), CountWhiteSafeChecks(*guarded) != 0);
+}
+
+TEST(SmallPositionTests, WhitePieceListsKeepTheirSquares)
+{
+    // Around the Black king on g8: the rook on f1 and the bishop on b3 bear on its neighbours, the pawn on h6 is
+    // left out; a square already listed stays, none is added twice.
+    TTestRoot root("6k1/8/7P/8/8/1B6/8/K4R2 w - - 0 1");
+    TSquareList list{};
+    list.AddUnique(Sq("a1"));
+    EXPECT_EQ(ListWhitePiecesControllingBlackKingZone(*root, list), 3);
+    EXPECT_TRUE(list.Contains(Sq("f1")));
+    EXPECT_TRUE(list.Contains(Sq("b3")));
+    EXPECT_EQ(ListWhitePiecesControllingBlackKingZone(*root, list), 3);
+
+    // The knight on a1 has no square Black leaves unattacked (b3 and c2 are the rooks'); the rook on h1 has.
+    TTestRoot mobile("krr5/8/8/8/8/8/7K/N6R w - - 0 1");
+    TSquareList officers{};
+    EXPECT_EQ(ListMobileWhiteOfficers(*mobile, officers), 1);
+    EXPECT_TRUE(officers.Contains(Sq("h1")));
+}
+
+TEST(SmallPositionTests, SquaresAheadOnAWhitePawnsWay)
+{
+    // The pawn on c4: c5 and c7 above it (the square in front of the pawn counts), b5 and d5 by a capture; beyond a White piece on d5 the way goes on to
+    // c6 and e6 diagonally; a White piece in front stops the straight way.
+    TTestRoot root("4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1");
+    EXPECT_TRUE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("c5")));
+    EXPECT_TRUE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("c7")));
+    EXPECT_TRUE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("b5")));
+    EXPECT_TRUE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("e6")));
+    EXPECT_FALSE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("c4"))) << "the pawn's own square";
+    EXPECT_FALSE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("f5")));
+    EXPECT_FALSE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("a6")));
+}
+
 } // namespace

@@ -148,4 +148,19 @@ TEST(SingleQueenSearch, LeafAndMaterial)
     EXPECT_EQ(Solve("8/8/8/3k4/8/8/8/QK6 w - - 0 1", 2).m_byResult, 0);
 }
 
+TEST(SmallPositionTests, EveryBlackReplyAllowsMateInTwo)
+{
+    TTestRoot mate("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_TRUE(EveryBlackReplyAllowsMateInTwo(*mate));
+    TTestRoot stalemate("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_FALSE(EveryBlackReplyAllowsMateInTwo(*stalemate));
+    // King and queen against the king in the corner: the answer agrees with the brute-force oracle.
+    TTestRoot forced("7k/8/5QK1/8/8/8/8/8 b - - 0 1");
+    const TChessboard before = *forced;
+    EXPECT_EQ(EveryBlackReplyAllowsMateInTwo(*forced), mate_oracle::BlackLosesWithin(*forced, 2));
+    EXPECT_EQ(0, std::memcmp(&*forced, &before, sizeof(TChessboard)));
+    TTestRoot open("4k3/8/8/8/8/8/8/4K2Q b - - 0 1");
+    EXPECT_FALSE(EveryBlackReplyAllowsMateInTwo(*open));
+}
+
 } // namespace
