@@ -207,14 +207,12 @@ uint8_t SearchNode(TChessboard& node, uint8_t edge, TMoveList* keyMoves)
         return doubtful ? NR_DOUBTFUL : NR_NO_MATE;
     }
 
-    // 6. The verdict below the root; the top node stores none.
+    // 6. The verdict below the root; the top node stores none. A "no mate" of this search rests on its own cuts
+    // (a reply by another Black piece refuses the node), so it is kept under the heuristic key like a doubtful
+    // answer: the board-keyed main table would hand it to the general search that may follow.
     if constexpr (!Top) {
-        if (MayStore(node)) {
-            if (doubtful)
-                StoreDoubtful(node, p);
-            else
-                StoreVerdict(node, p, false);
-        }
+        if (MayStore(node))
+            StoreDoubtful(node, p);
     }
     return doubtful ? NR_DOUBTFUL : NR_NO_MATE;
 }

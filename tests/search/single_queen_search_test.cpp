@@ -11,7 +11,9 @@
 #include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
+#include "register/temporary_register.h"
 #include "search/mate_oracle.h"
+#include "search/search_support.h"
 #include "search/single_queen_search.h"
 
 namespace {
@@ -146,6 +148,28 @@ TEST(SingleQueenSearch, LeafAndMaterial)
     EXPECT_EQ(Solve("6k1/7p/7B/8/8/8/8/RK6 w - - 0 1", 2).m_byResult, 255);
     // No target square: no mate, and the pattern is reset.
     EXPECT_EQ(Solve("8/8/8/3k4/8/8/8/QK6 w - - 0 1", 2).m_byResult, 0);
+}
+
+TEST(SingleQueenSearch, NoMateIsStoredUnderTheHeuristicKeyOnly)
+{
+    // An inner node whose queen cannot move answers 0; that answer rests on the pattern's narrowing of White's
+    // moves, so it goes to the doubtful sub-register of the pattern's key, never to the board-keyed main table
+    // that the general search reads.
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(1024, true);
+    TChessProblem problem;
+    problem.m_pTemporaryRegister = &reg;
+    TTestRoot node("6k1/8/8/8/8/8/PP6/QNK5 w - - 0 1", {5, 11});
+    node->m_pProblem = &problem;
+    node->m_dwSpecialHeuristics = SH_SINGLEQUEENMATE;
+    node->m_dwHeurParams = node->ComputeHeurParams();
+    TSearchState& state = node->m_pSearchContext->m_state;
+    state.m_bySingleQueenSide = 0;
+    state.m_dwSingleQueenTargets = 255u << 8 | Sq("h8");
+    state.m_bySingleQueenTarget = 0;
+    EXPECT_EQ(SearchSingleQueenMate(*node, 0), 0);
+    EXPECT_EQ(ProbeMainTable(*node, 5, 5), REG_NOT_FOUND);
+    EXPECT_EQ(reg.Find(5, *node, node->m_dwSpecialHeuristics, node->m_dwHeurParams), REG_DOUBTFUL);
 }
 
 TEST(SmallPositionTests, EveryBlackReplyAllowsMateInTwo)
