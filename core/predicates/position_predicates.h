@@ -697,3 +697,14 @@ bool IsSquareAheadOnWhitePawnPath(const TChessboard& position, int file, int ran
 // Black to move: every Black reply leaves White a mate in two (in one with one ply left); true in a mate, false
 // in a stalemate or when a reply makes the mate impossible. False (not proven) without the leaf mate tests.
 bool EveryBlackReplyAllowsMateInTwo(TChessboard& position);
+
+// ---- Forced promotion (forced_promotion.cpp) ---------------------------------------------------------------
+// White can promote safely within two plies (White to move): a 7th-rank pawn promoting where Black cannot take
+// the new piece, or a 6th-rank pawn stepping to a 7th-rank square Black does not attack, after which Black
+// neither attacks nor reaches the promotion square (a second Black piece counted), the Black king beside the
+// file left aside when White holds both squares, and Black has no checking move. In check only a capture of the
+// checker counts, else HasPromotableWhitePawn answers. With Black to move: after every legal reply (false
+// without one). CanWhiteForcePromotion is declared with the promotion tests above.
+bool CanWhiteForcePromotionIgnoringChecks(TChessboard& position);
+// The single-queen pattern's form, White to move: the 6th-rank step must leave Black without a legal move.
+bool CanWhitePromoteAndLeaveBlackNoMove(TChessboard& position);

@@ -457,118 +457,6 @@ bool IsFrozenWithQueenLifted(TChessboard& p, bool strict)
     return result;
 }
 
-// The pawn on `from` may make the move to `to` as far as a pin to its own king goes.
-bool IsWhitePawnMovePinFree(const TChessboard& p, uint8_t from, uint8_t to)
-{
-    const int kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
-    const int f = FileOf(from), r = RankOf(from);
-    if (!AreAligned(kf, kr, f, r))
-        return true;
-    const int lf = Sign(f - kf), lr = Sign(r - kr);
-    if (!IsOnBoard(f + lf, r + lr))
-        return true;
-    if (AreAligned(kf, kr, FileOf(to), RankOf(to)) && Sign(FileOf(to) - kf) == lf && Sign(RankOf(to) - kr) == lr)
-        return true;
-    return !p.IsPinnedToWhiteKing(f, r);
-}
-
-// The promotion square is safe with the pawn lifted: Black cannot take there.
-bool IsPromotionSquareSafe(TChessboard& p, uint8_t from, uint8_t to)
-{
-    TemporaryPieceRemoval pawn(p, from);
-    return !CanBlackTakeOnSquare(p, FileOf(to), RankOf(to));
-}
-
-// A usable promotion of the 7th-rank pawn on `from`.
-bool HasUsableSeventhRankPromotion(TChessboard& p, uint8_t from)
-{
-    const int f = FileOf(from);
-    const bool inCheck = p.m_chWhiteKingChecker >= 0;
-    uint8_t targets[3];
-    int n = 0;
-    if (inCheck) {
-        const int c = p.m_chWhiteKingChecker;
-        if (c == 64 || c < 56 || std::abs(FileOf(static_cast<uint8_t>(c)) - f) != 1)
-            return false;
-        targets[n++] = static_cast<uint8_t>(c);
-    } else {
-        if (p.m_board[from + 8] == EMPTY)
-            targets[n++] = static_cast<uint8_t>(from + 8);
-        if (f > 0 && (p.m_board[from + 7] & BLACK))
-            targets[n++] = static_cast<uint8_t>(from + 7);
-        if (f < 7 && (p.m_board[from + 9] & BLACK))
-            targets[n++] = static_cast<uint8_t>(from + 9);
-    }
-    for (int i = 0; i < n; ++i) {
-        const uint8_t to = targets[i];
-        const bool capture = FileOf(to) != f;
-        bool usable = IsPromotionSquareSafe(p, from, to);
-        if (!usable && capture && !inCheck) {
-            // A second pawn two files further out could take there too, and Black has one taker at most.
-            const int other = f + 2 * (FileOf(to) - f);
-            if (other >= 0 && other <= 7 && p.m_board[Square(other, 6)] == WP &&
-                p.CanWhitePawnCaptureOn(FileOf(to), 7)) {
-                TemporaryPieceRemoval first(p, from);
-                TemporaryPieceRemoval second(p, Square(other, 6));
-                uint8_t entries[40];
-                if (p.CollectLegalBlackAttackersWithKingXRay(FileOf(to), 7, entries) <= 1)
-                    return true;
-            }
-            continue;
-        }
-        if (usable && IsWhitePawnMovePinFree(p, from, to))
-            return true;
-    }
-    return false;
-}
-
-// A 6th-rank pawn prepares a promotion that leads to the frozen test (see IsSingleQueenMatePosition).
-bool HasUsableSixthRankPawn(TChessboard& p)
-{
-    if (p.m_wPliesLeft == 1)
-        return false;
-    const int bkf = p.m_byBlackKingFile, bkr = p.m_byBlackKingRank;
-    for (uint8_t from = 40; from < 48; ++from) {
-        if (p.m_board[from] != WP)
-            continue;
-        const int f = FileOf(from);
-        if (bkr == 7 && std::abs(bkf - f) == 1) {
-            bool holds;
-            {
-                TemporaryPieceRemoval pawn(p, from);
-                uint8_t entry;
-                holds = p.IsSquareAttackedByWhite(f, 6) && p.IsSquareAttackedByWhite(f, 7) &&
-                        !p.FindBlackAttackerPinMarked(f, 6, &entry) && !p.FindBlackAttackerPinMarked(f, 7, &entry);
-            }
-            if (holds && IsWhitePawnMovePinFree(p, from, static_cast<uint8_t>(from + 8)))
-                return true;
-            continue;
-        }
-        uint8_t steps[3];
-        int n = 0;
-        if (f > 0 && (p.m_board[from + 7] & BLACK) && p.m_board[from + 15] == EMPTY)
-            steps[n++] = static_cast<uint8_t>(from + 7);
-        if (f < 7 && (p.m_board[from + 9] & BLACK) && p.m_board[from + 17] == EMPTY)
-            steps[n++] = static_cast<uint8_t>(from + 9);
-        if (p.m_board[from + 8] == EMPTY && p.m_board[from + 16] == EMPTY)
-            steps[n++] = static_cast<uint8_t>(from + 8);
-        TTrialSlot slot(p);
-        for (int i = 0; i < n; ++i) {
-            const uint8_t to = steps[i];
-            if (p.IsSquareAttackedByBlack(FileOf(to), 6))
-                continue;
-            if (slot.MakeWhite(MakeMove(from, to)) == 0)
-                continue;
-            TChessboard& c = slot.Child();
-            if (c.IsSquareAttackedByBlack(FileOf(to), 7) || CanOtherBlackPieceReachSquare(c, FileOf(to), 7))
-                continue;
-            if (!BlackHasLegalMove(c))
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 bool AreAllBlackPiecesBlocked(const TChessboard& position) { return AreAllBlackPiecesBlockedImpl<false>(position); }
@@ -639,15 +527,8 @@ bool IsSingleQueenMatePositionImpl(TChessboard& position, bool strict)
         return IsFrozenWithQueenLifted(p, strict);
     const bool whiteToMove = (p.m_wPliesLeft & 1) != 0;
     if (n[PC_WHITE_QUEENS] == 0 && whiteToMove) {
-        for (uint8_t from = 48; from < 56; ++from)
-            if (p.m_board[from] == WP && HasUsableSeventhRankPromotion(p, from))
-                return IsFrozenWithQueenLifted(p, strict);
-        if (p.m_chWhiteKingChecker >= 0) {
-            if (HasPromotableWhitePawn(p))
-                return IsFrozenWithQueenLifted(p, strict);
-        } else if (HasUsableSixthRankPawn(p)) {
+        if (CanWhitePromoteAndLeaveBlackNoMove(p))
             return IsFrozenWithQueenLifted(p, strict);
-        }
     }
     if (n[PC_WHITE_KNIGHTS] + n[PC_WHITE_BISHOPS] + n[PC_WHITE_ROOKS] + n[PC_WHITE_QUEENS] != 0 ||
         n[PC_WHITE_PAWNS] != 1)

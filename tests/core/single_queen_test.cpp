@@ -370,4 +370,34 @@ TEST(SmallPositionTests, SquaresAheadOnAWhitePawnsWay)
     EXPECT_FALSE(IsSquareAheadOnWhitePawnPath(*root, 2, 3, Sq("a6")));
 }
 
+TEST(ForcedPromotion, SeventhAndSixthRankPawns)
+{
+    const struct {
+        const char* fen;
+        bool forced, ignoringChecks;
+    } cases[] = {
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", true, true},           // a free push
+        {"4k3/K1P2r2/8/8/8/8/8/8 w - - 0 1", false, false},       // the pawn is pinned along the 7th rank
+        {"1rb1k3/P1Pn4/8/8/8/8/8/4K3 w - - 0 1", true, true},     // a retake answered by the second pawn
+        {"1rb1k3/P1Pn4/8/8/8/1q6/8/4K3 w - - 0 1", false, false}, // two Black pieces retake
+        {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", true, true},         // in check: taking the checker promotes
+        {"4k3/8/P7/8/8/8/8/4K3 w - - 0 1", true, true},           // the 6th-rank step cannot be stopped
+        {"4k3/8/P7/8/8/8/7r/4K3 w - - 0 1", false, true},         // ... but Black has a check after it
+        {"k7/P7/1K6/8/8/8/8/8 b - - 0 1", false, false},          // Black to move and stalemated
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(CanWhiteForcePromotion(*root), c.forced) << c.fen;
+        EXPECT_EQ(CanWhiteForcePromotionIgnoringChecks(*root), c.ignoringChecks) << c.fen;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // In check by a piece not on the 8th rank the answer is HasPromotableWhitePawn's.
+    TTestRoot check("4k3/P7/8/8/8/8/8/r3K3 w - - 0 1");
+    EXPECT_EQ(CanWhiteForcePromotion(*check), HasPromotableWhitePawn(*check));
+    // With one ply left the 6th-rank step is never tried.
+    TTestRoot last("4k3/8/P7/8/8/8/8/4K3 w - - 0 1", {1, 1});
+    EXPECT_FALSE(CanWhiteForcePromotion(*last));
+}
+
 } // namespace
