@@ -708,3 +708,37 @@ bool EveryBlackReplyAllowsMateInTwo(TChessboard& position);
 bool CanWhiteForcePromotionIgnoringChecks(TChessboard& position);
 // The single-queen pattern's form, White to move: the 6th-rank step must leave Black without a legal move.
 bool CanWhitePromoteAndLeaveBlackNoMove(TChessboard& position);
+
+// ---- Black king zone tests (king_zone_tests.cpp) -----------------------------------------------------------
+// White's safe checks plus, around the Black king, White's attackers weighed against Black's defenders (5 x 5
+// block; next to the king marked entries count 1, a queen 3, others 2). A negative sum wraps.
+uint16_t ScoreBlackKingZone(TChessboard& position);
+// Black pieces next to the Black king: none in a corner, at most one on an edge, three elsewhere / all of them.
+bool HasFewBlackPiecesAroundBlackKing(const TChessboard& position);
+bool IsBlackKingSurroundedByOwnPieces(const TChessboard& position);
+// A neighbour of the Black king off the edge (files b-g, ranks 2-7) / in the centre (c-f, 3-6) that White does
+// not attack.
+bool HasBlackKingInnerUnattackedNeighbour(const TChessboard& position);
+bool HasBlackKingCentralUnattackedNeighbour(const TChessboard& position);
+// The side of the board the Black king stands on, on the edge or the second ring: 0 first rank, 1 a-file,
+// 2 eighth rank, 3 h-file; 255 in a corner of either ring or further in.
+uint8_t GetBlackKingEdgeSide(const TChessboard& position);
+// Breadth-first king steps from the Black king towards the White king (lifted), over squares without White
+// pieces that the square-colour restriction lets the White king use; squares Black's pieces attack are entered
+// but not passed. The White king's distance minus 2; 255 when below 2 or never reached.
+uint8_t GetWhiteKingApproachDistance(TChessboard& position);
+void SpreadKingApproachDistances(TChessboard& position, int8_t* distances, TSquareList64& frontier,
+                                 uint8_t whiteKing, int flights);
+int CompareKingDistances(uint8_t a, uint8_t b);
+// Queen f7, pawn g7 against the king on h7 with the White king near g6 (or the mirror on the queenside).
+bool IsQueenPawnCornerMatePattern(const TChessboard& position);
+// White in check by the Black queen for the fourth time running (each check by the queen that just moved).
+bool HasBlackQueenCheckedRepeatedly(const TChessboard& position);
+// A White knight, bishop, rook or queen can go to the empty square or take the Black piece on it.
+bool CanWhiteOfficerTakeOn(const TChessboard& position, int file, int rank);
+// An edge square that among Black's pieces only a knight (and maybe the king) can take on; next to the Black
+// king only when White defends it.
+bool IsEdgeSquareHeldOnlyByBlackKnight(const TChessboard& position, uint8_t square);
+// The queen on the square can land next to the Black king (or take the checker there) on a square no Black
+// piece but the king can take and another White piece supports.
+bool CanWhiteQueenMakeSupportedContact(TChessboard& position, uint8_t queen);

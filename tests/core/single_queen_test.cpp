@@ -9,6 +9,7 @@
 
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "generation_fixtures.h"
@@ -398,6 +399,100 @@ TEST(ForcedPromotion, SeventhAndSixthRankPawns)
     // With one ply left the 6th-rank step is never tried.
     TTestRoot last("4k3/8/P7/8/8/8/8/4K3 w - - 0 1", {1, 1});
     EXPECT_FALSE(CanWhiteForcePromotion(*last));
+}
+
+TEST(KingZoneTests, EdgeSideAndOwnPieces)
+{
+    const struct {
+        const char* king;
+        uint8_t side;
+    } sides[] = {{"b2", 255}, {"h8", 255}, {"a5", 1}, {"e1", 0}, {"e8", 2}, {"h4", 3},
+                 {"b5", 1}, {"e7", 2}, {"g3", 3}, {"d2", 0}, {"d4", 255}, {"g7", 255}};
+    for (const auto& c : sides) {
+        // The Black king alone with the White king on a1 (h1 when a1 is too close).
+        const uint8_t k = Sq(c.king), w = board_lines::KingDistance(FileOf(k), RankOf(k), 0, 0) > 1 ? 0 : 7;
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+                const uint8_t s = Square(f, r);
+                const char piece = s == k ? 'k' : s == w ? 'K' : 0;
+                if (piece == 0) {
+                    ++empty;
+                    continue;
+                }
+                if (empty != 0)
+                    fen += static_cast<char>('0' + empty);
+                empty = 0;
+                fen += piece;
+            }
+            if (empty != 0)
+                fen += static_cast<char>('0' + empty);
+            if (r != 0)
+                fen += '/';
+        }
+        TTestRoot root(fen + " w - - 0 1");
+        EXPECT_EQ(GetBlackKingEdgeSide(*root), c.side) << c.king;
+    }
+    TTestRoot corner("kn6/pp6/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_TRUE(IsBlackKingSurroundedByOwnPieces(*corner));
+    EXPECT_FALSE(HasFewBlackPiecesAroundBlackKing(*corner));
+    TTestRoot edge("1k6/ppp5/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_FALSE(IsBlackKingSurroundedByOwnPieces(*edge)) << "a8 and c8 are empty";
+    EXPECT_FALSE(HasFewBlackPiecesAroundBlackKing(*edge));
+    TTestRoot alone("k7/8/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_TRUE(HasFewBlackPiecesAroundBlackKing(*alone));
+}
+
+TEST(KingZoneTests, ScoreAndApproachDistance)
+{
+    // The rook on b1: +2 each for b7 and b8 next to the king, +1 for b6 two squares away, and its safe check Ra1.
+    TTestRoot rook("k7/8/8/8/8/8/8/1R5K w - - 0 1");
+    const TChessboard before = *rook;
+    EXPECT_EQ(ScoreBlackKingZone(*rook), 6);
+    EXPECT_UNCHANGED(*rook, before);
+    TTestRoot bare("k7/8/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_EQ(ScoreBlackKingZone(*bare), 0);
+
+    // Open board: the king distance minus 2; close kings or a wall of Black rooks give 255.
+    const TChessboard open = *bare;
+    EXPECT_EQ(GetWhiteKingApproachDistance(*bare), 5);
+    EXPECT_UNCHANGED(*bare, open);
+    TTestRoot close("k7/8/2K5/8/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(GetWhiteKingApproachDistance(*close), 0);
+    TTestRoot wall("k7/8/8/8/r7/r7/8/K7 w - - 0 1");
+    EXPECT_EQ(GetWhiteKingApproachDistance(*wall), 255);
+    EXPECT_EQ(CompareKingDistances(255, 255), 0);
+    EXPECT_EQ(CompareKingDistances(255, 3), 6);
+    EXPECT_EQ(CompareKingDistances(3, 255), 250);
+    EXPECT_EQ(CompareKingDistances(5, 3), 2);
+    EXPECT_EQ(CompareKingDistances(3, 5), -2);
+}
+
+TEST(KingZoneTests, CornerPatternAndQueenContact)
+{
+    EXPECT_TRUE(IsQueenPawnCornerMatePattern(TTestRoot("8/5QPk/8/6K1/8/8/8/8 w - - 0 1").m_position));
+    EXPECT_TRUE(IsQueenPawnCornerMatePattern(TTestRoot("8/kPQ5/8/1K6/8/8/8/8 w - - 0 1").m_position));
+    // A Black bishop bearing on the pawn spoils it.
+    EXPECT_FALSE(IsQueenPawnCornerMatePattern(TTestRoot("8/5QPk/8/6K1/8/8/1b6/8 w - - 0 1").m_position));
+
+    // The queen lands on b7 next to the king, supported by the king on b6; a knight on d8 covering b7 rejects it.
+    TTestRoot contact("k7/8/1K6/8/8/8/8/7Q w - - 0 1");
+    const TChessboard before = *contact;
+    EXPECT_TRUE(CanWhiteQueenMakeSupportedContact(*contact, Sq("h1")));
+    EXPECT_UNCHANGED(*contact, before);
+    TTestRoot knight("k2n4/8/1K6/8/8/8/8/7Q w - - 0 1");
+    EXPECT_FALSE(CanWhiteQueenMakeSupportedContact(*knight, Sq("h1")));
+
+    // Officers taking on a square; the knight alone holding an edge square.
+    TTestRoot take("k7/8/8/3p4/8/8/3R4/K7 w - - 0 1");
+    EXPECT_TRUE(CanWhiteOfficerTakeOn(*take, 3, 4));
+    EXPECT_FALSE(CanWhiteOfficerTakeOn(*take, 4, 4));
+    TTestRoot edge("k7/8/8/8/8/8/2n5/K7 w - - 0 1");
+    EXPECT_TRUE(IsEdgeSquareHeldOnlyByBlackKnight(*edge, Sq("a3")));
+    EXPECT_TRUE(IsEdgeSquareHeldOnlyByBlackKnight(*edge, Sq("e1")));
+    EXPECT_FALSE(IsEdgeSquareHeldOnlyByBlackKnight(*edge, Sq("h1"))) << "no knight there";
+    EXPECT_FALSE(IsEdgeSquareHeldOnlyByBlackKnight(*edge, Sq("d4"))) << "not an edge square";
 }
 
 } // namespace
