@@ -742,3 +742,25 @@ bool IsEdgeSquareHeldOnlyByBlackKnight(const TChessboard& position, uint8_t squa
 // The queen on the square can land next to the Black king (or take the checker there) on a square no Black
 // piece but the king can take and another White piece supports.
 bool CanWhiteQueenMakeSupportedContact(TChessboard& position, uint8_t queen);
+
+// ---- Promotion guards and Black pawns (promotion_guards.cpp) -----------------------------------------------
+// The Black piece on the square can take a White 7th-rank pawn (the king only where White does not cover it).
+bool CanBlackPieceTakeWhitePawnOnSeventh(const TChessboard& position, uint8_t square);
+// The Black piece on the square (not a pawn) can reach the free promotion square of a White 7th-rank pawn that no
+// other Black piece covers and the Black king cannot take on.
+bool CanBlackPieceCoverPromotionSquare(TChessboard& position, uint8_t square);
+// 0 when a White 7th-rank pawn may push onto a square no Black piece but the king guards; else the square of the
+// single Black guard (not defended by another Black piece, not the king's own square to hold) of such a square,
+// the last one found; 255 when none.
+uint8_t FindGuardOfWhitePromotionSquare(const TChessboard& position);
+// Clears the list and adds the undefended Black pawns stopped by a White pawn one or two squares below, which
+// would leave that pawn passed.
+void ListBlockedBlackPawns(TChessboard& position, TSquareList& list);
+// The White move from -> to does not leave a Black 2nd-rank pawn's free promotion square without the White guard
+// it had alone (a move that gives check keeps it).
+bool DoesWhiteMoveKeepPromotionGuard(TChessboard& position, uint8_t from, uint8_t to);
+// A Black pawn guarded by a Black piece other than a pawn can still move (or take).
+bool HasMobileDefendedBlackPawn(const TChessboard& position);
+// The first Black pawn on ranks 2 to 4 that no White pawn stops and the White king cannot catch; 255 when none,
+// or when the White queen blocks one or a supported pawn's way is met.
+uint8_t FindUnstoppableBlackPawn(const TChessboard& position);

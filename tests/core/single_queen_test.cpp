@@ -495,4 +495,56 @@ TEST(KingZoneTests, CornerPatternAndQueenContact)
     EXPECT_FALSE(IsEdgeSquareHeldOnlyByBlackKnight(*edge, Sq("d4"))) << "not an edge square";
 }
 
+TEST(PromotionGuards, WhitePromotionSquares)
+{
+    EXPECT_EQ(FindGuardOfWhitePromotionSquare(TTestRoot("k7/3P4/8/8/8/8/8/K7 w - - 0 1").m_position), 0)
+        << "a free promotion square";
+    EXPECT_EQ(FindGuardOfWhitePromotionSquare(TTestRoot("k6r/3P4/8/8/8/8/8/K7 w - - 0 1").m_position), Sq("h8"));
+    EXPECT_EQ(FindGuardOfWhitePromotionSquare(TTestRoot("k5rr/3P4/8/8/8/8/8/K7 w - - 0 1").m_position), 255)
+        << "the single guard is defended";
+
+    TTestRoot knights("k7/3P4/8/2n5/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(CanBlackPieceTakeWhitePawnOnSeventh(*knights, Sq("c5")));
+    TTestRoot pinned("k7/1n1P4/8/8/8/8/8/K6Q w - - 0 1");
+    EXPECT_FALSE(CanBlackPieceTakeWhitePawnOnSeventh(*pinned, Sq("b7"))) << "pinned on the long diagonal";
+    TTestRoot guarded("8/3Pk3/2K5/8/8/8/8/8 w - - 0 1");
+    EXPECT_FALSE(CanBlackPieceTakeWhitePawnOnSeventh(*guarded, Sq("e7"))) << "the White king guards d7";
+    // The rook on h1 can come to h8 and cover d8.
+    TTestRoot cover("k7/3P4/8/8/8/8/8/K6r w - - 0 1");
+    const TChessboard before = *cover;
+    EXPECT_TRUE(CanBlackPieceCoverPromotionSquare(*cover, Sq("h1")));
+    EXPECT_UNCHANGED(*cover, before);
+}
+
+TEST(PromotionGuards, BlackPawns)
+{
+    // The sole guard of b1 is the rook on h1: leaving the rank gives the square up unless it checks.
+    TTestRoot guard("6k1/8/8/8/8/8/1p2K3/7R w - - 0 1");
+    const TChessboard before = *guard;
+    EXPECT_FALSE(DoesWhiteMoveKeepPromotionGuard(*guard, Sq("h1"), Sq("h5")));
+    EXPECT_UNCHANGED(*guard, before);
+    EXPECT_TRUE(DoesWhiteMoveKeepPromotionGuard(*guard, Sq("h1"), Sq("h8"))) << "a check";
+    EXPECT_TRUE(DoesWhiteMoveKeepPromotionGuard(*guard, Sq("h1"), Sq("c1")));
+    EXPECT_TRUE(DoesWhiteMoveKeepPromotionGuard(*guard, Sq("e2"), Sq("e3"))) << "not the guard";
+
+    EXPECT_EQ(FindUnstoppableBlackPawn(TTestRoot("7K/8/8/8/8/p7/8/7k w - - 0 1").m_position), Sq("a3"));
+    EXPECT_EQ(FindUnstoppableBlackPawn(TTestRoot("7K/8/8/8/8/p7/8/k7 w - - 0 1").m_position), 255)
+        << "its king supports the way";
+    EXPECT_EQ(FindUnstoppableBlackPawn(TTestRoot("7K/8/8/8/8/p7/1P6/7k w - - 0 1").m_position), 255);
+    EXPECT_EQ(FindUnstoppableBlackPawn(TTestRoot("8/8/8/8/1K6/p7/8/7k w - - 0 1").m_position), 255) << "caught";
+
+    EXPECT_TRUE(HasMobileDefendedBlackPawn(TTestRoot("k7/8/3b4/4p3/8/8/8/K7 w - - 0 1").m_position));
+    EXPECT_FALSE(HasMobileDefendedBlackPawn(TTestRoot("k7/8/3b4/4p3/4P3/8/8/K7 w - - 0 1").m_position));
+    EXPECT_FALSE(HasMobileDefendedBlackPawn(TTestRoot("k7/8/8/4p3/8/8/8/K7 w - - 0 1").m_position));
+
+    TSquareList list{};
+    TTestRoot blocked("k7/8/8/4p3/4P3/8/8/K7 w - - 0 1");
+    ListBlockedBlackPawns(*blocked, list);
+    EXPECT_EQ(list.m_byCount, 1);
+    EXPECT_TRUE(list.Contains(Sq("e5")));
+    TTestRoot defended("k7/8/3p4/4p3/4P3/8/8/K7 w - - 0 1");
+    ListBlockedBlackPawns(*defended, list);
+    EXPECT_EQ(list.m_byCount, 0) << "the list is cleared and the defended pawn left out";
+}
+
 } // namespace
