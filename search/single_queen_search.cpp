@@ -4,6 +4,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
@@ -217,6 +218,19 @@ uint8_t SearchNode(TChessboard& node, uint8_t edge, TMoveList* keyMoves)
     return doubtful ? NR_DOUBTFUL : NR_NO_MATE;
 }
 
+} // namespace
+
+void InstallSingleQueenHooks()
+{
+    SearchHooks.m_pfnApplySingleQueenMateHeuristic = &ApplySingleQueenMateHeuristic;
+    SearchHooks.m_pfnCollectSingleQueenMateFixedSquares = &CollectSingleQueenMateFixedSquares;
+    SearchHooks.m_pfnAreBlackPiecesFrozenWithoutWhiteQueen = &AreBlackPiecesFrozenWithoutWhiteQueen;
+}
+
+namespace {
+// The make-move routines reach the pattern's predicates through the hook table; this translation unit is linked
+// wherever the pattern's search is, and its static initialiser installs them.
+[[maybe_unused]] const bool SingleQueenHooksInstalled = (InstallSingleQueenHooks(), true);
 } // namespace
 
 uint8_t SearchSingleQueenMateTop(TChessboard& position, uint8_t edge, TMoveList& keyMoves)

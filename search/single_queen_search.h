@@ -18,3 +18,5 @@ uint8_t SearchSingleQueenMate(TChessboard& position, uint8_t edge);
 // The Black node: 1 every reply is mated, 0 a reply escapes (or the node is refused), 255 doubtful (the king
 // cannot reach the target in time, or a reply's search was doubtful).
 uint8_t SearchSingleQueenMateReplies(TChessboard& position, uint8_t edge);
+// Installs the pattern's predicates into the hook table of the make-move routines (also done at start-up).
+void InstallSingleQueenHooks();
