@@ -764,3 +764,22 @@ bool HasMobileDefendedBlackPawn(const TChessboard& position);
 // The first Black pawn on ranks 2 to 4 that no White pawn stops and the White king cannot catch; 255 when none,
 // or when the White queen blocks one or a supported pawn's way is met.
 uint8_t FindUnstoppableBlackPawn(const TChessboard& position);
+
+// ---- Stopping a Black promotion (promotion_stopping.cpp) ---------------------------------------------------
+// White to move, a Black pawn on (file, rank): 1 stoppable (or nothing to stop), 0 not stoppable, 2 stoppable
+// only with checks among the stops, -1 only doubtfully stoppable.
+int8_t CanWhiteStopBlackPromotion(TChessboard& position, int file, int rank);
+// The White moves that stop the Black move (capture, block of a push, guard of the square, a pin that holds, or a
+// tempo check), graded in the score byte (0 full, 1 doubtful, 2 check) and sorted by grade; the count (0: the
+// Black move cannot be stopped). The array needs room for every White move.
+uint8_t ListWhiteMovesStoppingBlackMove(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                                        TMove* out);
+// The White move, not made, gives check (directly or by uncovering a line piece; a queen uncovers nothing).
+bool DoesWhiteMoveGiveCheck(TChessboard& position, const TMove& move);
+bool DoesWhiteEnPassantGiveCheck(TChessboard& position, const TMove& move);
+bool DoesWhitePromotionGiveCheck(TChessboard& position, const TMove& move);
+// After the White move the Black piece on `from` is pinned to its king and `to` leaves the pin line.
+bool DoesWhiteMovePinBlackPiece(TChessboard& position, const TMove& move, uint8_t from, uint8_t to);
+// Black escapes such a pin by a king step after which the move from -> to can no longer be stopped (more than 13
+// plies left, the pinned piece and its square next to the king, the material condition of the doubtful stops).
+bool CanBlackShakeOffPin(TChessboard& position, const TMove& move, uint8_t from, uint8_t to);

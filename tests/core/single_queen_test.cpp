@@ -3,6 +3,7 @@
 // Every predicate is checked to leave the position record as it found it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -545,6 +546,72 @@ TEST(PromotionGuards, BlackPawns)
     TTestRoot defended("k7/8/3p4/4p3/4P3/8/8/K7 w - - 0 1");
     ListBlockedBlackPawns(*defended, list);
     EXPECT_EQ(list.m_byCount, 0) << "the list is cleared and the defended pawn left out";
+}
+
+TEST(PromotionStopping, GiveCheckAgreesWithMakingTheMove)
+{
+    // Every legal White move of seeded random positions, against the check seen after playing it; a queen
+    // uncovering a line piece behind it is the one case the test leaves out by design.
+    int moves = 0;
+    for (TChessboard& p : RandomPositions(1500, 18)) {
+        if (!p.IsWhiteToMove() || p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank))
+            continue;
+        const TChessboard before = p;
+        for (const TMove& m : LegalMoves(p)) {
+            TChessboard child;
+            ASSERT_TRUE(PlayForTest(p, m, child));
+            const uint8_t king = child.BlackKingSquare();
+            bool check = child.IsSquareAttackedByWhiteScan(FileOf(king), RankOf(king));
+            if (p.m_board[m.from] == WQ && !child.DoesPieceAttackSquare(king, m.to))
+                check = false;
+            EXPECT_EQ(DoesWhiteMoveGiveCheck(p, m), check) << MoveName(m);
+            ++moves;
+        }
+        EXPECT_UNCHANGED(p, before);
+    }
+    EXPECT_GT(moves, 5000);
+}
+
+TEST(PromotionStopping, StopsPinsAndTheAnswer)
+{
+    const struct {
+        const char* fen;
+        int8_t expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/p7/N3K3 w - - 0 1", 1},  // the push square is taken and there is no capture
+        {"4k3/8/8/8/8/8/p7/4K3 w - - 0 1", 0},   // nothing reaches a1
+        {"4k3/8/8/8/8/8/p7/1R2K3 w - - 0 1", 1}, // the rook blocks or guards a1
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(CanWhiteStopBlackPromotion(*root, 0, 1), c.expected) << c.fen;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // The rook's stops of a2-a1: the block on a1 and every rank-1 square from which it still guards a1 (grade 0),
+    // then the tempo check Rb8+ (grade 2) last.
+    TTestRoot rook("4k3/8/8/8/8/8/p7/1R2K3 w - - 0 1");
+    TMove stops[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t n = ListWhiteMovesStoppingBlackMove(*rook, 0, 1, 0, 0, stops);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        names.push_back(MoveName(stops[i]));
+        EXPECT_EQ(stops[i].extra, names.back() == "b1b8" ? 2 : 0) << names.back();
+    }
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(names.back(), "b1b8");
+    EXPECT_NE(std::find(names.begin(), names.end(), "b1a1"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "b1c1"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "b1b5"), names.end());
+
+    // The rook coming to e1 pins the knight on e7 against c6, not against e6 on the line.
+    TTestRoot pin("4k3/4n3/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_TRUE(DoesWhiteMovePinBlackPiece(*pin, MakeMove(Sq("a1"), Sq("e1")), Sq("e7"), Sq("c6")));
+    EXPECT_FALSE(DoesWhiteMovePinBlackPiece(*pin, MakeMove(Sq("a1"), Sq("e1")), Sq("e7"), Sq("e6")));
+    EXPECT_FALSE(DoesWhiteMovePinBlackPiece(*pin, MakeMove(Sq("a1"), Sq("d1")), Sq("e7"), Sq("c6")));
+    // With 13 plies left a pin is never shaken off (the end of the mutual recursion).
+    TTestRoot shallow("4k3/4n3/8/8/8/8/8/R5K1 w - - 0 1", {13, 13});
+    EXPECT_FALSE(CanBlackShakeOffPin(*shallow, MakeMove(Sq("a1"), Sq("e1")), Sq("e7"), Sq("d7")));
 }
 
 } // namespace
