@@ -783,3 +783,16 @@ bool DoesWhiteMovePinBlackPiece(TChessboard& position, const TMove& move, uint8_
 // Black escapes such a pin by a king step after which the move from -> to can no longer be stopped (more than 13
 // plies left, the pinned piece and its square next to the king, the material condition of the doubtful stops).
 bool CanBlackShakeOffPin(TChessboard& position, const TMove& move, uint8_t from, uint8_t to);
+
+// ---- Tests of the analysis before solving (analysis_tests.cpp) ---------------------------------------------
+// With the edge heuristic, the Black king on the edge, at most two White officers and the kings close, or with
+// the queen-check and promoted-piece rules, Black pawns on the 2nd rank, no forced White promotion, the Black
+// king with at most one flight and no White queen: the FindForcedMate cycle runs twice (the context's flag set,
+// the second cycle's relax count given the context's; raised to 3 with much Black material and pawns low).
+void ChooseFFMCycleTwice(TChessboard& position, int16_t blackStartMaterial, uint8_t& secondCycleRelaxCount);
+// From the square (a Black bishop's), the diagonal region is closed: every empty square reached diagonally has
+// no occupied orthogonal neighbour, and every other square met is a Black pawn blocked by a White pawn that no
+// White piece beside it attacks diagonally and no Black piece stands beside (listed in pawns once). path holds
+// one square per depth (room for 64), visited collects the region.
+bool IsDiagonalRegionSealedByBlockedPawns(const uint8_t* board, int file, int rank, uint8_t* path, int depth,
+                                           TSquareList& pawns, TSquareList64& visited);

@@ -614,4 +614,48 @@ TEST(PromotionStopping, StopsPinsAndTheAnswer)
     EXPECT_FALSE(CanBlackShakeOffPin(*shallow, MakeMove(Sq("a1"), Sq("e1")), Sq("e7"), Sq("d7")));
 }
 
+TEST(AnalysisTests, SealedBishopRegion)
+{
+    // Board-level walls: the bishop on c1 behind the pawns b2 and d2, each stopped by a White pawn below it.
+    auto board = [](std::initializer_list<std::pair<const char*, uint8_t>> pieces) {
+        std::vector<uint8_t> b(64, EMPTY);
+        for (const auto& [square, code] : pieces)
+            b[Sq(square)] = code;
+        return b;
+    };
+    uint8_t path[64];
+    TSquareList pawns{};
+    TSquareList64 visited{};
+    auto sealed = board({{"c1", BB}, {"b2", BP}, {"b1", WP}, {"d2", BP}, {"d1", WP}});
+    EXPECT_TRUE(IsDiagonalRegionSealedByBlockedPawns(sealed.data(), 2, 0, path, 0, pawns, visited));
+    EXPECT_EQ(pawns.m_byCount, 2);
+    EXPECT_TRUE(pawns.Contains(Sq("b2")) && pawns.Contains(Sq("d2")));
+    EXPECT_TRUE(IsDiagonalRegionSealedByBlockedPawns(sealed.data(), 2, 0, path, 0, pawns, visited));
+    EXPECT_EQ(pawns.m_byCount, 2) << "listed once";
+
+    // A White piece that can take the wall pawn, an unblocked pawn, or an empty square with a neighbour opens it.
+    auto knight = board({{"c1", BB}, {"b2", BP}, {"b1", WP}, {"d2", BP}, {"d1", WP}, {"a1", WN}});
+    TSquareList other{};
+    EXPECT_FALSE(IsDiagonalRegionSealedByBlockedPawns(knight.data(), 2, 0, path, 0, other, visited));
+    auto free = board({{"c1", BB}, {"b2", BP}, {"d2", BP}, {"d1", WP}});
+    EXPECT_FALSE(IsDiagonalRegionSealedByBlockedPawns(free.data(), 2, 0, path, 0, other, visited));
+    auto open = board({{"a1", BB}, {"c3", BP}, {"c2", WP}});
+    EXPECT_FALSE(IsDiagonalRegionSealedByBlockedPawns(open.data(), 0, 0, path, 0, other, visited))
+        << "b2 is empty beside the White pawn on c2";
+}
+
+TEST(AnalysisTests, DoubleFindForcedMateCycleOnTheEdge)
+{
+    TTestRoot root("4k3/8/4K3/8/8/8/8/RR6 w - - 0 1");
+    TSearchState& state = root->m_pSearchContext->m_state;
+    state.m_byFFMRelaxationCount = 2;
+    uint8_t second = 0;
+    ChooseFFMCycleTwice(*root, 30, second);
+    EXPECT_EQ(state.bRunFFMCycleTwice, 0) << "without the edge heuristic";
+    root->m_dwSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    ChooseFFMCycleTwice(*root, 30, second);
+    EXPECT_EQ(state.bRunFFMCycleTwice, 1);
+    EXPECT_EQ(second, 2);
+}
+
 } // namespace
