@@ -796,3 +796,17 @@ void ChooseFFMCycleTwice(TChessboard& position, int16_t blackStartMaterial, uint
 // one square per depth (room for 64), visited collects the region.
 bool IsDiagonalRegionSealedByBlockedPawns(const uint8_t* board, int file, int rank, uint8_t* path, int depth,
                                            TSquareList& pawns, TSquareList64& visited);
+
+// ---- SH_DONTLETFIGUREUNBLOCK's figure list (figure_list.cpp) -----------------------------------------------
+// The context keeps the list: m_byTrackedPieceCount figures on m_byTrackedPieceSquaresAux, traced back to
+// m_byTrackedPieceRootSquares; the position's m_byMovedBlackPieces hold the figures (0xFF free).
+// Activates the heuristic from the context's list, appending the additional squares (when given) up to eight
+// figures; origins traced below the root, the pawn flag set at the root. Returns the Black bishops and knights
+// among the figures.
+uint8_t ActivateDontLetFigureUnblock(TChessboard& position, const TSquareList* additional);
+// Stores the list (at most eight squares) and activates it; nothing from the final pass on (solve kind 2).
+uint8_t SetDontLetFigureUnblockSquares(TChessboard& position, uint8_t count, const uint8_t* squares);
+// The index of the square among the position's figures, 255 when not listed.
+uint8_t FindUnblockFigureIndex(const TChessboard& position, uint8_t square);
+// The only Black officer outside the list is a rook next to the Black king (diagonally included).
+bool IsOnlyFreeBlackOfficerRookNextToKing(const TChessboard& position);

@@ -13,6 +13,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "core/texts/play_move_texts.h"
 #include "generation_fixtures.h"
 
 namespace {
@@ -656,6 +657,55 @@ TEST(AnalysisTests, DoubleFindForcedMateCycleOnTheEdge)
     ChooseFFMCycleTwice(*root, 30, second);
     EXPECT_EQ(state.bRunFFMCycleTwice, 1);
     EXPECT_EQ(second, 2);
+}
+
+TEST(FigureList, ActivationAndOrigins)
+{
+    // The final pass changes nothing.
+    TTestRoot final("6nk/8/8/8/8/8/8/K7 w - - 0 1");
+    final->m_bySolveKind = 2;
+    const TChessboard before = *final;
+    const uint8_t knight[] = {Sq("g8")};
+    SetDontLetFigureUnblockSquares(*final, 1, knight);
+    EXPECT_UNCHANGED(*final, before);
+    EXPECT_EQ(FindUnblockFigureIndex(*final, Sq("g8")), 255) << "no figure listed";
+
+    // A knight that went g8-f6-e4 since the root is traced back to g8.
+    TTestRoot root("6nk/8/8/8/8/8/8/K7 w - - 0 1");
+    TChessboard* later = PlayMoveList(*root, "Ka1-a2 Ng8-f6 Ka2-a1 Nf6-e4");
+    ASSERT_NE(later, nullptr);
+    TSquareList more{};
+    more.AddUnique(Sq("e4"));
+    more.AddUnique(Sq("e4"));
+    ActivateDontLetFigureUnblock(*later, &more);
+    const TSearchState& state = later->m_pSearchContext->m_state;
+    EXPECT_TRUE(later->m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
+    ASSERT_EQ(state.m_byTrackedPieceCount, 1);
+    EXPECT_EQ(FindUnblockFigureIndex(*later, Sq("e4")), 0);
+    EXPECT_EQ(state.m_byTrackedPieceRootSquares[0], Sq("g8"));
+    EXPECT_EQ(state.bUnblockFigureFromRoot, 0);
+
+    // Eight figures take no additional square.
+    TTestRoot full("k7/pppppppp/8/8/8/8/8/K6r w - - 0 1");
+    const uint8_t pawns[] = {48, 49, 50, 51, 52, 53, 54, 55};
+    SetDontLetFigureUnblockSquares(*full, 8, pawns);
+    TSquareList rook{};
+    rook.AddUnique(Sq("h1"));
+    ActivateDontLetFigureUnblock(*full, &rook);
+    EXPECT_EQ(full->m_pSearchContext->m_state.m_byTrackedPieceCount, 8);
+    EXPECT_EQ(FindUnblockFigureIndex(*full, Sq("h1")), 255);
+    EXPECT_EQ(full->m_pSearchContext->m_state.bUnblockFigureHasPawn, 1);
+}
+
+TEST(FigureList, OnlyFreeOfficerIsARookNextToTheKing)
+{
+    TTestRoot near("8/8/8/3k4/2r5/8/8/K1b5 w - - 0 1");
+    const uint8_t bishop[] = {Sq("c1")};
+    SetDontLetFigureUnblockSquares(*near, 1, bishop);
+    EXPECT_TRUE(IsOnlyFreeBlackOfficerRookNextToKing(*near));
+    TTestRoot away("8/8/8/3k4/1r6/8/8/K1b5 w - - 0 1");
+    SetDontLetFigureUnblockSquares(*away, 1, bishop);
+    EXPECT_FALSE(IsOnlyFreeBlackOfficerRookNextToKing(*away));
 }
 
 } // namespace
