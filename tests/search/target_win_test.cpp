@@ -1,11 +1,12 @@
 // The target win search of the queen-against-rook ending: its Black node, the ordering of White's moves, the
-// iterative driver and the small win tests.
+// iterative driver and the small win tests; and the queen-check limit test's cases settled without its search.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
+#include "search/queen_check_limit.h"
 #include "search/target_win.h"
 
 namespace {
@@ -55,6 +56,20 @@ TEST(TargetWinSearch, PawnPushesOntoTheTarget)
     EXPECT_TRUE(CanBlackPawnPushToAttackSquare(*root, Sq("c4")));
     EXPECT_FALSE(CanBlackPawnPushToAttackSquare(*root, Sq("d4")));
     EXPECT_FALSE(CanBlackPawnPushToAttackSquare(*root, Sq("a6"))) << "above the 5th rank";
+}
+
+TEST(QueenCheckLimit, SettledWithoutTheSearch)
+{
+    // No Black queen: off. Black's material far below White's with two officers: off.
+    TTestRoot noQueen("7k/6pp/8/8/8/8/8/K5R1 w - - 0 1");
+    EXPECT_FALSE(ShouldKeepBlackQueenCheckLimit(*noQueen));
+    TTestRoot outgunned("2q3nk/6pp/8/8/8/8/8/KQQQ2R1 w - - 0 1");
+    EXPECT_FALSE(ShouldKeepBlackQueenCheckLimit(*outgunned));
+    // With 16 plies or fewer, or a Black king with two flights, the limit stays without a search.
+    TTestRoot shallow("2q4k/6pp/8/8/8/8/8/K5R1 w - - 0 1", {15, 15});
+    EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*shallow));
+    TTestRoot free("2q5/8/6k1/8/8/8/8/K5R1 w - - 0 1");
+    EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*free));
 }
 
 } // namespace
