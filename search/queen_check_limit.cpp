@@ -144,7 +144,7 @@ bool SearchShortMateWithEdgeHeuristic(TChessboard& position)
     for (int i = 0; i < count; ++i) {
         TChessboard& c = CopyToChildSlot(p);
         TMove reply = replies[i];
-        const uint8_t made = c.MakeBlackMove(&reply, true);
+        const uint8_t made = c.MakeBlackMove(&reply, false);
         if (made == 0)
             continue;
         if (made & 0x80)

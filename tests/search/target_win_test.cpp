@@ -6,6 +6,7 @@
 
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
+#include "register/temporary_register.h"
 #include "search/queen_check_limit.h"
 #include "search/target_win.h"
 
@@ -70,6 +71,23 @@ TEST(QueenCheckLimit, SettledWithoutTheSearch)
     EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*shallow));
     TTestRoot free("2q5/8/6k1/8/8/8/8/K5R1 w - - 0 1");
     EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*free));
+}
+
+TEST(QueenCheckLimit, PrivateSearchFindsTheBackRankMate)
+{
+    // Re8+ Qxe8 Rxe8 mates: the private search finds it, so the limit goes off; the search wrote into a register
+    // of its own and the problem's register is back in place, untouched.
+    TChessProblem problem;
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(1024, true);
+    problem.m_pTemporaryRegister = &reg;
+    TTestRoot root("q6k/6pp/8/8/8/8/P3R3/K3R3 w - - 0 1");
+    root->m_pProblem = &problem;
+    const TChessboard before = *root;
+    EXPECT_FALSE(ShouldKeepBlackQueenCheckLimit(*root));
+    EXPECT_EQ(problem.m_pTemporaryRegister, &reg);
+    EXPECT_EQ(reg.GetTableCount(), 0u);
+    EXPECT_EQ(0, std::memcmp(&*root, &before, sizeof(TChessboard)));
 }
 
 } // namespace
