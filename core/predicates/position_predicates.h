@@ -685,8 +685,6 @@ bool ApplySingleQueenMateHeuristic(TChessboard& position);
 bool IsWhitePawnPassedWithoutPiece(TChessboard& position, uint8_t pawn, uint8_t lifted);
 // White's safe checks counted (HasWhiteSafeCheck's rule; asked with Black to move, after Black's pass).
 uint8_t CountWhiteSafeChecks(TChessboard& position);
-// Appends the White pieces but pawns that can legally take on a square next to the Black king; the list's count.
-uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list);
 // The White piece on the square has a legal move onto a square Black does not attack afterwards.
 bool HasWhitePieceMoveToUnattackedSquare(TChessboard& position, uint8_t square);
 // Appends the White officers with such a move; the list's count.

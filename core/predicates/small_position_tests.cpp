@@ -1,5 +1,5 @@
 // Small tests and counts shared by the predicates, the filters and the evaluator: a passed-pawn test with one
-// piece lifted, two lists of White pieces, the squares ahead on a White pawn's way, and whether every Black reply
+// piece lifted, the mobile White officers, the squares ahead on a White pawn's way, and whether every Black reply
 // runs into a short mate.
 #include <cstdlib>
 
@@ -22,24 +22,6 @@ bool IsWhitePawnPassedWithoutPiece(TChessboard& position, uint8_t pawn, uint8_t 
                 return false;
     }
     return true;
-}
-
-uint8_t ListWhitePiecesControllingBlackKingZone(const TChessboard& position, TSquareList& list)
-{
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if ((df == 0 && dr == 0) || !IsOnBoard(kf + df, kr + dr))
-                continue;
-            uint8_t entries[40];
-            const uint8_t n = position.CollectLegalWhiteAttackers(kf + df, kr + dr, entries);
-            for (int i = 0; i < n; ++i) {
-                const uint8_t s = entries[i] & 0x3F;
-                if (position.m_board[s] != WP)
-                    list.AddUnique(s);
-            }
-        }
-    return list.m_byCount;
 }
 
 bool HasWhitePieceMoveToUnattackedSquare(TChessboard& position, uint8_t square)

@@ -340,18 +340,8 @@ TEST(SmallPositionTests, SafeChecksCountedAfterBlacksPass)
     EXPECT_EQ(HasWhiteSafeCheck(*guarded), CountWhiteSafeChecks(*guarded) != 0);
 }
 
-TEST(SmallPositionTests, WhitePieceListsKeepTheirSquares)
+TEST(SmallPositionTests, MobileWhiteOfficers)
 {
-    // Around the Black king on g8: the rook on f1 and the bishop on b3 bear on its neighbours, the pawn on h6 is
-    // left out; a square already listed stays, none is added twice.
-    TTestRoot root("6k1/8/7P/8/8/1B6/8/K4R2 w - - 0 1");
-    TSquareList list{};
-    list.AddUnique(Sq("a1"));
-    EXPECT_EQ(ListWhitePiecesControllingBlackKingZone(*root, list), 3);
-    EXPECT_TRUE(list.Contains(Sq("f1")));
-    EXPECT_TRUE(list.Contains(Sq("b3")));
-    EXPECT_EQ(ListWhitePiecesControllingBlackKingZone(*root, list), 3);
-
     // The knight on a1 has no square Black leaves unattacked (b3 and c2 are the rooks'); the rook on h1 has.
     TTestRoot mobile("krr5/8/8/8/8/8/7K/N6R w - - 0 1");
     TSquareList officers{};
