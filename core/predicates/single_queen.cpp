@@ -570,36 +570,3 @@ bool ApplySingleQueenMateHeuristic(TChessboard& position)
     state.m_bySingleQueenSide = 255;
     return false;
 }
-
-bool CanOtherBlackPieceReachSquare(TChessboard& position, int file, int rank)
-{
-    const TChessboard& p = position;
-    const uint8_t target = Square(file, rank);
-    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = p.m_board[s];
-        if (!(code & BLACK) || s == target)
-            continue;
-        if (code != BK && IsPinnedImmobileToBlackKing(p, FileOf(s), RankOf(s))) {
-            // A pinned pawn may still matter: in front of its king with room to step, or on a diagonal in front
-            // of the king that ends at the board's edge or at a White piece beyond it.
-            const int f = FileOf(s), r = RankOf(s);
-            bool exception = false;
-            if (code == BP) {
-                if (f == kf && r > 0 && p.m_board[Square(f, r - 1)] == EMPTY)
-                    exception = true;
-                for (int side = -1; side <= 1 && !exception; side += 2) {
-                    if (f != kf + side || r != kr - 1)
-                        continue;
-                    const int bf = kf + 2 * side, br = kr - 2;
-                    exception = kf == (side < 0 ? 1 : 6) || (IsOnBoard(bf, br) && (p.m_board[Square(bf, br)] & WHITE));
-                }
-            }
-            if (!exception)
-                continue;
-        }
-        if (CanBlackPieceReachSquare(p, s, target))
-            return true;
-    }
-    return false;
-}
