@@ -362,21 +362,5 @@ uint8_t CollectForcingWhiteChecks(TChessboard& position, TMove moves[2])
 
 bool IsBlackPawnPathBlocked(const TChessboard& position, int file, int rank)
 {
-    if (file < 0 || file > 7 || rank <= 0 || rank > 7)
-        return false;
-    for (int q = rank - 1;; --q) {
-        for (int side = -1; side <= 1; side += 2) {
-            const int nf = file + side;
-            if (nf < 0 || nf > 7)
-                continue;
-            const uint8_t code = position.m_board[Square(nf, q)];
-            if ((code & WHITE) && code != WK && !IsBlackPawnPathBlocked(position, nf, q))
-                return false;
-        }
-        const uint8_t here = position.m_board[Square(file, q)];
-        if (((here & BLACK) && here != BK) || here == WK)
-            return true;
-        if (q == 0)
-            return false;
-    }
+    return IsBlackPawnPathBlockedFrom(position, file, rank);
 }

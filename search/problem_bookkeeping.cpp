@@ -4,10 +4,14 @@
 #include <algorithm>
 
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_skeleton.h"
+#include "search/single_queen_search.h"
+#include "core/texts/text_utils.h"
 
 namespace {
 
@@ -19,8 +23,19 @@ void SetMask(TChessboard& position, uint32_t mask)
     position.m_dwHeurParams = position.ComputeHeurParams();
 }
 
-// Not yet complete: the single-queen mate search of the problem analysis is not built; it finds no mate.
-bool RunSingleQueenMateSearch(TChessboard&, uint8_t /*target*/) { return false; }
+// Reports a key move of the single-queen solve: the problem's found list and its solutions callback.
+void ReportSingleQueenKeyMove(TChessboard& position, const TMove& move)
+{
+    TChessProblem* problem = position.m_pProblem;
+    if (problem == nullptr)
+        return;
+    problem->AddKeyMove(move);
+    if (problem->m_pfnSolutionFound != nullptr) {
+        const std::wstring text = ToWide(MoveTextFrom(position, move));
+        problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
+                                    problem->m_wsDescription.c_str());
+    }
+}
 
 } // namespace
 
@@ -98,23 +113,36 @@ void MoveListedMovesToFront(TChessboard& position, uint8_t count, TMove* moves, 
     }
 }
 
-bool SolveBySingleQueenMate(TChessboard& position, TMoveList& /*out*/)
+bool SolveBySingleQueenMate(TChessboard& position, TMoveList& out)
 {
     if (!(position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) || (position.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
         return false;
     const uint32_t mask = position.m_dwSpecialHeuristics;
     SetMask(position, SH_SINGLEQUEENMATE);
     TSearchState& state = StateOf(position);
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
     for (uint8_t i = 0; i < 4; ++i) {
-        const uint8_t target = static_cast<uint8_t>(state.m_dwSingleQueenTargets >> (8 * i));
+        const uint8_t target = SingleQueenTargetAt(state.m_dwSingleQueenTargets, i);
         if (target == NONE && state.m_bySingleQueenSide == 0)
             break;
+        const bool chooses = state.m_bySingleQueenSide != 0;
         state.m_bySingleQueenTarget = i;
         position.m_dwHeurParams = position.ComputeHeurParams();
-        // Not yet complete: a found mate would append the context's moves to out and report them.
-        if (RunSingleQueenMateSearch(position, i))
+        TMoveList keys;
+        const uint8_t result = SearchSingleQueenMateTop(position, i, keys);
+        if (reg != nullptr)
+            reg->RemoveDoubtful(position.m_dwSpecialHeuristics, position.m_dwHeurParams);
+        // A mate counts with the key moves that prove it.
+        if (result == NR_MATE && keys.Size() != 0) {
+            for (size_t k = 0; k < keys.Size(); ++k) {
+                const size_t before = out.Size();
+                out.Add(*keys.Item(k));
+                if (out.Size() != before)
+                    ReportSingleQueenKeyMove(position, *keys.Item(k));
+            }
             return true;
-        if (state.m_bySingleQueenSide != 0)
+        }
+        if (chooses)
             break;
     }
     SetMask(position, mask & ~static_cast<uint32_t>(SH_SINGLEQUEENMATE));

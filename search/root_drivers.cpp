@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/locks.h"
 #include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
@@ -22,6 +23,7 @@
 #include "search/node_search.h"
 #include "search/prune_tests.h"
 #include "search/search_skeleton.h"
+#include "search/single_queen_search.h"
 #include "search/solve_entry.h"
 
 std::atomic<int32_t> SolvingTimeLimitSeconds{-1};
@@ -179,6 +181,41 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
 
 } // namespace
 
+// With SH_SINGLEQUEENMATE (and no precalculated lookups) the worker runs the pattern's search on the root with
+// the mask narrowed to that bit, one call per target (a single call when the search chooses its targets): true
+// with the key moves appended when a call proves mate. Otherwise the mask comes back without the bit.
+static bool RunSingleQueenPreStep(TChessboard& P, TMoveList& keyMoves)
+{
+    if (!(P.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) || (P.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
+        return false;
+    TSearchState& state = StateOf(P);
+    TAggregatedTemporaryChessboardRegister* reg = P.m_pProblem->m_pTemporaryRegister;
+    const uint32_t mask = P.m_dwSpecialHeuristics;
+    P.m_dwSpecialHeuristics = SH_SINGLEQUEENMATE;
+    P.m_dwHeurParams = P.ComputeHeurParams();
+    for (uint8_t k = 0; k < 4; ++k) {
+        const bool chooses = state.m_bySingleQueenSide != 0;
+        if (!chooses && SingleQueenTargetAt(state.m_dwSingleQueenTargets, k) == 0xFF)
+            break;
+        state.m_bySingleQueenTarget = k;
+        P.m_dwHeurParams = P.ComputeHeurParams();
+        TMoveList keys;
+        const uint8_t result = SearchSingleQueenMateTop(P, k, keys);
+        if (reg != nullptr)
+            reg->RemoveDoubtful(P.m_dwSpecialHeuristics, P.m_dwHeurParams);
+        if (result == NR_MATE && keys.Size() != 0) {
+            for (size_t i = 0; i < keys.Size(); ++i)
+                keyMoves.Add(*keys.Item(i));
+            return true;
+        }
+        if (chooses)
+            break;
+    }
+    P.m_dwSpecialHeuristics = mask & ~static_cast<uint32_t>(SH_SINGLEQUEENMATE);
+    P.m_dwHeurParams = P.ComputeHeurParams();
+    return false;
+}
+
 template <bool Logged>
 uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
 {
@@ -198,9 +235,22 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
     // Not yet complete: no precalculated data are loaded, so their lookups stay off for the worker.
     P.m_shSetupFlags = static_cast<int16_t>(P.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
     state.m_dwMaskInForce = P.m_dwSpecialHeuristics;
-    // Not yet complete: the single-queen pre-step (SH_SINGLEQUEENMATE) comes with its pattern search; until
-    // then the candidates are searched as for any other mask.
     TAggregatedTemporaryChessboardRegister* reg = problem.m_pTemporaryRegister;
+    // The single-queen pre-step: the pattern's own search, each worker taking its share of the root's moves.
+    if (RunSingleQueenPreStep(P, record.m_keyMoves)) {
+        for (size_t k = 0; k < record.m_keyMoves.Size(); ++k) {
+            const TMove M = *record.m_keyMoves.Item(k);
+            if (problem.m_pfnSolutionFound != nullptr) {
+                const std::wstring text = ToWide(MoveTextFrom(P, M));
+                problem.m_pfnSolutionFound(MoveToWord(M), text.c_str(), problem.m_nProblemId,
+                                           problem.m_wsDescription.c_str());
+            }
+            problem.AddKeyMove(M);
+        }
+        record.m_nResult.store(1);
+        return 1;
+    }
+    state.m_dwMaskInForce = P.m_dwSpecialHeuristics;
     if (P.m_dwSpecialHeuristics != 0 && reg != nullptr)
         reg->AddDoubtfulUse(P.m_dwSpecialHeuristics, P.m_dwHeurParams);
     // The problem's number of root moves (the candidate count) was stored by the driver before the workers

@@ -1,5 +1,6 @@
 #include "search/stored_verdicts.h"
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
@@ -189,26 +190,9 @@ TMove& FindProvenMatingMove(TChessboard& position, TMove& move, uint16_t depth)
     return move;
 }
 
-bool ApplySingleQueenMateHeuristicForBoard(TChessboard& position)
-{
-    // Not yet complete: the single-queen pattern tests and target finder belong to the position predicates,
-    // which are not built yet, so the pattern is never recognised here and only a bit already set counts.
-    if (position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE)
-        return true;
-    if (position.m_pSearchContext != nullptr)
-        position.m_pSearchContext->m_state.m_bySingleQueenSide = 255;
-    return false;
-}
+bool ApplySingleQueenMateHeuristicForBoard(TChessboard& position) { return ApplySingleQueenMateHeuristic(position); }
 
-bool IsSingleQueenPatternStrict(TChessboard& position)
-{
-    const uint8_t* n = position.m_byPieceCount;
-    if (n[PC_BLACK_QUEENS] + n[PC_BLACK_ROOKS] + n[PC_BLACK_BISHOPS] + n[PC_BLACK_KNIGHTS] < 2)
-        return false;
-    // Not yet complete: the blockade tests of the pattern belong to the position predicates, which are not built
-    // yet; the pattern is never recognised.
-    return false;
-}
+bool IsSingleQueenPatternStrict(TChessboard& position) { return IsSingleQueenMatePositionAnyPlies(position, true); }
 
 bool HasWhiteMateInOneOrSafeQueenPromotion(TChessboard& position)
 {

@@ -148,15 +148,21 @@ bool HasWhiteUncapturableCheckToMove(TChessboard& p)
     return false;
 }
 
-bool HasWhiteSafeCheckToMove(const TChessboard& p)
+// White to move: the safe checks, counted (Count) or up to the first.
+template <bool Count>
+int WhiteSafeChecksToMove(const TChessboard& p)
 {
     TMove moves[MOVE_BUFFER];
     const uint8_t count = FilterLegalWhiteMoves(p, moves, p.GenerateWhiteCheckingMoves(moves));
+    int safe = 0;
     for (int i = 0; i < count; ++i)
         if (IsCandidateCheck(p, moves[i])
-            && !p.IsSquareAttackedByBlackWithout(FileOf(moves[i].to), RankOf(moves[i].to), moves[i].from))
-            return true;
-    return false;
+            && !p.IsSquareAttackedByBlackWithout(FileOf(moves[i].to), RankOf(moves[i].to), moves[i].from)) {
+            if constexpr (!Count)
+                return 1;
+            ++safe;
+        }
+    return safe;
 }
 
 // Black to move: the dangerous checks, counted (Count) or up to the first.
@@ -223,6 +229,8 @@ int AfterWhitePass(TChessboard& p, int inCheck, Test&& test)
 
 } // namespace
 
+bool IsLineRepetition(const TChessboard& position) { return IsRepetition(position); }
+
 bool HasWhiteUncapturableCheck(TChessboard& position)
 {
     return AfterBlackPass(position, [](TChessboard& p) { return HasWhiteUncapturableCheckToMove<false>(p); });
@@ -237,7 +245,17 @@ bool HasWhiteUncapturableCheckAnySide(TChessboard& position)
 
 bool HasWhiteSafeCheck(TChessboard& position)
 {
-    return AfterBlackPass(position, [](TChessboard& p) { return HasWhiteSafeCheckToMove(p); });
+    return AfterBlackPass(position, [](TChessboard& p) { return WhiteSafeChecksToMove<false>(p) != 0; });
+}
+
+uint8_t CountWhiteSafeChecks(TChessboard& position)
+{
+    int count = 0;
+    AfterBlackPass(position, [&count](TChessboard& p) {
+        count = WhiteSafeChecksToMove<true>(p);
+        return true;
+    });
+    return static_cast<uint8_t>(count);
 }
 
 bool CanBlackGiveDangerousCheck(TChessboard& position)

@@ -795,3 +795,189 @@ uint16_t GetQuickerRefutationDepth(TChessboard& position);
 uint8_t ProbeQuickerRefutation(TChessboard& position);
 // The quicker analysis at depths first, first + 2, ... up to last; with mateInOneTest a mate in one answers 0.
 uint8_t RunQuickerRefutationLoop(TChessboard& position, uint16_t first, uint16_t last, bool mateInOneTest);
+
+// ---- Single-queen mating pattern (single_queen.cpp; IsLineRepetition in check_availability.cpp) -------------
+// The position repeats an earlier one of its line: walking back two plies at a time over reversible moves, the
+// first earlier equal board (four plies back or more, Black's castling state alike) with the same side to move,
+// between 1 and the root's plies left.
+bool IsLineRepetition(const TChessboard& position);
+// Order of the target squares: corners last, then nearer the edge later; qsort-style answer.
+int CompareSquaresByEdgeDistance(uint8_t a, uint8_t b);
+// The Black king standing on the square would be mated by the queen alone: the square and its pattern of open
+// and closed neighbours (open: no Black piece but the king, attacked by nothing White but the unpinned queen)
+// leave the king one way out, and a square from which the queen closes it is free of Black pieces' attacks.
+bool IsSingleQueenMateTarget(const TChessboard& position, int file, int rank);
+// Up to four target squares packed one a byte (target k is byte k; the first 0xFF byte ends the list; the
+// lowest byte holds the least central kept square); 255 when there is none.
+uint32_t FindSingleQueenMateTargets(const TChessboard& position);
+uint8_t SingleQueenTargetAt(uint32_t targets, int index);
+// A target lies more than two squares (king distance) from the White king.
+bool HasSingleQueenMateTargetAwayFromWhiteKing(const TChessboard& position, uint32_t targets);
+// Every Black pawn has a piece in front of it and, from its third rank on, no White pawn attacking it.
+bool AreBlackPawnsBlockedAndPawnSafe(const TChessboard& position);
+// The squares of the pieces that stay where they are (every piece but the White queen and the Black king, a
+// Black pawn only above a column of fixed squares), and among the Black pawns those White may take.
+void CollectSingleQueenMateFixedSquares(const TChessboard& position, TSquareList64& fixed, TSquareList64& capturable);
+// Scores and sorts White's moves of the pattern's search (score byte, ascending): the pawns' moves without a
+// single queen; with the pattern side not 0 by how near the Black king's free neighbours come to the corner it
+// is driven to; else by how well the queen's square closes the king's way back from the target. True (list
+// untouched) when the Black king stands on the target and White mates in one.
+bool ScoreSingleQueenMateWhiteMoves(TChessboard& position, uint8_t count, TMove* moves, uint8_t target);
+// Plays and scores Black's replies of the pattern's search (farthest from the target first, refused replies
+// last): the number of legal replies, or -1 to refuse the node (no queen and no pawn, a reply after which White
+// cannot mate, a repetition, or a legal move by a piece other than the king, or a pawn with the pattern side
+// not 0).
+int16_t FilterSingleQueenMateReplies(TChessboard& position, uint8_t count, TMove* replies, uint8_t target);
+// Every Black piece but the king is frozen: bishops, rooks, queens and knights have only Black pieces (not the
+// king) on their neighbour or jump squares; pawns have a piece in front and nothing White to take (simple), or a
+// stop further down their file with no capture that lets them run on (strict).
+bool AreAllBlackPiecesBlocked(const TChessboard& position);
+bool AreAllBlackPiecesBlockedStrict(const TChessboard& position);
+// A Black pawn on the square could not run from it to the 1st rank: down its file a Black piece or the White king
+// stops it before any White piece beside the way that it could take and run on from.
+bool IsBlackPawnPathBlockedFrom(const TChessboard& position, int file, int rank);
+// Every White piece but the queen (and but the pawns when White has no queen), the king included, stands below
+// the 7th rank under a Black pawn that a Black piece other than the king guards (a pawn guard only when covered
+// itself).
+bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position);
+// With 8 or more plies left, two or more Black officers and one White queen: the frozen test with the queen
+// lifted (the position is unchanged in the end).
+bool AreBlackPiecesFrozenWithoutWhiteQueen(TChessboard& position, bool strict);
+// The single-queen pattern holds, also when White is about to promote a pawn to the queen (strict: pawns that
+// can step towards a stop count as frozen).
+bool IsSingleQueenMatePosition(TChessboard& position, bool strict);
+// The same without the plies condition (Black's officers still count).
+bool IsSingleQueenMatePositionAnyPlies(TChessboard& position, bool strict);
+// Switches SH_SINGLEQUEENMATE on when the pattern holds: with targets (pattern side 0, targets stored in the
+// context), or in its strict form (side 1); side 255 when it does not apply. True when the bit is set on return.
+bool ApplySingleQueenMateHeuristic(TChessboard& position);
+
+// ---- Small position tests (small_position_tests.cpp; CountWhiteSafeChecks in check_availability.cpp) --------
+// The White pawn on `pawn` meets no pawn on its file and no Black pawn beside it up to the 7th rank with the piece
+// on `lifted` taken off for the test (put back before returning).
+bool IsWhitePawnPassedWithoutPiece(TChessboard& position, uint8_t pawn, uint8_t lifted);
+// White's safe checks counted (HasWhiteSafeCheck's rule; asked with Black to move, after Black's pass).
+uint8_t CountWhiteSafeChecks(TChessboard& position);
+// The White piece on the square has a legal move onto a square Black does not attack afterwards.
+bool HasWhitePieceMoveToUnattackedSquare(TChessboard& position, uint8_t square);
+// Appends the White officers with such a move; the list's count.
+uint8_t ListMobileWhiteOfficers(TChessboard& position, TSquareList& list);
+// The square lies ahead on the way of the White pawn on (file, rank): above it, through empty squares or Black
+// pawns, or by captures diagonally over White pieces standing on the way.
+bool IsSquareAheadOnWhitePawnPath(const TChessboard& position, int file, int rank, uint8_t square);
+// Black to move: every Black reply leaves White a mate in two (in one with one ply left); true in a mate, false
+// in a stalemate or when a reply makes the mate impossible. False (not proven) without the leaf mate tests.
+bool EveryBlackReplyAllowsMateInTwo(TChessboard& position);
+
+// ---- Forced promotion (forced_promotion.cpp) ---------------------------------------------------------------
+// White can promote safely within two plies (White to move): a 7th-rank pawn promoting where Black cannot take
+// the new piece, or a 6th-rank pawn stepping to a 7th-rank square Black does not attack, after which Black
+// neither attacks nor reaches the promotion square (a second Black piece counted), the Black king beside the
+// file left aside when White holds both squares, and Black has no checking move. In check only a capture of the
+// checker counts, else HasPromotableWhitePawn answers. With Black to move: after every legal reply (false
+// without one). CanWhiteForcePromotion is declared with the promotion tests above.
+bool CanWhiteForcePromotionIgnoringChecks(TChessboard& position);
+// The single-queen pattern's form, White to move: the 6th-rank step must leave Black without a legal move.
+bool CanWhitePromoteAndLeaveBlackNoMove(TChessboard& position);
+
+// ---- Black king zone tests (king_zone_tests.cpp) -----------------------------------------------------------
+// White's safe checks plus, around the Black king, White's attackers weighed against Black's defenders (5 x 5
+// block; next to the king marked entries count 1, a queen 3, others 2). A negative sum wraps.
+uint16_t ScoreBlackKingZone(TChessboard& position);
+// Black pieces next to the Black king: none in a corner, at most one on an edge, three elsewhere / all of them.
+bool HasFewBlackPiecesAroundBlackKing(const TChessboard& position);
+bool IsBlackKingSurroundedByOwnPieces(const TChessboard& position);
+// A neighbour of the Black king off the edge (files b-g, ranks 2-7) / in the centre (c-f, 3-6) that White does
+// not attack.
+bool HasBlackKingInnerUnattackedNeighbour(const TChessboard& position);
+bool HasBlackKingCentralUnattackedNeighbour(const TChessboard& position);
+// The side of the board the Black king stands on, on the edge or the second ring: 0 first rank, 1 a-file,
+// 2 eighth rank, 3 h-file; 255 in a corner of either ring or further in.
+uint8_t GetBlackKingEdgeSide(const TChessboard& position);
+// Breadth-first king steps from the Black king towards the White king (lifted), over squares without White
+// pieces that the square-colour restriction lets the White king use; squares Black's pieces attack are entered
+// but not passed. The White king's distance minus 2; 255 when below 2 or never reached.
+uint8_t GetWhiteKingApproachDistance(TChessboard& position);
+void SpreadKingApproachDistances(TChessboard& position, int8_t* distances, TSquareList64& frontier,
+                                 uint8_t whiteKing, int flights);
+int CompareKingDistances(uint8_t a, uint8_t b);
+// Queen f7, pawn g7 against the king on h7 with the White king near g6 (or the mirror on the queenside).
+bool IsQueenPawnCornerMatePattern(const TChessboard& position);
+// White in check by the Black queen for the fourth time running (each check by the queen that just moved).
+bool HasBlackQueenCheckedRepeatedly(const TChessboard& position);
+// A White knight, bishop, rook or queen can go to the empty square or take the Black piece on it.
+bool CanWhiteOfficerTakeOn(const TChessboard& position, int file, int rank);
+// An edge square that among Black's pieces only a knight (and maybe the king) can take on; next to the Black
+// king only when White defends it.
+bool IsEdgeSquareHeldOnlyByBlackKnight(const TChessboard& position, uint8_t square);
+// The queen on the square can land next to the Black king (or take the checker there) on a square no Black
+// piece but the king can take and another White piece supports.
+bool CanWhiteQueenMakeSupportedContact(TChessboard& position, uint8_t queen);
+
+// ---- Promotion guards and Black pawns (promotion_guards.cpp) -----------------------------------------------
+// The Black piece on the square can take a White 7th-rank pawn (the king only where White does not cover it).
+bool CanBlackPieceTakeWhitePawnOnSeventh(const TChessboard& position, uint8_t square);
+// The Black piece on the square (not a pawn) can reach the free promotion square of a White 7th-rank pawn that no
+// other Black piece covers and the Black king cannot take on.
+bool CanBlackPieceCoverPromotionSquare(TChessboard& position, uint8_t square);
+// 0 when a White 7th-rank pawn may push onto a square no Black piece but the king guards; else the square of the
+// single Black guard (not defended by another Black piece, not the king's own square to hold) of such a square,
+// the last one found; 255 when none.
+uint8_t FindGuardOfWhitePromotionSquare(const TChessboard& position);
+// Clears the list and adds the undefended Black pawns stopped by a White pawn one or two squares below, which
+// would leave that pawn passed.
+void ListBlockedBlackPawns(TChessboard& position, TSquareList& list);
+// The White move from -> to does not leave a Black 2nd-rank pawn's free promotion square without the White guard
+// it had alone (a move that gives check keeps it).
+bool DoesWhiteMoveKeepPromotionGuard(TChessboard& position, uint8_t from, uint8_t to);
+// A Black pawn guarded by a Black piece other than a pawn can still move (or take).
+bool HasMobileDefendedBlackPawn(const TChessboard& position);
+// The first Black pawn on ranks 2 to 4 that no White pawn stops and the White king cannot catch; 255 when none,
+// or when the White queen blocks one or a supported pawn's way is met.
+uint8_t FindUnstoppableBlackPawn(const TChessboard& position);
+
+// ---- Stopping a Black promotion (promotion_stopping.cpp) ---------------------------------------------------
+// White to move, a Black pawn on (file, rank): 1 stoppable (or nothing to stop), 0 not stoppable, 2 stoppable
+// only with checks among the stops, -1 only doubtfully stoppable.
+int8_t CanWhiteStopBlackPromotion(TChessboard& position, int file, int rank);
+// The White moves that stop the Black move (capture, block of a push, guard of the square, a pin that holds, or a
+// tempo check), graded in the score byte (0 full, 1 doubtful, 2 check) and sorted by grade; the count (0: the
+// Black move cannot be stopped). The array needs room for every White move.
+uint8_t ListWhiteMovesStoppingBlackMove(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                                        TMove* out);
+// The White move, not made, gives check (directly or by uncovering a line piece; a queen uncovers nothing).
+bool DoesWhiteMoveGiveCheck(TChessboard& position, const TMove& move);
+bool DoesWhiteEnPassantGiveCheck(TChessboard& position, const TMove& move);
+bool DoesWhitePromotionGiveCheck(TChessboard& position, const TMove& move);
+// After the White move the Black piece on `from` is pinned to its king and `to` leaves the pin line.
+bool DoesWhiteMovePinBlackPiece(TChessboard& position, const TMove& move, uint8_t from, uint8_t to);
+// Black escapes such a pin by a king step after which the move from -> to can no longer be stopped (more than 13
+// plies left, the pinned piece and its square next to the king, the material condition of the doubtful stops).
+bool CanBlackShakeOffPin(TChessboard& position, const TMove& move, uint8_t from, uint8_t to);
+
+// ---- Tests of the analysis before solving (analysis_tests.cpp) ---------------------------------------------
+// With the edge heuristic, the Black king on the edge, at most two White officers and the kings close, or with
+// the queen-check and promoted-piece rules, Black pawns on the 2nd rank, no forced White promotion, the Black
+// king with at most one flight and no White queen: the FindForcedMate cycle runs twice (the context's flag set,
+// the second cycle's relax count given the context's; raised to 3 with much Black material and pawns low).
+void ChooseFFMCycleTwice(TChessboard& position, int16_t blackStartMaterial, uint8_t& secondCycleRelaxCount);
+// From the square (a Black bishop's), the diagonal region is closed: every empty square reached diagonally has
+// no occupied orthogonal neighbour, and every other square met is a Black pawn blocked by a White pawn that no
+// White piece beside it attacks diagonally and no Black piece stands beside (listed in pawns once). path holds
+// one square per depth (room for 64), visited collects the region.
+bool IsDiagonalRegionSealedByBlockedPawns(const uint8_t* board, int file, int rank, uint8_t* path, int depth,
+                                           TSquareList& pawns, TSquareList64& visited);
+
+// ---- SH_DONTLETFIGUREUNBLOCK's figure list (figure_list.cpp) -----------------------------------------------
+// The context keeps the list: m_byTrackedPieceCount figures on m_byTrackedPieceSquaresAux, traced back to
+// m_byTrackedPieceRootSquares; the position's m_byMovedBlackPieces hold the figures (0xFF free).
+// Activates the heuristic from the context's list, appending the additional squares (when given) up to eight
+// figures; origins traced below the root, the pawn flag set at the root. Returns the Black bishops and knights
+// among the figures.
+uint8_t ActivateDontLetFigureUnblock(TChessboard& position, const TSquareList* additional);
+// Stores the list (at most eight squares) and activates it; nothing from the final pass on (solve kind 2).
+uint8_t SetDontLetFigureUnblockSquares(TChessboard& position, uint8_t count, const uint8_t* squares);
+// The index of the square among the position's figures, 255 when not listed.
+uint8_t FindUnblockFigureIndex(const TChessboard& position, uint8_t square);
+// The only Black officer outside the list is a rook next to the Black king (diagonally included).
+bool IsOnlyFreeBlackOfficerRookNextToKing(const TChessboard& position);

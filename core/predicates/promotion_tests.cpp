@@ -488,34 +488,6 @@ bool HasSafeWhitePromotion(TChessboard& position)
     });
 }
 
-bool CanWhiteForcePromotion(TChessboard& position)
-{
-    if (position.IsWhiteToMove()) {
-        if (HasSafeImmediatePromotion(position))
-            return true;
-        if (position.m_chWhiteKingChecker >= 0)
-            return HasPromotableWhitePawn(position);
-        // Not yet complete: the sixth-rank advances with their further safety tests are not judged, so only an
-        // immediate safe promotion counts as forced.
-        return false;
-    }
-    if (position.m_byPieceCount[PC_WHITE_PAWNS] == 0)
-        return false;
-    TMove moves[MOVE_BUFFER];
-    const int count = GenerateBlackTrialMoves(position, moves);
-    TTrialSlot slot(position);
-    int legal = 0;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t result = slot.MakeBlack(moves[i], false);
-        if (result == 0)
-            continue;
-        if ((result & 0x80) || !CanWhiteForcePromotion(slot.Child()))
-            return false;
-        ++legal;
-    }
-    return legal > 0;
-}
-
 bool CanWhiteForcePromotionWithoutPieceAt(TChessboard& position, uint8_t square)
 {
     if (square > 63 || position.m_board[square] == EMPTY || (position.m_board[square] & KIND_MASK) == KIND_KING)

@@ -231,24 +231,29 @@ uint8_t WrongBishopVerdict(TChessboard& p)
 
 // ---- Single-queen switch ----
 
-// Not yet complete: the single-queen pattern test and its target finder belong to the position predicates of the
-// heuristics, which are not built yet; the pattern is never recognised, so SH_SINGLEQUEENMATE is never switched on
-// here (its answer for "no pattern").
+// The pattern test and its targets belong to the position predicates, reached through the hook table; without
+// them the pattern is not recognised ("no pattern").
 bool ApplySingleQueenMateHeuristic(TChessboard& p)
 {
+    if (SearchHooks.m_pfnApplySingleQueenMateHeuristic != nullptr)
+        return SearchHooks.m_pfnApplySingleQueenMateHeuristic(p);
     if (p.m_pSearchContext != nullptr)
         p.m_pSearchContext->m_state.m_bySingleQueenSide = 255;
     return false;
 }
 
-// Not yet complete: fills the frozen structure of the single-queen pattern; reached only after the pattern was
-// recognised, which does not happen yet. Leaves both lists empty.
+// The frozen structure of the single-queen pattern: the fixed squares and the Black pawns White may take.
 void CollectFrozenSquares(TChessboard& p)
 {
     if (p.m_pSearchContext == nullptr)
         return;
-    p.m_pSearchContext->m_state.m_frozenSquares.Clear();
-    p.m_pSearchContext->m_state.m_capturableFrozenSquares.Clear();
+    TSearchState& state = p.m_pSearchContext->m_state;
+    if (SearchHooks.m_pfnCollectSingleQueenMateFixedSquares != nullptr) {
+        SearchHooks.m_pfnCollectSingleQueenMateFixedSquares(p, state.m_frozenSquares, state.m_capturableFrozenSquares);
+        return;
+    }
+    state.m_frozenSquares.Clear();
+    state.m_capturableFrozenSquares.Clear();
 }
 
 // A Black pawn can take the White piece on `square` (not pinned, or taking along its pin line).
@@ -326,10 +331,14 @@ void SingleQueenSwitch(TChessboard& p, const TLastMoves& moves)
 
 // ---- Precalculated-data probe ----
 
-// Not yet complete: the blockade tests of the frozen structure (Black pieces blocked with the White queen lifted,
-// White pieces behind guarded Black pawns) belong to the position predicates, which are not built yet; the
-// structure is never recognised, so the lookup for six or more pieces is made only under SH_SINGLEQUEENMATE.
-bool AreBlackPiecesFrozenWithoutWhiteQueen(const TChessboard&) { return false; }
+// The frozen structure (Black pieces blocked with the White queen lifted, in the simple or the strict sense, and
+// White pieces behind guarded Black pawns), from the position predicates through the hook table; without them
+// the structure is not recognised, so the lookup for six or more pieces is made only under SH_SINGLEQUEENMATE.
+bool AreBlackPiecesFrozenWithoutWhiteQueen(TChessboard& p)
+{
+    const auto frozen = SearchHooks.m_pfnAreBlackPiecesFrozenWithoutWhiteQueen;
+    return frozen != nullptr && (frozen(p, false) || frozen(p, true));
+}
 
 void ReleaseRegister(const TGlobalRegisterInfo& info, bool whiteMoved)
 {
@@ -359,7 +368,7 @@ bool LoadedRegisterAnswers(const TChessboard& p)
 
 // The frozen structure of the single-queen pattern lets the data answer for six or more pieces. -1: the flag
 // is to be cleared without a lookup; 0: no lookup; 1: the lookup goes ahead.
-int FrozenStructureDecision(const TChessboard& p, const TMaterialChange& change)
+int FrozenStructureDecision(TChessboard& p, const TMaterialChange& change)
 {
     const bool atRoot = p.m_wPliesLeft == p.m_wPliesAtRoot;
     if (!(p.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE)) {

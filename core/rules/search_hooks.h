@@ -10,6 +10,8 @@
 #include <cstdint>
 
 struct TChessboard;
+template <int Capacity>
+struct TSquareListN;
 
 // What the make-move routines need to know of a register of precalculated data found for a position. The
 // register itself stays opaque; it is handed back to the release calls.
@@ -32,6 +34,14 @@ struct TSearchHooks {
     bool (*m_pfnHasWhiteCheckingMateInTwo)(TChessboard& position) = nullptr;
     // Black to move: Black has a reply and after every reply White mates in one (false on a 255 reply).
     bool (*m_pfnAllBlackRepliesAllowMateInOne)(TChessboard& position) = nullptr;
+
+    // The single-queen mating pattern (the position predicates): the switch of SH_SINGLEQUEENMATE (true when the
+    // bit is set on return), the fixed-square lists of the pattern, and the frozen test with the White queen
+    // lifted (the position is unchanged in the end).
+    bool (*m_pfnApplySingleQueenMateHeuristic)(TChessboard& position) = nullptr;
+    void (*m_pfnCollectSingleQueenMateFixedSquares)(const TChessboard& position, TSquareListN<64>& fixed,
+                                                    TSquareListN<64>& capturable) = nullptr;
+    bool (*m_pfnAreBlackPiecesFrozenWithoutWhiteQueen)(TChessboard& position, bool strict) = nullptr;
 
     // Precalculated endgame data: GetGlobalRegister may load a missing register; GetGlobalRegisterForSearch is
     // the process-wide collection's lookup for the searches; both acquire the register they find, which the caller
