@@ -71,8 +71,8 @@ bool IsSettledWithoutSearch(TChessboard& p)
                                                    p.m_byWhiteKingRank))
             return true;
     }
-    // Not yet complete: the count of White pieces near the Black king is not built, so the step that keeps the
-    // limit when there are none is not taken.
+    if (CountWhitePiecesNearBlackKing(p) == 0)
+        return true;
     const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     int queens = 0, officers = 0;
     for (int f = std::max(kf - 2, 0); f <= std::min(kf + 2, 7); ++f)

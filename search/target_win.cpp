@@ -49,9 +49,12 @@ bool CanBlackTake(const TChessboard& p, uint8_t s)
     return next && !p.IsAttackedByWhiteWithSquareEmptied(f, r, king);
 }
 
-// Not yet complete: the safe White captures of a square are not built; none is known, so a new Black queen is
-// never counted as won and no reply passes by a safe capture (the search finds fewer wins, never a false one).
-bool HasSafeWhiteCaptureOfSquare(TChessboard&, uint8_t) { return false; }
+// White can take on the square safely (the shared test's first-hit form).
+bool HasSafeWhiteCaptureOn(TChessboard& p, uint8_t square)
+{
+    uint8_t capturer;
+    return HasSafeWhiteCaptureOfSquare(p, FileOf(square), RankOf(square), &capturer);
+}
 
 bool HasWhiteLegalEvasion(const TChessboard& p)
 {
@@ -247,7 +250,7 @@ uint8_t OrderBlackRepliesForTargetWin(TChessboard& position, uint8_t count, TMov
             } else if (mover != BP && (mover & BLACK)) {
                 // Not yet complete: the White pawn's en-passant capture is not looked at here.
                 if (c.CanWhitePawnCaptureOn(FileOf(reply.to), RankOf(reply.to)) ||
-                    HasSafeWhiteCaptureOfSquare(c, reply.to))
+                    HasSafeWhiteCaptureOn(c, reply.to))
                     score += 1;
             }
         }
@@ -263,7 +266,7 @@ bool DoesBlackReplyStopTargetWin(TChessboard& position)
     const TMove last = p.m_lastMove;
     // Rule 1 (the edge heuristic inside the evaluator's analysis) never applies: the searches keep no such flag.
     if (last.to < 64 && p.m_board[last.to] == BQ && p.m_pParent != nullptr && p.m_pParent->m_board[last.from] == BP &&
-        !HasSafeWhiteCaptureOfSquare(p, last.to) && !HasWhiteMateInOne(p))
+        !HasSafeWhiteCaptureOn(p, last.to) && !HasWhiteMateInOne(p))
         return true;
     const int checker = p.m_chWhiteKingChecker;
     if (checker >= 0) {
@@ -369,7 +372,7 @@ bool DoesMoveToTargetSquareWin(TChessboard& position, uint8_t target)
         if (pawn) {
             if (reply.to == target)
                 return false;
-            if (RankOf(reply.to) == 0 && !HasSafeWhiteCaptureOfSquare(c, reply.to))
+            if (RankOf(reply.to) == 0 && !HasSafeWhiteCaptureOn(c, reply.to))
                 return false;
             continue;
         }
@@ -389,7 +392,7 @@ bool DoesMoveToTargetSquareWin(TChessboard& position, uint8_t target)
             continue;
         const uint8_t rook = FirstOf(c, BR);
         if (c.m_byPieceCount[PC_BLACK_ROOKS] == 1 && c.m_byPieceCount[PC_BLACK_QUEENS] == 0 && rook < 64 &&
-            HasSafeWhiteCaptureOfSquare(c, rook))
+            HasSafeWhiteCaptureOn(c, rook))
             continue;
         return false;
     }

@@ -58,9 +58,8 @@ void ChooseFFMCycleTwice(TChessboard& position, int16_t blackStartMaterial, uint
             }
         if (queen >= 64 || !p.IsSquareAttackedByBlackIgnoringKing(FileOf(queen), RankOf(queen)))
             return;
-        // Not yet complete: the queen's safe move by exchange is not judged; the queen counts as having one, and
-        // the single cycle stays.
-        return;
+        if (HasWhitePieceSafeMoveByExchange(p, queen))
+            return;
     }
     SetDoubleCycle(state, secondCycleRelaxCount);
 }

@@ -71,17 +71,21 @@ TEST(QueenCheckLimit, SettledWithoutTheSearch)
     EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*shallow));
     TTestRoot free("2q5/8/6k1/8/8/8/8/K5R1 w - - 0 1");
     EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*free));
+    // A shut-in king but no White piece within two squares of it: the limit stays.
+    TTestRoot alone("q6k/6pp/8/8/8/8/P3R3/K3R3 w - - 0 1");
+    EXPECT_TRUE(ShouldKeepBlackQueenCheckLimit(*alone));
 }
 
 TEST(QueenCheckLimit, PrivateSearchFindsTheBackRankMate)
 {
     // Re8+ Qxe8 Rxe8 mates: the private search finds it, so the limit goes off; the search wrote into a register
-    // of its own and the problem's register is back in place, untouched.
+    // of its own and the problem's register is back in place, untouched. The knight near the Black king keeps the
+    // test from answering before the search (with no White piece near the king the limit stays at once).
     TChessProblem problem;
     TAggregatedTemporaryChessboardRegister reg;
     reg.SetBucketCount(1024, true);
     problem.m_pTemporaryRegister = &reg;
-    TTestRoot root("q6k/6pp/8/8/8/8/P3R3/K3R3 w - - 0 1");
+    TTestRoot root("q6k/6pp/5N2/8/8/8/P3R3/K3R3 w - - 0 1");
     root->m_pProblem = &problem;
     const TChessboard before = *root;
     EXPECT_FALSE(ShouldKeepBlackQueenCheckLimit(*root));
