@@ -976,11 +976,9 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                     bool counted = true;
                     if constexpr (Level == 1) {
                         if (IsDefenceSearch(position)) {
+                            // The probe above answered mate: the descent starts from it.
                             TRegisterKeyMarker marker(child);
-                            int n = reg->FindShortestMate(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics,
-                                                          child.m_dwHeurParams);
-                            if (n <= 0)
-                                n = child.m_wPliesLeft;
+                            const int n = reg->FindShorterMate(child.m_wPliesLeft, child);
                             const int quickLimit = (position.m_shSetupFlags & 0x20) ? 13 : 11;
                             if (n <= quickLimit)
                                 probe.m_bQuick = 1;
