@@ -112,6 +112,25 @@ int16_t TAggregatedTemporaryChessboardRegister::FindShortestMate(uint16_t plies,
     return static_cast<int16_t>(p);
 }
 
+int16_t TAggregatedTemporaryChessboardRegister::FindShorterMate(uint16_t plies, const TChessboard& position)
+{
+    const uint32_t hash = PositionHash(position.m_board);
+    TBucketReadGuard guard(m_tableLocks, hash);
+    uint16_t p = plies;
+    const TTempRegisterItem* item = m_map.HasBuckets() ? m_map.Lookup(position.m_board, hash) : nullptr;
+    if (item == nullptr)
+        return static_cast<int16_t>(p);
+    // The main table's Find for p - 2 (its sub-registers never answer mate).
+    while (p != 1) {
+        const uint16_t shorter = static_cast<uint16_t>(p - 2);
+        const bool noMate = item->m_wSecond != 0 && shorter <= item->m_wSecond;
+        if (noMate || item->m_wFirst == 0 || item->m_wFirst > shorter)
+            break;
+        p = shorter;
+    }
+    return static_cast<int16_t>(p);
+}
+
 uint8_t TAggregatedTemporaryChessboardRegister::FindDoubtfulWithMinPlies(uint16_t plies, uint16_t bound,
                                                                          const TChessboard& position,
                                                                          uint32_t keyLow, uint32_t keyHigh)

@@ -116,6 +116,10 @@ public:
     // The least of plies, plies - 2, ... at which the register still answers mate; 0 no mate, -2 not found,
     // -1 doubtful (when plies itself gives no mate).
     int16_t FindShortestMate(uint16_t plies, const TChessboard& position, uint32_t keyLow, uint32_t keyHigh);
+    // FindShortestMate for a caller whose Find has just answered REG_MATE for plies: the same descent (plies,
+    // plies - 2, ... while the main table answers mate) from one look at the board's item instead of a probe per
+    // step; plies when the item is gone meanwhile.
+    int16_t FindShorterMate(uint16_t plies, const TChessboard& position);
     // Only the key's sub-register: 0 or 1 as it answers, 255 when it has none or no answer.
     uint8_t FindDoubtfulWithMinPlies(uint16_t plies, uint16_t bound, const TChessboard& position, uint32_t keyLow,
                                      uint32_t keyHigh);

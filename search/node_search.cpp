@@ -796,6 +796,21 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
 
 namespace {
 
+// SearchMateNodeImpl<0, false, false>(node, 1) for a node with one ply left probes the register only inside a
+// quicker-mate search with an extension (step 2); otherwise it counts the node and tests the mate in one, which
+// the reply loop does itself for its most frequent children without the node search's frame.
+inline bool ProbesRegisterAtOnePly(const TChessboard& node)
+{
+    const TSearchState& state = StateOf(node);
+    return state.m_byQuickerMateNesting != 0 && static_cast<int16_t>(state.m_wQuickerMateDepth) > 0;
+}
+
+inline uint8_t SearchMateNodeAtOnePly(TChessboard& node)
+{
+    CountNode(node);
+    return HasWhiteMateInOne(node) ? NR_MATE : NR_NO_MATE;
+}
+
 // The level-1 reply search's flags of the collecting ply.
 struct TCollectFlags {
     bool m_bRefuted = false;
@@ -961,11 +976,9 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
                     bool counted = true;
                     if constexpr (Level == 1) {
                         if (IsDefenceSearch(position)) {
+                            // The probe above answered mate: the descent starts from it.
                             TRegisterKeyMarker marker(child);
-                            int n = reg->FindShortestMate(child.m_wPliesLeft, child, child.m_dwSpecialHeuristics,
-                                                          child.m_dwHeurParams);
-                            if (n <= 0)
-                                n = child.m_wPliesLeft;
+                            const int n = reg->FindShorterMate(child.m_wPliesLeft, child);
                             const int quickLimit = (position.m_shSetupFlags & 0x20) ? 13 : 11;
                             if (n <= quickLimit)
                                 probe.m_bQuick = 1;
@@ -1009,7 +1022,12 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
             // blocked-figure heuristic (its setting byte is never set).
             uint8_t answer = NR_NO_MATE;
             if (!mated) {
-                if constexpr (Level == 0)
+                if constexpr (Level == 0 && !Logged) {
+                    if (child.m_wPliesLeft == 1 && !ProbesRegisterAtOnePly(child))
+                        answer = SearchMateNodeAtOnePly(child);
+                    else
+                        answer = SearchMateNodeImpl<0, false, false>(child, 1);
+                } else if constexpr (Level == 0)
                     answer = SearchMateNodeImpl<0, false, Logged>(child, 1);
                 else
                     answer = SearchMateNodeImpl<2, false, Logged>(child, 0);

@@ -187,12 +187,12 @@ bool LookForQuickerMateByKind(TChessboard& position, int16_t limit)
     }
 }
 
-uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
+namespace {
+
+// Steps 1 to 9 of QuickerMateCap (below), out of line so that the frequent early answers stay cheap.
+[[gnu::noinline]] uint16_t QuickerMateCapSteps(const TChessboard& position)
 {
-    *giveUp = false;
     const TSearchState& state = StateOf(position);
-    if (position.m_pProblem != nullptr && position.m_pProblem->m_shLFQMDepth >= 0)
-        return static_cast<uint16_t>(position.m_pProblem->m_shLFQMDepth);
     const int s = position.m_wPliesLeft;
     const uint32_t mask = position.m_dwSpecialHeuristics;
     const uint8_t* counts = position.m_byPieceCount;
@@ -264,6 +264,22 @@ uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
     return static_cast<uint16_t>(std::max(n, 0));
 }
 
+} // namespace
+
+uint16_t QuickerMateCap(const TChessboard& position, bool* giveUp)
+{
+    *giveUp = false;
+    if (position.m_pProblem != nullptr && position.m_pProblem->m_shLFQMDepth >= 0)
+        return static_cast<uint16_t>(position.m_pProblem->m_shLFQMDepth);
+    // One ply left (the most frequent case, below the last reply loops): the start of step 1 is 0, only the
+    // sweeping rook's start or the raise of step 3 could lift it, and every other step keeps a 0 (they lower it,
+    // and the raise of step 7 goes back down in steps of two to at most the plies left).
+    if (position.m_wPliesLeft == 1 &&
+        !(position.m_dwSpecialHeuristics & (SH_SWEEPINGWHITEROOK | SH_ONECOLORPLAYPOSSIBLE | SH_ZUGZWANG)))
+        return 0;
+    return QuickerMateCapSteps(position);
+}
+
 bool DoesWhiteMoveForceQuickMate(TChessboard& position, TMove move)
 {
     TChessboard& child = CopyToChildSlot(position);
@@ -272,36 +288,67 @@ bool DoesWhiteMoveForceQuickMate(TChessboard& position, TMove move)
     return DoAllBlackRepliesPass(child, [](TChessboard& after) { return LookForQuickerMateUpTo<13>(after); });
 }
 
+namespace {
+
+// Step 5.1 of LookForQuickerMateByLFQMDepth: with at most two White officers and eight men or more, a pawn's
+// promotion to a queen after which every Black reply is mated quickly. Out of line: it is rarely reached.
+[[gnu::noinline]] bool HasQuickPromotionMate(TChessboard& position)
+{
+    const uint8_t* counts = position.m_byPieceCount;
+    const int whiteOfficers = counts[PC_WHITE_QUEENS] + counts[PC_WHITE_ROOKS] + counts[PC_WHITE_BISHOPS] +
+                              counts[PC_WHITE_KNIGHTS];
+    if (whiteOfficers > 2 || MenOnBoard(position) < 8)
+        return false;
+    for (uint8_t sq = 48; sq < 56; ++sq) {
+        if (position.m_board[sq] != WP)
+            continue;
+        TMove moves[16];
+        const uint8_t count = position.GenerateWhitePieceMoves(sq, moves);
+        for (int i = 0; i < count; ++i)
+            if (moves[i].PromotionKind() == KIND_QUEEN && DoesWhiteMoveForceQuickMate(position, moves[i]))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool LookForQuickerMateByLFQMDepth(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
     if (state.m_byQuickerRefutationNesting != 0)
         return false;
-    const TDriverFrame frame = EnterDriver(position);
+    const uint16_t plies = position.m_wPliesLeft;
+    // The cap is computed inside the driver, with the nesting count raised.
+    ++state.m_byQuickerMateNesting;
     bool giveUp = false;
     const uint16_t cap = QuickerMateCap(position, &giveUp);
-    const uint16_t plies = position.m_wPliesLeft;
-    bool mate = !giveUp && Deepen(position, cap);
-    position.m_wPliesLeft = plies;
-    LeaveDriver(position, frame);
+    bool mate = false;
+    if (!giveUp && std::min(cap, plies) != 0) {
+        --state.m_byQuickerMateNesting;
+        const TDriverFrame frame = EnterDriver(position);
+        mate = Deepen(position, cap);
+        position.m_wPliesLeft = plies;
+        LeaveDriver(position, frame);
+    } else {
+        // Nothing to deepen (most often a position with one ply left, whose cap is 0): no node is searched, so
+        // the driver's frame is not needed; the state is left as the driver and the empty deepening leave it.
+        if (state.m_byQuickerMateNesting == 1) {
+            if (!giveUp) {
+                state.m_wQuickerMateOuterPlies = plies;
+                state.m_pQuickerMateOuterPosition = &position;
+            }
+            state.m_shQuickerMateBound = 0;
+            state.m_wQuickerMateDepth = 0;
+        }
+        --state.m_byQuickerMateNesting;
+    }
     if (mate || giveUp || std::min(cap, plies) > 13)
         return mate;
 
     // 5.1 Promotions in long endings.
-    const uint8_t* counts = position.m_byPieceCount;
-    const int whiteOfficers = counts[PC_WHITE_QUEENS] + counts[PC_WHITE_ROOKS] + counts[PC_WHITE_BISHOPS] +
-                              counts[PC_WHITE_KNIGHTS];
-    if (plies >= 23 && whiteOfficers <= 2 && MenOnBoard(position) >= 8) {
-        for (uint8_t sq = 48; sq < 56; ++sq) {
-            if (position.m_board[sq] != WP)
-                continue;
-            TMove moves[16];
-            const uint8_t count = position.GenerateWhitePieceMoves(sq, moves);
-            for (int i = 0; i < count; ++i)
-                if (moves[i].PromotionKind() == KIND_QUEEN && DoesWhiteMoveForceQuickMate(position, moves[i]))
-                    return true;
-        }
-    }
+    if (plies >= 23 && HasQuickPromotionMate(position))
+        return true;
     // Not yet complete: the opposition and threat procedures (cap exactly 13) rest on position predicates that
     // come later; they find nothing until then.
     return false;

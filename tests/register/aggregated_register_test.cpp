@@ -79,6 +79,40 @@ TEST_F(AggregatedRegisterTest, FindShortestMate)
     EXPECT_EQ(m_register.FindShortestMate(7, MakePosition({{6, WK}}), KEY_LOW, KEY_HIGH), 1);
 }
 
+// After a Find that answered mate, FindShorterMate descends as FindShortestMate does, also where a stored
+// no-mate or the mate's own plies end the descent.
+TEST_F(AggregatedRegisterTest, FindShorterMateAgreesWithFindShortestMate)
+{
+    struct TCase {
+        const char* name;
+        uint16_t matePlies;
+        uint16_t noMatePlies; // 0: none stored
+        uint16_t probe;
+    };
+    const TCase cases[] = {
+        {"mate in one, probed at 9", 1, 0, 9},
+        {"mate in 5, probed at 11", 5, 0, 11},
+        {"mate in 7 with no mate within 3", 7, 3, 11},
+        {"mate in 5 with no mate within 3", 5, 3, 9},
+        {"mate at the probe's plies", 9, 7, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_register.Clear(1, true);
+        const TChessboard position = MakePosition({{4, WK}, {60, BK}, {static_cast<uint8_t>(c.matePlies), WQ}});
+        m_register.Insert(c.matePlies, position, true);
+        if (c.noMatePlies != 0)
+            m_register.Insert(c.noMatePlies, position, false);
+        ASSERT_EQ(m_register.Find(c.probe, position, KEY_LOW, KEY_HIGH), REG_MATE);
+        EXPECT_EQ(m_register.FindShorterMate(c.probe, position),
+                  m_register.FindShortestMate(c.probe, position, KEY_LOW, KEY_HIGH));
+        EXPECT_EQ(m_register.FindShorterMate(c.probe, position), c.matePlies);
+    }
+    // The item gone meanwhile: the plies asked.
+    m_register.Clear(1, true);
+    EXPECT_EQ(m_register.FindShorterMate(9, m_position), 9);
+}
+
 TEST_F(AggregatedRegisterTest, UseCountsKeepSubRegistersUntilTheLastPassEnds)
 {
     m_register.AddDoubtfulUse(KEY_LOW, KEY_HIGH);

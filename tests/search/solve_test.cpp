@@ -353,6 +353,44 @@ TEST(QuickerMateTest, AutomaticCap)
     EXPECT_EQ(StateOf(bench.m_root).m_byQuickerMateNesting, 0);
 }
 
+// With one ply left the cap is 0 (there is nothing to deepen) unless the sweeping rook's start or the one-colour
+// raise lifts it; the driver then searches nothing and leaves the state as it found it.
+TEST(QuickerMateTest, CapWithOnePlyLeft)
+{
+    struct TCase {
+        const char* m_name;
+        uint32_t m_dwMask;
+        uint16_t m_wSetupBits;
+        uint16_t m_wCap;
+    };
+    const TCase cases[] = {
+        {"no heuristics", 0, 0, 0},
+        {"edge heuristics", SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE, 0, 0},
+        {"sweeping rook", SH_SWEEPINGWHITEROOK, 0, 1},
+        {"one colour", SH_ONECOLORPLAYPOSSIBLE, 0, 1},
+        {"zugzwang with the one-colour setup bit", SH_ZUGZWANG, 0x80, 1},
+        {"zugzwang alone", SH_ZUGZWANG, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        TSolveBench bench("5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w KQ - 0 1", 1);
+        bench.m_root.m_dwSpecialHeuristics = c.m_dwMask;
+        bench.m_root.m_shSetupFlags |= c.m_wSetupBits;
+        bool giveUp = true;
+        EXPECT_EQ(QuickerMateCap(bench.m_root, &giveUp), c.m_wCap);
+        EXPECT_FALSE(giveUp);
+    }
+    TSolveBench bench("5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w KQ - 0 1", 1);
+    TSearchState& state = StateOf(bench.m_root);
+    bench.m_problem.m_nNodeCount = 77;
+    EXPECT_FALSE(LookForQuickerMateByLFQMDepth(bench.m_root));
+    EXPECT_EQ(bench.m_problem.m_nNodeCount.load(), 77u);
+    EXPECT_EQ(state.m_byQuickerMateNesting, 0);
+    EXPECT_EQ(state.m_shQuickerMateBound, 0);
+    EXPECT_EQ(state.m_wQuickerMateDepth, 0);
+    EXPECT_EQ(bench.m_root.m_wPliesLeft, 1);
+}
+
 // ---- Heuristic-parameters word, chain tests, helpers ------------------------------------------------------------
 
 TEST(HeurParamsTest, WordsOfSingleHeuristics)
