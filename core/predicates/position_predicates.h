@@ -622,3 +622,34 @@ bool HasWhiteSafeCheck(TChessboard& position);
 // counts); asked with White to move: true (1) when White is in check, else the answer after White's pass.
 bool CanBlackGiveDangerousCheck(TChessboard& position);
 int8_t CountBlackDangerousChecks(TChessboard& position);
+
+// ==== Short searches and reply-ordering predicates (threat_moves.cpp, ...) =====================================
+
+// ---- White's threat moves and Black's only replies (threat_moves.cpp) --------------------------------------
+// Black to move (the position after a White move): false when Black is in check; else after Black's pass White
+// mates in one / in one or two (the copy cut to three plies).
+bool ThreatensMateInOne(TChessboard& position);
+bool ThreatensMateInTwo(TChessboard& position);
+// Some Black piece, the king included, has a legal move; with White to move after White's pass.
+bool CanBlackMove(TChessboard& position);
+// The first White queen, then rook, that Black can take without loss (undefended, or by a cheaper piece); 255.
+uint8_t FindHangingWhiteHeavyPiece(const TChessboard& position);
+// A Black pawn on the 2nd rank promotes, pin-free and onto a square White does not attack, to a queen or knight
+// that attacks the square, which Black does not attack yet.
+bool CanBlackPromoteAttackingSquare(TChessboard& position, uint8_t square);
+// White to move: White's forcing moves, in generation order (evasions in check, else piece by piece a1..h8),
+// made one by one in the next slot: checks; quiet moves after which Black has exactly one legal move (not the
+// Count form); captures that set up a battery on the Black king (Add form only); moves that threaten mate in one
+// (a piece Black can take at once, a lesser capture while White could have taken a Black queen, and in the List
+// form every non-capture) or in two; and moves that leave a boxed Black king nothing but a losing move.
+// ListWhiteThreatMovesVerify and CountWhiteThreatMoves write from index 0; AddWhiteThreatMoves3Verify appends
+// behind the count moves given and skips a move already among them. The array holds every White move.
+uint8_t ListWhiteThreatMovesVerify(TChessboard& position, TMove* moves);
+uint8_t AddWhiteThreatMoves3Verify(TChessboard& position, uint8_t count, TMove* moves);
+uint8_t CountWhiteThreatMoves(TChessboard& position, TMove* moves);
+// Black to move: exactly one reply avoids White's mate (in one, or by checks deeper) / answers the check (a
+// capture of the checker, a king move or a reply without a mate in one; false at once with two or more king
+// flights). The qualifying reply is written out (the second one when there are two); a reply after which White
+// can no longer mate makes the answer false.
+bool FindOnlyBlackReplyToThreat(TChessboard& position, TMove* out);
+bool FindOnlyBlackReplyToCheck(TChessboard& position, TMove* out);
