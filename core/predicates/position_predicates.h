@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
@@ -630,6 +631,9 @@ int8_t CountBlackDangerousChecks(TChessboard& position);
 // mates in one / in one or two (the copy cut to three plies).
 bool ThreatensMateInOne(TChessboard& position);
 bool ThreatensMateInTwo(TChessboard& position);
+// Black to move: Black can take the White piece on t at once (the king next to it unopposed, another piece
+// legally, or, withEnPassant, en passant when it is a pawn that has just double-stepped there).
+bool CanBlackTakeMovedWhitePiece(const TChessboard& after, uint8_t t, bool withEnPassant);
 // Some Black piece, the king included, has a legal move; with White to move after White's pass.
 bool CanBlackMove(TChessboard& position);
 // The first White queen, then rook, that Black can take without loss (undefended, or by a cheaper piece); 255.
@@ -653,3 +657,26 @@ uint8_t CountWhiteThreatMoves(TChessboard& position, TMove* moves);
 // can no longer mate makes the answer false.
 bool FindOnlyBlackReplyToThreat(TChessboard& position, TMove* out);
 bool FindOnlyBlackReplyToCheck(TChessboard& position, TMove* out);
+
+// ---- Short reply searches and figure mobility (short_reply_searches.cpp) ------------------------------------
+// Black to move: every reply lets White mate within three plies (a reply after which White cannot mate: false);
+// without a reply, true in check and false in stalemate.
+bool DoesEveryBlackReplyAllowShortMate(TChessboard& position);
+// Black to move: a legal reply that gives no check and leaves White no mate in one, or after which White cannot
+// mate; stalemate counts as avoiding the mate, a mated Black does not.
+bool HasBlackReplyAvoidingMateInOne(TChessboard& position);
+// White to move: for each White move after which Black has exactly one defence (a reply without White's mate in
+// one, or with mateInOneOnly false within three plies), and that defence is a reply White can still mate after,
+// the position after it is appended to out, unless en passant is possible there or the castling rights of its
+// line differ from those its board suggests.
+void CollectOnlyDefencePositions(TChessboard& position, std::vector<TChessboard>& out, bool mateInOneOnly);
+// White to move: a threat move (CountWhiteThreatMoves) whose piece Black cannot take, or whose check Black cannot
+// answer by taking the checker (in double check: unless the king takes the piece unprotected).
+bool HasWhiteUncapturableThreat(TChessboard& position);
+// The listed figure (entry listIndex of the position's moved-figure list) can move toward the last move's
+// from square, then toward the figure square homeIndex, along its lines (a knight: by one jump) beyond the
+// neighbourhood of its own listed square, or sidestep next to it.
+bool CanUnblockFigureMoveToward(const TChessboard& position, int listIndex, int homeIndex);
+// The Black bishop, rook or queen (code) moving along (fileStep, rankStep) can leave its line next to x (a queen:
+// onto a square next to x farther than one step from w, or past a Black piece there).
+bool CanFigureSidestepNear(const TChessboard& position, uint8_t w, uint8_t x, uint8_t code, int fileStep, int rankStep);

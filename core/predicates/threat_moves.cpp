@@ -54,26 +54,6 @@ bool CouldWhiteTakeQueen(const TChessboard& before, uint8_t queen)
     return before.FindLegalWhiteAttacker(f, r, &entry);
 }
 
-// The piece that has just moved to t can be taken at once in `after` (Black to move); withEnPassant adds the
-// capture of a pawn that has just double-stepped there.
-bool CanMovedPieceBeTaken(const TChessboard& after, uint8_t t, bool withEnPassant)
-{
-    const int f = FileOf(t), r = RankOf(t);
-    if (DoesBlackDefendSquare(after, f, r))
-        return true;
-    if (!withEnPassant || after.m_board[t] != WP || r != 3 || RankOf(after.m_lastMove.from) != 1)
-        return false;
-    for (int df : {-1, 1}) {
-        const int ef = f + df;
-        if (ef < 0 || ef > 7 || after.m_board[Square(ef, 3)] != BP)
-            continue;
-        const TMove capture = MakeMove(Square(ef, 3), Square(f, 2));
-        if (IsBlackMovePinFree(after, capture.from, capture.to) && !after.DoesBlackMoveExposeKing(capture))
-            return true;
-    }
-    return false;
-}
-
 enum class TThreatForm { ListVerify, AddVerify, Count };
 
 // One candidate played: `before` is the position before the move, `after` the made copy (Black to move).
@@ -106,8 +86,9 @@ bool IsThreatMove(TChessboard& before, TChessboard& after, const TMove& move)
                 }
         }
         if (!decided)
-            threat = CanMovedPieceBeTaken(after, move.to, Form != TThreatForm::ListVerify) ? ThreatensMateInOne(after)
-                                                                                            : ThreatensMateInTwo(after);
+            threat = CanBlackTakeMovedWhitePiece(after, move.to, Form != TThreatForm::ListVerify)
+                         ? ThreatensMateInOne(after)
+                         : ThreatensMateInTwo(after);
     }
     if (threat)
         return true;
@@ -171,6 +152,25 @@ bool FindOnlyBlackReply(TChessboard& position, TMove* out, Qualifies&& qualifies
 }
 
 } // namespace
+
+bool CanBlackTakeMovedWhitePiece(const TChessboard& after, uint8_t t, bool withEnPassant)
+{
+    const int f = FileOf(t), r = RankOf(t);
+    if (DoesBlackDefendSquare(after, f, r))
+        return true;
+    if (!withEnPassant || after.m_board[t] != WP || r != 3 || after.m_lastMove.to != t
+        || after.m_lastMove.from != t - 16)
+        return false;
+    for (int df : {-1, 1}) {
+        const int ef = f + df;
+        if (ef < 0 || ef > 7 || after.m_board[Square(ef, 3)] != BP)
+            continue;
+        const TMove capture = MakeMove(Square(ef, 3), Square(f, 2));
+        if (IsBlackMovePinFree(after, capture.from, capture.to) && !after.DoesBlackMoveExposeKing(capture))
+            return true;
+    }
+    return false;
+}
 
 bool ThreatensMateInOne(TChessboard& position)
 {

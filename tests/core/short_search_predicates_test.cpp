@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace {
 
 TMove M(const char* from, const char* to, uint8_t kind = 0) { return MakeMove(Sq(from), Sq(to), kind); }
 
+// Every pseudo-legal move of the side to move, in a fixed array (no allocation in the brute-force loops).
+struct TMoveArray {
+    TMove m_moves[TChessboard::MAX_GENERATED_MOVES];
+    int m_nCount = 0;
+    const TMove* begin() const { return m_moves; }
+    const TMove* end() const { return m_moves + m_nCount; }
+};
+
+TMoveArray Moves(const TChessboard& p)
+{
+    TMoveArray a;
+    a.m_nCount = p.GenerateAllMoves(a.m_moves);
+    return a;
+}
+
 // ---- Brute-force mate tests through the replay move maker, standing in for the searches' tests ---------------
 
 bool MakeForOracle(const TChessboard& parent, TMove move, TChessboard& child)
@@ -31,7 +47,7 @@ bool MakeForOracle(const TChessboard& parent, TMove move, TChessboard& child)
 bool HasLegalMoveByMaking(const TChessboard& p)
 {
     TChessboard child;
-    for (const TMove& m : AllMoves(p))
+    for (const TMove& m : Moves(p))
         if (MakeForOracle(p, m, child))
             return true;
     return false;
@@ -47,7 +63,7 @@ bool OracleMateInOne(TChessboard& p)
     if (p.m_wPliesLeft < 1)
         return false;
     TChessboard child;
-    for (const TMove& m : AllMoves(p))
+    for (const TMove& m : Moves(p))
         if (MakeForOracle(p, m, child) && IsMatedByMaking(child))
             return true;
     return false;
@@ -61,11 +77,11 @@ bool OracleMateInTwo(TChessboard& p)
     if (p.m_wPliesLeft < 3)
         return false;
     TChessboard child, grandchild;
-    for (const TMove& m : AllMoves(p)) {
+    for (const TMove& m : Moves(p)) {
         if (!MakeForOracle(p, m, child))
             continue;
         bool anyReply = false, allMated = true;
-        for (const TMove& r : AllMoves(child)) {
+        for (const TMove& r : Moves(child)) {
             if (!MakeForOracle(child, r, grandchild))
                 continue;
             anyReply = true;
@@ -117,12 +133,12 @@ bool Contains(const std::vector<std::string>& names, const char* name)
 
 // ---- White's threat moves ---------------------------------------------------------------------------------------
 
-// Black can take the piece that has just moved to t (en passant of a pawn that has just double-stepped too).
-bool CanBlackTakeMovedPiece(const TChessboard& after, uint8_t t)
+// Black takes the piece on the square by a legal move (en passant of a pawn that has just double-stepped there too).
+bool CanBlackTakeMovedPieceByMaking(const TChessboard& after, uint8_t t)
 {
     TChessboard child;
-    const bool doubleStep = after.m_board[t] == WP && RankOf(t) == 3 && after.m_lastMove.from == t - 16;
-    for (const TMove& r : AllMoves(after))
+    const bool doubleStep = after.m_board[t] == WP && after.m_lastMove.to == t && after.m_lastMove.from == t - 16;
+    for (const TMove& r : Moves(after))
         if ((r.to == t || (doubleStep && r.to == t - 8 && after.m_board[r.from] == BP)) && MakeForOracle(after, r, child))
             return true;
     return false;
@@ -171,7 +187,7 @@ TEST(ThreatMoves, AgreeWithBruteForceOnRandomPositions)
             EXPECT_TRUE(Contains(added, name.c_str())) << name << " " << fen;
 
         TChessboard child;
-        for (const TMove& m : AllMoves(*root)) {
+        for (const TMove& m : Moves(*root)) {
             const std::string name = MoveName(m);
             // The search's move maker also refuses moves after which White cannot mate (two knights alone).
             TChessboard searchChild = *root;
@@ -197,7 +213,7 @@ TEST(ThreatMoves, AgreeWithBruteForceOnRandomPositions)
                 EXPECT_TRUE(Contains(listed, name.c_str())) << name << " " << fen;
                 EXPECT_TRUE(Contains(counted, name.c_str())) << name << " " << fen;
             }
-            if (!capture && two && !CanBlackTakeMovedPiece(child, m.to)) {
+            if (!capture && two && !CanBlackTakeMovedPieceByMaking(child, m.to)) {
                 EXPECT_TRUE(Contains(counted, name.c_str())) << name << " " << fen;
             }
             const int replies = CountLegalByMaking(child);
@@ -281,7 +297,7 @@ TEST(OnlyBlackReply, ToThreatAgreesWithBruteForce)
         int qualifying = 0;
         bool refuted = false;
         TMove last{};
-        for (const TMove& m : AllMoves(*root)) {
+        for (const TMove& m : Moves(*root)) {
             TChessboard child = *root;
             child.m_pParent = &*root;
             TMove made = m;
@@ -331,6 +347,314 @@ TEST(OnlyBlackReply, ToCheck)
         EXPECT_EQ(c.only, FindOnlyBlackReplyToCheck(*root, &out)) << c.what;
         EXPECT_EQ(std::string(c.out).empty() ? "a1a1" : c.out, MoveName(out)) << c.what;
         EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+// ---- Short reply searches --------------------------------------------------------------------------------------
+
+// Random positions with few pieces and the given side to move, each with a search context of its own.
+template <typename Visit>
+void ForSmallRandomPositions(unsigned seed, bool whiteToMove, int maxPieces, Visit&& visit)
+{
+    for (TChessboard& random : RandomPositions(3000, seed)) {
+        int pieces = 0;
+        for (uint8_t code : random.m_board)
+            pieces += code != EMPTY ? 1 : 0;
+        if (random.IsWhiteToMove() != whiteToMove || pieces > maxPieces)
+            continue;
+        TTestRoot root(random);
+        const TChessboard before = *root;
+        visit(*root);
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+// A Black reply made by the search's move maker on a copy linked to p: 0 refused, 1 made, 255 White cannot mate.
+uint8_t MakeBlackForTest(TChessboard& p, const TMove& m, TChessboard& child)
+{
+    child = p;
+    child.m_pParent = &p;
+    TMove made = m;
+    const uint8_t result = child.MakeBlackMove(&made, false);
+    return result == 0 ? 0 : (result & 0x80) != 0 ? 255 : 1;
+}
+
+bool OracleMateWithinThreePlies(const TChessboard& after)
+{
+    TChessboard cut = after;
+    if (cut.m_wPliesLeft > 3)
+        cut.m_wPliesLeft = 3;
+    return OracleMateInTwo(cut);
+}
+
+TEST(ShortReplySearches, EveryReplyAllowsShortMateAgreesWithBruteForce)
+{
+    TOracleHooks hooks;
+    int trueAnswers = 0, positions = 0;
+    ForSmallRandomPositions(4242, false, 6, [&](TChessboard& p) {
+        bool expected = true, anyReply = false;
+        TChessboard child;
+        for (const TMove& m : Moves(p)) {
+            const uint8_t made = MakeBlackForTest(p, m, child);
+            if (made == 0)
+                continue;
+            anyReply = true;
+            if (made == 255 || !OracleMateWithinThreePlies(child)) {
+                expected = false;
+                break;
+            }
+        }
+        if (!anyReply)
+            expected = p.m_chBlackKingChecker >= 0;
+        EXPECT_EQ(expected, DoesEveryBlackReplyAllowShortMate(p)) << p.GetFEN(true);
+        trueAnswers += expected ? 1 : 0;
+        ++positions;
+    });
+    EXPECT_GT(positions, 100);
+    EXPECT_GT(trueAnswers, 0);
+    // Stalemate: false; checkmate: true.
+    TTestRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"), mate("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+    EXPECT_FALSE(DoesEveryBlackReplyAllowShortMate(*stalemate));
+    EXPECT_TRUE(DoesEveryBlackReplyAllowShortMate(*mate));
+}
+
+TEST(ShortReplySearches, ReplyAvoidingMateInOneAgreesWithBruteForce)
+{
+    TOracleHooks hooks;
+    ForSmallRandomPositions(515, false, 7, [&](TChessboard& p) {
+        bool expected = false, anyReply = false;
+        TChessboard child;
+        for (const TMove& m : Moves(p)) {
+            const uint8_t made = MakeBlackForTest(p, m, child);
+            if (made == 0)
+                continue;
+            anyReply = true;
+            if (made == 255 || (child.m_chWhiteKingChecker < 0 && !OracleMateInOne(child)))
+                expected = true;
+        }
+        if (!anyReply)
+            expected = p.m_chBlackKingChecker < 0;
+        EXPECT_EQ(expected, HasBlackReplyAvoidingMateInOne(p)) << p.GetFEN(true);
+    });
+    // The only reply that avoids the mate gives check: it does not count.
+    TTestRoot checking("7k/5K2/6Q1/8/8/8/6P1/1r6 b - - 0 1");
+    bool checkingEscape = false, otherEscape = false;
+    TChessboard child;
+    for (const TMove& m : Moves(*checking)) {
+        const uint8_t made = MakeBlackForTest(*checking, m, child);
+        if (made != 0 && (made == 255 || !OracleMateInOne(child)))
+            (child.m_chWhiteKingChecker >= 0 ? checkingEscape : otherEscape) = true;
+    }
+    ASSERT_TRUE(checkingEscape && !otherEscape);
+    EXPECT_FALSE(HasBlackReplyAvoidingMateInOne(*checking));
+}
+
+// The positions after Black's only defence, against brute force: exactly one reply without a mate within three
+// plies, not a reply that leaves White unable to mate, and no en-passant capture possible afterwards.
+TEST(ShortReplySearches, OnlyDefencePositionsAgreeWithBruteForce)
+{
+    TOracleHooks hooks;
+    int appended = 0;
+    ForSmallRandomPositions(77, true, 6, [&](TChessboard& p) {
+        std::vector<std::string> expected;
+        TChessboard child, reply, after;
+        for (const TMove& m : Moves(p)) {
+            TChessboard searchChild = p;
+            searchChild.m_pParent = &p;
+            TMove made = m;
+            if (!MakeForOracle(p, m, child) || searchChild.MakeWhiteMove(&made) == 0)
+                continue;
+            int defences = 0;
+            bool refuting = false;
+            TChessboard defended;
+            for (const TMove& r : Moves(searchChild)) {
+                const uint8_t result = MakeBlackForTest(searchChild, r, reply);
+                if (result == 0)
+                    continue;
+                if (result == 255 || !OracleMateWithinThreePlies(reply)) {
+                    ++defences;
+                    refuting = result == 255;
+                    defended = reply;
+                }
+            }
+            if (defences != 1 || refuting)
+                continue;
+            bool enPassant = false;
+            for (const TMove& w : Moves(defended))
+                enPassant = enPassant
+                            || (defended.m_board[w.from] == WP && FileOf(w.from) != FileOf(w.to)
+                                && defended.m_board[w.to] == EMPTY && MakeForOracle(defended, w, after));
+            if (!enPassant)
+                expected.push_back(defended.GetFEN(true));
+        }
+        std::vector<TChessboard> out;
+        CollectOnlyDefencePositions(p, out, false);
+        std::vector<std::string> found;
+        for (const TChessboard& d : out)
+            found.push_back(d.GetFEN(true));
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(expected, found) << p.GetFEN(true);
+        appended += static_cast<int>(found.size());
+    });
+    EXPECT_GT(appended, 0);
+}
+
+// A line of moves made by the search's move makers from a root with a search context.
+class TLine {
+public:
+    TLine(const char* fen, const std::vector<const char*>& moves) : m_root(fen)
+    {
+        m_positions.reserve(moves.size());
+        TChessboard* parent = &*m_root;
+        for (const char* text : moves) {
+            TChessboard child = *parent;
+            child.m_pParent = parent;
+            const std::string t(text);
+            TMove m = MakeMove(Square(t[0] - 'a', t[1] - '1'), Square(t[2] - 'a', t[3] - '1'));
+            const uint8_t made = parent->IsWhiteToMove() ? child.MakeWhiteMove(&m) : child.MakeBlackMove(&m, false);
+            if (made == 0)
+                throw std::invalid_argument(std::string("refused: ") + text);
+            m_positions.push_back(child);
+            parent = &m_positions.back();
+        }
+    }
+    TChessboard& Last() { return m_positions.empty() ? *m_root : m_positions.back(); }
+
+private:
+    TTestRoot m_root;
+    std::vector<TChessboard> m_positions;
+};
+
+std::vector<std::string> OnlyDefenceBoards(TChessboard& p)
+{
+    std::vector<TChessboard> out;
+    CollectOnlyDefencePositions(p, out, true);
+    std::vector<std::string> boards;
+    for (const TChessboard& d : out)
+        boards.push_back(d.GetFEN(true));
+    return boards;
+}
+
+// After Qf6 the Black king's only move is Kh7. The position after it keeps the White king on e1 and the rook on
+// a1: appended when the line's castling state is what the board says, skipped when the king or the rook has gone
+// away and come back (the board would grant a right the line has lost).
+TEST(ShortReplySearches, OnlyDefencePositionsFollowTheCastlingState)
+{
+    TOracleHooks hooks;
+    const char* fen = "6k1/8/8/4Q3/8/8/8/R3K3 w - - 0 1";
+    const std::string after = "8/7k/5Q2/8/8/8/8/R3K3";
+    struct TCase {
+        const char* what;
+        std::vector<const char*> line;
+        bool appended;
+    } const cases[] = {
+        {"no detour", {}, true},
+        {"the king went away and came back", {"e1d1", "g8f8", "d1e1", "f8g8"}, false},
+        {"the rook went away and came back", {"a1a2", "g8f8", "a2a1", "f8g8"}, false},
+        {"a queen's detour changes nothing", {"e5d5", "g8f8", "d5e5", "f8g8"}, true},
+    };
+    for (const TCase& c : cases) {
+        TLine line(fen, c.line);
+        const TChessboard before = line.Last();
+        EXPECT_EQ(c.appended, Contains(OnlyDefenceBoards(line.Last()), after.c_str())) << c.what;
+        EXPECT_UNCHANGED(line.Last(), before);
+    }
+    // The single defence is a reply after which White cannot mate (the rook takes the last White piece): nothing.
+    TTestRoot refuting("7k/8/8/8/8/8/r7/1R4K1 w - - 0 1");
+    for (const std::string& board : OnlyDefenceBoards(*refuting))
+        EXPECT_EQ(std::string::npos, board.find("r5K1")) << board;
+}
+
+// A threat whose piece (the checker, when the move checks) Black cannot take by any legal move, en passant included.
+TEST(ShortReplySearches, UncapturableThreatAgreesWithBruteForce)
+{
+    TOracleHooks hooks;
+    int trueAnswers = 0, falseWithThreats = 0;
+    ForSmallRandomPositions(31, true, 7, [&](TChessboard& p) {
+        TMove threats[TChessboard::MAX_GENERATED_MOVES];
+        const int n = CountWhiteThreatMoves(p, threats);
+        bool expected = false;
+        for (int i = 0; i < n && !expected; ++i) {
+            TChessboard child = p;
+            child.m_pParent = &p;
+            TMove made = threats[i];
+            if (child.MakeWhiteMove(&made) == 0)
+                continue;
+            const int8_t c = child.m_chBlackKingChecker;
+            const uint8_t target = c >= 0 && c < 64 ? static_cast<uint8_t>(c) : threats[i].to;
+            expected = !CanBlackTakeMovedPieceByMaking(child, target);
+        }
+        EXPECT_EQ(expected, HasWhiteUncapturableThreat(p)) << p.GetFEN(true);
+        trueAnswers += expected ? 1 : 0;
+        falseWithThreats += !expected && n > 0 ? 1 : 0;
+    });
+    EXPECT_GT(trueAnswers, 10);
+    EXPECT_GT(falseWithThreats, 0);
+}
+
+// ---- Figure mobility under SH_DONTLETFIGUREUNBLOCK ---------------------------------------------------------------
+
+TEST(FigureMobility, SidestepNextToASquare)
+{
+    struct TCase {
+        const char* what;
+        const char* placement;
+        uint8_t code;
+        const char* w;
+        const char* x;
+        int fileStep, rankStep;
+        bool expected;
+    } const cases[] = {
+        {"bishop: the first side square is free", "8/8/8/3b4/8/8/8/k6K", BB, "a1", "d5", 1, 1, true},
+        {"bishop: both side squares hold Black pieces", "8/8/2p5/3b4/4p3/8/8/k6K", BB, "a1", "d5", 1, 1, false},
+        {"bishop: a White piece is no obstacle", "8/8/2P5/3b4/4p3/8/8/k6K", BB, "a1", "d5", 1, 1, true},
+        {"rook on a file: the squares beside x", "8/8/8/2prp3/8/8/8/k6K", BR, "a1", "d5", 0, 1, false},
+        {"rook on a file: the right square free", "8/8/8/2pr4/8/8/8/k6K", BR, "a1", "d5", 0, 1, true},
+        {"rook on a rank: the squares below and above", "8/8/3p4/3r4/3p4/8/8/k6K", BR, "a1", "d5", 1, 0, false},
+        {"rook on the edge: only the board's squares", "8/8/8/8/8/8/p7/r6K", BR, "h8", "a1", 0, 1, true},
+        {"queen: an empty neighbour away from w", "8/8/8/3q4/8/8/8/k6K", BQ, "d6", "d5", 1, 0, true},
+        {"queen: hemmed by Black pieces with Black behind", "8/1ppppp2/2ppp3/1ppqpp2/2ppp3/1p1p1p2/8/k6K", BQ, "d5",
+         "d5", 1, 0, false},
+        {"queen: past a Black neighbour onto a free square", "8/8/2ppp3/1ppqpp2/2ppp3/1p1p1p2/8/k6K", BQ, "d5", "d5", 1,
+         0, true},
+        {"a knight never sidesteps", "8/8/8/3n4/8/8/8/k6K", BN, "a1", "d5", 1, 0, false},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = MakePositionFromPlacement(c.placement, 'b');
+        EXPECT_EQ(c.expected, CanFigureSidestepNear(p, Sq(c.w), Sq(c.x), c.code, c.fileStep, c.rankStep)) << c.what;
+    }
+}
+
+TEST(FigureMobility, MoveTowardTheLastMoveOrTheHomeSquare)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* figure;    // its square now, entry 0 of both lists
+        const char* lastFrom;  // the last move's from square
+        bool followedList;     // the figures are followed through the positions' lists
+        bool expected;
+    } const cases[] = {
+        {"knight one jump from the last move's square", "k7/8/8/8/8/8/8/1n5K b - - 0 1", "b1", "c3", false, true},
+        {"knight free on the king's file", "1k6/8/8/8/1n6/8/8/R6K b - - 0 1", "b4", "d3", false, true},
+        {"knight pinned to its king", "1k6/8/8/8/1n6/8/8/1R5K b - - 0 1", "b4", "d3", false, false},
+        {"rook: the first square on the way, list not followed", "r6k/8/8/8/8/8/8/7K b - - 0 1", "a8", "a5", false,
+         true},
+        {"rook: a square two steps from its listed square", "r6k/8/8/8/8/8/8/7K b - - 0 1", "a8", "a5", true, true},
+        {"rook blocked next to its square, no sidestep", "r6k/1p6/p7/8/8/8/8/7K b - - 0 1", "a8", "a5", true, false},
+        {"rook blocked next to its square, sidestep to b7", "r6k/8/p7/8/8/8/8/7K b - - 0 1", "a8", "a5", true, true},
+        {"rook and a last move off its lines", "r6k/8/8/8/8/8/8/7K b - - 0 1", "a8", "c5", false, false},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_byTrackedPieceCount = 1;
+        state.m_byTrackedPieceRootSquares[0] = Sq(c.figure);
+        state.bUnblockFigureFromRoot = c.followedList ? 0 : 1;
+        root->m_byMovedBlackPieces[0] = Sq(c.figure);
+        root->m_lastMove = MakeMove(Sq(c.lastFrom), Sq(c.lastFrom));
+        EXPECT_EQ(c.expected, CanUnblockFigureMoveToward(*root, 0, 0)) << c.what;
     }
 }
 
