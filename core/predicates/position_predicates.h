@@ -680,3 +680,36 @@ bool CanUnblockFigureMoveToward(const TChessboard& position, int listIndex, int 
 // The Black bishop, rook or queen (code) moving along (fileStep, rankStep) can leave its line next to x (a queen:
 // onto a square next to x farther than one step from w, or past a Black piece there).
 bool CanFigureSidestepNear(const TChessboard& position, uint8_t w, uint8_t x, uint8_t code, int fileStep, int rankStep);
+
+// ---- The key white figure and the unblock figures (key_white_figure.cpp) -------------------------------------
+// The figure found on the key line: its square (255 none) and a tag (0 a figure behind its blocker, 1 the key rook
+// kept after a Black king move).
+struct TKeyFigureFound {
+    uint8_t m_bySquare = 255;
+    uint8_t m_byTag = 0;
+};
+// The problem analysis: a White rook (with a Black bishop or knight shutting its file or rank to the Black king)
+// or bishop (a Black knight or rook on its diagonal) whose line is sound; a first-rank Black bishop held by its
+// pawns is taken only when nothing better is found (the last such pair). Sets SH_KEYWHITEFIGURE and the search
+// context's key figure square, blocker square and rook flag.
+bool ChooseKeyWhiteFigure(TChessboard& position);
+// The line of the figure on `figure` shut by `blocker` holds: no weakly held square next to the Black king off a
+// rank or file line that two White heavy pieces control, and Black cannot occupy the figure's square safely.
+bool IsKeyFigureLineSound(TChessboard& position, uint8_t figure, uint8_t blocker);
+// White queens (uncounted) and rooks that attack the square or reach it in two moves over a safe corner: more
+// than one.
+bool CanTwoWhiteHeavyPiecesControlSquare(const TChessboard& position, int file, int rank);
+// Black takes on the square with the first legal capturer (not the king) without allowing a mate in one; White
+// to move: in check any legal capturer, else the question after White's pass.
+bool CanBlackOccupySquareSafely(TChessboard& position, int file, int rank);
+// The search's key figure: the White rook (bishop) behind the single Black knight or bishop (rook or knight) on
+// the Black king's line toward the context's key square.
+TKeyFigureFound FindKeyWhiteFigure(const TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK, after White's and Black's last moves: Black's last move freed a Black pawn's way
+// down without White gaining a capture.
+bool DidLastMoveUnblockBlackPawn(TChessboard& position);
+// A listed figure (a piece of either colour on the position's moved-figure list) can go to the square pin-free.
+bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square);
+// No chain of pushes into empty squares and captures of White pieces brings the Black pawn on the square to the
+// 1st rank (requirePawn: false when the square holds no Black pawn).
+bool IsBlackPawnStopped(const TChessboard& position, uint8_t square, bool requirePawn);

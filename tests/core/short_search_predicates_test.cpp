@@ -12,6 +12,7 @@
 #include "generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
 
 namespace {
 
@@ -655,6 +656,134 @@ TEST(FigureMobility, MoveTowardTheLastMoveOrTheHomeSquare)
         root->m_byMovedBlackPieces[0] = Sq(c.figure);
         root->m_lastMove = MakeMove(Sq(c.lastFrom), Sq(c.lastFrom));
         EXPECT_EQ(c.expected, CanUnblockFigureMoveToward(*root, 0, 0)) << c.what;
+    }
+}
+
+// ---- The key white figure ----------------------------------------------------------------------------------------
+
+TEST(KeyWhiteFigure, ChoiceFollowsTheLineRules)
+{
+    TOracleHooks hooks;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* figure;  // "" when none is chosen
+        const char* blocker;
+    } const cases[] = {
+        {"a White knight passed over", "4k3/8/4b3/8/8/4N3/8/K3R3 w - - 0 1", "e1", "e6"},
+        {"two White knights end the line", "4k3/8/4b3/8/8/4N3/4N3/K3R3 w - - 0 1", "", ""},
+        {"the White king on the line does not stop it", "4k3/8/4b3/8/8/4K3/8/4R3 w - - 0 1", "e1", "e6"},
+        {"a second Black piece ends the line", "4k3/4p3/4b3/8/8/8/8/K3R3 w - - 0 1", "", ""},
+        {"a rook is no blocker of a rook", "4k3/8/4r3/8/8/8/8/K3R3 w - - 0 1", "", ""},
+        {"a White queen: no figure", "4k3/8/4b3/8/8/8/8/K2QR3 w - - 0 1", "", ""},
+        {"the bishop behind a Black knight", "7k/8/5n2/8/8/8/1B6/K7 w - - 0 1", "b2", "f6"},
+        {"the first-rank bishop held by its pawns as a fallback", "8/8/8/8/8/7K/p1p5/Rb3k2 w - - 0 1", "a1", "b1"},
+        {"a figure Black can take safely", "4k3/8/4b3/8/8/8/8/K3R2r w - - 0 1", "", ""},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen);
+        const bool chosen = ChooseKeyWhiteFigure(*root);
+        EXPECT_EQ(*c.figure != 0, chosen) << c.what;
+        const TSearchState& state = root->m_pSearchContext->m_state;
+        if (*c.figure != 0) {
+            EXPECT_EQ(Sq(c.figure), state.m_byKeyFigureSquare) << c.what;
+            EXPECT_EQ(Sq(c.blocker), state.KeyPinnedPieceSquare) << c.what;
+            EXPECT_EQ(root->m_board[Sq(c.figure)] == WR ? 1 : 0, state.m_bKeyFigureStraightLine) << c.what;
+            EXPECT_NE(0u, root->m_dwSpecialHeuristics & SH_KEYWHITEFIGURE) << c.what;
+        } else {
+            EXPECT_EQ(0u, root->m_dwSpecialHeuristics & SH_KEYWHITEFIGURE) << c.what;
+        }
+    }
+}
+
+TEST(KeyWhiteFigure, LookupWalksFromTheBlackKing)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* key;
+        bool rook;
+        const char* found; // "" for none
+    } const cases[] = {
+        {"the rook behind the bishop", "4k3/8/4b3/8/8/8/8/K3R3 b - - 0 1", "e1", true, "e1"},
+        {"the rook has moved along the file", "4k3/8/4b3/8/8/8/4R3/K7 b - - 0 1", "e1", true, "e2"},
+        {"the blocker moved away", "4k3/8/8/8/8/8/3b4/K3R3 b - - 0 1", "e1", true, ""},
+        {"a second Black piece in front", "4k3/4p3/4b3/8/8/8/8/K3R3 b - - 0 1", "e1", true, ""},
+        {"White pieces before the blocker are passed", "4k3/4N3/4b3/8/8/8/8/K3R3 b - - 0 1", "e1", true, "e1"},
+        {"the bishop behind the knight", "7k/8/5n2/8/8/8/1B6/K7 b - - 0 1", "b2", false, "b2"},
+        {"a bishop flag on a file", "4k3/8/4b3/8/8/8/8/K3R3 b - - 0 1", "e1", false, ""},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_byKeyFigureSquare = Sq(c.key);
+        state.m_bKeyFigureStraightLine = c.rook ? 1 : 0;
+        const TKeyFigureFound found = FindKeyWhiteFigure(*root);
+        EXPECT_EQ(*c.found != 0 ? Sq(c.found) : 255, found.m_bySquare) << c.what;
+        EXPECT_EQ(0, found.m_byTag) << c.what;
+    }
+}
+
+TEST(KeyWhiteFigure, SquareTests)
+{
+    TOracleHooks hooks;
+    // Black occupies the square safely: with White to move the question is asked after White's pass, in check any
+    // capturer counts.
+    struct TOccupy {
+        const char* what;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } const occupy[] = {
+        {"Black to move takes the rook", "4k3/8/8/8/8/8/8/K3R2r b - - 0 1", "e1", true},
+        {"White to move: after White's pass", "4k3/8/8/8/8/8/8/K3R2r w - - 0 1", "e1", true},
+        {"the capture allows a mate in one", "7k/6pp/8/8/8/8/2n5/R3R1K1 b - - 0 1", "e1", false},
+        {"no capturer", "4k3/8/8/8/8/8/8/K3R3 w - - 0 1", "e1", false},
+    };
+    for (const TOccupy& c : occupy) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.expected, CanBlackOccupySquareSafely(*root, FileOf(Sq(c.square)), RankOf(Sq(c.square)))) << c.what;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // Two White heavy pieces: a queen counts as it is, a rook by its line or over a safe corner.
+    struct TControl {
+        const char* what;
+        const char* placement;
+        const char* square;
+        bool expected;
+    } const control[] = {
+        {"queen and rook on the file", "8/8/8/8/8/8/8/Q3R3", "e5", true},
+        {"two rooks, one over a corner", "8/8/8/8/8/8/1R6/4R3", "e5", true},
+        {"a Black piece on the corner is taken there", "8/8/8/1r6/8/8/1R6/4R3", "e5", true},
+        {"the file rook shut by its own pawn", "8/8/8/1r6/8/8/1R2P3/4R3", "e5", false},
+        {"both corners attacked by Black", "8/8/8/8/8/2n5/1R6/4R3", "e5", false},
+        {"one rook alone", "8/8/8/8/8/8/8/4R3", "e5", false},
+    };
+    for (const TControl& c : control) {
+        const TChessboard p = MakePositionFromPlacement(std::string(c.placement), 'w');
+        EXPECT_EQ(c.expected, CanTwoWhiteHeavyPiecesControlSquare(p, FileOf(Sq(c.square)), RankOf(Sq(c.square))))
+            << c.what;
+    }
+    // Black pawns that no chain of pushes and captures brings down.
+    struct TPawn {
+        const char* what;
+        const char* placement;
+        const char* square;
+        bool expected;
+    } const pawns[] = {
+        {"a free 2nd-rank pawn", "8/8/8/8/8/8/1p6/8", "b2", false},
+        {"blocked by a White pawn", "8/8/8/8/8/8/1p6/1P6", "b2", true},
+        {"blocked, but a White piece to take", "8/8/8/8/8/8/1p6/NP6", "b2", false},
+        {"blocked, the piece to take shielded by a White piece beside", "8/8/8/8/8/8/Pp6/NP6", "b2", true},
+        {"a higher pawn with a free way", "8/3p4/8/8/8/8/8/8", "d7", false},
+        {"a higher pawn blocked further down", "8/3p4/8/8/3P4/8/8/8", "d7", true},
+        {"the square holds no pawn", "8/8/8/8/8/8/8/8", "d7", false},
+    };
+    for (const TPawn& c : pawns) {
+        TPieceList pieces;
+        TChessboard p = MakePositionFromPlacement(std::string(c.placement), 'w');
+        EXPECT_EQ(c.expected, IsBlackPawnStopped(p, Sq(c.square), true)) << c.what;
     }
 }
 
