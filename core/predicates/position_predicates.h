@@ -713,3 +713,31 @@ bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square);
 // No chain of pushes into empty squares and captures of White pieces brings the Black pawn on the square to the
 // 1st rank (requirePawn: false when the square holds no Black pawn).
 bool IsBlackPawnStopped(const TChessboard& position, uint8_t square, bool requirePawn);
+
+// ---- White piece mobility and pawn blockades (white_piece_mobility.cpp) -------------------------------------
+// The squares a White piece would step to first (a knight: its jumps) all hold White pieces other than the king,
+// pawns only when they can neither push nor take (a free diagonal neighbour near the corner next to the Black king
+// that White still covers is tolerated) / the same with the White king counted as a wall.
+bool IsWhitePieceEntombed(const TChessboard& position, uint8_t square);
+bool IsWhitePieceBoxedInByOwnPieces(const TChessboard& position, uint8_t square);
+// Entombed, or a White knight whose every jump is closed: onto a blocked pawn without a capture, a boxed-in White
+// piece, a king without a flight, or a square Black holds where the knight would stand unsupported.
+bool IsWhitePieceImmobile(const TChessboard& position, uint8_t square);
+uint8_t CountImmobileWhiteOfficers(const TChessboard& position);
+// The White piece on the square can move: not held behind a Black pawn that a listed figure or a boxed-in Black
+// officer guards, and (the king) a flight square or (another piece) a safe move.
+bool CanWhitePieceMove(TChessboard& position, int file, int rank);
+// Every White piece but the queen (and, without a queen, the pawns) stands right below a Black pawn that a Black
+// piece other than the king guards (a pawn guard only when it is covered itself).
+bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position);
+// An entombed White officer (direct attackers only) attacks the square.
+bool IsSquareAttackedByEntombedWhitePiece(const TChessboard& position, int file, int rank);
+// A White pawn diagonally below the square (left first) not in the list; 255.
+uint8_t FindWhitePawnAttackerNotInList(const TChessboard& position, int file, int rank, const TSquareList& list);
+// A White pawn takes on the square, en passant included, under the pin rule (in check only on the checker).
+bool CanWhitePawnCaptureOnInclEnPassant(const TChessboard& position, uint8_t square);
+// A Black pawn (or else bishop) covers the square and no White pawn, bishop or knight can go there.
+bool IsBlackHeldSquareSafeFromWhiteMinorPieces(const TChessboard& position, int file, int rank);
+// The Black piece on `from` may go to `to` and stands safe there: no White attacker other than the king, or a Black
+// defender other than itself.
+bool IsBlackPieceSafeOnSquare(const TChessboard& position, uint8_t from, uint8_t to);

@@ -787,4 +787,79 @@ TEST(KeyWhiteFigure, SquareTests)
     }
 }
 
+// ---- White piece mobility and pawn blockades ---------------------------------------------------------------------
+
+TEST(WhitePieceMobility, ImmobileKnights)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool immobile;
+    } const cases[] = {
+        {"every jump onto a blocked pawn", "7k/8/8/8/1p6/1Pp5/2P5/N6K w - - 0 1", true},
+        {"one pawn able to advance", "7k/8/8/8/1p6/1P6/2P5/N6K w - - 0 1", false},
+        {"a jump onto a square Black does not attack", "7k/8/8/8/1p6/1P6/8/N6K w - - 0 1", false},
+        {"a jump onto a square a Black pawn holds", "7k/8/8/8/1p6/1P1p4/8/N6K w - - 0 1", true},
+        {"a jump a Black knight holds, unsupported", "7k/8/8/8/1p6/1P2n3/8/N6K w - - 0 1", true},
+        {"the same jump supported by a rook", "2R4k/8/8/8/1p6/1P2n3/8/N6K w - - 0 1", false},
+        {"a jump onto a Black officer", "7k/8/8/8/1p6/1P6/2b5/N6K w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.immobile, IsWhitePieceImmobile(p, Sq("a1"))) << c.what;
+        EXPECT_EQ(c.immobile ? 1 : 0, CountImmobileWhiteOfficers(p)) << c.what;
+    }
+}
+
+TEST(WhitePieceMobility, BlockadesAndSquareTests)
+{
+    struct TBlockade {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } const blockades[] = {
+        {"the king below a pawn a knight guards", "5k2/5n2/8/4p3/4K3/8/8/3Q4 w - - 0 1", true},
+        {"the king not right below a pawn", "5k2/5n2/8/4p3/8/4K3/8/3Q4 w - - 0 1", false},
+        {"a pawn guard that is itself covered", "4nk2/8/3p4/4p3/4K3/8/8/3Q4 w - - 0 1", true},
+        {"a pawn guard left uncovered", "5k2/8/3p4/4p3/4K3/8/8/3Q4 w - - 0 1", false},
+        {"with a queen the pawns must be held too", "5k2/5n2/8/4p3/4K3/8/P7/3Q4 w - - 0 1", false},
+        {"without a queen the pawns do not count", "5k2/5n2/8/4p3/4K3/8/P7/8 w - - 0 1", true},
+    };
+    for (const TBlockade& c : blockades)
+        EXPECT_EQ(c.expected, AreWhitePiecesBlockadedByGuardedPawns(PositionFromFen(c.fen))) << c.what;
+
+    // White in check: only the checker's square counts.
+    const TChessboard check = PositionFromFen("7k/8/8/8/8/1n1n4/2P5/4K3 w - - 0 1");
+    EXPECT_TRUE(CanWhitePawnCaptureOnInclEnPassant(check, Sq("d3")));
+    EXPECT_FALSE(CanWhitePawnCaptureOnInclEnPassant(check, Sq("b3")));
+    // En passant after the double step, not when the pawn stood there already.
+    TLine doubleStep("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", {"d7d5"});
+    EXPECT_TRUE(CanWhitePawnCaptureOnInclEnPassant(doubleStep.Last(), Sq("d5")));
+    EXPECT_FALSE(CanWhitePawnCaptureOnInclEnPassant(PositionFromFen("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1"), Sq("d5")));
+
+    struct TSafe {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    } const safe[] = {
+        {"a square no White piece attacks", "4k3/8/8/8/8/2n5/8/R3K3 b - - 0 1", "c3", "d5", true},
+        {"attacked and undefended", "4k3/8/8/8/8/2n5/8/R3K3 b - - 0 1", "c3", "a4", false},
+        {"attacked and defended", "4k3/8/8/8/8/1pn5/8/R3K3 b - - 0 1", "c3", "a2", true},
+        {"a pinned piece", "4k3/8/8/8/8/4n3/8/K3R3 b - - 0 1", "e3", "c4", false},
+    };
+    for (const TSafe& c : safe)
+        EXPECT_EQ(c.expected, IsBlackPieceSafeOnSquare(PositionFromFen(c.fen), Sq(c.from), Sq(c.to))) << c.what;
+
+    TSquareList listed;
+    listed.Clear();
+    const TChessboard pawns = PositionFromFen("4k3/8/8/8/3p4/2P1P3/8/4K3 w - - 0 1");
+    EXPECT_EQ(Sq("c3"), FindWhitePawnAttackerNotInList(pawns, 3, 3, listed));
+    listed.AddUnique(Sq("c3"));
+    EXPECT_EQ(Sq("e3"), FindWhitePawnAttackerNotInList(pawns, 3, 3, listed));
+    listed.AddUnique(Sq("e3"));
+    EXPECT_EQ(255, FindWhitePawnAttackerNotInList(pawns, 3, 3, listed));
+}
+
 } // namespace
