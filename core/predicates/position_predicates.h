@@ -741,3 +741,22 @@ bool IsBlackHeldSquareSafeFromWhiteMinorPieces(const TChessboard& position, int 
 // The Black piece on `from` may go to `to` and stands safe there: no White attacker other than the king, or a Black
 // defender other than itself.
 bool IsBlackPieceSafeOnSquare(const TChessboard& position, uint8_t from, uint8_t to);
+
+// ---- The Black king's neighbourhood (black_king_neighbourhood.cpp) ------------------------------------------
+// Black pieces (pawns included, the king not) within two files and ranks of the Black king.
+uint8_t CountBlackPiecesNearBlackKing(const TChessboard& position);
+// White pawns within three files of the Black king, from three ranks below it (the 2nd rank at least) to one
+// above (the 7th at most).
+uint8_t CountWhitePawnsNearBlackKingWide(const TChessboard& position);
+// The squares two steps from the Black king without a Black piece that White does not attack (king lifted).
+uint8_t CountBlackKingSecondRingFlights(const TChessboard& position);
+// The Black knight, rook, bishop or queen on the square reaches the Black king's neighbourhood at close range.
+bool IsBlackPieceCloseToBlackKing(const TChessboard& position, int file, int rank);
+// The knight jumps from the square onto squares without a Black piece that attack the White king (none when the
+// square's Manhattan distance to the White king is odd or above 6); returns the count written.
+uint8_t ListKnightJumpsToWhiteKingChecks(const TChessboard& position, uint8_t square, TMove* out);
+// A piece on a square flagged in the 64-byte map (not the square itself), worth at least the piece on the square,
+// touches it at close range by its kind (pawns never).
+bool IsNearListedPieceOfNoLessValue(const TChessboard& position, uint8_t square, const uint8_t* listed);
+// The Black knight on the square has no jump onto its king's square or onto a square where it stands safe.
+bool IsBlackKnightWithoutSafeJump(const TChessboard& position, int file, int rank);

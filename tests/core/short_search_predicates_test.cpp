@@ -862,4 +862,63 @@ TEST(WhitePieceMobility, BlockadesAndSquareTests)
     EXPECT_EQ(255, FindWhitePawnAttackerNotInList(pawns, 3, 3, listed));
 }
 
+// ---- The Black king's neighbourhood ------------------------------------------------------------------------------
+
+TEST(BlackKingNeighbourhood, Counts)
+{
+    EXPECT_EQ(0, CountBlackPiecesNearBlackKing(PositionFromFen("8/8/8/4k3/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(3, CountBlackPiecesNearBlackKing(PositionFromFen("8/2p5/8/4k1n1/3b4/8/4p3/K7 w - - 0 1")));
+    // A corner king has five squares of its second ring on the board; White's rook takes three of them.
+    EXPECT_EQ(5, CountBlackKingSecondRingFlights(PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(2, CountBlackKingSecondRingFlights(PositionFromFen("7k/8/8/8/8/8/8/K4R2 w - - 0 1")));
+    // The line through the lifted king counts: a rook on the king's rank covers the square behind it.
+    EXPECT_EQ(14, CountBlackKingSecondRingFlights(PositionFromFen("8/8/8/8/R3k3/8/8/K7 w - - 0 1")));
+    // Pawns from three ranks below the king up to one above, within three files (h3 is four files away).
+    EXPECT_EQ(4, CountWhitePawnsNearBlackKingWide(PositionFromFen("8/8/2P5/3k4/P7/4P2P/6P1/K7 w - - 0 1")));
+}
+
+TEST(BlackKingNeighbourhood, ClosePiecesAndKnightJumps)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* piece;
+        bool close;
+    } const cases[] = {
+        {"queen three files away, the way clear", "8/8/8/q3k3/8/8/8/K7 w - - 0 1", "a5", true},
+        {"queen three files away, a piece on the way", "8/8/8/qp2k3/8/8/8/K7 w - - 0 1", "a5", false},
+        {"a piece on a square next to the king's file", "8/8/8/q2pk3/8/8/8/K7 w - - 0 1", "a5", true},
+        {"rook two ranks above", "4r3/8/4k3/8/8/8/8/K7 w - - 0 1", "e8", true},
+        {"rook far off its lines", "r7/8/8/8/4k3/8/8/K7 w - - 0 1", "a8", false},
+        {"bishop walking diagonally to the king", "b7/8/8/8/4k3/8/8/K7 w - - 0 1", "a8", true},
+        {"bishop blocked on its way", "b7/1p6/8/8/4k3/8/8/K7 w - - 0 1", "a8", false},
+        {"knight at (3, 2)", "8/8/8/8/1n2k3/8/8/K7 w - - 0 1", "b4", true},
+        {"knight at (3, 3)", "8/8/8/8/4k3/8/8/Kn6 w - - 0 1", "b1", false},
+        {"a pawn is never close", "8/8/8/8/3pk3/8/8/K7 w - - 0 1", "d4", false},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.close, IsBlackPieceCloseToBlackKing(p, FileOf(Sq(c.piece)), RankOf(Sq(c.piece)))) << c.what;
+    }
+
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/4K3 w - - 0 1");
+    TMove out[8];
+    EXPECT_EQ(0, ListKnightJumpsToWhiteKingChecks(p, Sq("e4"), out)); // Manhattan distance 3
+    EXPECT_EQ(0, ListKnightJumpsToWhiteKingChecks(p, Sq("a8"), out)); // 11
+    const uint8_t n = ListKnightJumpsToWhiteKingChecks(p, Sq("e5"), out);
+    EXPECT_EQ("e5d3 e5f3", MoveNames(out, n));
+
+    // A knight a jump from its own king always has that jump; a knight whose jumps all stand attacked and
+    // undefended has none.
+    EXPECT_FALSE(IsBlackKnightWithoutSafeJump(PositionFromFen("8/8/8/8/8/2k5/8/n6K w - - 0 1"), 0, 0));
+    EXPECT_TRUE(IsBlackKnightWithoutSafeJump(PositionFromFen("k7/8/8/8/8/3R4/8/n1R4K w - - 0 1"), 0, 0));
+
+    uint8_t listed[64] = {};
+    listed[Sq("c3")] = listed[Sq("b2")] = 1;
+    const TChessboard q = PositionFromFen("k7/8/8/8/8/2r5/1b6/N6K w - - 0 1");
+    EXPECT_TRUE(IsNearListedPieceOfNoLessValue(q, Sq("a1"), listed));  // the bishop next to it diagonally
+    listed[Sq("b2")] = 0;
+    EXPECT_FALSE(IsNearListedPieceOfNoLessValue(q, Sq("a1"), listed)); // the rook is not next to it
+}
+
 } // namespace
