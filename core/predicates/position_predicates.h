@@ -760,3 +760,37 @@ uint8_t ListKnightJumpsToWhiteKingChecks(const TChessboard& position, uint8_t sq
 bool IsNearListedPieceOfNoLessValue(const TChessboard& position, uint8_t square, const uint8_t* listed);
 // The Black knight on the square has no jump onto its king's square or onto a square where it stands safe.
 bool IsBlackKnightWithoutSafeJump(const TChessboard& position, int file, int rank);
+
+// ---- Board tests of the reply ordering (reply_board_tests.cpp) -----------------------------------------------
+// The replies (score in the fourth byte, 127 cut) of the rook that moves first: those landing beside the White
+// king on its rank or file are lowered by 18, 9 or 5 by the king's distance to that edge (0, 1, 2), or, when none
+// is, those next to it on its file or rank by 4; the list is sorted again only when a score changed.
+void PreferRookMovesBesideWhiteKing(const TChessboard& position, TMove* replies, int count);
+// Every reply up to the first cut one leaves the square of the first, which is no cut reply and no pawn move.
+bool AreRepliesFromOneSquare(const TChessboard& position, const TMove* replies, int count);
+// Along the square's rank and file the first piece met is a White bishop or knight that White does not protect.
+bool AttacksUnprotectedWhiteMinorOnLines(const TChessboard& position, uint8_t square);
+// The squares within one step of the target (the target included) that the line piece on pieceSquare reaches.
+uint8_t CountLineSquaresNextTo(const TChessboard& position, uint8_t target, uint8_t pieceSquare);
+// From the square (an even Manhattan distance of at most 6 from the White king, no knight on it) a Black knight a
+// jump away, on a square White does not attack, has a jump that attacks the White king.
+bool CanBlackKnightReachNearWhiteKing(const TChessboard& position, uint8_t square);
+// A White pawn's square judged for the Black king: 12 per rank above the king, 255 on the king's own square.
+uint8_t ScoreSquareForBlackKing(const TChessboard& position, int file, int rank);
+// The file or a neighbouring file below the rank holds the White king or a pawn of either colour.
+bool HasPawnOrWhiteKingInFileZone(const TChessboard& position, int file, int rank);
+// Listed squares of the 2nd rank and a3 whose square below lies within two steps of the Black king.
+uint8_t CountLowSquaresNearBlackKing(const TChessboard& position, const TSquareList& list);
+// A square next to the White king that White does not attack (the king covers them all: false on a legal board).
+bool IsWhiteKingNeighbourUnattackedByWhite(const TChessboard& position);
+// White's only queen or rook can be taken at once (in check from elsewhere only by the king).
+bool CanBlackCaptureLoneHeavyPiece(const TChessboard& position);
+// The first White piece on the square's diagonals (Black pieces passed over); 255.
+uint8_t FindWhitePieceOnDiagonals(const TChessboard& position, uint8_t square);
+// The White queen's square, else the first White rook's; 255.
+uint8_t FindWhiteQueenOrRook(const TChessboard& position);
+// Line mobility from the square: empty squares plus the first enemy piece on each diagonal / rank and file.
+uint8_t CountBlackBishopMoves(const TChessboard& position, uint8_t square);
+uint8_t CountBlackRookMoves(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteBishopMoves(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteRookMoves(const TChessboard& position, uint8_t square);

@@ -921,4 +921,115 @@ TEST(BlackKingNeighbourhood, ClosePiecesAndKnightJumps)
     EXPECT_FALSE(IsNearListedPieceOfNoLessValue(q, Sq("a1"), listed)); // the rook is not next to it
 }
 
+// ---- Board tests of the reply ordering ----------------------------------------------------------------------------
+
+TMove Scored(const char* from, const char* to, int score)
+{
+    TMove m = M(from, to);
+    m.extra = static_cast<int8_t>(score);
+    return m;
+}
+
+std::string ScoredNames(const TMove* moves, int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += (i ? " " : "") + MoveName(moves[i]) + ":" + std::to_string(moves[i].extra);
+    return s;
+}
+
+TEST(ReplyBoardTests, RookRepliesBesideTheWhiteKing)
+{
+    // The king in the corner: 18 for the replies beside it on its rank and on its file; a cut reply stays.
+    const TChessboard corner = PositionFromFen("7k/8/8/8/8/8/8/K6r b - - 0 1");
+    TMove replies[] = {Scored("h1", "h5", 0), Scored("h1", "b1", 10), Scored("h1", "c1", 5), Scored("h1", "h2", 127)};
+    PreferRookMovesBesideWhiteKing(corner, replies, 4);
+    EXPECT_EQ("h1b1:-8 h1h5:0 h1c1:5 h1h2:127", ScoredNames(replies, 4));
+    const TChessboard file = PositionFromFen("7k/8/8/8/8/8/7r/K7 b - - 0 1");
+    TMove up[] = {Scored("h2", "b2", 0), Scored("h2", "a2", -120)}; // b2 is diagonal to the king: not lowered
+    PreferRookMovesBesideWhiteKing(file, up, 2);
+    EXPECT_EQ("h2a2:-128 h2b2:0", ScoredNames(up, 2));
+    // The king in the centre: only the fallback 4, next to it on its file or rank.
+    const TChessboard centre = PositionFromFen("7k/8/8/7r/3K4/8/8/8 b - - 0 1");
+    TMove middle[] = {Scored("h5", "d5", 2), Scored("h5", "e5", 0), Scored("h5", "h4", 1)};
+    PreferRookMovesBesideWhiteKing(centre, middle, 3);
+    EXPECT_EQ("h5d5:-2 h5e5:0 h5h4:1", ScoredNames(middle, 3));
+    // Nothing lowered: the order is left as it was, unsorted.
+    TMove none[] = {Scored("h5", "h8", 3), Scored("h5", "g5", 1)};
+    PreferRookMovesBesideWhiteKing(centre, none, 2);
+    EXPECT_EQ("h5h8:3 h5g5:1", ScoredNames(none, 2));
+
+    TMove cut[] = {Scored("h5", "h8", 127)}, single[] = {Scored("h5", "h8", 0)};
+    TMove two[] = {Scored("h5", "h8", 0), Scored("h8", "g8", 1)}, pawn[] = {Scored("a7", "a6", 0)};
+    const TChessboard withPawn = PositionFromFen("7k/p7/8/7r/3K4/8/8/8 b - - 0 1");
+    EXPECT_FALSE(AreRepliesFromOneSquare(centre, cut, 1));
+    EXPECT_TRUE(AreRepliesFromOneSquare(centre, single, 1));
+    EXPECT_FALSE(AreRepliesFromOneSquare(centre, two, 2));
+    EXPECT_FALSE(AreRepliesFromOneSquare(withPawn, pawn, 1));
+}
+
+TEST(ReplyBoardTests, SquaresLinesAndCounters)
+{
+    const TChessboard p = PositionFromFen("4k3/8/2p5/8/B7/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(Sq("a4"), FindWhitePieceOnDiagonals(p, Sq("d7")));  // behind the Black pawn on c6
+    EXPECT_EQ(255, FindWhitePieceOnDiagonals(p, Sq("h1"))); // past the Black pawn on c6, nothing
+    EXPECT_FALSE(IsWhiteKingNeighbourUnattackedByWhite(p));
+
+    // Squares within one step of the Black king on e8 that a line piece reaches.
+    EXPECT_EQ(2, CountLineSquaresNextTo(PositionFromFen("4k3/8/8/8/8/8/8/K2R4 w - - 0 1"), Sq("e8"), Sq("d1")));
+    EXPECT_EQ(2, CountLineSquaresNextTo(PositionFromFen("4k3/8/8/8/B7/8/8/K7 w - - 0 1"), Sq("e8"), Sq("a4")));
+    EXPECT_EQ(0, CountLineSquaresNextTo(PositionFromFen("4k3/8/8/8/8/8/8/K1R5 w - - 0 1"), Sq("e8"), Sq("c1")));
+    EXPECT_EQ(2, CountLineSquaresNextTo(PositionFromFen("4k3/8/8/8/8/8/8/K3Q3 w - - 0 1"), Sq("e8"), Sq("e1")));
+    EXPECT_EQ(2, CountLineSquaresNextTo(PositionFromFen("4k3/8/8/7Q/8/8/8/K7 w - - 0 1"), Sq("e8"), Sq("h5")));
+
+    // Mobility counters: a corner rook on an empty board walks 7 + 7; an enemy piece counts, an own one not.
+    const TChessboard empty = PositionFromFen("7k/8/8/8/8/8/8/7K w - - 0 1");
+    EXPECT_EQ(13, CountWhiteRookMoves(empty, Sq("a1")));  // the own king on h1 ends the rank
+    EXPECT_EQ(7, CountWhiteBishopMoves(empty, Sq("a1"))); // the Black king on h8 is counted
+    const TChessboard mixed = PositionFromFen("7k/8/8/8/8/2b5/1P6/r1N4K w - - 0 1");
+    EXPECT_EQ(9, CountBlackRookMoves(mixed, Sq("a1")));
+    EXPECT_EQ(1, CountBlackBishopMoves(mixed, Sq("a1")));
+
+    EXPECT_EQ(255, ScoreSquareForBlackKing(p, 4, 7));
+    EXPECT_EQ(0, ScoreSquareForBlackKing(p, 4, 3));
+    EXPECT_EQ(0, ScoreSquareForBlackKing(p, 3, 7));
+    EXPECT_EQ(4, ScoreSquareForBlackKing(p, 2, 5));
+    EXPECT_EQ(24, ScoreSquareForBlackKing(PositionFromFen("8/8/8/8/8/8/4k3/K7 w - - 0 1"), 2, 3));
+}
+
+TEST(ReplyBoardTests, CapturesAndKnights)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } const lone[] = {
+        {"a queen and a rook: false", "8/8/8/8/8/8/3QR3/3k3K b - - 0 1", false},
+        {"the lone queen next to the king, undefended", "8/8/8/8/8/8/3Q4/3k3K b - - 0 1", true},
+        {"the lone queen defended", "8/8/8/8/8/8/3Q4/3k2RK b - - 0 1", false},
+        {"the lone rook taken by a knight", "8/8/8/8/1n6/8/R7/3k3K b - - 0 1", true},
+    };
+    for (const TCase& c : lone)
+        EXPECT_EQ(c.expected, CanBlackCaptureLoneHeavyPiece(PositionFromFen(c.fen))) << c.what;
+
+    EXPECT_TRUE(AttacksUnprotectedWhiteMinorOnLines(PositionFromFen("4k3/4N3/8/8/8/8/8/K7 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(AttacksUnprotectedWhiteMinorOnLines(PositionFromFen("4k3/4N3/8/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(AttacksUnprotectedWhiteMinorOnLines(PositionFromFen("4k3/4N3/4p3/8/8/8/8/K7 b - - 0 1"), Sq("e4")));
+
+    // The Black knight on c4, unattacked, jumps to e3, from where it has jumps that check the White king on e1;
+    // not to a square at an odd distance from the king, nor when the knight stands attacked.
+    const TChessboard knights = PositionFromFen("7k/8/8/8/2n5/8/8/4K3 b - - 0 1");
+    EXPECT_TRUE(CanBlackKnightReachNearWhiteKing(knights, Sq("e3")));
+    EXPECT_FALSE(CanBlackKnightReachNearWhiteKing(knights, Sq("e4")));
+    EXPECT_FALSE(CanBlackKnightReachNearWhiteKing(PositionFromFen("7k/8/8/8/2n5/8/8/2R1K3 b - - 0 1"), Sq("e3")));
+
+    EXPECT_TRUE(HasPawnOrWhiteKingInFileZone(PositionFromFen("7k/8/8/3p4/8/8/2P5/K7 b - - 0 1"), 3, 4));
+    EXPECT_FALSE(HasPawnOrWhiteKingInFileZone(PositionFromFen("7k/8/8/3p4/8/8/5P2/K7 b - - 0 1"), 3, 4));
+    TSquareList low;
+    low.Clear();
+    for (const char* name : {"a2", "b2", "h2", "a3", "b3", "c1"})
+        low.AddUnique(Sq(name));
+    EXPECT_EQ(3, CountLowSquaresNearBlackKing(PositionFromFen("8/8/8/8/8/8/8/1k5K w - - 0 1"), low));
+}
+
 } // namespace
