@@ -794,3 +794,18 @@ uint8_t CountBlackBishopMoves(const TChessboard& position, uint8_t square);
 uint8_t CountBlackRookMoves(const TChessboard& position, uint8_t square);
 uint8_t CountWhiteBishopMoves(const TChessboard& position, uint8_t square);
 uint8_t CountWhiteRookMoves(const TChessboard& position, uint8_t square);
+
+// ---- Look-ahead tests of the reply ordering (reply_lookahead_tests.cpp) --------------------------------------
+// Black to move: on a colour-flipped copy in the next slot (three plies, SH_DONTLETFIGUREUNBLOCK off) the former
+// Black mates within three plies.
+bool CanBlackMateInTwo(TChessboard& position);
+// White to move: a legal move after which Black has no mate in two.
+bool HasWhiteMoveAvoidingBlackMateInTwo(TChessboard& position);
+// White to move: a legal move after which no Black check mates and none leaves White unable to mate.
+bool HasWhiteMoveSafeFromBlackMatingCheck(TChessboard& position);
+// From (file, rank) the Black king walks steps squares over squares White does not attack (occupied or not) to
+// one with more than three flights (king lifted).
+bool CanBlackKingWalkUnattacked(const TChessboard& position, int steps, int file, int rank);
+// After Black's checking reply (White in check): the Black pawn on the 2nd-rank square promotes (straight, else
+// by a capture left, then right) where the White king cannot stop it, on the line of the checking piece.
+bool CanBlackPawnPromoteUnstoppedAfterCheck(TChessboard& position, int square);

@@ -1032,4 +1032,67 @@ TEST(ReplyBoardTests, CapturesAndKnights)
     EXPECT_EQ(3, CountLowSquaresNearBlackKing(PositionFromFen("8/8/8/8/8/8/8/1k5K w - - 0 1"), low));
 }
 
+// ---- Look-ahead tests of the reply ordering -----------------------------------------------------------------------
+
+TEST(ReplyLookahead, BlackMatesAndWhiteEscapes)
+{
+    TOracleHooks hooks;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } const mates[] = {
+        {"the queen mates on a1", "8/8/8/8/8/6k1/q7/7K b - - 0 1", true},
+        {"a mate in two with two rooks", "8/8/8/8/8/2k5/1r6/r6K b - - 0 1", true},
+        {"a lone king cannot", "8/8/8/8/8/6k1/8/7K b - - 0 1", false},
+        {"the queen alone against the king far off", "8/8/8/8/8/k7/q7/4K3 b - - 0 1", false},
+    };
+    for (const TCase& c : mates) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.expected, CanBlackMateInTwo(*root)) << c.what;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // White to move: a move after which Black has no mate in two, or no mating check.
+    TTestRoot noMove("8/8/8/8/8/5k2/5p2/5K2 w - - 0 1");
+    EXPECT_FALSE(HasWhiteMoveSafeFromBlackMatingCheck(*noMove));
+    EXPECT_FALSE(HasWhiteMoveAvoidingBlackMateInTwo(*noMove));
+    TTestRoot free("7k/8/8/8/8/8/8/K6R w - - 0 1");
+    EXPECT_TRUE(HasWhiteMoveSafeFromBlackMatingCheck(*free));
+    EXPECT_TRUE(HasWhiteMoveAvoidingBlackMateInTwo(*free));
+    // Kf1 allows Qf2 mate, Kh1 allows Qg2 mate: every White move meets a mating check.
+    TTestRoot cornered("8/8/8/8/8/6k1/q7/6K1 w - - 0 1");
+    EXPECT_FALSE(HasWhiteMoveSafeFromBlackMatingCheck(*cornered));
+    TTestRoot trapped("8/8/8/8/8/5qk1/8/7K w - - 0 1");
+    EXPECT_FALSE(HasWhiteMoveSafeFromBlackMatingCheck(*trapped));
+}
+
+TEST(ReplyLookahead, KingWalkAndPawnPromotion)
+{
+    // The king boxed in by its own pieces walks through them (occupied squares are not tested).
+    const TChessboard boxed = PositionFromFen("8/8/8/8/8/8/nb6/kb5K b - - 0 1");
+    EXPECT_TRUE(CanBlackKingWalkUnattacked(boxed, 1, 0, 0));
+    const TChessboard netted = PositionFromFen("k7/8/1Q6/8/8/8/8/7K b - - 0 1");
+    EXPECT_FALSE(CanBlackKingWalkUnattacked(netted, 1, 0, 7));
+    EXPECT_FALSE(CanBlackKingWalkUnattacked(netted, 2, 0, 7));
+
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* checkerFrom; // the checking reply came from here to the checker's square
+        const char* checker;
+        bool expected;
+    } const pawns[] = {
+        {"White not in check", "7k/8/8/8/8/8/1p6/K7 w - - 0 1", "d8", "d1", false},
+        {"the rook's check along b1's rank, the king far off", "7k/8/8/3K4/8/8/1p6/3r4 w - - 0 1", "d8", "d1", true},
+        {"the promotion square on the king's file", "7k/8/8/1K1r4/8/8/1p6/8 w - - 0 1", "d8", "d5", false},
+        {"the checker's line misses the promotion square", "7k/8/8/3K4/8/8/1p6/3r4 w - - 0 1", "h5", "d5", false},
+    };
+    for (const TCase& c : pawns) {
+        TChessboard p = PositionFromFen(c.fen);
+        p.m_lastMove = MakeMove(Sq(c.checkerFrom), Sq(c.checker));
+        EXPECT_EQ(c.expected, CanBlackPawnPromoteUnstoppedAfterCheck(p, Sq("b2"))) << c.what;
+    }
+}
+
 } // namespace
