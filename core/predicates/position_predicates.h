@@ -809,3 +809,17 @@ bool CanBlackKingWalkUnattacked(const TChessboard& position, int steps, int file
 // After Black's checking reply (White in check): the Black pawn on the 2nd-rank square promotes (straight, else
 // by a capture left, then right) where the White king cannot stop it, on the line of the checking piece.
 bool CanBlackPawnPromoteUnstoppedAfterCheck(TChessboard& position, int square);
+
+// ---- Threat terms of the reply ordering (reply_threat_terms.cpp) ---------------------------------------------
+// The Black piece on the square attacks a White bishop, rook, queen or knight / any White piece within two steps
+// of the Black king (line pieces see through White pieces up to the first Black one).
+bool AttacksWhiteOfficer(const TChessboard& position, uint8_t square);
+bool AttacksWhitePieceNearBlackKing(const TChessboard& position, uint8_t square);
+// After a Black reply: of the listed Black officers that White attacked (flag 0: undefended and attacked only by
+// pieces worth at least as much), the largest threat value White can still win, less what the reply saved by
+// defending one; a minor piece counts 3 without queens and rooks on the board and extraHeavy 0.
+int8_t ScoreWinnableBlackOfficers(const TChessboard& position, uint8_t count, const uint8_t* squares,
+                                  const uint8_t* flags, uint8_t extraHeavy);
+// The Black pieces White wins through lines the last Black move opened (its from square; after en passant also the
+// square of the pawn taken), as pairs of target and attacker squares; returns the count.
+uint8_t ListWhiteLinesOpenedByBlackMove(const TChessboard& position, uint8_t* targets, uint8_t* attackers);

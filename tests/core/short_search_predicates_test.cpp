@@ -1095,4 +1095,65 @@ TEST(ReplyLookahead, KingWalkAndPawnPromotion)
     }
 }
 
+// ---- Threat terms of the reply ordering ---------------------------------------------------------------------------
+
+TEST(ReplyThreatTerms, AttacksOfTheMovedPiece)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* square;
+        bool officer, nearKing;
+    } const cases[] = {
+        {"a pawn beside its own knight", "k7/8/8/8/8/3p4/2n5/K7 b - - 0 1", "d3", false, false},
+        {"a pawn attacking a White bishop", "k7/8/8/8/8/3p4/4B3/K7 b - - 0 1", "d3", true, false},
+        {"a rook through a White pawn to a bishop", "7k/8/8/8/r1P1B3/8/8/7K b - - 0 1", "a4", true, false},
+        {"a Black piece between them", "7k/8/8/8/r1PpB3/8/8/7K b - - 0 1", "a4", false, false},
+        {"a knight onto a pawn two squares from its king", "4k3/8/4P3/8/3n4/8/8/K7 b - - 0 1", "d4", false, true},
+        {"a queen's diagonal past a White pawn", "4k3/8/8/8/8/2P5/1q6/K2B4 b - - 0 1", "b2", false, false},
+        {"pawns never count as officers", "4k3/8/8/8/8/2P5/1q6/7K b - - 0 1", "b2", false, false},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.officer, AttacksWhiteOfficer(p, Sq(c.square))) << c.what;
+        EXPECT_EQ(c.nearKing, AttacksWhitePieceNearBlackKing(p, Sq(c.square))) << c.what;
+    }
+}
+
+TEST(ReplyThreatTerms, WinnableBlackOfficers)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> squares;
+        std::vector<uint8_t> flags;
+        int expected;
+    } const cases[] = {
+        {"an empty list", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", {}, {}, 0},
+        {"a hanging rook became defended", "4k3/8/8/8/8/8/2r4r/2R1K3 w - - 0 1", {"c2"}, {0}, -3},
+        {"a hanging rook still hangs", "4k3/8/8/8/8/8/2r5/2R1K3 w - - 0 1", {"c2"}, {0}, 3},
+        {"a queen attacked by a White pawn", "4k3/8/8/8/2q5/1P6/8/4K3 w - - 0 1", {"c4"}, {1}, 4},
+        {"a queen attacked by a White rook", "4k3/8/8/8/2q5/8/8/2R1K3 w - - 0 1", {"c4"}, {1}, 5},
+        {"a defended knight and a hanging bishop", "4k3/8/3p4/2n5/8/8/8/R1b1K3 w - - 0 1", {"c5", "c1"}, {0, 0}, 2},
+        {"a minor piece counts 3 without heavy pieces", "4k3/8/8/8/8/8/8/2b1K3 w - - 0 1", {"c1"}, {0}, 3},
+        {"the reply's own from square is skipped", "4k3/8/8/8/8/8/2r5/2R1K3 w - - 0 1", {"a8"}, {0}, 0},
+    };
+    for (const TCase& c : cases) {
+        TChessboard p = PositionFromFen(c.fen);
+        p.m_lastMove = MakeMove(Sq("a8"), Sq("a7"));
+        std::vector<uint8_t> squares;
+        for (const char* name : c.squares)
+            squares.push_back(Sq(name));
+        EXPECT_EQ(c.expected, ScoreWinnableBlackOfficers(p, static_cast<uint8_t>(squares.size()), squares.data(),
+                                                         c.flags.data(), 0))
+            << c.what;
+    }
+    // White in check: only a listed piece next to the White king that no Black piece defends.
+    TChessboard check = PositionFromFen("4k3/8/8/8/8/8/3n4/r3K3 w - - 0 1");
+    const uint8_t knight[] = {Sq("d2")}, flag[] = {0};
+    EXPECT_EQ(2, ScoreWinnableBlackOfficers(check, 1, knight, flag, 1));
+    TChessboard guarded = PositionFromFen("4k3/8/8/8/8/4p3/3n4/r3K3 w - - 0 1");
+    EXPECT_EQ(0, ScoreWinnableBlackOfficers(guarded, 1, knight, flag, 1));
+}
+
 } // namespace
