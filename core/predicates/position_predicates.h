@@ -724,6 +724,9 @@ bool IsWhitePieceBoxedInByOwnPieces(const TChessboard& position, uint8_t square)
 // piece, a king without a flight, or a square Black holds where the knight would stand unsupported.
 bool IsWhitePieceImmobile(const TChessboard& position, uint8_t square);
 uint8_t CountImmobileWhiteOfficers(const TChessboard& position);
+// The White piece on the square has a move the pin rule allows onto a square Black does not attack, or a capture of
+// a piece worth at least as much (the simple form that stands in for the safe-move and exchange tests).
+bool HasWhitePieceSimpleSafeMove(const TChessboard& position, uint8_t square);
 // The White piece on the square can move: not held behind a Black pawn that a listed figure or a boxed-in Black
 // officer guards, and (the king) a flight square or (another piece) a safe move.
 bool CanWhitePieceMove(TChessboard& position, int file, int rank);
@@ -823,3 +826,25 @@ int8_t ScoreWinnableBlackOfficers(const TChessboard& position, uint8_t count, co
 // The Black pieces White wins through lines the last Black move opened (its from square; after en passant also the
 // square of the pawn taken), as pairs of target and attacker squares; returns the count.
 uint8_t ListWhiteLinesOpenedByBlackMove(const TChessboard& position, uint8_t* targets, uint8_t* attackers);
+
+// ---- Predicates of the cut test and the candidate trials (cut_test_predicates.cpp) ---------------------------
+// The move two plies back went from this last move's destination to its origin (false near the root).
+bool IsLastMoveBackAndForth(const TChessboard& position);
+// The last move left or reached the Black king's square of the search's root.
+bool IsLastMoveOnRootBlackKingSquare(const TChessboard& position);
+// A White knight, or a bishop on the Black king's file or rank, or a rook on its diagonal, stands on a clear line
+// to the Black king with a White line piece behind it.
+bool HasWhiteBatteryAgainstBlackKing(const TChessboard& position);
+// After a Black capture of a White piece that stood close to the Black king: White recaptures safely with a piece
+// that replaces it (or a pawn from the 7th rank); false in check. The position needs a parent.
+bool CanWhiteRecaptureLikeForLike(const TChessboard& position);
+// A White rook, then queen, on the square's file or rank sees it through at most one piece.
+bool IsSquareOnWhiteRookOrQueenLine(const TChessboard& position, int file, int rank);
+// The first diagonal neighbour of the square next to the Black king; 255.
+uint8_t FindDiagonalNeighbourNextToBlackKing(const TChessboard& position, uint8_t square);
+// Black has two officers, or one that was not just made by Black's last move's promotion.
+bool HasBlackOfficerNotJustPromoted(const TChessboard& position);
+// A White queen (not the one giving check to Black to move) has a safe move.
+bool CanWhiteQueenMove(const TChessboard& position);
+// SH_FINDFORCEDMATE with the FindForcedMate mode 4 or above.
+bool IsDeepFFMModeOn(const TChessboard& position);

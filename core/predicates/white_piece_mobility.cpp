@@ -72,24 +72,6 @@ bool AreNeighboursWhite(const TChessboard& p, uint8_t square, bool nonKingOnly)
 // no Black officer counts as boxed in, so no White piece is held by that rule.
 bool IsBlackPieceBoxedInStandIn(const TChessboard& /*position*/, uint8_t /*square*/) { return false; }
 
-// Not yet complete: the static exchange estimate of a White piece's safe move belongs to the White piece move
-// tests of another group. Until then: a move the pin rule allows onto a square Black does not attack, or a capture
-// of a Black piece worth at least the moving one.
-bool HasWhitePieceSafeMoveStandIn(const TChessboard& p, uint8_t square)
-{
-    TMove moves[32];
-    const uint8_t n = p.GenerateWhitePieceMoves(square, moves);
-    const int value = MaterialValue(p.m_board[square]);
-    for (int i = 0; i < n; ++i) {
-        const uint8_t t = moves[i].to;
-        if (!IsWhiteMovePinFree(p, square, t))
-            continue;
-        if (!p.IsSquareAttackedByBlack(FileOf(t), RankOf(t)) || MaterialValue(p.m_board[t]) >= value)
-            return true;
-    }
-    return false;
-}
-
 // A Black pawn diagonally above (file, rank) that may take there under the pin rule (left first).
 bool HasBlackPawnCapturingOn(const TChessboard& p, int file, int rank)
 {
@@ -105,6 +87,24 @@ bool HasBlackPawnCapturingOn(const TChessboard& p, int file, int rank)
 }
 
 } // namespace
+
+// Not yet complete: the static exchange estimate of a White piece's safe move belongs to the White piece move
+// tests of another group. Until then: a move the pin rule allows onto a square Black does not attack, or a capture
+// of a Black piece worth at least the moving one.
+bool HasWhitePieceSimpleSafeMove(const TChessboard& p, uint8_t square)
+{
+    TMove moves[32];
+    const uint8_t n = p.GenerateWhitePieceMoves(square, moves);
+    const int value = MaterialValue(p.m_board[square]);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t t = moves[i].to;
+        if (!IsWhiteMovePinFree(p, square, t))
+            continue;
+        if (!p.IsSquareAttackedByBlack(FileOf(t), RankOf(t)) || MaterialValue(p.m_board[t]) >= value)
+            return true;
+    }
+    return false;
+}
 
 bool IsWhitePieceEntombed(const TChessboard& position, uint8_t square)
 {
@@ -189,7 +189,7 @@ bool CanWhitePieceMove(TChessboard& position, int file, int rank)
     }
     if (position.m_board[square] == WK)
         return position.HasWhiteKingFlightSquare();
-    return HasWhitePieceSafeMoveStandIn(position, square);
+    return HasWhitePieceSimpleSafeMove(position, square);
 }
 
 bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position)

@@ -1156,4 +1156,62 @@ TEST(ReplyThreatTerms, WinnableBlackOfficers)
     EXPECT_EQ(0, ScoreWinnableBlackOfficers(guarded, 1, knight, flag, 1));
 }
 
+// ---- Predicates of the cut test ------------------------------------------------------------------------------------
+
+TEST(CutTestPredicates, HistoryAndPromotions)
+{
+    TLine line("7k/8/8/8/8/8/8/4K3 w - - 0 1", {"e1d1", "h8g8", "d1e1"});
+    EXPECT_TRUE(IsLastMoveBackAndForth(line.Last()));
+    TLine one("7k/8/8/8/8/8/8/4K3 w - - 0 1", {"e1d1"});
+    EXPECT_FALSE(IsLastMoveBackAndForth(one.Last()));
+    TLine onward("7k/8/8/8/8/8/8/4K3 w - - 0 1", {"e1d1", "h8g8", "d1c1"});
+    EXPECT_FALSE(IsLastMoveBackAndForth(onward.Last()));
+    TLine kingSquare("7k/8/8/8/8/8/8/4K3 w - - 0 1", {"e1d1", "h8g8"});
+    EXPECT_TRUE(IsLastMoveOnRootBlackKingSquare(kingSquare.Last()));
+
+    TLine promoted("k7/8/8/8/8/8/1p6/7K b - - 0 1", {"b2b1"});
+    EXPECT_FALSE(HasBlackOfficerNotJustPromoted(promoted.Last()));
+    TLine moved("k7/8/8/8/8/8/8/1n5K b - - 0 1", {"b1c3"});
+    EXPECT_TRUE(HasBlackOfficerNotJustPromoted(moved.Last()));
+    TLine none("k7/p7/8/8/8/8/8/7K b - - 0 1", {"a7a6"});
+    EXPECT_FALSE(HasBlackOfficerNotJustPromoted(none.Last()));
+    EXPECT_FALSE(CanWhiteQueenMove(none.Last()));
+    EXPECT_TRUE(CanWhiteQueenMove(PositionFromFen("k7/8/8/8/8/8/8/Q6K w - - 0 1")));
+}
+
+TEST(CutTestPredicates, RecapturesLinesAndBatteries)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* capture;
+        bool expected;
+    } const cases[] = {
+        {"a pawn replaced by a bishop", "3qk3/8/3P4/8/5B2/8/8/7K b - - 0 1", "d8d6", true},
+        {"a pawn not replaced by a rook", "3qk3/8/3P4/8/8/8/8/3R3K b - - 0 1", "d8d6", false},
+        {"a rook taken, a pawn from the 7th rank recaptures", "2R1k3/1P6/4b3/8/8/8/8/7K b - - 0 1", "e6c8", true},
+        {"a pawn far from the Black king", "4k3/8/8/8/1r6/1P6/8/1R5K b - - 0 1", "b4b3", false},
+        {"nothing was taken", "3qk3/8/8/8/5B2/8/8/7K b - - 0 1", "d8d6", false},
+    };
+    for (const TCase& c : cases) {
+        TLine line(c.fen, {c.capture});
+        EXPECT_EQ(c.expected, CanWhiteRecaptureLikeForLike(line.Last())) << c.what;
+    }
+
+    // A rook sees the square through one piece, not through two.
+    EXPECT_TRUE(IsSquareOnWhiteRookOrQueenLine(PositionFromFen("7k/8/8/8/R2p3K/8/8/8 w - - 0 1"), 5, 3));
+    EXPECT_FALSE(IsSquareOnWhiteRookOrQueenLine(PositionFromFen("7k/8/8/8/Rp1p3K/8/8/8 w - - 0 1"), 5, 3));
+    EXPECT_TRUE(IsSquareOnWhiteRookOrQueenLine(PositionFromFen("7k/8/8/8/Rp1p3K/8/8/5Q2 w - - 0 1"), 5, 3));
+
+    EXPECT_EQ(Sq("e7"), FindDiagonalNeighbourNextToBlackKing(PositionFromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1"), Sq("d8")));
+    EXPECT_EQ(255, FindDiagonalNeighbourNextToBlackKing(PositionFromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1"), Sq("a1")));
+
+    // A White knight between the Black king and a White rook on its file: a battery; a bishop in front of a
+    // rook on the file too, a rook in front of a bishop on the diagonal too; nothing behind: none.
+    EXPECT_TRUE(HasWhiteBatteryAgainstBlackKing(PositionFromFen("4k3/8/4N3/8/8/8/8/K3R3 w - - 0 1")));
+    EXPECT_TRUE(HasWhiteBatteryAgainstBlackKing(PositionFromFen("4k3/8/4B3/8/8/8/8/K3R3 w - - 0 1")));
+    EXPECT_TRUE(HasWhiteBatteryAgainstBlackKing(PositionFromFen("7k/8/5R2/8/3B4/8/8/K7 w - - 0 1")));
+    EXPECT_FALSE(HasWhiteBatteryAgainstBlackKing(PositionFromFen("4k3/8/4N3/8/8/8/8/K7 w - - 0 1")));
+}
+
 } // namespace
