@@ -848,3 +848,22 @@ bool HasBlackOfficerNotJustPromoted(const TChessboard& position);
 bool CanWhiteQueenMove(const TChessboard& position);
 // SH_FINDFORCEDMATE with the FindForcedMate mode 4 or above.
 bool IsDeepFFMModeOn(const TChessboard& position);
+
+// ---- Helpers of the cut test (cut_test_helpers.cpp) ----------------------------------------------------------
+// The piece on the square (either colour) bears on the Black king's area by its kind's range and lines.
+bool DoesPieceBearOnBlackKingArea(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteQueensNearBlackKing(const TChessboard& position);
+// White queens and rooks / bishops and knights bearing on the Black king's area.
+uint8_t CountWhiteHeavyPiecesNearBlackKing(const TChessboard& position);
+uint8_t CountWhiteMinorPiecesNearBlackKing(const TChessboard& position);
+// A White queen has a safe contact check next to the Black king.
+bool HasWhiteQueenSafeContactCheck(const TChessboard& position);
+// The fewest moves a White pawn needs to promote (two more behind a Black pawn on its file that no Black pawn
+// beside it supports); 65535 without White pawns.
+uint16_t EstimateWhitePromotionMoves(const TChessboard& position);
+// Against a Black queen and pawn with a lone White queen (or a lone White pawn): the Black king, lifted, has at
+// most two flights, two only with the kings close and White not in check, one only with White not in check.
+bool PassesMaterialAndFlightTest(const TChessboard& position);
+// With at most 7 pieces: a legal White recapture on the last move's square after which the registers know every
+// Black reply as mated.
+bool CanWhiteRecaptureIntoRegisterMate(TChessboard& position, int unused);

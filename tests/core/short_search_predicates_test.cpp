@@ -1214,4 +1214,57 @@ TEST(CutTestPredicates, RecapturesLinesAndBatteries)
     EXPECT_FALSE(HasWhiteBatteryAgainstBlackKing(PositionFromFen("4k3/8/4N3/8/8/8/8/K7 w - - 0 1")));
 }
 
+// ---- Helpers of the cut test --------------------------------------------------------------------------------------
+
+TEST(CutTestHelpers, PiecesBearingOnTheBlackKingsArea)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* piece;
+        bool expected;
+    } const cases[] = {
+        {"a bishop two squares away, pieces between", "8/8/8/3k4/2p5/1B6/8/K7 w - - 0 1", "b3", true},
+        {"a bishop walking its diagonal to the king", "8/8/8/3k4/8/8/8/K5B1 w - - 0 1", "g1", true},
+        {"a bishop blocked on its walk", "8/8/8/3k4/8/8/5p2/K5B1 w - - 0 1", "g1", false},
+        {"a rook on the next file, the file open", "8/8/8/3k4/8/8/8/K1R5 w - - 0 1", "c1", true},
+        {"a rook on the next file, a piece on the way", "8/8/8/3k4/8/2p5/8/K1R5 w - - 0 1", "c1", false},
+        {"a knight at (3, 2) distance", "8/8/8/3k4/8/N7/8/K7 w - - 0 1", "a3", true},
+        {"a knight at (3, 3) distance", "8/8/8/3k4/8/8/N7/K7 w - - 0 1", "a2", false},
+        {"a queen on the next file, the way to the king's rank open", "8/8/8/3k4/8/8/8/K1Q5 w - - 0 1", "c1", true},
+        {"a pawn never bears", "8/8/8/3k4/2P5/8/8/K7 w - - 0 1", "c4", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.expected, DoesPieceBearOnBlackKingArea(PositionFromFen(c.fen), Sq(c.piece))) << c.what;
+    const TChessboard many = PositionFromFen("8/8/8/3k4/8/N7/8/K1RQB3 w - - 0 1");
+    EXPECT_EQ(1, CountWhiteQueensNearBlackKing(many));
+    EXPECT_EQ(2, CountWhiteHeavyPiecesNearBlackKing(many));
+    EXPECT_EQ(1, CountWhiteMinorPiecesNearBlackKing(many));
+}
+
+TEST(CutTestHelpers, PromotionMaterialAndRecaptures)
+{
+    EXPECT_EQ(65535, EstimateWhitePromotionMoves(PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(1, EstimateWhitePromotionMoves(PositionFromFen("7k/P7/8/8/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(8, EstimateWhitePromotionMoves(PositionFromFen("7k/3p4/8/8/8/8/3P4/K7 w - - 0 1"))); // 6 + 2
+    EXPECT_EQ(6, EstimateWhitePromotionMoves(PositionFromFen("7k/3pp3/8/8/8/8/3P4/K7 w - - 0 1"))); // a neighbour
+
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } const cases[] = {
+        {"Black without a queen", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", true},
+        {"queen against queen and pawn, the king with many flights", "8/7p/8/3k4/8/8/1q6/KQ6 w - - 0 1", false},
+        {"queen against queen and pawn, the king boxed", "6qk/6pp/8/8/8/8/8/KQ6 w - - 0 1", true},
+        {"White has a rook too: no test", "8/7p/8/3k4/8/8/1q6/KQR5 w - - 0 1", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.expected, PassesMaterialAndFlightTest(PositionFromFen(c.fen))) << c.what;
+
+    // Eight pieces on the board: false without a move being made.
+    TLine eight("4k3/pp6/8/8/8/8/1PP4r/R3K3 w - - 0 1", {"a1a2", "h2h3"});
+    EXPECT_FALSE(CanWhiteRecaptureIntoRegisterMate(eight.Last(), 7));
+}
+
 } // namespace
