@@ -867,3 +867,25 @@ bool PassesMaterialAndFlightTest(const TChessboard& position);
 // With at most 7 pieces: a legal White recapture on the last move's square after which the registers know every
 // Black reply as mated.
 bool CanWhiteRecaptureIntoRegisterMate(TChessboard& position, int unused);
+
+// ---- Small tests of the node candidate filter (node_filter_tests.cpp) ----------------------------------------
+// The move's destination, not holding a Black piece, is crossed by Black line pieces from directions that a king
+// step cannot both escape (two rooks on one line do not count).
+bool IsDestinationCrossAttackedByBlackLines(const TChessboard& position, TMove move);
+// The square sees the move's destination over empty squares, and beyond the square, away from it, the first piece
+// is a Black line piece moving along that line.
+bool IsBlackLinePieceBehindSquare(const uint8_t* board, TMove move, uint8_t square);
+// The first White bishop / the first Black bishop, else knight, else rook, else queen; 255.
+uint8_t FindWhiteBishopSquare(const TChessboard& position);
+uint8_t FindFirstBlackOfficer(const TChessboard& position);
+// From a square on the Black king's file (rank), along the rank (file) to a corner square at the king's distance
+// and from there diagonally to the target, over empty squares.
+bool CanReachSquareViaLineAndDiagonal(const TChessboard& position, uint8_t from, uint8_t to);
+// The entombed White officers (written to out when given); returns their number.
+uint8_t ListEntombedWhitePieces(const TChessboard& position, uint8_t* out);
+// 1 when White has exactly one piece besides the king (pawns included) and none of SH_DONTLETFIGUREUNBLOCK,
+// SH_SINGLEQUEENMATE, SH_REDUCTIONTOGLOBREGPOS is set; else 0.
+uint8_t MarkSingleWhitePieceProblem(const TChessboard& position);
+// Black wins the White piece that has just moved (not after a capture): en passant of a pawn's double step, or by
+// the count and values of attackers and defenders on its square.
+bool CanBlackWinLastMovedPiece(const TChessboard& position);

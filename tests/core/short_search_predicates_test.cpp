@@ -1267,4 +1267,56 @@ TEST(CutTestHelpers, PromotionMaterialAndRecaptures)
     EXPECT_FALSE(CanWhiteRecaptureIntoRegisterMate(eight.Last(), 7));
 }
 
+// ---- Small tests of the node candidate filter ---------------------------------------------------------------------
+
+TEST(NodeFilterTests, GeometryAndFinders)
+{
+    // Two rooks on one rank through d4: a king step off the rank escapes both; a rook and a bishop do not.
+    EXPECT_FALSE(IsDestinationCrossAttackedByBlackLines(PositionFromFen("k7/8/8/8/r6r/8/8/K7 w - - 0 1"), M("d1", "d4")));
+    EXPECT_TRUE(IsDestinationCrossAttackedByBlackLines(PositionFromFen("k7/8/8/8/r7/8/8/K5b1 w - - 0 1"), M("d1", "d4")));
+    EXPECT_FALSE(IsDestinationCrossAttackedByBlackLines(PositionFromFen("k7/8/8/8/r2n4/8/8/K7 w - - 0 1"), M("d1", "d4")));
+
+    const TChessboard behind = PositionFromFen("k7/8/8/8/8/8/8/K2N2Rr w - - 0 1");
+    EXPECT_FALSE(IsBlackLinePieceBehindSquare(behind.m_board, M("a2", "d1"), Sq("f1"))); // a White rook comes first
+    const TChessboard behind2 = PositionFromFen("k7/8/8/8/8/8/8/K2N3r w - - 0 1");
+    EXPECT_TRUE(IsBlackLinePieceBehindSquare(behind2.m_board, M("a2", "d1"), Sq("f1")));
+
+    EXPECT_EQ(Sq("h8"), FindFirstBlackOfficer(PositionFromFen("q5kb/8/8/8/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(Sq("a8"), FindFirstBlackOfficer(PositionFromFen("q5k1/8/8/8/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(255, FindWhiteBishopSquare(PositionFromFen("6k1/8/8/8/8/8/8/K7 w - - 0 1")));
+
+    // From e5, three ranks below the king on e8, along the rank to b5 (three files from the king's file) and
+    // diagonally on to a6; not from d5, on neither the king's file nor its rank.
+    const TChessboard route = PositionFromFen("4k3/8/8/4R3/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(CanReachSquareViaLineAndDiagonal(route, Sq("e5"), Sq("a6")));
+    EXPECT_FALSE(CanReachSquareViaLineAndDiagonal(route, Sq("d5"), Sq("a6")));
+
+    EXPECT_EQ(1, MarkSingleWhitePieceProblem(PositionFromFen("6k1/8/8/8/8/8/P7/K7 w - - 0 1")));
+    EXPECT_EQ(0, MarkSingleWhitePieceProblem(PositionFromFen("6k1/8/8/8/8/8/PN6/K7 w - - 0 1")));
+    EXPECT_EQ(0, ListEntombedWhitePieces(PositionFromFen("6k1/8/8/8/8/8/PN6/K7 w - - 0 1"), nullptr));
+    uint8_t entombed[16];
+    EXPECT_EQ(1, ListEntombedWhitePieces(PositionFromFen("6k1/8/8/8/1p6/1Pp5/2P5/N6K w - - 0 1"), entombed));
+    EXPECT_EQ(Sq("a1"), entombed[0]);
+}
+
+TEST(NodeFilterTests, BlackWinsTheLastMovedPiece)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool expected;
+    } const cases[] = {
+        {"next to the Black king, undefended", "8/8/8/3k4/8/8/8/K1R5 w - - 0 1", "c1c5", true},
+        {"defended, one attacker", "8/8/8/3k4/8/8/8/K1R3B1 w - - 0 1", "c1c5", false},
+        {"far from every Black piece", "8/8/8/3k4/8/8/8/K1R5 w - - 0 1", "c1c2", false},
+        {"a capture", "8/8/8/3k4/2p5/8/8/K1R5 w - - 0 1", "c1c4", false},
+        {"a double step taken en passant", "8/8/8/3k4/3p4/8/2P5/K7 w - - 0 1", "c2c4", true},
+    };
+    for (const TCase& c : cases) {
+        TLine line(c.fen, {c.move});
+        EXPECT_EQ(c.expected, CanBlackWinLastMovedPiece(line.Last())) << c.what;
+    }
+}
+
 } // namespace
