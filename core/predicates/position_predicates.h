@@ -889,3 +889,13 @@ uint8_t MarkSingleWhitePieceProblem(const TChessboard& position);
 // Black wins the White piece that has just moved (not after a capture): en passant of a pawn's double step, or by
 // the count and values of attackers and defenders on its square.
 bool CanBlackWinLastMovedPiece(const TChessboard& position);
+
+// ---- Black mobility counts (black_mobility_counts.cpp) -------------------------------------------------------
+// With White to move White passes first (also in check: the Black checker then counts as mobile at once).
+// The Black pieces, king and pawns included, with a legal move (their squares added to the list when given).
+uint8_t CountMobileBlackPieces(TChessboard& position, TSquareList* list);
+// A Black piece other than the king has a move after which it is not won at once and White has no mate in one.
+bool CanBlackNonKingPieceMove(TChessboard& position);
+// The Black officers with a legal move after which White has no mate in one, counted up to 127 / up to 1.
+uint8_t CountBlackOfficersWithSafeMoveUpTo127(TChessboard& position);
+bool HasBlackOfficerWithSafeMove(TChessboard& position);

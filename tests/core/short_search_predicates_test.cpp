@@ -1319,4 +1319,80 @@ TEST(NodeFilterTests, BlackWinsTheLastMovedPiece)
     }
 }
 
+// ---- Black mobility counts -----------------------------------------------------------------------------------------
+
+// The counts against brute force on random positions of either side to move: with White to move on a copy after
+// White's pass, where a Black piece checking the White king counts at once.
+TEST(BlackMobilityCounts, AgreeWithBruteForce)
+{
+    TOracleHooks hooks;
+    int positions = 0;
+    for (TChessboard& random : RandomPositions(600, 2024)) {
+        int pieces = 0;
+        for (uint8_t code : random.m_board)
+            pieces += code != EMPTY ? 1 : 0;
+        if (pieces > 9)
+            continue;
+        ++positions;
+        TTestRoot root(random);
+        TChessboard black = *root;
+        uint8_t checker = 255;
+        if (root->IsWhiteToMove()) {
+            black.m_pParent = &*root;
+            black.MakeNullMoveAtWhiteKing();
+            if (root->m_chWhiteKingChecker >= 0 && root->m_chWhiteKingChecker < 64)
+                checker = static_cast<uint8_t>(root->m_chWhiteKingChecker);
+        }
+        int mobile = 0, officers = 0;
+        std::vector<uint8_t> mobileSquares;
+        for (int sq = 0; sq < 64; ++sq) {
+            const uint8_t code = black.m_board[sq];
+            if ((code & BLACK) == 0)
+                continue;
+            bool legal = sq == checker, safe = sq == checker;
+            TChessboard child;
+            for (const TMove& m : Moves(black)) {
+                if (m.from != sq || !MakeForOracle(black, m, child))
+                    continue;
+                legal = true;
+                if (checker != 255) {
+                    safe = true;
+                    continue;
+                }
+                const uint8_t made = MakeBlackForTest(black, m, child);
+                safe = safe || made == 255 || (made == 1 && !OracleMateInOne(child));
+            }
+            if (legal) {
+                ++mobile;
+                mobileSquares.push_back(static_cast<uint8_t>(sq));
+            }
+            if (safe && code != BK && code != BP)
+                ++officers;
+        }
+        const TChessboard before = *root;
+        TSquareList list;
+        list.Clear();
+        const std::string fen = root->GetFEN(false);
+        EXPECT_EQ(mobile, CountMobileBlackPieces(*root, &list)) << fen;
+        EXPECT_EQ(mobileSquares, std::vector<uint8_t>(list.m_bySquares, list.m_bySquares + list.m_byCount)) << fen;
+        EXPECT_EQ(officers, CountBlackOfficersWithSafeMoveUpTo127(*root)) << fen;
+        EXPECT_EQ(officers != 0, HasBlackOfficerWithSafeMove(*root)) << fen;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    EXPECT_GT(positions, 100);
+}
+
+TEST(BlackMobilityCounts, NonKingPieceMoves)
+{
+    TOracleHooks hooks;
+    // The rook's every move is taken or allows a mate, the king alone is not counted; a free knight moves.
+    EXPECT_FALSE(CanBlackNonKingPieceMove(*TTestRoot("k7/8/1K6/8/8/8/8/8 b - - 0 1")));
+    EXPECT_TRUE(CanBlackNonKingPieceMove(*TTestRoot("k7/8/1K6/8/8/8/8/6n1 b - - 0 1")));
+    // With White to move in check the checking piece counts at once.
+    EXPECT_TRUE(CanBlackNonKingPieceMove(*TTestRoot("k7/8/8/8/8/8/8/K6r w - - 0 1")));
+    // A pawn counts, a blocked one does not.
+    EXPECT_TRUE(CanBlackNonKingPieceMove(*TTestRoot("k7/7p/1K6/8/8/8/8/8 b - - 0 1")));
+    EXPECT_FALSE(CanBlackNonKingPieceMove(*TTestRoot("k7/7p/1K5P/8/8/8/8/8 b - - 0 1")));
+}
+
 } // namespace
