@@ -899,3 +899,27 @@ bool CanBlackNonKingPieceMove(TChessboard& position);
 // The Black officers with a legal move after which White has no mate in one, counted up to 127 / up to 1.
 uint8_t CountBlackOfficersWithSafeMoveUpTo127(TChessboard& position);
 bool HasBlackOfficerWithSafeMove(TChessboard& position);
+
+// ---- Exchange evaluation and small line helpers (exchange_evaluation.cpp) ------------------------------------
+// The exchange of captures on one square. Lists hold attacker entries as the collectors write them (bit 0x40
+// pinned, 0x80 behind another attacker; marked entries are not used until the piece in front has gone).
+struct TCaptureExchange {
+    const TChessboard* m_pPosition = nullptr;
+    uint8_t m_byDefenders[35] = {};
+    uint8_t m_byDefenderCount = 0;
+    uint8_t m_byCapturers[35] = {};
+    uint8_t m_byCapturerCount = 0;
+
+    // Takes the lowest-valued usable capturer off its list and returns its value; 0 when none, or when it is the
+    // king and the square is defended (the list then stays as it is).
+    uint8_t TakeLowestAttacker();
+    // The defenders' net gain, at least 0, when they may win back a piece worth value on the square.
+    uint8_t Evaluate(uint8_t value);
+};
+// The piece on `from` shares an open line with its own king and sees `to` over empty squares along a line.
+bool CanPinnedPieceReachSquare(const TChessboard& position, uint8_t from, uint8_t to);
+// When the square sees the White king over empty squares and a White line piece stands behind the king on that
+// line: the king's steps off the line onto squares Black does not attack (king lifted), appended to out.
+uint8_t CollectWhiteKingStepsUncoveringLine(const TChessboard& position, int file, int rank, TMove* out);
+// Black's only mobile piece is a rook or queen and its king has no flight.
+bool IsLoneMobileBlackHeavyPieceWithKingBoxed(TChessboard& position);

@@ -1395,4 +1395,65 @@ TEST(BlackMobilityCounts, NonKingPieceMoves)
     EXPECT_FALSE(CanBlackNonKingPieceMove(*TTestRoot("k7/7p/1K5P/8/8/8/8/8 b - - 0 1")));
 }
 
+// ---- Exchange evaluation and small line helpers -------------------------------------------------------------------
+
+TCaptureExchange MakeExchange(const TChessboard& p, std::vector<uint8_t> defenders, std::vector<uint8_t> capturers)
+{
+    TCaptureExchange x;
+    x.m_pPosition = &p;
+    std::copy(defenders.begin(), defenders.end(), x.m_byDefenders);
+    x.m_byDefenderCount = static_cast<uint8_t>(defenders.size());
+    std::copy(capturers.begin(), capturers.end(), x.m_byCapturers);
+    x.m_byCapturerCount = static_cast<uint8_t>(capturers.size());
+    return x;
+}
+
+TEST(CaptureExchange, LowestAttackerAndEvaluation)
+{
+    // White rooks d2 and d1 (behind it) against a knight on d5 that the pawn on e6 defends; White's king e4.
+    const TChessboard p = PositionFromFen("7k/8/4p3/3n4/4K3/8/3R4/3R4 w - - 0 1");
+    const uint8_t d1 = Sq("d1"), d2 = Sq("d2"), e6 = Sq("e6"), e4 = Sq("e4");
+    // The king alone may not take on a defended square: 0, nothing removed.
+    TCaptureExchange king = MakeExchange(p, {e6}, {e4});
+    EXPECT_EQ(0, king.TakeLowestAttacker());
+    EXPECT_EQ(1, king.m_byCapturerCount);
+    // The rook behind becomes usable once the first has gone; a pinned entry never is.
+    TCaptureExchange battery = MakeExchange(p, {e6}, {d2, static_cast<uint8_t>(d1 | 0x80)});
+    EXPECT_EQ(5, battery.TakeLowestAttacker());
+    EXPECT_EQ(5, battery.TakeLowestAttacker());
+    EXPECT_EQ(0, battery.TakeLowestAttacker());
+    TCaptureExchange pinned = MakeExchange(p, {e6}, {static_cast<uint8_t>(d2 | 0x40)});
+    EXPECT_EQ(0, pinned.TakeLowestAttacker());
+    // Rxd5 exd5 Rxd5: the pawn wins back the rook (5) and loses itself (1): the defenders gain 4.
+    TCaptureExchange line = MakeExchange(p, {e6}, {static_cast<uint8_t>(d1 | 0x80)});
+    EXPECT_EQ(4, line.Evaluate(5));
+    TCaptureExchange undefended = MakeExchange(p, {}, {d2});
+    EXPECT_EQ(0, undefended.Evaluate(5));
+    TCaptureExchange noRecapture = MakeExchange(p, {e6}, {});
+    EXPECT_EQ(5, noRecapture.Evaluate(5));
+    // A queen that would win back a pawn and be lost: the defenders stop, gain 0, never less.
+    const TChessboard q = PositionFromFen("7k/8/4q3/3P4/8/8/8/3R3K w - - 0 1");
+    TCaptureExchange stop = MakeExchange(q, {Sq("e6")}, {Sq("d1")});
+    EXPECT_EQ(0, stop.Evaluate(1));
+}
+
+TEST(CaptureExchange, LineHelpers)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/3N4/3K4 w - - 0 1");
+    EXPECT_TRUE(CanPinnedPieceReachSquare(p, Sq("d2"), Sq("d6")));
+    EXPECT_FALSE(CanPinnedPieceReachSquare(p, Sq("d2"), Sq("f3")));
+    EXPECT_FALSE(CanPinnedPieceReachSquare(PositionFromFen("7k/8/8/8/8/8/5N2/3K4 w - - 0 1"), Sq("f2"), Sq("f6")));
+
+    TMove out[8];
+    EXPECT_EQ(0, CollectWhiteKingStepsUncoveringLine(PositionFromFen("3k4/8/8/8/8/3K4/8/8 w - - 0 1"), 3, 7, out));
+    // The rook behind the king on the d-file takes the file over when the king steps aside (not to d2 or d4; c4
+    // and e4 are covered by the Black rook on the 4th rank).
+    const uint8_t n = CollectWhiteKingStepsUncoveringLine(PositionFromFen("3k4/8/8/8/r7/3K4/8/3R4 w - - 0 1"), 3, 7, out);
+    EXPECT_EQ("d3c2 d3c3 d3e2 d3e3", MoveNames(out, n));
+
+    EXPECT_TRUE(IsLoneMobileBlackHeavyPieceWithKingBoxed(*TTestRoot("k7/3N4/K7/8/8/8/8/3r4 b - - 0 1")));
+    EXPECT_FALSE(IsLoneMobileBlackHeavyPieceWithKingBoxed(*TTestRoot("k7/3N4/K7/8/8/8/8/3b4 b - - 0 1")));
+    EXPECT_FALSE(IsLoneMobileBlackHeavyPieceWithKingBoxed(*TTestRoot("k7/3N3p/K7/8/8/8/8/3r4 b - - 0 1")));
+}
+
 } // namespace
