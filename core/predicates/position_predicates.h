@@ -923,3 +923,16 @@ bool CanPinnedPieceReachSquare(const TChessboard& position, uint8_t from, uint8_
 uint8_t CollectWhiteKingStepsUncoveringLine(const TChessboard& position, int file, int rank, TMove* out);
 // Black's only mobile piece is a rook or queen and its king has no flight.
 bool IsLoneMobileBlackHeavyPieceWithKingBoxed(TChessboard& position);
+
+// ---- Opposition and heavy pieces near the Black king (heavy_piece_approach.cpp) ------------------------------
+// The square between the kings when they stand two squares apart on one file (or, not sharing a file, one rank);
+// 0 otherwise.
+uint8_t GetOppositionSquare(const TChessboard& position);
+// The squares strictly between two squares of a line: 0 empty; a Black piece 8 when Black protects it, else 1; a
+// blocked White pawn 8; another White piece 1.
+uint8_t CountLineObstacleCost(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// 0 within two steps of the Black king; else the obstacle cost from the square two steps from the king on the
+// square's file (within one file of the king) or rank, out to the square.
+uint8_t GetHeavyPieceApproachCost(const TChessboard& position, int file, int rank);
+// Within one file or rank of the Black king, and within three steps of it or with an approach cost of at most 2.
+bool IsSquareNearBlackKingForHeavyPiece(const TChessboard& position, int file, int rank);

@@ -1456,4 +1456,34 @@ TEST(CaptureExchange, LineHelpers)
     EXPECT_FALSE(IsLoneMobileBlackHeavyPieceWithKingBoxed(*TTestRoot("k7/3N3p/K7/8/8/8/8/3r4 b - - 0 1")));
 }
 
+// ---- Opposition and heavy pieces near the Black king --------------------------------------------------------------
+
+TEST(HeavyPieceApproach, OppositionAndObstacles)
+{
+    struct TOpposition {
+        const char* fen;
+        const char* expected; // "" for none
+    } const oppositions[] = {
+        {"8/8/4k3/8/4K3/8/8/8 w - - 0 1", "e5"},
+        {"8/4k3/8/8/4K3/8/8/8 w - - 0 1", ""},
+        {"8/8/8/8/3K1k2/8/8/8 w - - 0 1", "e4"},
+        {"8/8/8/8/3K4/8/5k2/8 w - - 0 1", ""},
+    };
+    for (const TOpposition& c : oppositions)
+        EXPECT_EQ(*c.expected ? Sq(c.expected) : 0, GetOppositionSquare(PositionFromFen(c.fen))) << c.fen;
+
+    // Along the 4th rank from a4 to h4: an undefended Black knight 1, a defended one 8, a blocked White pawn 8.
+    EXPECT_EQ(1, CountLineObstacleCost(PositionFromFen("k7/8/8/8/R2n3Q/8/8/K7 w - - 0 1"), 0, 3, 7, 3));
+    EXPECT_EQ(8, CountLineObstacleCost(PositionFromFen("k7/8/8/4p3/R2n3Q/8/8/K7 w - - 0 1"), 0, 3, 7, 3));
+    EXPECT_EQ(8, CountLineObstacleCost(PositionFromFen("k7/8/8/3p4/R2P3Q/8/8/K7 w - - 0 1"), 0, 3, 7, 3));
+    EXPECT_EQ(1, CountLineObstacleCost(PositionFromFen("k7/8/8/8/R2P3Q/8/8/K7 w - - 0 1"), 0, 3, 7, 3));
+
+    // A rook square on the Black king's rank, four files away: near with an undefended blocker, not with a
+    // defended one; three steps away it is near whatever stands between.
+    EXPECT_TRUE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/8/2n4k/8/8/K7 w - - 0 1"), 1, 3));
+    EXPECT_FALSE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/3p4/2n4k/8/8/K7 w - - 0 1"), 1, 3));
+    EXPECT_TRUE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/3p4/2n4k/8/8/K7 w - - 0 1"), 4, 3));
+    EXPECT_FALSE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/8/7k/8/8/K7 w - - 0 1"), 2, 1));
+}
+
 } // namespace
