@@ -68,7 +68,8 @@ uint8_t TCaptureExchange::Evaluate(uint8_t value)
     RemoveEntry(m_byDefenders, m_byDefenderCount, index);
     int risk;
     if (m_byDefenderCount == 0) {
-        risk = c;
+        // The capturers take back only when one of them is left to do it.
+        risk = FindLowestEntry(*m_pPosition, m_byCapturers, m_byCapturerCount) >= 0 ? c : 0;
     } else {
         const uint8_t d = TakeLowestAttacker();
         risk = d == 0 ? 0 : std::max(0, c - Evaluate(d));

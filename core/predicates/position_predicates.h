@@ -936,3 +936,25 @@ uint8_t CountLineObstacleCost(const TChessboard& position, int fromFile, int fro
 uint8_t GetHeavyPieceApproachCost(const TChessboard& position, int file, int rank);
 // Within one file or rank of the Black king, and within three steps of it or with an approach cost of at most 2.
 bool IsSquareNearBlackKingForHeavyPiece(const TChessboard& position, int file, int rank);
+
+// ---- Material-gain estimate of a White move (material_gain.cpp) ----------------------------------------------
+// Black to move: 9 (5) when White's only queen (only rook, without a queen), not the piece that has just moved, can
+// be taken and is not defended (a Black pawn's pin-free capture always wins it); else 0.
+uint8_t GetWinnableLoneHeavyPieceValue(const TChessboard& position);
+// Black to move after a White move: what Black wins at once by the rules for the piece that has just moved (pawn,
+// queen or promotion, rook, other), at least the lone heavy piece's value; countEqualTrades makes an even trade of
+// a minor piece count as its value less one.
+uint8_t EstimateBlackMaterialGain(TChessboard& position, bool countEqualTrades);
+// The Black king takes on the edge square (undefended by other Black pieces, next to it): the value of the Black
+// piece it then abandons; 0 otherwise.
+uint8_t ValueLeftByBlackKingCapture(TChessboard& position, int file, int rank);
+// After a Black king move from an inner square to the edge: the most valuable Black officer around its former
+// square, out of its new reach, that White attacks and no other Black piece defends; 0.
+uint8_t ValueAbandonedByBlackKing(const TChessboard& position);
+// White holds the last destination: a pawn takes there, or the cheapest White attacker is worth less than a queen,
+// or Black has no attacker there, or only its king with fewer attackers than White.
+bool IsLastDestinationHeldByWhite(const TChessboard& position);
+// Black to move: the Black piece on `from` takes on `destination` (a pawn promoting to a queen): 2 when refused
+// or White mates in one after it; 1 when White, in check, would mate in one but for the check and a Black line
+// piece stands behind a White piece on a line from the White king; else 0.
+uint8_t ProbeCaptureThenMate(TChessboard& position, uint8_t destination, uint8_t from);

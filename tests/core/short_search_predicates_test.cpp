@@ -1424,9 +1424,12 @@ TEST(CaptureExchange, LowestAttackerAndEvaluation)
     EXPECT_EQ(0, battery.TakeLowestAttacker());
     TCaptureExchange pinned = MakeExchange(p, {e6}, {static_cast<uint8_t>(d2 | 0x40)});
     EXPECT_EQ(0, pinned.TakeLowestAttacker());
-    // Rxd5 exd5 Rxd5: the pawn wins back the rook (5) and loses itself (1): the defenders gain 4.
-    TCaptureExchange line = MakeExchange(p, {e6}, {static_cast<uint8_t>(d1 | 0x80)});
+    // Rxd5 exd5 Rxd5: the pawn wins back the rook (5) and loses itself (1): the defenders gain 4. With no capturer
+    // left to take back, the pawn keeps the whole rook.
+    TCaptureExchange line = MakeExchange(p, {e6}, {d1});
     EXPECT_EQ(4, line.Evaluate(5));
+    TCaptureExchange last = MakeExchange(p, {e6}, {static_cast<uint8_t>(d1 | 0x40)});
+    EXPECT_EQ(5, last.Evaluate(5));
     TCaptureExchange undefended = MakeExchange(p, {}, {d2});
     EXPECT_EQ(0, undefended.Evaluate(5));
     TCaptureExchange noRecapture = MakeExchange(p, {e6}, {});
@@ -1484,6 +1487,61 @@ TEST(HeavyPieceApproach, OppositionAndObstacles)
     EXPECT_FALSE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/3p4/2n4k/8/8/K7 w - - 0 1"), 1, 3));
     EXPECT_TRUE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/3p4/2n4k/8/8/K7 w - - 0 1"), 4, 3));
     EXPECT_FALSE(IsSquareNearBlackKingForHeavyPiece(PositionFromFen("8/8/8/8/7k/8/8/K7 w - - 0 1"), 2, 1));
+}
+
+// ---- Material-gain estimate of a White move -----------------------------------------------------------------------
+
+TEST(MaterialGain, EstimatesAfterAWhiteMove)
+{
+    TOracleHooks hooks;
+    // The queen that has just moved onto a square a Black knight covers: the queen rules give 9, the lone-piece
+    // rule 0 (the piece just moved).
+    TLine queen("4k3/2n5/8/8/8/8/8/3QK3 w - - 0 1", {"d1d5"});
+    EXPECT_EQ(0, GetWinnableLoneHeavyPieceValue(queen.Last()));
+    EXPECT_EQ(9, EstimateBlackMaterialGain(queen.Last(), false));
+    // The lone rook left hanging by another move is found by the lone-piece rule.
+    TLine hanging("4k3/8/8/8/8/8/8/r2RK3 w - - 0 1", {"e1f2"});
+    EXPECT_EQ(5, GetWinnableLoneHeavyPieceValue(hanging.Last()));
+    EXPECT_EQ(5, EstimateBlackMaterialGain(hanging.Last(), false));
+    // The rook checks on the edge; the king takes it and abandons its own rook on d3, which the bishop then wins:
+    // 5 - 5. Without the Black rook the rook is simply lost: 5.
+    TLine abandon("K7/8/8/8/8/3r4/P3k3/1B5R w - - 0 1", {"h1e1"});
+    EXPECT_EQ(0, EstimateBlackMaterialGain(abandon.Last(), false));
+    TLine lost("K7/8/8/8/8/8/P3k3/1B5R w - - 0 1", {"h1e1"});
+    EXPECT_EQ(5, EstimateBlackMaterialGain(lost.Last(), false));
+    // A pawn step onto a square a Black pawn takes: 1.
+    TLine pawn("4k3/8/8/3p4/8/4P3/8/4K3 w - - 0 1", {"e3e4"});
+    EXPECT_EQ(1, EstimateBlackMaterialGain(pawn.Last(), false));
+    // A knight traded for a knight (Nxd5 exd5): nothing, or its value less one when equal trades count.
+    TLine trade("4k3/8/1n6/8/4P3/2N5/8/4K3 w - - 0 1", {"c3d5"});
+    EXPECT_EQ(0, EstimateBlackMaterialGain(trade.Last(), false));
+    EXPECT_EQ(2, EstimateBlackMaterialGain(trade.Last(), true));
+}
+
+TEST(MaterialGain, CheckRuleHeldSquaresAndProbe)
+{
+    TOracleHooks hooks;
+    // Black in check from a knight while the bishop that has just moved stands next to the king undefended: its
+    // kind order, 3 for a bishop without rooks and queens, 2 with them.
+    TChessboard noHeavy = PositionFromFen("8/6kB/4N3/8/8/8/8/K7 b - - 0 1");
+    noHeavy.m_lastMove = MakeMove(Sq("b1"), Sq("h7"));
+    EXPECT_EQ(3, EstimateBlackMaterialGain(noHeavy, false));
+    TChessboard heavy = PositionFromFen("1r6/6kB/4N3/8/8/8/8/K7 b - - 0 1");
+    heavy.m_lastMove = MakeMove(Sq("b1"), Sq("h7"));
+    EXPECT_EQ(2, EstimateBlackMaterialGain(heavy, false));
+
+    TChessboard held = PositionFromFen("4k3/8/8/3n4/8/8/8/3RK3 b - - 0 1");
+    held.m_lastMove = MakeMove(Sq("d7"), Sq("d5"));
+    EXPECT_TRUE(IsLastDestinationHeldByWhite(held));
+    TChessboard free = PositionFromFen("4k3/8/8/3n4/8/8/8/4K3 b - - 0 1");
+    free.m_lastMove = MakeMove(Sq("d7"), Sq("d5"));
+    EXPECT_FALSE(IsLastDestinationHeldByWhite(free));
+
+    // A capture the move maker refuses (the knight is pinned) answers 2; a plain capture without a mate 0.
+    TTestRoot pinned("4k3/4n3/8/8/3B4/8/8/4RK2 b - - 0 1");
+    EXPECT_EQ(2, ProbeCaptureThenMate(*pinned, Sq("d5"), Sq("e7")));
+    TTestRoot plain("4k3/8/8/3n4/8/4B3/8/5K2 b - - 0 1");
+    EXPECT_EQ(0, ProbeCaptureThenMate(*plain, Sq("e3"), Sq("d5")));
 }
 
 } // namespace
