@@ -319,3 +319,103 @@ uint8_t ProbeCaptureThenMate(TChessboard& position, uint8_t destination, uint8_t
         }
     return 0;
 }
+
+namespace {
+
+// Not yet complete: the Black moves onto a square belong to the moves-onto-a-square predicates of another group.
+// Until then: Black's moves (evasions in check) that end on the square, in generation order.
+int GenerateBlackMovesToSquareSimple(const TChessboard& p, uint8_t square, TMove* out)
+{
+    TMove moves[MOVE_BUFFER];
+    const int n = GenerateBlackTrialMoves(p, moves, false);
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if (moves[i].to == square)
+            out[count++] = moves[i];
+    return count;
+}
+
+int CountBlackOfficersThatCanMove(const TChessboard& p)
+{
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const uint8_t code = p.m_board[sq];
+        if ((code & BLACK) != 0 && code > BP && code != BK
+            && CanBlackPieceMoveLegally(p, FileOf(static_cast<uint8_t>(sq)), RankOf(static_cast<uint8_t>(sq))))
+            ++count;
+    }
+    return count;
+}
+
+// After White's answer: its check, if any, cannot be answered by taking the checker (a discovered check needs the
+// moved piece defended when it stands next to the Black king).
+bool IsCheckUncapturable(const TChessboard& after, const TMove& move)
+{
+    const int8_t checker = after.m_chBlackKingChecker;
+    if (checker < 0)
+        return true;
+    if (checker == 64)
+        return !IsBlackKingNextTo(after, FileOf(move.to), RankOf(move.to))
+               || after.IsAttackedByWhiteWithSquareEmptied(FileOf(move.to), RankOf(move.to), after.BlackKingSquare());
+    if (checker != move.to && IsBlackKingNextTo(after, FileOf(move.to), RankOf(move.to))
+        && !after.IsAttackedByWhiteWithSquareEmptied(FileOf(move.to), RankOf(move.to), after.BlackKingSquare()))
+        return false;
+    return !CanBlackTakeMovedWhitePiece(after, static_cast<uint8_t>(checker), true);
+}
+
+} // namespace
+
+bool DoesWhiteCheckAnswerEveryReply(TChessboard& position, uint8_t square)
+{
+    TMove replies[MOVE_BUFFER];
+    const int n = GenerateBlackMovesToSquareSimple(position, square, replies);
+    TTrialSlot slot(position);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t made = slot.MakeBlack(replies[i]);
+        if (made == 0)
+            continue;
+        if ((made & 0x80) != 0 || !HasWhiteUncapturableCheck(slot.Child()))
+            return false;
+    }
+    return true;
+}
+
+bool DoesWhiteAttackSurviveEveryReply(TChessboard& position, uint8_t square)
+{
+    const uint8_t* c = position.m_byPieceCount;
+    const uint8_t there = position.m_board[square];
+    const int lastRank = RankOf(square) == 7 ? 1 : 0;
+    const int officers = c[PC_WHITE_KNIGHTS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS]
+                         - (there >= WB ? 1 : 0) + lastRank;
+    const int heavy = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] - (there >= WR ? 1 : 0) + lastRank;
+    if (officers < 4 || heavy <= 0 || CountBlackOfficersThatCanMove(position) > 1)
+        return false;
+    TMove replies[MOVE_BUFFER];
+    const int n = GenerateBlackMovesToSquareSimple(position, square, replies);
+    TTrialSlot slot(position);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t made = slot.MakeBlack(replies[i]);
+        if (made == 0)
+            continue;
+        if ((made & 0x80) != 0)
+            return false;
+        TChessboard& reply = slot.Child();
+        TMove answers[MOVE_BUFFER];
+        const uint8_t na = GenerateWhiteMovesToSquare(reply, answers, square);
+        TTrialSlot answerSlot(reply);
+        bool answered = false;
+        for (int j = 0; j < na && !answered; ++j) {
+            if (answerSlot.MakeWhite(answers[j]) == 0)
+                continue;
+            const TChessboard& after = answerSlot.Child();
+            const uint8_t* ac = after.m_byPieceCount;
+            const int pieces = ac[PC_WHITE_KNIGHTS] + ac[PC_WHITE_BISHOPS] + ac[PC_WHITE_QUEENS] + ac[PC_WHITE_ROOKS];
+            answered = ac[PC_WHITE_QUEENS] + ac[PC_WHITE_ROOKS] >= 1 && pieces > 3
+                       && IsCheckUncapturable(after, answers[j]) && CountWhitePiecesControllingBlackKingZone(after) >= 3
+                       && CountBlackOfficersThatCanMove(after) == 0;
+        }
+        if (!answered)
+            return false;
+    }
+    return true;
+}

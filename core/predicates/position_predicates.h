@@ -958,3 +958,10 @@ bool IsLastDestinationHeldByWhite(const TChessboard& position);
 // or White mates in one after it; 1 when White, in check, would mate in one but for the check and a Black line
 // piece stands behind a White piece on a line from the White king; else 0.
 uint8_t ProbeCaptureThenMate(TChessboard& position, uint8_t destination, uint8_t from);
+// Black to move: after every Black reply onto the square White has a check whose piece Black cannot take (a reply
+// after which White cannot mate: false).
+bool DoesWhiteCheckAnswerEveryReply(TChessboard& position, uint8_t square);
+// Black to move, White with at least four officers and a heavy piece, at most one mobile Black officer: every Black
+// reply onto the square is answered by a White move onto it that keeps a heavy piece and four officers, gives no
+// check Black can answer by a capture, keeps three pieces on the Black king's zone and leaves no Black officer a move.
+bool DoesWhiteAttackSurviveEveryReply(TChessboard& position, uint8_t square);

@@ -1544,4 +1544,18 @@ TEST(MaterialGain, CheckRuleHeldSquaresAndProbe)
     EXPECT_EQ(0, ProbeCaptureThenMate(*plain, Sq("e3"), Sq("d5")));
 }
 
+TEST(MaterialGain, WhiteKeepsTheInitiative)
+{
+    TOracleHooks hooks;
+    // No Black move onto h5: nothing to answer. After Kb8 the rook checks from afar; the knight and pawn cannot.
+    EXPECT_TRUE(DoesWhiteCheckAnswerEveryReply(*TTestRoot("k7/8/8/8/8/8/8/K6R b - - 0 1"), Sq("h5")));
+    EXPECT_TRUE(DoesWhiteCheckAnswerEveryReply(*TTestRoot("k7/8/8/8/8/8/8/K6R b - - 0 1"), Sq("b8")));
+    EXPECT_FALSE(DoesWhiteCheckAnswerEveryReply(*TTestRoot("k7/8/8/8/8/8/P7/K5N1 b - - 0 1"), Sq("b8")));
+    // Fewer than four White officers, or no heavy piece: false at once.
+    EXPECT_FALSE(DoesWhiteAttackSurviveEveryReply(*TTestRoot("k7/8/8/8/8/8/8/KRB5 b - - 0 1"), Sq("h5")));
+    EXPECT_FALSE(DoesWhiteAttackSurviveEveryReply(*TTestRoot("k7/8/8/8/8/8/8/KNNBB3 b - - 0 1"), Sq("h5")));
+    // Four officers with a rook and no Black move onto the square: every (no) reply is answered.
+    EXPECT_TRUE(DoesWhiteAttackSurviveEveryReply(*TTestRoot("k7/8/8/8/8/8/8/KRNBB3 b - - 0 1"), Sq("h5")));
+}
+
 } // namespace
