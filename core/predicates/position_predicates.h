@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
@@ -836,10 +837,6 @@ bool AreAllBlackPiecesBlockedStrict(const TChessboard& position);
 // A Black pawn on the square could not run from it to the 1st rank: down its file a Black piece or the White king
 // stops it before any White piece beside the way that it could take and run on from.
 bool IsBlackPawnPathBlockedFrom(const TChessboard& position, int file, int rank);
-// Every White piece but the queen (and but the pawns when White has no queen), the king included, stands below
-// the 7th rank under a Black pawn that a Black piece other than the king guards (a pawn guard only when covered
-// itself).
-bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position);
 // With 8 or more plies left, two or more Black officers and one White queen: the frozen test with the queen
 // lifted (the position is unchanged in the end).
 bool AreBlackPiecesFrozenWithoutWhiteQueen(TChessboard& position, bool strict);
@@ -981,3 +978,345 @@ uint8_t SetDontLetFigureUnblockSquares(TChessboard& position, uint8_t count, con
 uint8_t FindUnblockFigureIndex(const TChessboard& position, uint8_t square);
 // The only Black officer outside the list is a rook next to the Black king (diagonally included).
 bool IsOnlyFreeBlackOfficerRookNextToKing(const TChessboard& position);
+
+// ==== Short searches and reply-ordering predicates (threat_moves.cpp, ...) =====================================
+
+// ---- White's threat moves and Black's only replies (threat_moves.cpp) --------------------------------------
+// Black to move (the position after a White move): false when Black is in check; else after Black's pass White
+// mates in one / in one or two (the copy cut to three plies).
+bool ThreatensMateInOne(TChessboard& position);
+bool ThreatensMateInTwo(TChessboard& position);
+// Black to move: Black can take the White piece on t at once (the king next to it unopposed, another piece
+// legally, or, withEnPassant, en passant when it is a pawn that has just double-stepped there).
+bool CanBlackTakeMovedWhitePiece(const TChessboard& after, uint8_t t, bool withEnPassant);
+// Some Black piece, the king included, has a legal move; with White to move after White's pass.
+bool CanBlackMove(TChessboard& position);
+// The first White queen, then rook, that Black can take without loss (undefended, or by a cheaper piece); 255.
+uint8_t FindHangingWhiteHeavyPiece(const TChessboard& position);
+// A Black pawn on the 2nd rank promotes, pin-free and onto a square White does not attack, to a queen or knight
+// that attacks the square, which Black does not attack yet.
+bool CanBlackPromoteAttackingSquare(TChessboard& position, uint8_t square);
+// White to move: White's forcing moves, in generation order (evasions in check, else piece by piece a1..h8),
+// made one by one in the next slot: checks; quiet moves after which Black has exactly one legal move (not the
+// Count form); captures that set up a battery on the Black king (Add form only); moves that threaten mate in one
+// (a piece Black can take at once, a lesser capture while White could have taken a Black queen, and in the List
+// form every non-capture) or in two; and moves that leave a boxed Black king nothing but a losing move.
+// ListWhiteThreatMovesVerify and CountWhiteThreatMoves write from index 0; AddWhiteThreatMoves3Verify appends
+// behind the count moves given and skips a move already among them. The array holds every White move.
+uint8_t ListWhiteThreatMovesVerify(TChessboard& position, TMove* moves);
+uint8_t AddWhiteThreatMoves3Verify(TChessboard& position, uint8_t count, TMove* moves);
+uint8_t CountWhiteThreatMoves(TChessboard& position, TMove* moves);
+// Black to move: exactly one reply avoids White's mate (in one, or by checks deeper) / answers the check (a
+// capture of the checker, a king move or a reply without a mate in one; false at once with two or more king
+// flights). The qualifying reply is written out (the second one when there are two); a reply after which White
+// can no longer mate makes the answer false.
+bool FindOnlyBlackReplyToThreat(TChessboard& position, TMove* out);
+bool FindOnlyBlackReplyToCheck(TChessboard& position, TMove* out);
+
+// ---- Short reply searches and figure mobility (short_reply_searches.cpp) ------------------------------------
+// Black to move: every reply lets White mate within three plies (a reply after which White cannot mate: false);
+// without a reply, true in check and false in stalemate.
+bool DoesEveryBlackReplyAllowShortMate(TChessboard& position);
+// Black to move: a legal reply that gives no check and leaves White no mate in one, or after which White cannot
+// mate; stalemate counts as avoiding the mate, a mated Black does not.
+bool HasBlackReplyAvoidingMateInOne(TChessboard& position);
+// White to move: for each White move after which Black has exactly one defence (a reply without White's mate in
+// one, or with mateInOneOnly false within three plies), and that defence is a reply White can still mate after,
+// the position after it is appended to out, unless en passant is possible there or the castling rights of its
+// line differ from those its board suggests.
+void CollectOnlyDefencePositions(TChessboard& position, std::vector<TChessboard>& out, bool mateInOneOnly);
+// White to move: a threat move (CountWhiteThreatMoves) whose piece Black cannot take, or whose check Black cannot
+// answer by taking the checker (in double check: unless the king takes the piece unprotected).
+bool HasWhiteUncapturableThreat(TChessboard& position);
+// The listed figure (entry listIndex of the position's moved-figure list) can move toward the last move's
+// from square, then toward the figure square homeIndex, along its lines (a knight: by one jump) beyond the
+// neighbourhood of its own listed square, or sidestep next to it.
+bool CanUnblockFigureMoveToward(const TChessboard& position, int listIndex, int homeIndex);
+// The Black bishop, rook or queen (code) moving along (fileStep, rankStep) can leave its line next to x (a queen:
+// onto a square next to x farther than one step from w, or past a Black piece there).
+bool CanFigureSidestepNear(const TChessboard& position, uint8_t w, uint8_t x, uint8_t code, int fileStep, int rankStep);
+
+// ---- The key white figure and the unblock figures (key_white_figure.cpp) -------------------------------------
+// The figure found on the key line: its square (255 none) and a tag (0 a figure behind its blocker, 1 the key rook
+// kept after a Black king move).
+struct TKeyFigureFound {
+    uint8_t m_bySquare = 255;
+    uint8_t m_byTag = 0;
+};
+// The problem analysis: a White rook (with a Black bishop or knight shutting its file or rank to the Black king)
+// or bishop (a Black knight or rook on its diagonal) whose line is sound; a first-rank Black bishop held by its
+// pawns is taken only when nothing better is found (the last such pair). Sets SH_KEYWHITEFIGURE and the search
+// context's key figure square, blocker square and rook flag.
+bool ChooseKeyWhiteFigure(TChessboard& position);
+// The line of the figure on `figure` shut by `blocker` holds: no weakly held square next to the Black king off a
+// rank or file line that two White heavy pieces control, and Black cannot occupy the figure's square safely.
+bool IsKeyFigureLineSound(TChessboard& position, uint8_t figure, uint8_t blocker);
+// White queens (uncounted) and rooks that attack the square or reach it in two moves over a safe corner: more
+// than one.
+bool CanTwoWhiteHeavyPiecesControlSquare(const TChessboard& position, int file, int rank);
+// Black takes on the square with the first legal capturer (not the king) without allowing a mate in one; White
+// to move: in check any legal capturer, else the question after White's pass.
+bool CanBlackOccupySquareSafely(TChessboard& position, int file, int rank);
+// The search's key figure: the White rook (bishop) behind the single Black knight or bishop (rook or knight) on
+// the Black king's line toward the context's key square.
+TKeyFigureFound FindKeyWhiteFigure(const TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK, after White's and Black's last moves: Black's last move freed a Black pawn's way
+// down without White gaining a capture.
+bool DidLastMoveUnblockBlackPawn(TChessboard& position);
+// A listed figure (a piece of either colour on the position's moved-figure list) can go to the square pin-free.
+bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square);
+// No chain of pushes into empty squares and captures of White pieces brings the Black pawn on the square to the
+// 1st rank (requirePawn: false when the square holds no Black pawn).
+bool IsBlackPawnStopped(const TChessboard& position, uint8_t square, bool requirePawn);
+
+// ---- White piece mobility and pawn blockades (white_piece_mobility.cpp) -------------------------------------
+// The squares a White piece would step to first (a knight: its jumps) all hold White pieces other than the king,
+// pawns only when they can neither push nor take (a free diagonal neighbour near the corner next to the Black king
+// that White still covers is tolerated) / the same with the White king counted as a wall.
+bool IsWhitePieceEntombed(const TChessboard& position, uint8_t square);
+bool IsWhitePieceBoxedInByOwnPieces(const TChessboard& position, uint8_t square);
+// Entombed, or a White knight whose every jump is closed: onto a blocked pawn without a capture, a boxed-in White
+// piece, a king without a flight, or a square Black holds where the knight would stand unsupported.
+bool IsWhitePieceImmobile(const TChessboard& position, uint8_t square);
+uint8_t CountImmobileWhiteOfficers(const TChessboard& position);
+// The White piece on the square has a move the pin rule allows onto a square Black does not attack, or a capture of
+// a piece worth at least as much (the simple form that stands in for the safe-move and exchange tests).
+bool HasWhitePieceSimpleSafeMove(const TChessboard& position, uint8_t square);
+// The White piece on the square can move: not held behind a Black pawn that a listed figure or a boxed-in Black
+// officer guards, and (the king) a flight square or (another piece) a safe move.
+bool CanWhitePieceMove(TChessboard& position, int file, int rank);
+// Every White piece but the queen (and, without a queen, the pawns) stands right below a Black pawn that a Black
+// piece other than the king guards (a pawn guard only when it is covered itself).
+bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position);
+// An entombed White officer (direct attackers only) attacks the square.
+bool IsSquareAttackedByEntombedWhitePiece(const TChessboard& position, int file, int rank);
+// A White pawn diagonally below the square (left first) not in the list; 255.
+uint8_t FindWhitePawnAttackerNotInList(const TChessboard& position, int file, int rank, const TSquareList& list);
+// A White pawn takes on the square, en passant included, under the pin rule (in check only on the checker).
+bool CanWhitePawnCaptureOnInclEnPassant(const TChessboard& position, uint8_t square);
+// A Black pawn (or else bishop) covers the square and no White pawn, bishop or knight can go there.
+bool IsBlackHeldSquareSafeFromWhiteMinorPieces(const TChessboard& position, int file, int rank);
+// The Black piece on `from` may go to `to` and stands safe there: no White attacker other than the king, or a Black
+// defender other than itself.
+bool IsBlackPieceSafeOnSquare(const TChessboard& position, uint8_t from, uint8_t to);
+
+// ---- The Black king's neighbourhood (black_king_neighbourhood.cpp) ------------------------------------------
+// Black pieces (pawns included, the king not) within two files and ranks of the Black king.
+uint8_t CountBlackPiecesNearBlackKing(const TChessboard& position);
+// White pawns within three files of the Black king, from three ranks below it (the 2nd rank at least) to one
+// above (the 7th at most).
+uint8_t CountWhitePawnsNearBlackKingWide(const TChessboard& position);
+// The squares two steps from the Black king without a Black piece that White does not attack (king lifted).
+uint8_t CountBlackKingSecondRingFlights(const TChessboard& position);
+// The Black knight, rook, bishop or queen on the square reaches the Black king's neighbourhood at close range.
+bool IsBlackPieceCloseToBlackKing(const TChessboard& position, int file, int rank);
+// The knight jumps from the square onto squares without a Black piece that attack the White king (none when the
+// square's Manhattan distance to the White king is odd or above 6); returns the count written.
+uint8_t ListKnightJumpsToWhiteKingChecks(const TChessboard& position, uint8_t square, TMove* out);
+// A piece on a square flagged in the 64-byte map (not the square itself), worth at least the piece on the square,
+// touches it at close range by its kind (pawns never).
+bool IsNearListedPieceOfNoLessValue(const TChessboard& position, uint8_t square, const uint8_t* listed);
+// The Black knight on the square has no jump onto its king's square or onto a square where it stands safe.
+bool IsBlackKnightWithoutSafeJump(const TChessboard& position, int file, int rank);
+
+// ---- Board tests of the reply ordering (reply_board_tests.cpp) -----------------------------------------------
+// The replies (score in the fourth byte, 127 cut) of the rook that moves first: those landing beside the White
+// king on its rank or file are lowered by 18, 9 or 5 by the king's distance to that edge (0, 1, 2), or, when none
+// is, those next to it on its file or rank by 4; the list is sorted again only when a score changed.
+void PreferRookMovesBesideWhiteKing(const TChessboard& position, TMove* replies, int count);
+// Every reply up to the first cut one leaves the square of the first, which is no cut reply and no pawn move.
+bool AreRepliesFromOneSquare(const TChessboard& position, const TMove* replies, int count);
+// Along the square's rank and file the first piece met is a White bishop or knight that White does not protect.
+bool AttacksUnprotectedWhiteMinorOnLines(const TChessboard& position, uint8_t square);
+// The squares within one step of the target (the target included) that the line piece on pieceSquare reaches.
+uint8_t CountLineSquaresNextTo(const TChessboard& position, uint8_t target, uint8_t pieceSquare);
+// From the square (an even Manhattan distance of at most 6 from the White king, no knight on it) a Black knight a
+// jump away, on a square White does not attack, has a jump that attacks the White king.
+bool CanBlackKnightReachNearWhiteKing(const TChessboard& position, uint8_t square);
+// A White pawn's square judged for the Black king: 12 per rank above the king, 255 on the king's own square.
+uint8_t ScoreSquareForBlackKing(const TChessboard& position, int file, int rank);
+// The file or a neighbouring file below the rank holds the White king or a pawn of either colour.
+bool HasPawnOrWhiteKingInFileZone(const TChessboard& position, int file, int rank);
+// Listed squares of the 2nd rank and a3 whose square below lies within two steps of the Black king.
+uint8_t CountLowSquaresNearBlackKing(const TChessboard& position, const TSquareList& list);
+// A square next to the White king that White does not attack (the king covers them all: false on a legal board).
+bool IsWhiteKingNeighbourUnattackedByWhite(const TChessboard& position);
+// White's only queen or rook can be taken at once (in check from elsewhere only by the king).
+bool CanBlackCaptureLoneHeavyPiece(const TChessboard& position);
+// The first White piece on the square's diagonals (Black pieces passed over); 255.
+uint8_t FindWhitePieceOnDiagonals(const TChessboard& position, uint8_t square);
+// The White queen's square, else the first White rook's; 255.
+uint8_t FindWhiteQueenOrRook(const TChessboard& position);
+// Line mobility from the square: empty squares plus the first enemy piece on each diagonal / rank and file.
+uint8_t CountBlackBishopMoves(const TChessboard& position, uint8_t square);
+uint8_t CountBlackRookMoves(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteBishopMoves(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteRookMoves(const TChessboard& position, uint8_t square);
+
+// ---- Look-ahead tests of the reply ordering (reply_lookahead_tests.cpp) --------------------------------------
+// Black to move: on a colour-flipped copy in the next slot (three plies, SH_DONTLETFIGUREUNBLOCK off) the former
+// Black mates within three plies.
+bool CanBlackMateInTwo(TChessboard& position);
+// White to move: a legal move after which Black has no mate in two.
+bool HasWhiteMoveAvoidingBlackMateInTwo(TChessboard& position);
+// White to move: a legal move after which no Black check mates and none leaves White unable to mate.
+bool HasWhiteMoveSafeFromBlackMatingCheck(TChessboard& position);
+// From (file, rank) the Black king walks steps squares over squares White does not attack (occupied or not) to
+// one with more than three flights (king lifted).
+bool CanBlackKingWalkUnattacked(const TChessboard& position, int steps, int file, int rank);
+// After Black's checking reply (White in check): the Black pawn on the 2nd-rank square promotes (straight, else
+// by a capture left, then right) where the White king cannot stop it, on the line of the checking piece.
+bool CanBlackPawnPromoteUnstoppedAfterCheck(TChessboard& position, int square);
+
+// ---- Threat terms of the reply ordering (reply_threat_terms.cpp) ---------------------------------------------
+// The Black piece on the square attacks a White bishop, rook, queen or knight / any White piece within two steps
+// of the Black king (line pieces see through White pieces up to the first Black one).
+bool AttacksWhiteOfficer(const TChessboard& position, uint8_t square);
+bool AttacksWhitePieceNearBlackKing(const TChessboard& position, uint8_t square);
+// After a Black reply: of the listed Black officers that White attacked (flag 0: undefended and attacked only by
+// pieces worth at least as much), the largest threat value White can still win, less what the reply saved by
+// defending one; a minor piece counts 3 without queens and rooks on the board and extraHeavy 0.
+int8_t ScoreWinnableBlackOfficers(const TChessboard& position, uint8_t count, const uint8_t* squares,
+                                  const uint8_t* flags, uint8_t extraHeavy);
+// The Black pieces White wins through lines the last Black move opened (its from square; after en passant also the
+// square of the pawn taken), as pairs of target and attacker squares; returns the count.
+uint8_t ListWhiteLinesOpenedByBlackMove(const TChessboard& position, uint8_t* targets, uint8_t* attackers);
+
+// ---- Predicates of the cut test and the candidate trials (cut_test_predicates.cpp) ---------------------------
+// The move two plies back went from this last move's destination to its origin (false near the root).
+bool IsLastMoveBackAndForth(const TChessboard& position);
+// The last move left or reached the Black king's square of the search's root.
+bool IsLastMoveOnRootBlackKingSquare(const TChessboard& position);
+// A White knight, or a bishop on the Black king's file or rank, or a rook on its diagonal, stands on a clear line
+// to the Black king with a White line piece behind it.
+bool HasWhiteBatteryAgainstBlackKing(const TChessboard& position);
+// After a Black capture of a White piece that stood close to the Black king: White recaptures safely with a piece
+// that replaces it (or a pawn from the 7th rank); false in check. The position needs a parent.
+bool CanWhiteRecaptureLikeForLike(const TChessboard& position);
+// A White rook, then queen, on the square's file or rank sees it through at most one piece.
+bool IsSquareOnWhiteRookOrQueenLine(const TChessboard& position, int file, int rank);
+// The first diagonal neighbour of the square next to the Black king; 255.
+uint8_t FindDiagonalNeighbourNextToBlackKing(const TChessboard& position, uint8_t square);
+// Black has two officers, or one that was not just made by Black's last move's promotion.
+bool HasBlackOfficerNotJustPromoted(const TChessboard& position);
+// A White queen (not the one giving check to Black to move) has a safe move.
+bool CanWhiteQueenMove(const TChessboard& position);
+// SH_FINDFORCEDMATE with the FindForcedMate mode 4 or above.
+bool IsDeepFFMModeOn(const TChessboard& position);
+
+// ---- Helpers of the cut test (cut_test_helpers.cpp) ----------------------------------------------------------
+// The piece on the square (either colour) bears on the Black king's area by its kind's range and lines.
+bool DoesPieceBearOnBlackKingArea(const TChessboard& position, uint8_t square);
+uint8_t CountWhiteQueensNearBlackKing(const TChessboard& position);
+// White queens and rooks / bishops and knights bearing on the Black king's area.
+uint8_t CountWhiteHeavyPiecesNearBlackKing(const TChessboard& position);
+uint8_t CountWhiteMinorPiecesNearBlackKing(const TChessboard& position);
+// A White queen has a safe contact check next to the Black king.
+bool HasWhiteQueenSafeContactCheck(const TChessboard& position);
+// The fewest moves a White pawn needs to promote (two more behind a Black pawn on its file that no Black pawn
+// beside it supports); 65535 without White pawns.
+uint16_t EstimateWhitePromotionMoves(const TChessboard& position);
+// Against a Black queen and pawn with a lone White queen (or a lone White pawn): the Black king, lifted, has at
+// most two flights, two only with the kings close and White not in check, one only with White not in check.
+bool PassesMaterialAndFlightTest(const TChessboard& position);
+// With at most 7 pieces: a legal White recapture on the last move's square after which the registers know every
+// Black reply as mated.
+bool CanWhiteRecaptureIntoRegisterMate(TChessboard& position, int unused);
+
+// ---- Small tests of the node candidate filter (node_filter_tests.cpp) ----------------------------------------
+// The move's destination, not holding a Black piece, is crossed by Black line pieces from directions that a king
+// step cannot both escape (two rooks on one line do not count).
+bool IsDestinationCrossAttackedByBlackLines(const TChessboard& position, TMove move);
+// The square sees the move's destination over empty squares, and beyond the square, away from it, the first piece
+// is a Black line piece moving along that line.
+bool IsBlackLinePieceBehindSquare(const uint8_t* board, TMove move, uint8_t square);
+// The first White bishop / the first Black bishop, else knight, else rook, else queen; 255.
+uint8_t FindWhiteBishopSquare(const TChessboard& position);
+uint8_t FindFirstBlackOfficer(const TChessboard& position);
+// From a square on the Black king's file (rank), along the rank (file) to a corner square at the king's distance
+// and from there diagonally to the target, over empty squares.
+bool CanReachSquareViaLineAndDiagonal(const TChessboard& position, uint8_t from, uint8_t to);
+// The entombed White officers (written to out when given); returns their number.
+uint8_t ListEntombedWhitePieces(const TChessboard& position, uint8_t* out);
+// 1 when White has exactly one piece besides the king (pawns included) and none of SH_DONTLETFIGUREUNBLOCK,
+// SH_SINGLEQUEENMATE, SH_REDUCTIONTOGLOBREGPOS is set; else 0.
+uint8_t MarkSingleWhitePieceProblem(const TChessboard& position);
+// Black wins the White piece that has just moved (not after a capture): en passant of a pawn's double step, or by
+// the count and values of attackers and defenders on its square.
+bool CanBlackWinLastMovedPiece(const TChessboard& position);
+
+// ---- Black mobility counts (black_mobility_counts.cpp) -------------------------------------------------------
+// With White to move White passes first (also in check: the Black checker then counts as mobile at once).
+// The Black pieces, king and pawns included, with a legal move (their squares added to the list when given).
+uint8_t CountMobileBlackPieces(TChessboard& position, TSquareList* list);
+// A Black piece other than the king has a move after which it is not won at once and White has no mate in one.
+bool CanBlackNonKingPieceMove(TChessboard& position);
+// The Black officers with a legal move after which White has no mate in one, counted up to 127 / up to 1.
+uint8_t CountBlackOfficersWithSafeMoveUpTo127(TChessboard& position);
+bool HasBlackOfficerWithSafeMove(TChessboard& position);
+
+// ---- Exchange evaluation and small line helpers (exchange_evaluation.cpp) ------------------------------------
+// The exchange of captures on one square. Lists hold attacker entries as the collectors write them (bit 0x40
+// pinned, 0x80 behind another attacker; marked entries are not used until the piece in front has gone).
+struct TCaptureExchange {
+    const TChessboard* m_pPosition = nullptr;
+    uint8_t m_byDefenders[35] = {};
+    uint8_t m_byDefenderCount = 0;
+    uint8_t m_byCapturers[35] = {};
+    uint8_t m_byCapturerCount = 0;
+
+    // Takes the lowest-valued usable capturer off its list and returns its value; 0 when none, or when it is the
+    // king and the square is defended (the list then stays as it is).
+    uint8_t TakeLowestAttacker();
+    // The defenders' net gain, at least 0, when they may win back a piece worth value on the square.
+    uint8_t Evaluate(uint8_t value);
+};
+// The piece on `from` shares an open line with its own king and sees `to` over empty squares along a line.
+bool CanPinnedPieceReachSquare(const TChessboard& position, uint8_t from, uint8_t to);
+// When the square sees the White king over empty squares and a White line piece stands behind the king on that
+// line: the king's steps off the line onto squares Black does not attack (king lifted), appended to out.
+uint8_t CollectWhiteKingStepsUncoveringLine(const TChessboard& position, int file, int rank, TMove* out);
+// Black's only mobile piece is a rook or queen and its king has no flight.
+bool IsLoneMobileBlackHeavyPieceWithKingBoxed(TChessboard& position);
+
+// ---- Opposition and heavy pieces near the Black king (heavy_piece_approach.cpp) ------------------------------
+// The square between the kings when they stand two squares apart on one file (or, not sharing a file, one rank);
+// 0 otherwise.
+uint8_t GetOppositionSquare(const TChessboard& position);
+// The squares strictly between two squares of a line: 0 empty; a Black piece 8 when Black protects it, else 1; a
+// blocked White pawn 8; another White piece 1.
+uint8_t CountLineObstacleCost(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// 0 within two steps of the Black king; else the obstacle cost from the square two steps from the king on the
+// square's file (within one file of the king) or rank, out to the square.
+uint8_t GetHeavyPieceApproachCost(const TChessboard& position, int file, int rank);
+// Within one file or rank of the Black king, and within three steps of it or with an approach cost of at most 2.
+bool IsSquareNearBlackKingForHeavyPiece(const TChessboard& position, int file, int rank);
+
+// ---- Material-gain estimate of a White move (material_gain.cpp) ----------------------------------------------
+// Black to move: 9 (5) when White's only queen (only rook, without a queen), not the piece that has just moved, can
+// be taken and is not defended (a Black pawn's pin-free capture always wins it); else 0.
+uint8_t GetWinnableLoneHeavyPieceValue(const TChessboard& position);
+// Black to move after a White move: what Black wins at once by the rules for the piece that has just moved (pawn,
+// queen or promotion, rook, other), at least the lone heavy piece's value; countEqualTrades makes an even trade of
+// a minor piece count as its value less one.
+uint8_t EstimateBlackMaterialGain(TChessboard& position, bool countEqualTrades);
+// The Black king takes on the edge square (undefended by other Black pieces, next to it): the value of the Black
+// piece it then abandons; 0 otherwise.
+uint8_t ValueLeftByBlackKingCapture(TChessboard& position, int file, int rank);
+// After a Black king move from an inner square to the edge: the most valuable Black officer around its former
+// square, out of its new reach, that White attacks and no other Black piece defends; 0.
+uint8_t ValueAbandonedByBlackKing(const TChessboard& position);
+// White holds the last destination: a pawn takes there, or the cheapest White attacker is worth less than a queen,
+// or Black has no attacker there, or only its king with fewer attackers than White.
+bool IsLastDestinationHeldByWhite(const TChessboard& position);
+// Black to move: the Black piece on `from` takes on `destination` (a pawn promoting to a queen): 2 when refused
+// or White mates in one after it; 1 when White, in check, would mate in one but for the check and a Black line
+// piece stands behind a White piece on a line from the White king; else 0.
+uint8_t ProbeCaptureThenMate(TChessboard& position, uint8_t destination, uint8_t from);
+// Black to move: after every Black reply onto the square White has a check whose piece Black cannot take (a reply
+// after which White cannot mate: false).
+bool DoesWhiteCheckAnswerEveryReply(TChessboard& position, uint8_t square);
+// Black to move, White with at least four officers and a heavy piece, at most one mobile Black officer: every Black
+// reply onto the square is answered by a White move onto it that keeps a heavy piece and four officers, gives no
+// check Black can answer by a capture, keeps three pieces on the Black king's zone and leaves no Black officer a move.
+bool DoesWhiteAttackSurviveEveryReply(TChessboard& position, uint8_t square);

@@ -480,32 +480,6 @@ bool IsBlackPawnPathBlockedFrom(const TChessboard& position, int file, int rank)
     return false;
 }
 
-bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position)
-{
-    const TChessboard& p = position;
-    const bool pawnsToo = p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = p.m_board[s];
-        if (!(code & WHITE) || code == WQ || (code == WP && !pawnsToo))
-            continue;
-        const int f = FileOf(s), r = RankOf(s);
-        if (r >= 6 || p.m_board[Square(f, r + 1)] != BP)
-            return false;
-        uint8_t entries[40];
-        const uint8_t n = p.CollectLegalBlackAttackersWithKing(f, r + 1, entries);
-        bool guarded = false;
-        for (int i = 0; i < n && !guarded; ++i) {
-            const uint8_t from = entries[i] & 0x3F;
-            const uint8_t attacker = p.m_board[from];
-            guarded = attacker != BK &&
-                      (attacker != BP || IsSquareCoveredByBlackNonKing(p, FileOf(from), RankOf(from)));
-        }
-        if (!guarded)
-            return false;
-    }
-    return true;
-}
-
 bool AreBlackPiecesFrozenWithoutWhiteQueen(TChessboard& position, bool strict)
 {
     if (position.m_wPliesLeft < 8 || BlackOfficerCount(position) < 2 ||
