@@ -65,10 +65,6 @@ uint8_t WalkToBlackKing(const TChessboard& p, uint8_t s, BlockerOk&& blockerOk)
 // kept by this rule.
 bool TestKeyRookAfterKingMoveStandIn(const TChessboard& /*position*/) { return false; }
 
-// Not yet complete: the rating of a move's effect on the blocked figures belongs to the figure-unblocking
-// predicates of another group, which are not built here; no move is rated as unblocking.
-int RateFigureUnblockingStandIn(const TChessboard& /*position*/, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
-
 // Black can take on the square with the other square treated as empty: the king next to it while White does not
 // attack it, or another Black piece legally.
 bool CanBlackCaptureWithSquareEmptied(const TChessboard& p, int file, int rank, uint8_t emptied)
@@ -311,7 +307,7 @@ bool DidLastMoveUnblockBlackPawn(TChessboard& position)
         return false;
     if (CanBlackCaptureWithSquareEmptied(position, FileOf(v), RankOf(v), position.m_lastMove.to))
         return false;
-    return RateFigureUnblockingStandIn(position, static_cast<uint8_t>(v + 8), v) != 0;
+    return RateFigureUnblocking(position, static_cast<uint8_t>(v + 8), v) != 0;
 }
 
 bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square)

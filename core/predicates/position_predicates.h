@@ -1080,7 +1080,7 @@ bool IsWhitePieceBoxedInByOwnPieces(const TChessboard& position, uint8_t square)
 bool IsWhitePieceImmobile(const TChessboard& position, uint8_t square);
 uint8_t CountImmobileWhiteOfficers(const TChessboard& position);
 // The White piece on the square has a move the pin rule allows onto a square Black does not attack, or a capture of
-// a piece worth at least as much (the simple form that stands in for the safe-move and exchange tests).
+// a piece worth at least as much (the simple form that stands in for the searches' safe-move test).
 bool HasWhitePieceSimpleSafeMove(const TChessboard& position, uint8_t square);
 // The White piece on the square can move: not held behind a Black pawn that a listed figure or a boxed-in Black
 // officer guards, and (the king) a flight square or (another piece) a safe move.
