@@ -13,11 +13,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
 // Black queens or rooks that do not stand on a listed figure square.
 int CountFreeBlackPieces(const TChessboard& p, uint8_t code)
 {

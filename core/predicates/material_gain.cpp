@@ -12,11 +12,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
 // The kind order of the estimate: pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5.
 int KindOrder(uint8_t code)
 {

@@ -9,6 +9,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/pass_move.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 
 namespace predicates {
 
@@ -16,6 +17,16 @@ using namespace board_lines;
 
 // Material values by kind (core/rules/move.h).
 using ::MaterialValue;
+
+// White to move: White mates in one (in two). Without the searches' tests no mate is known.
+inline bool MatesInOne(TChessboard& p)
+{
+    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
+}
+inline bool MatesInTwo(TChessboard& p)
+{
+    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
+}
 
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;

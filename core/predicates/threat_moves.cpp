@@ -10,16 +10,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
-bool MatesInTwo(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
-}
-
 // Not yet complete: White's short mate by checks (mate in three with checks leaving at most two replies) belongs
 // to the evaluator's short searches, which core/predicates cannot reach yet; no such mate is known, so a reply
 // that avoids the mate in one counts as a defence.
