@@ -26,15 +26,6 @@ bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLAC
 constexpr int KNIGHT_JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 constexpr int DIAGONALS[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
 
-// The Black pawn's move to the target keeps it off a pin to its king.
-bool IsBlackPawnMovePinFree(const TChessboard& p, int pf, int pr, int tf, int tr)
-{
-    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    if (!AreAligned(pf, pr, kf, kr) || (pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
-        return true;
-    return !p.IsPinnedToBlackKing(pf, pr);
-}
-
 // The White rooks: from the piece-square lists when they are valid, else scanned from a1.
 int ListWhiteRooks(const TChessboard& p, uint8_t* out)
 {
@@ -181,11 +172,11 @@ uint8_t FindMobileLowBlackPawn(const TChessboard& position)
         const int f = FileOf(static_cast<uint8_t>(s)), r = RankOf(static_cast<uint8_t>(s));
         if (r >= 4)
             return 255;
-        if (p.m_board[Square(f, r - 1)] == EMPTY && IsBlackPawnMovePinFree(p, f, r, f, r - 1)
+        if (p.m_board[Square(f, r - 1)] == EMPTY && p.PassesBlackPinRule(f, r, f, r - 1)
             && HasNoWhiteSupportBelow(p, f, r - 1))
             return static_cast<uint8_t>(s);
         for (int tf = f - 1; tf <= f + 1; tf += 2)
-            if (tf >= 0 && tf < 8 && p.m_board[Square(tf, r - 1)] == WP && IsBlackPawnMovePinFree(p, f, r, tf, r - 1)
+            if (tf >= 0 && tf < 8 && p.m_board[Square(tf, r - 1)] == WP && p.PassesBlackPinRule(f, r, tf, r - 1)
                 && HasNoWhiteSupportBelow(p, tf, r - 1) && !p.IsSquareAttackedByWhite(tf, r - 1))
                 return static_cast<uint8_t>(s);
     }
@@ -455,7 +446,7 @@ bool IsRookVersusSplitPawns(const TChessboard& position)
     const int rf = FileOf(static_cast<uint8_t>(rook));
     for (int df = -1; df <= 1; df += 2)
         if (IsOnBoard(rf + df, 1) && p.m_board[Square(rf + df, 1)] == BP
-            && IsBlackPawnMovePinFree(p, rf + df, 1, rf, 0))
+            && p.PassesBlackPinRule(rf + df, 1, rf, 0))
             return false;
     if (KingDistance(rf, 0, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1)
         return false;
