@@ -138,29 +138,6 @@ bool HasNoWhiteSupportBelow(const TChessboard& p, int file, int rank)
     return true;
 }
 
-// The White pieces that can legally take on the square and would not be taken back (a pawn reaching the 8th rank
-// becomes a queen), as moves.
-int ListSafeWhiteCaptures(TChessboard& p, uint8_t target, TMove* out)
-{
-    TMove moves[MOVE_BUFFER];
-    const int n = GenerateLegalWhiteCapturesOnSquare(p, target, moves);
-    int count = 0;
-    TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i) {
-        TMove move = moves[i];
-        if (p.m_board[move.from] == WP && RankOf(target) == 7)
-            move.kind = static_cast<uint8_t>((move.kind & ~KIND_MASK) | KIND_QUEEN);
-        bool duplicate = false;
-        for (int j = 0; j < count && !duplicate; ++j)
-            duplicate = out[j].from == move.from;
-        if (duplicate || slot.MakeWhite(move) == 0)
-            continue;
-        if (!DoesBlackDefendSquare(slot.Child(), FileOf(target), RankOf(target)))
-            out[count++] = move;
-    }
-    return count;
-}
-
 } // namespace
 
 uint8_t FindMobileLowBlackPawn(const TChessboard& position)
@@ -394,12 +371,19 @@ bool CanWhiteTakeLastBlackOfficer(TChessboard& position)
             officer = s;
     if (officer < 0)
         return false;
-    TMove captures[MOVE_BUFFER];
-    const int n = ListSafeWhiteCaptures(p, static_cast<uint8_t>(officer), captures);
+    const uint8_t target = static_cast<uint8_t>(officer);
+    uint8_t capturers[48];
+    const int n = ListSafeWhiteCapturesOfSquare(p, FileOf(target), RankOf(target), capturers);
     TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i)
-        if (slot.MakeWhite(captures[i]) != 0 && RateBlackPawnsOnlyEnding(slot.Child()) == 1)
+    for (int i = 0; i < n; ++i) {
+        const uint8_t from = capturers[i];
+        const bool pawn = p.m_board[from] == WP;
+        // A pawn beside the target takes en passant onto the square above it; one reaching the 8th rank queens.
+        const uint8_t to = pawn && RankOf(from) == RankOf(target) ? static_cast<uint8_t>(target + 8) : target;
+        const TMove capture = MakeMove(from, to, pawn && RankOf(to) == 7 ? KIND_QUEEN : 0);
+        if (slot.MakeWhite(capture) != 0 && RateBlackPawnsOnlyEnding(slot.Child()) == 1)
             return true;
+    }
     return false;
 }
 
