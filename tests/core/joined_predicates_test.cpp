@@ -1,11 +1,14 @@
 // Predicates whose answer now rests on the full routines of the neighbouring predicate groups: the queen's safe
-// contact check and the blockade of a White piece behind a pawn that a shut-in Black officer guards.
+// contact check, the blockade of a White piece behind a pawn that a shut-in Black officer guards, and the White
+// move that frees a Black pawn whose push would unblock a listed figure.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 
 namespace {
 
@@ -38,6 +41,31 @@ TEST(JoinedPredicates, WhitePieceBehindPawnGuardedByBoxedOfficer)
     EXPECT_FALSE(CanWhitePieceMove(boxed, 1, 4));
     TChessboard free = PositionFromFen("n6k/8/1p6/1R6/8/8/8/7K w - - 0 1");
     EXPECT_TRUE(CanWhitePieceMove(free, 1, 4));
+}
+
+// The knight on g6 blocks the pawn g7 that shuts the listed bishop h8 in. Ng6-h4 lets the pawn go to g6, which
+// would open the bishop's diagonal: the move counts as unblocking while the bishop is listed, not otherwise.
+TEST(JoinedPredicates, WhiteMoveFreeingPawnInFrontOfListedFigure)
+{
+    for (const int listed : {1, 0}) {
+        TTestRoot root("k6b/6p1/6N1/8/8/8/8/K7 w - - 0 1");
+        root->m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_byTrackedPieceCount = static_cast<uint8_t>(listed);
+        state.m_byTrackedPieceRootSquares[0] = Sq("h8");
+        root->m_byMovedBlackPieces[0] = Sq("h8");
+        TChessboard parent = *root;
+        parent.m_pParent = &*root;
+        TMove white = MakeMove(Sq("g6"), Sq("h4"));
+        ASSERT_NE(0, parent.MakeWhiteMove(&white));
+        TChessboard child = parent;
+        child.m_pParent = &parent;
+        TMove black = MakeMove(Sq("a8"), Sq("b8"));
+        ASSERT_NE(0, child.MakeBlackMove(&black, false));
+        const TChessboard before = child;
+        EXPECT_EQ(listed == 1, DidLastMoveUnblockBlackPawn(child)) << listed;
+        EXPECT_EQ(0, std::memcmp(&before, &child, sizeof child));
+    }
 }
 
 } // namespace
