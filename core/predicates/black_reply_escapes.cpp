@@ -8,14 +8,6 @@ using namespace predicates;
 
 namespace {
 
-// Not yet complete: White's forced mate by checks within three moves belongs to the evaluator's short searches,
-// which are not built; no such mate is known, so such a reply counts as an escape.
-bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
-
-// Not yet complete: White's forced mate by checks within a limit belongs to the evaluator's short searches, which
-// are not built; no such mate is known.
-bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
-
 // The safe-move test of one Black piece with Black to move.
 bool HasSafeMoveOfPiece(TChessboard& p, uint8_t square)
 {

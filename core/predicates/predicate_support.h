@@ -28,6 +28,12 @@ inline bool MatesInTwo(TChessboard& p)
     return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
 }
 
+// Not yet complete: White's short mates by checks (within three moves, with checks leaving at most two replies;
+// and within a limit of plies) belong to the short searches above the predicates, and the hook table has no
+// entry for them yet. No such mate is known, so a reply that avoids the mate in one counts as a defence.
+inline bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
+inline bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
+
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
 
