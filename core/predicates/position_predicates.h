@@ -1060,8 +1060,8 @@ bool CanBlackOccupySquareSafely(TChessboard& position, int file, int rank);
 // The search's key figure: the White rook (bishop) behind the single Black knight or bishop (rook or knight) on
 // the Black king's line toward the context's key square.
 TKeyFigureFound FindKeyWhiteFigure(const TChessboard& position);
-// Under SH_DONTLETFIGUREUNBLOCK, after White's and Black's last moves: Black's last move freed a Black pawn's way
-// down without White gaining a capture.
+// Under SH_DONTLETFIGUREUNBLOCK, after two moves: the earlier one left the square in front of a Black pawn whose
+// push there would free a listed figure (RateFigureUnblocking), without White gaining a capture meanwhile.
 bool DidLastMoveUnblockBlackPawn(TChessboard& position);
 // A listed figure (a piece of either colour on the position's moved-figure list) can go to the square pin-free.
 bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square);
