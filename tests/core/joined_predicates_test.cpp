@@ -1,6 +1,6 @@
 // Predicates whose answer now rests on the full routines of the neighbouring predicate groups: the queen's safe
-// contact check, the blockade of a White piece behind a pawn that a shut-in Black officer guards, and the White
-// move that frees a Black pawn whose push would unblock a listed figure.
+// contact check, the blockade of a White piece behind a pawn that a shut-in Black officer guards, the White move
+// that frees a Black pawn whose push would unblock a listed figure, and the lines a Black move opens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,6 +66,20 @@ TEST(JoinedPredicates, WhiteMoveFreeingPawnInFrontOfListedFigure)
         EXPECT_EQ(listed == 1, DidLastMoveUnblockBlackPawn(child)) << listed;
         EXPECT_EQ(0, std::memcmp(&before, &child, sizeof child));
     }
+}
+
+// Nd1-e3 opens the first rank: the rook a1 now attacks the queen h1, worth more than the rook.
+TEST(JoinedPredicates, BlackMoveOpensWhiteRookLineOntoQueen)
+{
+    TTestRoot root("7k/8/8/8/8/8/K7/R2n3q b - - 0 1");
+    TChessboard child = *root;
+    child.m_pParent = &*root;
+    TMove move = MakeMove(Sq("d1"), Sq("e3"));
+    ASSERT_NE(0, child.MakeBlackMove(&move, false));
+    uint8_t targets[16], attackers[16];
+    ASSERT_EQ(1, ListWhiteLinesOpenedByBlackMove(child, targets, attackers));
+    EXPECT_EQ(Sq("h1"), targets[0]);
+    EXPECT_EQ(Sq("a1"), attackers[0]);
 }
 
 } // namespace
