@@ -49,19 +49,6 @@ bool CanBlackTakeOn(const TChessboard& p, uint8_t square)
     return p.FindLegalBlackAttacker(f, r, &entry);
 }
 
-// The pawn's move to the target does not uncover the White king: the pawn shares no line with the king, the move
-// keeps to that line, or nothing pins it.
-bool IsPawnMovePinFree(const TChessboard& p, uint8_t pawn, uint8_t target)
-{
-    const int pf = FileOf(pawn), pr = RankOf(pawn), kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
-    if (!AreAligned(pf, pr, kf, kr))
-        return true;
-    const int tf = FileOf(target), tr = RankOf(target);
-    if ((pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
-        return true; // along the line through the king
-    return !p.IsPinnedToWhiteKing(pf, pr);
-}
-
 void LiftWhitePawn(TChessboard& q, uint8_t square)
 {
     q.m_board[square] = EMPTY;
@@ -76,7 +63,7 @@ bool CanPawnCaptureAndKeep(const TChessboard& p, const TChessboard& lifted, uint
     if ((p.m_board[target] & BLACK) == 0 || (p.m_board[target] & KIND_MASK) == KIND_KING)
         return false;
     if (!CanBlackTakeOn(lifted, target))
-        return IsPawnMovePinFree(p, pawn, target);
+        return IsWhiteMovePinFree(p, pawn, target);
     if (!lifted.CanWhitePawnCaptureOn(file, 7))
         return false;
     const int second = file + (file - FileOf(pawn));
@@ -86,7 +73,7 @@ bool CanPawnCaptureAndKeep(const TChessboard& p, const TChessboard& lifted, uint
     LiftWhitePawn(both, Square(second, 6));
     uint8_t attackers[40];
     // The capture must not uncover the White king, whatever retakes.
-    return both.CollectLegalBlackAttackersWithKingXRay(file, 7, attackers) < 2 && IsPawnMovePinFree(p, pawn, target);
+    return both.CollectLegalBlackAttackersWithKingXRay(file, 7, attackers) < 2 && IsWhiteMovePinFree(p, pawn, target);
 }
 
 // The longest run of equal scores among the first `count` candidates.
@@ -330,12 +317,12 @@ uint8_t FindPromotionPawnSquare(TChessboard& p)
                 || std::abs(FileOf(static_cast<uint8_t>(checker)) - f) != 1)
                 continue;
             if (!CanBlackTakeOn(lifted, static_cast<uint8_t>(checker))
-                && IsPawnMovePinFree(p, pawn, static_cast<uint8_t>(checker)))
+                && IsWhiteMovePinFree(p, pawn, static_cast<uint8_t>(checker)))
                 return pawn;
             continue;
         }
         const uint8_t front = Square(f, 7);
-        if (p.m_board[front] == EMPTY && !CanBlackTakeOn(lifted, front) && IsPawnMovePinFree(p, pawn, front))
+        if (p.m_board[front] == EMPTY && !CanBlackTakeOn(lifted, front) && IsWhiteMovePinFree(p, pawn, front))
             return pawn;
         if (f > 0 && CanPawnCaptureAndKeep(p, lifted, pawn, f - 1))
             return pawn;

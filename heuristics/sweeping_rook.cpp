@@ -26,16 +26,6 @@ TChessboard& CopyIntoChildSlot(TChessboard& p)
     return *child;
 }
 
-// The Black pawn's move to the target keeps it off a pin to its king.
-bool IsBlackPawnMovePinFree(const TChessboard& p, uint8_t pawn, uint8_t target)
-{
-    const int pf = FileOf(pawn), pr = RankOf(pawn), kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    const int tf = FileOf(target), tr = RankOf(target);
-    if (!AreAligned(pf, pr, kf, kr) || (pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
-        return true;
-    return !p.IsPinnedToBlackKing(pf, pr);
-}
-
 // The alternative of the target test: the pawn is won with tempo. The rook is put on the pawn for the test.
 bool IsPawnWonWithTempo(const TChessboard& p, uint8_t pawn, uint8_t rook)
 {
@@ -359,7 +349,7 @@ int AnalyseBlackPawns(TChessboard& position, TBlackPawnCounters& c, const TSquar
         bool defended = false;
         for (int df = -1; df <= 1 && !defended; df += 2)
             if (IsOnBoard(f + df, r + 1) && p.m_board[Square(f + df, r + 1)] == BP)
-                defended = IsBlackPawnMovePinFree(p, Square(f + df, r + 1), pawn);
+                defended = IsBlackMovePinFree(p, Square(f + df, r + 1), pawn);
         const bool low = r == 1 || r == 2;
         const bool nextToKing = KingDistance(bkf, bkr, f, r) == 1;
         if (count > 0) {
@@ -379,9 +369,9 @@ int AnalyseBlackPawns(TChessboard& position, TBlackPawnCounters& c, const TSquar
                     for (int df = -1; df <= 1 && !escapes; df += 2)
                         escapes = IsOnBoard(f + df, r - 1) && (p.m_board[Square(f + df, r - 1)] & WHITE) != 0
                                   && (p.m_board[Square(f + df, r - 1)] & KIND_MASK) != KIND_KING
-                                  && IsBlackPawnMovePinFree(p, pawn, Square(f + df, r - 1));
+                                  && IsBlackMovePinFree(p, pawn, Square(f + df, r - 1));
                     const uint8_t below = Square(f, r - 1);
-                    bool pushBlocked = p.m_board[below] != EMPTY || !IsBlackPawnMovePinFree(p, pawn, below);
+                    bool pushBlocked = p.m_board[below] != EMPTY || !IsBlackMovePinFree(p, pawn, below);
                     if (!pushBlocked) {
                         TChessboard lifted = p;
                         lifted.m_board[pawn] = EMPTY;

@@ -248,9 +248,7 @@ uint8_t OrderBlackRepliesForTargetWin(TChessboard& position, uint8_t count, TMov
                 const int edgeAfter = std::min(EdgeDistance[c.m_byBlackKingFile], EdgeDistance[c.m_byBlackKingRank]);
                 score += 8 * (edgeBefore - edgeAfter);
             } else if (mover != BP && (mover & BLACK)) {
-                // Not yet complete: the White pawn's en-passant capture is not looked at here.
-                if (c.CanWhitePawnCaptureOn(FileOf(reply.to), RankOf(reply.to)) ||
-                    HasSafeWhiteCaptureOn(c, reply.to))
+                if (CanWhitePawnCaptureOnInclEnPassant(c, reply.to) || HasSafeWhiteCaptureOn(c, reply.to))
                     score += 1;
             }
         }

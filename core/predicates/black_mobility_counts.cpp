@@ -9,11 +9,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
 // White's pass into the next slot, then the question on the copy.
 template <typename Ask>
 auto AfterWhitePass(TChessboard& position, Ask&& ask)

@@ -8,20 +8,6 @@ using namespace predicates;
 
 namespace {
 
-// White to move: White mates in one. Without the searches' test no mate is known.
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
-// Not yet complete: White's forced mate by checks within three moves belongs to the evaluator's short searches,
-// which are not built; no such mate is known, so such a reply counts as an escape.
-bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
-
-// Not yet complete: White's forced mate by checks within a limit belongs to the evaluator's short searches, which
-// are not built; no such mate is known.
-bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
-
 // The safe-move test of one Black piece with Black to move.
 bool HasSafeMoveOfPiece(TChessboard& p, uint8_t square)
 {

@@ -48,10 +48,6 @@ bool QueenBears(const TChessboard& p, uint8_t square)
     return DiagonalWalk(p, f, r);
 }
 
-// Not yet complete: the safe contact check of the White queen belongs to the queen-check predicates of another
-// group; until then every queen is taken to have one, so no node is cut for the lack of it.
-bool HasWhiteSafeContactCheckStandIn(const TChessboard& /*position*/, uint8_t /*queen*/) { return true; }
-
 // Not yet complete: the probe of the temporary register and the precalculated data for Black's replies is not
 // reachable from the predicates; nothing is known to be mated.
 uint8_t AreBlackRepliesMatedByRegistersStandIn(TChessboard& /*position*/) { return 0; }
@@ -111,10 +107,11 @@ bool HasWhiteQueenSafeContactCheck(const TChessboard& position)
 {
     if (position.m_byPieceCount[PC_WHITE_QUEENS] == 0)
         return false;
+    TChessboard work = position; // the contact-check test lifts the queen for a moment
     if (position.m_bPieceSquaresValid == 1)
-        return HasWhiteSafeContactCheckStandIn(position, position.m_byWhiteQueenSquare);
+        return HasWhiteSafeContactCheck(work, position.m_byWhiteQueenSquare);
     for (int sq = 0; sq < 64; ++sq)
-        if (position.m_board[sq] == WQ && HasWhiteSafeContactCheckStandIn(position, static_cast<uint8_t>(sq)))
+        if (position.m_board[sq] == WQ && HasWhiteSafeContactCheck(work, static_cast<uint8_t>(sq)))
             return true;
     return false;
 }

@@ -30,24 +30,6 @@ int CollectWhitePieceSquares(const TChessboard& p, uint8_t code, uint8_t* out)
     return n;
 }
 
-// Not yet complete: the safe White captures of a square belong to the capture predicates of another group. Until
-// then: the White pieces other than the king that can legally take on the square and stand there unattacked, or
-// that are worth no more than the piece they take.
-int ListSafeWhiteCapturesOfSquareStandIn(const TChessboard& p, uint8_t square, uint8_t* out)
-{
-    uint8_t attackers[40];
-    const int f = FileOf(square), r = RankOf(square);
-    const uint8_t n = p.CollectLegalWhiteAttackers(f, r, attackers);
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t s = attackers[i] & 63;
-        if (!p.IsSquareAttackedByBlackWithout(f, r, s)
-            || MaterialValue(p.m_board[s]) <= MaterialValue(p.m_board[square]))
-            out[count++] = s;
-    }
-    return count;
-}
-
 } // namespace
 
 bool IsLastMoveBackAndForth(const TChessboard& position)
@@ -95,8 +77,10 @@ bool CanWhiteRecaptureLikeForLike(const TChessboard& position)
     const uint8_t captured = parent->m_board[s];
     if ((captured & WHITE) == 0 || !IsWhitePieceCloseToBlackKing(*parent, FileOf(s), RankOf(s)))
         return false;
-    uint8_t recapturers[40];
-    const int n = ListSafeWhiteCapturesOfSquareStandIn(position, s, recapturers);
+    // The capture test lifts pieces for a moment; it works on a copy so that the record stays untouched.
+    TChessboard work = position;
+    uint8_t recapturers[48];
+    const int n = ListSafeWhiteCapturesOfSquare(work, FileOf(s), RankOf(s), recapturers);
     const uint8_t k = captured & KIND_MASK;
     for (int i = 0; i < n; ++i) {
         const uint8_t r = position.m_board[recapturers[i]] & KIND_MASK;

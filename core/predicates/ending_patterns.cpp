@@ -26,15 +26,6 @@ bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLAC
 constexpr int KNIGHT_JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 constexpr int DIAGONALS[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
 
-// The Black pawn's move to the target keeps it off a pin to its king.
-bool IsBlackPawnMovePinFree(const TChessboard& p, int pf, int pr, int tf, int tr)
-{
-    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    if (!AreAligned(pf, pr, kf, kr) || (pf - tf) * (pr - kr) == (pr - tr) * (pf - kf))
-        return true;
-    return !p.IsPinnedToBlackKing(pf, pr);
-}
-
 // The White rooks: from the piece-square lists when they are valid, else scanned from a1.
 int ListWhiteRooks(const TChessboard& p, uint8_t* out)
 {
@@ -147,29 +138,6 @@ bool HasNoWhiteSupportBelow(const TChessboard& p, int file, int rank)
     return true;
 }
 
-// The White pieces that can legally take on the square and would not be taken back (a pawn reaching the 8th rank
-// becomes a queen), as moves.
-int ListSafeWhiteCaptures(TChessboard& p, uint8_t target, TMove* out)
-{
-    TMove moves[MOVE_BUFFER];
-    const int n = GenerateLegalWhiteCapturesOnSquare(p, target, moves);
-    int count = 0;
-    TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i) {
-        TMove move = moves[i];
-        if (p.m_board[move.from] == WP && RankOf(target) == 7)
-            move.kind = static_cast<uint8_t>((move.kind & ~KIND_MASK) | KIND_QUEEN);
-        bool duplicate = false;
-        for (int j = 0; j < count && !duplicate; ++j)
-            duplicate = out[j].from == move.from;
-        if (duplicate || slot.MakeWhite(move) == 0)
-            continue;
-        if (!DoesBlackDefendSquare(slot.Child(), FileOf(target), RankOf(target)))
-            out[count++] = move;
-    }
-    return count;
-}
-
 } // namespace
 
 uint8_t FindMobileLowBlackPawn(const TChessboard& position)
@@ -181,11 +149,11 @@ uint8_t FindMobileLowBlackPawn(const TChessboard& position)
         const int f = FileOf(static_cast<uint8_t>(s)), r = RankOf(static_cast<uint8_t>(s));
         if (r >= 4)
             return 255;
-        if (p.m_board[Square(f, r - 1)] == EMPTY && IsBlackPawnMovePinFree(p, f, r, f, r - 1)
+        if (p.m_board[Square(f, r - 1)] == EMPTY && p.PassesBlackPinRule(f, r, f, r - 1)
             && HasNoWhiteSupportBelow(p, f, r - 1))
             return static_cast<uint8_t>(s);
         for (int tf = f - 1; tf <= f + 1; tf += 2)
-            if (tf >= 0 && tf < 8 && p.m_board[Square(tf, r - 1)] == WP && IsBlackPawnMovePinFree(p, f, r, tf, r - 1)
+            if (tf >= 0 && tf < 8 && p.m_board[Square(tf, r - 1)] == WP && p.PassesBlackPinRule(f, r, tf, r - 1)
                 && HasNoWhiteSupportBelow(p, tf, r - 1) && !p.IsSquareAttackedByWhite(tf, r - 1))
                 return static_cast<uint8_t>(s);
     }
@@ -403,12 +371,19 @@ bool CanWhiteTakeLastBlackOfficer(TChessboard& position)
             officer = s;
     if (officer < 0)
         return false;
-    TMove captures[MOVE_BUFFER];
-    const int n = ListSafeWhiteCaptures(p, static_cast<uint8_t>(officer), captures);
+    const uint8_t target = static_cast<uint8_t>(officer);
+    uint8_t capturers[48];
+    const int n = ListSafeWhiteCapturesOfSquare(p, FileOf(target), RankOf(target), capturers);
     TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i)
-        if (slot.MakeWhite(captures[i]) != 0 && RateBlackPawnsOnlyEnding(slot.Child()) == 1)
+    for (int i = 0; i < n; ++i) {
+        const uint8_t from = capturers[i];
+        const bool pawn = p.m_board[from] == WP;
+        // A pawn beside the target takes en passant onto the square above it; one reaching the 8th rank queens.
+        const uint8_t to = pawn && RankOf(from) == RankOf(target) ? static_cast<uint8_t>(target + 8) : target;
+        const TMove capture = MakeMove(from, to, pawn && RankOf(to) == 7 ? KIND_QUEEN : 0);
+        if (slot.MakeWhite(capture) != 0 && RateBlackPawnsOnlyEnding(slot.Child()) == 1)
             return true;
+    }
     return false;
 }
 
@@ -455,7 +430,7 @@ bool IsRookVersusSplitPawns(const TChessboard& position)
     const int rf = FileOf(static_cast<uint8_t>(rook));
     for (int df = -1; df <= 1; df += 2)
         if (IsOnBoard(rf + df, 1) && p.m_board[Square(rf + df, 1)] == BP
-            && IsBlackPawnMovePinFree(p, rf + df, 1, rf, 0))
+            && p.PassesBlackPinRule(rf + df, 1, rf, 0))
             return false;
     if (KingDistance(rf, 0, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1)
         return false;

@@ -13,11 +13,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
 // Black queens or rooks that do not stand on a listed figure square.
 int CountFreeBlackPieces(const TChessboard& p, uint8_t code)
 {
@@ -64,10 +59,6 @@ uint8_t WalkToBlackKing(const TChessboard& p, uint8_t s, BlockerOk&& blockerOk)
 // search core's key-figure tests, which are not built; the conservative answer is "cannot", so no key rook is
 // kept by this rule.
 bool TestKeyRookAfterKingMoveStandIn(const TChessboard& /*position*/) { return false; }
-
-// Not yet complete: the rating of a move's effect on the blocked figures belongs to the figure-unblocking
-// predicates of another group, which are not built here; no move is rated as unblocking.
-int RateFigureUnblockingStandIn(const TChessboard& /*position*/, uint8_t /*from*/, uint8_t /*to*/) { return 0; }
 
 // Black can take on the square with the other square treated as empty: the king next to it while White does not
 // attack it, or another Black piece legally.
@@ -311,7 +302,7 @@ bool DidLastMoveUnblockBlackPawn(TChessboard& position)
         return false;
     if (CanBlackCaptureWithSquareEmptied(position, FileOf(v), RankOf(v), position.m_lastMove.to))
         return false;
-    return RateFigureUnblockingStandIn(position, static_cast<uint8_t>(v + 8), v) != 0;
+    return RateFigureUnblocking(position, static_cast<uint8_t>(v + 8), v) != 0;
 }
 
 bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square)

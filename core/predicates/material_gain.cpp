@@ -12,11 +12,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
 // The kind order of the estimate: pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5.
 int KindOrder(uint8_t code)
 {
@@ -42,18 +37,6 @@ bool CanBlackPawnTakeOn(const TChessboard& p, uint8_t t)
     for (int df : {-1, 1})
         if (IsOnBoard(f + df, r + 1) && p.m_board[Square(f + df, r + 1)] == BP
             && IsBlackMovePinFree(p, Square(f + df, r + 1), t))
-            return true;
-    return false;
-}
-
-// Not yet complete: the per-kind capture tests onto a square belong to the moves-onto-a-square predicates of
-// another group. Until then: a legal capture there by a Black piece of the kind (pinned pieces left out).
-bool CanBlackKindCaptureOn(const TChessboard& p, uint8_t t, uint8_t code)
-{
-    uint8_t attackers[40];
-    const uint8_t n = p.CollectLegalBlackAttackers(FileOf(t), RankOf(t), attackers);
-    for (int i = 0; i < n; ++i)
-        if (p.m_board[attackers[i] & 63] == code)
             return true;
     return false;
 }
@@ -191,12 +174,12 @@ uint8_t EstimateBlackMaterialGain(TChessboard& position, bool countEqualTrades)
                                        : position.CollectWhiteAttackersPinMarked(tf, tr, defenders);
             return nd != 0 ? lone : answer(9);
         }
-        if (CanBlackPawnTakeOn(position, t) || CanBlackKindCaptureOn(position, t, BN)
-            || CanBlackKindCaptureOn(position, t, BB))
+        if (CanBlackPawnTakeOn(position, t) || CanBlackKnightCaptureOn(position, tf, tr)
+            || CanBlackBishopCaptureOn(position, tf, tr))
             return answer(9);
-        if (!CanBlackKindCaptureOn(position, t, BR)) {
+        if (!CanBlackRookCaptureOn(position, tf, tr)) {
             uint8_t entry;
-            if (CanBlackKindCaptureOn(position, t, BQ)) {
+            if (CanBlackQueenCaptureOn(position, tf, tr)) {
                 if (!position.FindWhiteAttackerKingFirstPinMarked(tf, tr, &entry))
                     return answer(9);
                 const uint8_t nd = position.CollectWhiteAttackersWithKingPinMarkedXRay(tf, tr, defenders);
@@ -213,7 +196,7 @@ uint8_t EstimateBlackMaterialGain(TChessboard& position, bool countEqualTrades)
     if (p == WR) {
         if (CanBlackPawnTakeOn(position, t))
             return answer(5);
-        if (CanBlackKindCaptureOn(position, t, BN) || CanBlackKindCaptureOn(position, t, BB))
+        if (CanBlackKnightCaptureOn(position, tf, tr) || CanBlackBishopCaptureOn(position, tf, tr))
             return answer(2);
         const uint8_t na = position.CollectLegalBlackAttackersWithKing(tf, tr, attackers);
         if (na == 0)
@@ -322,19 +305,6 @@ uint8_t ProbeCaptureThenMate(TChessboard& position, uint8_t destination, uint8_t
 
 namespace {
 
-// Not yet complete: the Black moves onto a square belong to the moves-onto-a-square predicates of another group.
-// Until then: Black's moves (evasions in check) that end on the square, in generation order.
-int GenerateBlackMovesToSquareSimple(const TChessboard& p, uint8_t square, TMove* out)
-{
-    TMove moves[MOVE_BUFFER];
-    const int n = GenerateBlackTrialMoves(p, moves, false);
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (moves[i].to == square)
-            out[count++] = moves[i];
-    return count;
-}
-
 int CountBlackOfficersThatCanMove(const TChessboard& p)
 {
     int count = 0;
@@ -368,7 +338,7 @@ bool IsCheckUncapturable(const TChessboard& after, const TMove& move)
 bool DoesWhiteCheckAnswerEveryReply(TChessboard& position, uint8_t square)
 {
     TMove replies[MOVE_BUFFER];
-    const int n = GenerateBlackMovesToSquareSimple(position, square, replies);
+    const int n = GenerateBlackMovesToSquare(position, square, replies);
     TTrialSlot slot(position);
     for (int i = 0; i < n; ++i) {
         const uint8_t made = slot.MakeBlack(replies[i]);
@@ -391,7 +361,7 @@ bool DoesWhiteAttackSurviveEveryReply(TChessboard& position, uint8_t square)
     if (officers < 4 || heavy <= 0 || CountBlackOfficersThatCanMove(position) > 1)
         return false;
     TMove replies[MOVE_BUFFER];
-    const int n = GenerateBlackMovesToSquareSimple(position, square, replies);
+    const int n = GenerateBlackMovesToSquare(position, square, replies);
     TTrialSlot slot(position);
     for (int i = 0; i < n; ++i) {
         const uint8_t made = slot.MakeBlack(replies[i]);

@@ -1060,8 +1060,8 @@ bool CanBlackOccupySquareSafely(TChessboard& position, int file, int rank);
 // The search's key figure: the White rook (bishop) behind the single Black knight or bishop (rook or knight) on
 // the Black king's line toward the context's key square.
 TKeyFigureFound FindKeyWhiteFigure(const TChessboard& position);
-// Under SH_DONTLETFIGUREUNBLOCK, after White's and Black's last moves: Black's last move freed a Black pawn's way
-// down without White gaining a capture.
+// Under SH_DONTLETFIGUREUNBLOCK, after two moves: the earlier one left the square in front of a Black pawn whose
+// push there would free a listed figure (RateFigureUnblocking), without White gaining a capture meanwhile.
 bool DidLastMoveUnblockBlackPawn(TChessboard& position);
 // A listed figure (a piece of either colour on the position's moved-figure list) can go to the square pin-free.
 bool CanUnblockFigureTakeOn(const TChessboard& position, uint8_t square);
@@ -1080,7 +1080,7 @@ bool IsWhitePieceBoxedInByOwnPieces(const TChessboard& position, uint8_t square)
 bool IsWhitePieceImmobile(const TChessboard& position, uint8_t square);
 uint8_t CountImmobileWhiteOfficers(const TChessboard& position);
 // The White piece on the square has a move the pin rule allows onto a square Black does not attack, or a capture of
-// a piece worth at least as much (the simple form that stands in for the safe-move and exchange tests).
+// a piece worth at least as much (the simple form that stands in for the searches' safe-move test).
 bool HasWhitePieceSimpleSafeMove(const TChessboard& position, uint8_t square);
 // The White piece on the square can move: not held behind a Black pawn that a listed figure or a boxed-in Black
 // officer guards, and (the king) a flight square or (another piece) a safe move.

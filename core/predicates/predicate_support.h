@@ -9,6 +9,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/pass_move.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 
 namespace predicates {
 
@@ -16,6 +17,22 @@ using namespace board_lines;
 
 // Material values by kind (core/rules/move.h).
 using ::MaterialValue;
+
+// White to move: White mates in one (in two). Without the searches' tests no mate is known.
+inline bool MatesInOne(TChessboard& p)
+{
+    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
+}
+inline bool MatesInTwo(TChessboard& p)
+{
+    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
+}
+
+// Not yet complete: White's short mates by checks (within three moves, with checks leaving at most two replies;
+// and within a limit of plies) belong to the short searches above the predicates, and the hook table has no
+// entry for them yet. No such mate is known, so a reply that avoids the mate in one counts as a defence.
+inline bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
+inline bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
 
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;

@@ -12,11 +12,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInTwo(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
-}
-
 bool HasWhiteLegalEvasion(const TChessboard& p)
 {
     TMove moves[MOVE_BUFFER];

@@ -60,14 +60,6 @@ bool AnyBlackTarget(const TChessboard& p, uint8_t square, Visit&& visit)
     return (code & KIND_BISHOP) != 0 && (walk(-1, -1) || walk(-1, 1) || walk(1, -1) || walk(1, 1));
 }
 
-// Not yet complete: the Black pieces White wins through a square a move vacated belong to the line and capture
-// tests after a move of another group; no such piece is known, so no pair is listed.
-uint8_t ListBlackPiecesWonThroughVacatedSquareStandIn(const TChessboard& /*position*/, uint8_t /*square*/,
-                                                     uint8_t* /*targets*/, uint8_t* /*attackers*/)
-{
-    return 0;
-}
-
 } // namespace
 
 bool AttacksWhiteOfficer(const TChessboard& position, uint8_t square)
@@ -136,11 +128,11 @@ uint8_t ListWhiteLinesOpenedByBlackMove(const TChessboard& position, uint8_t* ta
     const TMove& last = position.m_lastMove;
     if (last.from > 63 || last.to > 63)
         return 0;
-    uint8_t n = ListBlackPiecesWonThroughVacatedSquareStandIn(position, last.from, targets, attackers);
+    uint8_t n = ListBlackPiecesWonThroughVacatedSquare(position, last.from, targets, attackers);
     const TChessboard* parent = position.m_pParent;
     if (position.m_board[last.to] == BP && FileOf(last.from) != FileOf(last.to) && parent != nullptr
         && parent->m_board[last.to] == EMPTY && last.to + 8 < 64)
-        n = static_cast<uint8_t>(n + ListBlackPiecesWonThroughVacatedSquareStandIn(
+        n = static_cast<uint8_t>(n + ListBlackPiecesWonThroughVacatedSquare(
                                          position, static_cast<uint8_t>(last.to + 8), targets + n, attackers + n));
     return n;
 }

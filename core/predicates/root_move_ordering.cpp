@@ -13,16 +13,6 @@ namespace {
 
 constexpr int8_t REFUSED_SCORE = 127;
 
-bool HasMateInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
-bool HasMateInTwo(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
-}
-
 constexpr bool IsOfficer(uint8_t code)
 {
     const uint8_t kind = code & KIND_MASK;
@@ -130,7 +120,7 @@ uint16_t GetQuickerRefutationDepth(TChessboard& position)
     const bool oneColour = (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0 && (p.m_byRestrictionMode & 3) != 0;
     TGlobalRegisterInfo info;
     if (rootPlies <= 11 || h <= 9 || state.m_byQuickerMateNesting != 0 || state.m_byQuickerRefutationNesting != 0
-        || oneColour || HasMateInOne(p)
+        || oneColour || MatesInOne(p)
         || (SearchHooks.m_pfnFindLoadedGlobalRegister != nullptr && SearchHooks.m_pfnFindLoadedGlobalRegister(p, info)
             && info.m_bLoaded))
         return 0;
@@ -172,7 +162,7 @@ uint8_t RunQuickerRefutationLoop(TChessboard& position, uint16_t first, uint16_t
     if (p.m_pSearchContext == nullptr)
         return 0;
     TSearchState& state = p.m_pSearchContext->m_state;
-    if (state.m_byQuickerMateNesting != 0 || (mateInOneTest && HasMateInOne(p)))
+    if (state.m_byQuickerMateNesting != 0 || (mateInOneTest && MatesInOne(p)))
         return 0;
     ++state.m_byQuickerRefutationNesting;
     uint8_t verdict = 0;
@@ -180,15 +170,15 @@ uint8_t RunQuickerRefutationLoop(TChessboard& position, uint16_t first, uint16_t
         if (k == 6) {
             bool quickMate;
             if (p.m_wPliesLeft <= 1) {
-                quickMate = HasMateInOne(p);
+                quickMate = MatesInOne(p);
             } else if (p.m_wPliesLeft <= 3) {
-                quickMate = HasMateInTwo(p);
+                quickMate = MatesInTwo(p);
             } else {
                 TTrialSlot slot(p);
                 TChessboard& copy = slot.Copy();
                 copy.m_wPliesLeft = 3;
                 copy.m_pParent = p.m_pParent;
-                quickMate = HasMateInTwo(copy);
+                quickMate = MatesInTwo(copy);
             }
             if (quickMate)
                 break;

@@ -12,16 +12,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
-bool MatesInTwo(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
-}
-
 // White to move after a Black reply: White mates within three plies; with more plies left the question is asked
 // of a copy in the next slot cut to three plies and linked to the reply's parent.
 bool MatesWithinThreePlies(TChessboard& child)

@@ -10,21 +10,6 @@ using namespace predicates;
 
 namespace {
 
-bool MatesInOne(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInOne != nullptr && SearchHooks.m_pfnHasWhiteMateInOne(p);
-}
-
-bool MatesInTwo(TChessboard& p)
-{
-    return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
-}
-
-// Not yet complete: White's short mate by checks (mate in three with checks leaving at most two replies) belongs
-// to the evaluator's short searches, which core/predicates cannot reach yet; no such mate is known, so a reply
-// that avoids the mate in one counts as a defence.
-bool HasWhiteMateInThreeByCheckStandIn(TChessboard& /*position*/) { return false; }
-
 // 3 per knight and bishop, 9 per queen, 5 per rook, 1 per pawn; side 0 White, 1 Black.
 int SideMaterial(const TChessboard& p, int side)
 {
@@ -284,12 +269,12 @@ bool FindOnlyBlackReplyToThreat(TChessboard& position, TMove* out)
         if (child.m_wPliesLeft <= 1)
             return true;
         if (child.m_wPliesLeft <= 5)
-            return !HasWhiteMateInThreeByCheckStandIn(child);
+            return !HasWhiteMateInThreeByCheck(child);
         TTrialSlot deeper(child);
         TChessboard& five = deeper.Copy();
         five.m_wPliesLeft = 5;
         five.m_pParent = child.m_pParent;
-        return !HasWhiteMateInThreeByCheckStandIn(five);
+        return !HasWhiteMateInThreeByCheck(five);
     });
 }
 

@@ -68,10 +68,6 @@ bool AreNeighboursWhite(const TChessboard& p, uint8_t square, bool nonKingOnly)
     return true;
 }
 
-// Not yet complete: the boxed-in test of Black officers belongs to the trapped-piece predicates of another group;
-// no Black officer counts as boxed in, so no White piece is held by that rule.
-bool IsBlackPieceBoxedInStandIn(const TChessboard& /*position*/, uint8_t /*square*/) { return false; }
-
 // A Black pawn diagonally above (file, rank) that may take there under the pin rule (left first).
 bool HasBlackPawnCapturingOn(const TChessboard& p, int file, int rank)
 {
@@ -88,9 +84,9 @@ bool HasBlackPawnCapturingOn(const TChessboard& p, int file, int rank)
 
 } // namespace
 
-// Not yet complete: the static exchange estimate of a White piece's safe move belongs to the White piece move
-// tests of another group. Until then: a move the pin rule allows onto a square Black does not attack, or a capture
-// of a Black piece worth at least the moving one.
+// Not yet complete: the queen test asks the full safe-move test of the searches, which lives above the predicates.
+// Until it can be reached: a move the pin rule allows onto a square Black does not attack, or a capture of a
+// Black piece worth at least the moving one.
 bool HasWhitePieceSimpleSafeMove(const TChessboard& p, uint8_t square)
 {
     TMove moves[32];
@@ -183,13 +179,13 @@ bool CanWhitePieceMove(TChessboard& position, int file, int rank)
         const uint8_t n = position.CollectLegalBlackAttackers(file, rank + 1, attackers);
         for (int i = 0; i < n; ++i) {
             const uint8_t s = attackers[i] & 63;
-            if (position.m_board[s] > BP && IsBlackPieceBoxedInStandIn(position, s))
+            if (position.m_board[s] > BP && IsBlackPieceBoxedIn(position, s, true, true))
                 return false;
         }
     }
     if (position.m_board[square] == WK)
         return position.HasWhiteKingFlightSquare();
-    return HasWhitePieceSimpleSafeMove(position, square);
+    return HasWhitePieceSafeMoveByExchange(position, square);
 }
 
 bool AreWhitePiecesBlockadedByGuardedPawns(const TChessboard& position)

@@ -1192,6 +1192,7 @@ TEST(CutTestPredicates, RecapturesLinesAndBatteries)
         {"a rook taken, a pawn from the 7th rank recaptures", "2R1k3/1P6/4b3/8/8/8/8/7K b - - 0 1", "e6c8", true},
         {"a pawn far from the Black king", "4k3/8/8/8/1r6/1P6/8/1R5K b - - 0 1", "b4b3", false},
         {"nothing was taken", "3qk3/8/8/8/5B2/8/8/7K b - - 0 1", "d8d6", false},
+        {"the rook's recapture lands next to the Black king", "4k3/R2R4/8/8/8/8/7K/3r4 b - - 0 1", "d1d7", false},
     };
     for (const TCase& c : cases) {
         TLine line(c.fen, {c.capture});
