@@ -177,7 +177,12 @@ struct TTrialNodeValues {
     uint8_t m_byKingBox = 0;
     uint8_t m_byBlackKingFlights = 0; // the Black king lifted
     uint8_t m_bHangingLastPiece = 0;
-    uint8_t m_bRecapture = 0;
+    uint8_t m_bRecapture = 0;  // White's previous move (0x40 mark) ended where Black's last move ended
+    int16_t m_shZoneScore = 0; // ScoreBlackKingZone of the node
+    // The piece of SH_DONTLEAVEMAINDIAGONAL, followed from its root square, on a diagonal with the Black king
+    // (-1 none), and the empty squares in a row from it toward the king.
+    int8_t m_chTrackedSquare = -1;
+    uint8_t m_byTrackedLineRoom = 0;
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)

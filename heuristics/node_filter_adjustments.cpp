@@ -68,6 +68,67 @@ int CapturedRank(const TChessboard& p, uint8_t code)
     }
 }
 
+int Sign(int x) { return (x > 0) - (x < 0); }
+
+// The square is next to the Black king on its file or rank.
+bool IsNextToBlackKingInLine(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    return KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+           && (f == p.m_byBlackKingFile || r == p.m_byBlackKingRank);
+}
+
+// From a square on the file next to the Black king's (alongFile) or on the rank next to its rank, a walk toward the
+// king's rank (file) that stops after the first occupied square: true when it visits a square next to the king.
+bool WalkReachesBlackKing(const TChessboard& p, uint8_t square, bool alongFile)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    int f = FileOf(square), r = RankOf(square);
+    if (std::abs(alongFile ? f - kf : r - kr) != 1)
+        return false;
+    const int df = alongFile ? 0 : Sign(kf - f), dr = alongFile ? Sign(kr - r) : 0;
+    if (df == 0 && dr == 0)
+        return false;
+    for (f += df, r += dr; IsOnBoard(f, r); f += df, r += dr) {
+        if (KingDistance(f, r, kf, kr) == 1)
+            return true;
+        if (p.m_board[Square(f, r)] != EMPTY)
+            return false;
+    }
+    return false;
+}
+bool WalksReachBlackKing(const TChessboard& p, uint8_t square)
+{
+    return WalkReachesBlackKing(p, square, true) || WalkReachesBlackKing(p, square, false);
+}
+
+// The square is not the move's destination, shares a line with it across empty squares, and the first piece
+// beyond it on that line is a Black line piece moving along such lines.
+bool IsClearLineFromMoveDestination(const uint8_t* board, const TMove& move, uint8_t square)
+{
+    if (square == move.to)
+        return false;
+    const int df = FileOf(square) - FileOf(move.to), dr = RankOf(square) - RankOf(move.to);
+    if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr))
+        return false;
+    const int sf = Sign(df), sr = Sign(dr);
+    int f = FileOf(move.to) + sf, r = RankOf(move.to) + sr;
+    for (; f != FileOf(square) || r != RankOf(square); f += sf, r += sr)
+        if (board[Square(f, r)] != EMPTY)
+            return false;
+    const bool diagonal = sf != 0 && sr != 0;
+    for (f += sf, r += sr; IsOnBoard(f, r); f += sf, r += sr) {
+        const uint8_t code = board[Square(f, r)];
+        if (code == EMPTY)
+            continue;
+        return code == BQ || code == (diagonal ? BB : BR);
+    }
+    return false;
+}
+
+// A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
+int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
+
 } // namespace
 
 int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
@@ -122,7 +183,16 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             const int t = b + trial.m_byUnblockingPawnReplies - trial.m_byEdgeKingReplies;
             const int m = std::min(t, 4);
             a = 3 * trial.m_byEdgeKingReplies + 4 * m + (t - m) + pawns;
-            // Not yet complete: block B (the quiet queen pin) waits for the walks' pin finder of the child.
+            // ---- Block B: a quiet queen move that pins a Black piece near the king.
+            if (movingKind == KIND_QUEEN && captured == EMPTY && !check && child != nullptr
+                && (IsNextToBlackKingInLine(p, from) || (!CanBlackTakeOn(p, from) && WalksReachBlackKing(p, from)))) {
+                const uint8_t pinned = FindBlackPiecePinnedBy(*child, to);
+                if (pinned != 0
+                    && !(!CanBlackTakeOn(*child, to) && (IsNextToBlackKingInLine(*child, to) || WalksReachBlackKing(*child, to)))
+                    && !(CanWhiteCaptureOnSquare(*const_cast<TChessboard*>(child), FileOf(pinned), RankOf(pinned))
+                         && !CanWhiteCaptureOnSquare(p, FileOf(pinned), RankOf(pinned))))
+                    a = a * 4 / 3;
+            }
         }
     }
     // ---- Block C: king-march mode. Not yet complete: the unblock-square test of step 1 and the march step of the
@@ -158,8 +228,9 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             a += 1;
         }
     }
-    // ---- Block F: piece rules (material loss, recapture, first-queen square, the pawn-reply switch, the probe
-    // move, pawn recaptures and listed pieces are not yet complete: their trial findings and tests do not exist).
+    // ---- Block F: piece rules. Not yet complete: the first-queen square, the pawn-reply switch, the probe move,
+    // the knight's return after an officer capture, pawn recaptures and listed pieces wait for their search-state
+    // fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -167,6 +238,18 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                && p.BlackKingSquare() == context->m_byKeySquare && FileOf(from) != FileOf(to)) {
         a = std::max(a - 6, 0);
     }
+    if (trial.m_bMaterialLoss && child != nullptr) {
+        const int w = GetWinnableLoneHeavyPieceValue(*child);
+        const int rm = promotion != 0 ? 4 : CapturedRank(p, moving);
+        const bool decisive = trial.m_bKingPair || v <= 1;
+        if ((a != 1 || (heavyAndMinors < 4 && a >= r))
+            && !(r >= std::max(RankOfValue(w), rm) || (decisive && IsEdgeSquareHeldOnlyByBlackKnight(*child, to))))
+            a += 4 * std::max(w, promotion != 0 ? 9 : MaterialValue(moving));
+        if (captured == EMPTY && trial.m_shZoneMinimumAfterCapture < values.m_shZoneScore - 6)
+            a *= 2;
+    }
+    if (values.m_bRecapture && !IsClearLineFromMoveDestination(p.m_board, move, p.m_lastMove.to))
+        a += 16;
     if (promotion != 0 && child != nullptr) {
         const bool queen = promotion == KIND_QUEEN;
         if (CanBlackTakeOn(*child, to)) {
@@ -231,7 +314,15 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         a = std::max(a - (values.m_byPinnedOfficers - trial.m_byPinnedOfficersAfter), 0);
     if (queenThreat && a >= 1)
         a -= 1;
-    if (captured == BP && !((p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p))) {
+    if (captured != EMPTY && captured != BP && (p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p)) {
+        // A lone White officer takes an undefended Black officer while the Black king roams free and no White pawn
+        // is sure to promote: no longer forcing.
+        if (heavyAndMinors == 1 && !p.IsSquareAttackedByBlack(FileOf(to), RankOf(to))
+            && !(Count(p, PC_WHITE_PAWNS) >= 2 && CountWhitePawnsNearBlackKingWide(p) >= 2)
+            && values.m_byBlackKingFlights >= 3
+            && (FindLastWhitePawnSquare(p) < 32 || !HasUnstoppableWhitePawn(p, nullptr)))
+            a = 0;
+    } else if (captured == BP) {
         const bool loneBishop = Count(p, PC_WHITE_BISHOPS) == 1 && Count(p, PC_WHITE_PAWNS) == 0
                                 && Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0;
         if (loneBishop && IsFileBelowEmptyAndUnguarded(p, to))
@@ -280,7 +371,26 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
-    // ---- Block I (the tracked piece of SH_DONTLEAVEMAINDIAGONAL) is not yet complete.
+    // ---- Block I: the tracked piece of SH_DONTLEAVEMAINDIAGONAL.
+    if (values.m_chTrackedSquare >= 0 && child != nullptr) {
+        const uint8_t tracked = static_cast<uint8_t>(values.m_chTrackedSquare);
+        if (to == tracked) {
+            a /= 2;
+        } else {
+            const int e = CountEmptySquaresTowardBlackKing(*child, tracked);
+            const int d = e - values.m_byTrackedLineRoom;
+            if (d >= 1) {
+                a = d + 244;
+            } else if (d < 0) {
+                a = e;
+            } else if (movingKind == KIND_ROOK && std::abs(FileOf(to) - FileOf(tracked)) == 1) {
+                if (FileOf(to) == FileOf(tracked) + Sign(p.m_byBlackKingFile - FileOf(tracked)))
+                    a = 8;
+            } else {
+                a = a >= 236 ? 244 : a + 9;
+            }
+        }
+    }
     // ---- Block J: queen endings.
     if (state.m_chQueenEndingClass != 0 && captured != EMPTY && (p.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) != 0) {
         directScore = std::clamp(std::min(a, captured == BP ? 2 : 1), 0, 255);

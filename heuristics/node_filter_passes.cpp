@@ -23,6 +23,7 @@ constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
 constexpr uint8_t SCORE_FORBIDDEN = 253;
 constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
 constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
+constexpr uint8_t MOVE_MARK_RECAPTURE = 0x40; // the mark a White recapture carries in its third byte
 
 uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
 void SetScore(TMove& m, int score) { m.extra = static_cast<int8_t>(static_cast<uint8_t>(score)); }
@@ -369,11 +370,15 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece,
-    // the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
-    // adjustments and zone tests that read them; the trial runs in its full form.
+    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the sweeping rook and
+    // officer-win values and the queen-square probe wait for the adjustments and zone tests that read them (the
+    // trial runs in its full form); the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
+    // keeps no tracked root square.
     const bool shallow = false;
     TTrialNodeValues values;
+    values.m_shZoneScore = static_cast<int16_t>(ScoreBlackKingZone(p));
+    values.m_bRecapture = p.m_pParent != nullptr && (p.m_pParent->m_lastMove.kind & MOVE_MARK_RECAPTURE) != 0
+                          && p.m_pParent->m_lastMove.to == p.m_lastMove.to;
     values.m_byPromotionPawn = promotionPawn;
     values.m_byPinnedOfficers = pinned.m_byCount;
     values.m_byKingBox = CountKingBox(p);
@@ -412,6 +417,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         TCandidateTrial trial{};
         trial.m_move = move;
         trial.m_byPromotionPawnSquare = promotionPawn;
+        trial.m_shZoneScore = values.m_shZoneScore;
         trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;
         uint16_t v = services.pfnTryCandidateMove(p, trial, shallow, pinned.m_byCount != 0,
                                                  whiteInCheck && !checkAnswered);

@@ -957,3 +957,147 @@ TEST(NodeFilterStages, TrappedQueenDoesNotCount)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Trial score adjustments: the quiet queen pin, material loss, the recapture line, the lone officer's capture
+// and the tracked diagonal piece ----------------------------------------------------------------------------------
+
+// The adjusted score of a candidate, with its child played on the next slot; the trial reports v replies, all of
+// them king replies (the long formula gives 4 x v, the reply rule adds 8).
+int Adjusted(TChessboard& node, const TTrialNodeValues& values, TCandidateTrial trial, const TMove& move, int v = 3)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    trial.m_byKingReplies = static_cast<uint8_t>(v);
+    trial.m_pChild = &Play(node, move);
+    int direct = 0;
+    return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
+}
+
+TTrialNodeValues FreeKingValues()
+{
+    TTrialNodeValues values;
+    values.m_byBlackKingFlights = 3;
+    return values;
+}
+
+// A quiet queen move from the Black king's neighbourhood that pins a Black piece scores a third higher; the same
+// pin from afar, or without a piece to pin, changes nothing.
+TEST(TrialAdjustments, QuietQueenPin)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int expected;
+    } cases[] = {
+        {"the walk up the g-file meets the knight next to the king", "7k/6n1/8/8/8/8/8/K5Q1 w - - 0 1", "g1", "d4", 16 + 8},
+        {"nothing to pin", "7k/8/8/8/8/8/8/K5Q1 w - - 0 1", "g1", "d4", 12 + 8},
+        {"the queen comes from afar", "7k/6n1/8/8/8/8/1Q6/K7 w - - 0 1", "b2", "d4", 12 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        EXPECT_EQ(c.expected, Adjusted(*root, FreeKingValues(), TCandidateTrial{}, M(c.from, c.to))) << c.what;
+    }
+}
+
+// Material loss adds four times the larger of the winnable lone heavy piece and the moving piece, and doubles the
+// score when a capture of the moved piece would open the Black king's zone; an even trade is no loss.
+TEST(TrialAdjustments, MaterialLoss)
+{
+    TTestRoot root("1r5k/8/8/8/8/8/8/Q6K w - - 0 1", TPlies{39, 41});
+    TCandidateTrial trial{};
+    EXPECT_EQ(12 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
+    trial.m_bMaterialLoss = 1;
+    EXPECT_EQ(12 + 36 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
+    TTrialNodeValues values = FreeKingValues();
+    values.m_shZoneScore = 20;
+    trial.m_shZoneMinimumAfterCapture = 13;
+    EXPECT_EQ((12 + 36) * 2 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
+    trial.m_shZoneMinimumAfterCapture = 14; // not below the zone score less 6
+    EXPECT_EQ(12 + 36 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
+
+    TTestRoot trade("7k/8/8/8/8/8/1q6/Q6K w - - 0 1", TPlies{39, 41});
+    trial = TCandidateTrial{};
+    const int kept = Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2"));
+    trial.m_bMaterialLoss = 1;
+    EXPECT_EQ(kept, Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2")));
+}
+
+// After a recapture White's move is worth 16 more unless its destination sees the last destination across empty
+// squares with a Black line piece of that line right behind it.
+TEST(TrialAdjustments, RecaptureLine)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* last;
+        const char* to;
+        int added;
+    } cases[] = {
+        {"a Black rook behind the square on the file", "3r3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d5", "d2", 0},
+        {"a Black bishop does not move along a file", "3b3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d5", "d2", 16},
+        {"a Black bishop behind on the diagonal", "7k/8/8/6b1/8/8/8/K2R4 w - - 0 1", "e3", "d2", 0},
+        {"a piece between", "3r3k/8/8/8/3P4/8/8/K2R4 w - - 0 1", "d5", "d2", 16},
+        {"the destination itself", "3r3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d2", "d2", 16},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        root->m_lastMove = M(c.last, c.last);
+        const TMove move = M("d1", c.to);
+        const int plain = Adjusted(*root, FreeKingValues(), TCandidateTrial{}, move);
+        TTrialNodeValues values = FreeKingValues();
+        values.m_bRecapture = 1;
+        EXPECT_EQ(plain + c.added, Adjusted(*root, values, TCandidateTrial{}, move)) << c.what;
+    }
+}
+
+// Under the forced-promotion mark (0x2 of the setup flags) with the Black king off the edge, a lone White officer's
+// capture of an undefended Black officer while the king has three flights scores 0; a pawn capture keeps the pawn
+// rule (a quarter off next to a high Black king) whether the mark is set or not.
+TEST(TrialAdjustments, CapturesUnderTheForcedPromotionMark)
+{
+    TTestRoot officer("8/8/3k4/8/8/3n4/8/K2R4 w - - 0 1", TPlies{39, 41});
+    const int plain = Adjusted(*officer, FreeKingValues(), TCandidateTrial{}, M("d1", "d3"));
+    EXPECT_GT(plain, 0);
+    officer->m_shSetupFlags = 0x2;
+    EXPECT_EQ(0, Adjusted(*officer, FreeKingValues(), TCandidateTrial{}, M("d1", "d3")));
+    TTrialNodeValues hemmed = FreeKingValues();
+    hemmed.m_byBlackKingFlights = 2;
+    EXPECT_EQ(plain, Adjusted(*officer, hemmed, TCandidateTrial{}, M("d1", "d3")));
+
+    TTestRoot pawn("8/4k3/3p4/8/8/8/8/K2R4 w - - 0 1", TPlies{39, 41});
+    const int unmarked = Adjusted(*pawn, FreeKingValues(), TCandidateTrial{}, M("d1", "d6"));
+    pawn->m_shSetupFlags = 0x2;
+    EXPECT_EQ(unmarked, Adjusted(*pawn, FreeKingValues(), TCandidateTrial{}, M("d1", "d6")));
+}
+
+// The tracked piece on a diagonal with the Black king: opening its line scores 245 or more, closing it scores the
+// room left, a rook stepping beside it toward the king scores 8, other moves 9 more; taking it halves the score.
+TEST(TrialAdjustments, TrackedDiagonalPiece)
+{
+    TTestRoot root("2R5/6k1/8/8/3N4/8/1B6/3R3K w - - 0 1", TPlies{39, 41});
+    TTrialNodeValues values = FreeKingValues();
+    values.m_chTrackedSquare = static_cast<int8_t>(Sq("b2"));
+    values.m_byTrackedLineRoom = CountEmptySquaresTowardBlackKing(*root, Sq("b2"));
+    const auto untracked = [&](const TMove& move) { return Adjusted(*root, FreeKingValues(), TCandidateTrial{}, move); };
+    const auto tracked = [&](const TMove& move) { return Adjusted(*root, values, TCandidateTrial{}, move); };
+
+    const int opened = tracked(M("d4", "f3"));
+    EXPECT_EQ(244 + CountEmptySquaresTowardBlackKing(*ChildSlot(*root), Sq("b2")) - values.m_byTrackedLineRoom, opened);
+    EXPECT_GE(opened, 245);
+    EXPECT_EQ(CountEmptySquaresTowardBlackKing(Play(*root, M("c8", "c3")), Sq("b2")), tracked(M("c8", "c3")));
+    EXPECT_EQ(8, tracked(M("d1", "c1")));
+    EXPECT_EQ(untracked(M("c8", "a8")), tracked(M("c8", "a8")));
+    EXPECT_EQ(untracked(M("h1", "h2")) + 9, tracked(M("h1", "h2")));
+
+    TTestRoot capture("8/6k1/8/8/8/2b5/8/2R4K w - - 0 1", TPlies{39, 41});
+    values.m_chTrackedSquare = static_cast<int8_t>(Sq("c3"));
+    values.m_byTrackedLineRoom = CountEmptySquaresTowardBlackKing(*capture, Sq("c3"));
+    const int plain = Adjusted(*capture, FreeKingValues(), TCandidateTrial{}, M("c1", "c3"));
+    EXPECT_EQ(plain / 2, Adjusted(*capture, values, TCandidateTrial{}, M("c1", "c3")));
+}
+
+} // namespace
