@@ -183,6 +183,10 @@ struct TTrialNodeValues {
     // (-1 none), and the empty squares in a row from it toward the king.
     int8_t m_chTrackedSquare = -1;
     uint8_t m_byTrackedLineRoom = 0;
+    // Under SH_SWEEPINGWHITEROOK: the pawn the rook wins next (FindSweepingRookMove) and whether White can win a
+    // Black officer at once.
+    int8_t m_chSweepingRook = 0;
+    uint8_t m_bOfficerWin = 0;
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)

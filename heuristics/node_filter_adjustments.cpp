@@ -8,6 +8,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/sweeping_rook.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -124,6 +125,56 @@ bool IsClearLineFromMoveDestination(const uint8_t* board, const TMove& move, uin
         return code == BQ || code == (diagonal ? BB : BR);
     }
     return false;
+}
+
+// A White pawn right below the square with no White piece beside it and no Black piece diagonally in front of it.
+bool IsLoneWhitePawnBelow(const uint8_t* board, int file, int rank)
+{
+    if (rank < 1 || board[Square(file, rank - 1)] != WP)
+        return false;
+    for (int df = -1; df <= 1; df += 2) {
+        if (file + df < 0 || file + df > 7)
+            continue;
+        if ((board[Square(file + df, rank - 1)] & WHITE) != 0 || (board[Square(file + df, rank)] & BLACK) != 0)
+            return false;
+    }
+    return true;
+}
+
+// How far the square stands from the Black king's edge line (its file on the a- or h-file, else its rank on the 1st
+// or 8th): 1 when more than `beyond` files (ranks) away, 0 when not, -1 when the king stands on no edge line.
+// Not yet complete: the node-filter helpers' own form of this test; this one reads the line from the king alone.
+int IsAwayFromBlackKingEdgeLine(const TChessboard& p, uint8_t square, int beyond)
+{
+    if (p.m_byBlackKingFile % 7 == 0)
+        return std::abs(FileOf(square) - p.m_byBlackKingFile) > beyond ? 1 : 0;
+    if (p.m_byBlackKingRank % 7 == 0)
+        return std::abs(RankOf(square) - p.m_byBlackKingRank) > beyond ? 1 : 0;
+    return -1;
+}
+
+// The two White rooks share a file or a rank.
+bool AreWhiteRooksInLine(const TChessboard& p)
+{
+    int first = -1;
+    for (int s = 0; s < 64; ++s) {
+        if (p.m_board[s] != WR)
+            continue;
+        if (first < 0)
+            first = s;
+        else
+            return FileOf(static_cast<uint8_t>(s)) == FileOf(static_cast<uint8_t>(first))
+                   || RankOf(static_cast<uint8_t>(s)) == RankOf(static_cast<uint8_t>(first));
+    }
+    return false;
+}
+
+int FirstSquareOf(const TChessboard& p, uint8_t code)
+{
+    for (int s = 0; s < 64; ++s)
+        if (p.m_board[s] == code)
+            return s;
+    return -1;
 }
 
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
@@ -333,7 +384,78 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     }
     if (trial.m_bSingleReplyWarning)
         a *= 4;
-    // ---- Block G (rook manoeuvres) is not yet complete: its rook-line tests belong to the node-filter helpers.
+    // ---- Block G: rook manoeuvres.
+    if ((p.m_dwSpecialHeuristics & SH_KEEPKINGWITHINEXTEDGE) != 0 && movingKind == KIND_ROOK && child != nullptr
+        && Count(p, PC_WHITE_ROOKS) == 2 && Count(p, PC_WHITE_QUEENS) == 0
+        && Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS) < 2) {
+        const int g1 = IsAwayFromBlackKingEdgeLine(p, from, 1), g2 = IsAwayFromBlackKingEdgeLine(*child, to, 2);
+        if (g1 >= 0 && g2 >= 0) {
+            const int childSide = (AreWhiteRooksInLine(*child) ? 1 : 0) + (g1 == 0 ? 1 : 0);
+            const int nodeSide = (AreWhiteRooksInLine(p) ? 1 : 0) + (g2 == 0 ? 1 : 0);
+            if (childSide < nodeSide)
+                a *= 2;
+            else if (childSide > nodeSide)
+                a /= 2;
+        }
+    }
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0 && movingKind == KIND_ROOK && child != nullptr) {
+        TChessboard& c = *const_cast<TChessboard*>(child);
+        const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+        const int tf = FileOf(to), tr = RankOf(to), ff = FileOf(from), fr = RankOf(from);
+        const int sweep = values.m_chSweepingRook;
+        if (check && captured == EMPTY) {
+            if (trial.m_byKingReplies != 0)
+                a *= 2;
+            else
+                a = sweep >= 1 ? a / 6 : a * 4;
+        } else if (captured == EMPTY || captured == BP) {
+            if (captured == BP) {
+                if (IsLoneWhitePawnBelow(p.m_board, tf, tr) && Count(p, PC_BLACK_PAWNS) >= 2) {
+                    a *= 2;
+                } else {
+                    const int low = FirstSquareOf(c, BP);
+                    const bool lowPawnHolds = low >= 0 && low < 16 && c.m_chBlackKingChecker < 0
+                                              && !HasWhiteMateInOneAfterPass(c);
+                    if (!lowPawnHolds && !IsLastMovedWhitePieceEnPrise(c))
+                        a = tr >= 4 && HasBlackPawnAboveOnFile(c.m_board, tf, tr) ? a / 6 : a / 10;
+                }
+            }
+            if (tf == kf && !check && sweep >= 1) {
+                int between = 0, piece = -1;
+                for (int r = std::min(tr, kr) + 1; r < std::max(tr, kr); ++r)
+                    if (c.m_board[Square(tf, r)] != EMPTY)
+                        ++between, piece = Square(tf, r);
+                if (between == 1 && (c.m_board[piece] & BLACK) != 0 && c.m_board[piece] != BP
+                    && c.IsSquareAttackedByBlack(tf, RankOf(static_cast<uint8_t>(piece))))
+                    a *= 4;
+            }
+            // Not yet complete: the Black pawns' mobility after the rook attacks the last moved Black officer,
+            // and the rook's cut of the king from the 1st rank, wait for their tests among the node-filter helpers.
+            if (kr > 0) {
+                const bool onKingLines = tf == kf || tr == kr;
+                if (!onKingLines && tf != ff && sweep >= 0 && TestBlackPawnAheadOnFile(c, to) != 0)
+                    a /= 3;
+                if ((ff == kf || fr == kr) && !onKingLines && KingDistance(ff, fr, tf, tr) == 2)
+                    a += 1 + (b < 2 ? 4 : 0);
+            }
+            if (!values.m_bOfficerWin && kr > 0 && kr - fr > 1) {
+                bool blocked = false;
+                if (ff != kf)
+                    for (int f = std::min(ff, kf) + 1; f < std::max(ff, kf); ++f)
+                        blocked = blocked || p.m_board[Square(f, fr)] != EMPTY;
+                if (!blocked) {
+                    if (a >= 1 && TestBlackPawnAheadOnFile(c, to) != 0)
+                        a -= 1;
+                    if (tr < fr)
+                        a += 1;
+                }
+            }
+        } else if (tr == 0 && trial.m_byCapturingReplies == 0) {
+            a /= 12;
+        } else if ((captured == BB || captured == BN) && CanBlackTakeOn(c, to)) {
+            a *= 12;
+        }
+    }
     // ---- Block H: flag bit 0x4000.
     if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
         if (promotion != 0 && promotion != KIND_QUEEN)

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
 
 namespace {
@@ -249,6 +250,29 @@ bool IsLastBlackPieceHanging(const TChessboard& p)
     return !p.IsSquareAttackedByBlack(FileOf(p.m_lastMove.to), RankOf(p.m_lastMove.to));
 }
 
+// A Black officer is attacked and undefended, or defended but a White pawn can take it, or a defended Black queen is
+// attacked by a White piece worth less than a rook and a pawn.
+bool CanWhiteWinBlackOfficer(const TChessboard& p)
+{
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) == 0 || code == BP || code == BK)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        uint8_t attackers[40];
+        const int n = p.CollectLegalWhiteAttackers(f, r, attackers);
+        if (n == 0)
+            continue;
+        if (!p.IsSquareAttackedByBlack(f, r) || p.CanWhitePawnCaptureOn(f, r))
+            return true;
+        if (code == BQ)
+            for (int i = 0; i < n; ++i)
+                if (attackers[i] < 64 && MaterialValue(p.m_board[attackers[i]]) < 6)
+                    return true;
+    }
+    return false;
+}
+
 } // namespace
 
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
@@ -370,13 +394,16 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the sweeping rook and
-    // officer-win values and the queen-square probe wait for the adjustments and zone tests that read them (the
-    // trial runs in its full form); the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
+    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag and the queen-square probe
+    // wait for the zone tests and probes that give them (the trial runs in its full form); the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
     // keeps no tracked root square.
     const bool shallow = false;
     TTrialNodeValues values;
     values.m_shZoneScore = static_cast<int16_t>(ScoreBlackKingZone(p));
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0) {
+        values.m_chSweepingRook = FindSweepingRookMove(p);
+        values.m_bOfficerWin = CanWhiteWinBlackOfficer(p) ? 1 : 0;
+    }
     values.m_bRecapture = p.m_pParent != nullptr && (p.m_pParent->m_lastMove.kind & MOVE_MARK_RECAPTURE) != 0
                           && p.m_pParent->m_lastMove.to == p.m_lastMove.to;
     values.m_byPromotionPawn = promotionPawn;

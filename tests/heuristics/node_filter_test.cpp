@@ -1101,3 +1101,84 @@ TEST(TrialAdjustments, TrackedDiagonalPiece)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Trial score adjustments: rook manoeuvres --------------------------------------------------------------------
+
+int AdjustedWith(TChessboard& node, const TTrialNodeValues& values, TCandidateTrial trial, const TMove& move, int v)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    trial.m_pChild = &Play(node, move);
+    int direct = 0;
+    return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
+}
+
+// Under SH_KEEPKINGWITHINEXTEDGE with two rooks: a rook move that brings a rook near the king's edge line without
+// the rooks lining up doubles the score; one that lines them up from near the line halves it; off the edge no change.
+TEST(TrialAdjustments, TwoRooksNearTheEdgeLine)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int times4; // the score with the rule, in quarters of the score without it
+    } cases[] = {
+        {"the rook leaves its partner's file for the king's side", "8/8/8/7k/8/8/R7/R6K w - - 0 1", "a2", "g2", 8},
+        {"the rooks line up on the 1st rank from near the line", "8/8/8/7k/8/8/6R1/R6K w - - 0 1", "g2", "g1", 2},
+        {"the king on no edge line", "8/8/8/6k1/8/8/R7/R6K w - - 0 1", "a2", "g2", 4},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_byKingReplies = 3;
+        const int plain = AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3);
+        root->m_dwSpecialHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        EXPECT_EQ(plain * c.times4 / 4, AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3)) << c.what;
+    }
+}
+
+// Under SH_SWEEPINGWHITEROOK: quiet rook checks, pawn captures (a lone White pawn below the pawn doubles, else a
+// tenth), officer captures on the 1st rank and of a minor piece Black retakes, and the file of the king with one
+// defended Black officer in between.
+TEST(TrialAdjustments, SweepingRook)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        int kingReplies;
+        int sweep;
+        int expected;
+    } cases[] = {
+        // The quiet check: 20 before the rule.
+        {"a check the king cannot answer by moving, a pawn in reach", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 0, 1, 3},
+        {"a check the king cannot answer by moving, no pawn in reach", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 0, 0, 80},
+        {"a check the king answers", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 3, 0, 40},
+        // Pawn captures: 19 before the rule.
+        {"a lone White pawn below the pawn taken", "7k/8/p7/R2p4/3P4/8/8/7K w - - 0 1", "a5", "d5", false, 3, 0, 38},
+        {"nothing below the pawn taken", "7k/8/p7/R2p4/8/8/8/7K w - - 0 1", "a5", "d5", false, 3, 0, 1},
+        // Officer captures: 10 before the rule.
+        {"a bishop on the 1st rank", "7k/8/8/8/8/8/8/R2b3K w - - 0 1", "a1", "d1", false, 3, 0, 0},
+        {"a knight Black retakes", "7k/8/8/4p3/3n4/8/8/3R3K w - - 0 1", "d1", "d4", false, 3, 0, 120},
+        // The king's file with one defended Black officer between: 20 before the rule.
+        {"one defended officer between", "7k/8/6rn/8/8/R7/8/K7 w - - 0 1", "a3", "h3", false, 3, 1, 80},
+        {"the same without a pawn in the rook's reach", "7k/8/6rn/8/8/R7/8/K7 w - - 0 1", "a3", "h3", false, 3, 0, 20},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        root->m_dwSpecialHeuristics = SH_SWEEPINGWHITEROOK;
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        trial.m_byKingReplies = static_cast<uint8_t>(c.kingReplies);
+        TTrialNodeValues values = FreeKingValues();
+        values.m_chSweepingRook = static_cast<int8_t>(c.sweep);
+        EXPECT_EQ(c.expected, AdjustedWith(*root, values, trial, M(c.from, c.to), 3)) << c.what;
+    }
+}
+
+} // namespace
