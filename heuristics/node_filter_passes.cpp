@@ -273,7 +273,39 @@ bool CanWhiteWinBlackOfficer(const TChessboard& p)
     return false;
 }
 
+// A White pawn on the 7th rank on the Black king's file or next to it, with the square in front empty.
+bool HasWhitePawnBesideBlackKingFile(const TChessboard& p)
+{
+    for (int f = std::max(0, p.m_byBlackKingFile - 1); f <= std::min(7, p.m_byBlackKingFile + 1); ++f)
+        if (p.m_board[Square(f, 6)] == WP && p.m_board[Square(f, 7)] == EMPTY)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool IsShallowTrialNode(TChessboard& position, uint8_t promotionPawn)
+{
+    const TChessboard& p = position;
+    const auto count = [&](int index) { return static_cast<int>(p.m_byPieceCount[index]); };
+    const int heavy = count(PC_WHITE_QUEENS) + count(PC_WHITE_ROOKS) + count(PC_BLACK_QUEENS) + count(PC_BLACK_ROOKS);
+    const int officers = heavy + count(PC_WHITE_BISHOPS) + count(PC_WHITE_KNIGHTS) + count(PC_BLACK_BISHOPS)
+                         + count(PC_BLACK_KNIGHTS);
+    const bool ffmRich = (p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && p.m_pSearchContext != nullptr
+                         && p.m_pSearchContext->m_state.m_byFFMMode >= 5 && officers >= 9 && heavy >= 4;
+    const int limit = (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0 ? 15 : ffmRich ? 21 : 41;
+    if (p.m_wPliesLeft > limit || promotionPawn < 64)
+        return false;
+    if (count(PC_WHITE_QUEENS) != 0 && p.m_byBlackKingRank >= 6
+        && board_lines::KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank) < 3
+        && HasWhitePawnBesideBlackKingFile(p))
+        return false;
+    TSquareList covering{};
+    if (ListBlackPiecesCoveringBlackKingZone(p, covering) != 0)
+        return true;
+    TSquareList controlling{};
+    return ListWhitePiecesControllingBlackKingZone(p, controlling) < 3;
+}
 
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
 {
@@ -394,10 +426,9 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag and the queen-square probe
-    // wait for the zone tests and probes that give them (the trial runs in its full form); the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
+    // Per-node values. Not yet complete: the safe-check flag and the queen-square probe wait for the checking
+    // tests and probes of the node-filter helpers and the search-state fields they read; the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
     // keeps no tracked root square.
-    const bool shallow = false;
     TTrialNodeValues values;
     values.m_shZoneScore = static_cast<int16_t>(ScoreBlackKingZone(p));
     if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0) {
@@ -423,6 +454,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         if (p.m_lastMove.from == previous.to && p.m_lastMove.to == previous.from)
             values.m_wRookPair = DetectRookPairTransposition(p);
     }
+    const bool shallow = IsShallowTrialNode(p, promotionPawn);
     const TNodeFilterServices& services = NodeFilterServices();
     int discarded = 0;
     bool mateMarked = false;

@@ -1182,3 +1182,37 @@ TEST(TrialAdjustments, SweepingRook)
 }
 
 } // namespace
+
+namespace {
+
+// The shallow form of the trials: enough plies spent, no promotion pawn, and a Black king's zone that Black pieces
+// cover or that White controls with fewer than three pieces; not with a White queen and a 7th-rank pawn beside a
+// high Black king close to the White king.
+TEST(NodeFilterStages, ShallowTrialNode)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        uint32_t heuristics;
+        uint8_t promotionPawn;
+        bool expected;
+    } cases[] = {
+        {"a Black knight covers the zone", "7k/8/5n2/8/8/8/8/K6R w - - 0 1", 41, 0, 255, true},
+        {"one White piece on the zone", "7k/8/8/8/8/8/8/K6R w - - 0 1", 41, 0, 255, true},
+        {"three White pieces on the zone", "7k/R7/5NQ1/8/8/8/8/K7 w - - 0 1", 41, 0, 255, false},
+        {"too many plies left", "7k/8/8/8/8/8/8/K6R w - - 0 1", 43, 0, 255, false},
+        {"a promotion pawn", "7k/8/8/8/8/8/8/K6R w - - 0 1", 41, 0, Sq("b7"), false},
+        {"a queen and a pawn beside the high king", "8/5Pk1/4K3/8/8/8/8/1Q6 w - - 0 1", 41, 0, 255, false},
+        {"a rook and a pawn beside the high king", "8/5Pk1/4K3/8/8/8/8/1R6 w - - 0 1", 41, 0, 255, true},
+        {"the sweeping rook's limit", "7k/8/8/8/8/8/8/K6R w - - 0 1", 17, SH_SWEEPINGWHITEROOK, 255, false},
+        {"within the sweeping rook's limit", "7k/8/8/8/8/8/8/K6R w - - 0 1", 15, SH_SWEEPINGWHITEROOK, 255, true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{c.plies, c.plies});
+        root->m_dwSpecialHeuristics = c.heuristics;
+        EXPECT_EQ(c.expected, IsShallowTrialNode(*root, c.promotionPawn)) << c.what;
+    }
+}
+
+} // namespace
