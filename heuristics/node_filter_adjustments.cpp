@@ -177,6 +177,30 @@ int FirstSquareOf(const TChessboard& p, uint8_t code)
     return -1;
 }
 
+// The square is one of the position's moved-Black-piece squares.
+bool IsMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
+{
+    for (uint8_t s : p.m_byMovedBlackPieces)
+        if (s == square)
+            return true;
+    return false;
+}
+
+// The Black knight on the square can jump to a square next to its own king.
+bool CanBlackKnightReturnToKing(const TChessboard& p, uint8_t square)
+{
+    if (square > 63 || p.m_board[square] != BN)
+        return false;
+    static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& j : jumps) {
+        const int f = FileOf(square) + j[0], r = RankOf(square) + j[1];
+        if (IsOnBoard(f, r) && (p.m_board[Square(f, r)] & BLACK) == 0
+            && KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1)
+            return true;
+    }
+    return false;
+}
+
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
 int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
 
@@ -280,8 +304,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         }
     }
     // ---- Block F: piece rules. Not yet complete: the first-queen square, the pawn-reply switch, the probe move,
-    // the knight's return after an officer capture, pawn recaptures and listed pieces wait for their search-state
-    // fields and tests.
+    // pawn recaptures and listed pieces wait for their search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -382,6 +405,11 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             && RankOf(to) >= 5)
             a -= a / 4;
     }
+    if (r >= 2 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0 && p.m_pParent != nullptr && child != nullptr
+        && to == p.m_lastMove.to && IsMovedBlackPieceSquare(p, to)
+        && CanBlackKnightReturnToKing(p, to) && !CanBlackKnightReturnToKing(*p.m_pParent, p.m_lastMove.from)
+        && !CanBlackTakeOn(*child, to))
+        a /= 2;
     if (trial.m_bSingleReplyWarning)
         a *= 4;
     // ---- Block G: rook manoeuvres.

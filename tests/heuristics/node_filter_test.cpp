@@ -1216,3 +1216,28 @@ TEST(NodeFilterStages, ShallowTrialNode)
 }
 
 } // namespace
+
+namespace {
+
+// Under SH_DONTLETFIGUREUNBLOCK, taking a knight that has just come where it can jump back next to its king (it
+// could not from where it came), on a square Black cannot retake, halves the score.
+TEST(TrialAdjustments, KnightThatJustCameBackToItsKing)
+{
+    for (const auto& [origin, halved] : {std::pair{"c5", true}, std::pair{"f4", true}, std::pair{"f5", false}}) {
+        TPieceList pieces = {{"h8", BK}, {"a1", WK}, {"e1", WR}, {origin, BN}};
+        TTestRoot root(MakePosition(pieces, 40));
+        root->m_wPliesAtRoot = 41;
+        TChessboard& node = Play(*root, M(origin, "e6"));
+        std::fill(std::begin(node.m_byMovedBlackPieces), std::end(node.m_byMovedBlackPieces), uint8_t{0xFF});
+        node.m_byMovedBlackPieces[0] = Sq("e6");
+        const int plain = Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6"));
+        ASSERT_GE(plain, 4);
+        node.m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        EXPECT_EQ(halved ? plain / 2 : plain, Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6")))
+            << origin;
+        node.m_byMovedBlackPieces[0] = 0xFF; // not a moved piece's square: no change
+        EXPECT_EQ(plain, Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6"))) << origin;
+    }
+}
+
+} // namespace
