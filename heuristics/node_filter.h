@@ -187,6 +187,10 @@ struct TTrialNodeValues {
     // Black officer at once.
     int8_t m_chSweepingRook = 0;
     uint8_t m_bOfficerWin = 0;
+    // The search state's queen-target square (255 none) and the problem analysis's flag for the late adjustments;
+    // not yet complete: the search state keeps neither yet, so the pass leaves them at none and clear.
+    uint8_t m_byQueenTarget = 255;
+    uint8_t m_bAnalysisFlag = 0;
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)

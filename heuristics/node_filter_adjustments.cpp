@@ -201,6 +201,36 @@ bool CanBlackKnightReturnToKing(const TChessboard& p, uint8_t square)
     return false;
 }
 
+// Not yet complete: the tests of the node-filter helpers that blocks L and N ask (the rook-square rating against
+// Black pawns, the White piece in range of the Black king, the heavy piece beyond on the file, the White king caught
+// high, every reply allowing a mate in two). Until they exist each gives the answer that leaves the score as it is.
+uint8_t RateRookSquare(const TChessboard&, int, int) { return 0; }
+bool IsWhitePieceInRangeOfBlackKing(const TChessboard&, int, int) { return false; }
+bool HasWhiteHeavyPieceOnFileBeyond(const TChessboard&, int, int) { return false; }
+bool IsWhiteKingCaughtHigh(const TChessboard&) { return false; }
+bool DoesEveryReplyAllowMateInTwo(const TChessboard&, uint8_t) { return false; }
+
+// After a Black pass in the child (made on the next slot) White mates: in one; in two with plies left not 1 (at
+// most 3 plies); or by the filter's mates in three and four. False when the pass cannot be made.
+bool DoesWhiteMateAfterBlackPass(TChessboard& child)
+{
+    TChessboard& pass = *ChildSlot(child);
+    pass = child;
+    pass.m_pParent = &child;
+    if (!pass.MakeNullMoveAtBlackKing())
+        return false;
+    if (HasWhiteMateInOne(pass))
+        return true;
+    if (pass.m_wPliesLeft != 1) {
+        TChessboard shortened = pass;
+        if (shortened.m_wPliesLeft >= 4)
+            shortened.m_wPliesLeft = 3;
+        if (HasWhiteMateInTwo(shortened))
+            return true;
+    }
+    return HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
+}
+
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
 int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
 
@@ -634,32 +664,82 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
             }
         }
     }
-    // Not yet complete: blocks L (rook squares against many pawns), N (bishop and king moves), O (the queen-target
-    // square) and X (the analysis flag) wait for their tests among the node-filter helpers.
+    const int tf = FileOf(to), tr = RankOf(to), ff = FileOf(from), fr = RankOf(from);
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    // ---- Block L: a rook against many Black pawns.
+    if (!startLate && a >= 2 && movingKind == KIND_ROOK && (p.m_shSetupFlags & 0x20) != 0
+        && Count(p, PC_BLACK_PAWNS) >= 5 && !trial.m_bMaterialLoss && child != nullptr) {
+        const uint8_t r1 = RateRookSquare(*child, tf, tr);
+        const int k1 = r1 & 3;
+        if (k1 != 0) {
+            bool compare = true; // step 2; false: step 3
+            const int df = std::abs(ff - kf), dr = std::abs(fr - kr);
+            if (KingDistance(ff, fr, kf, kr) == 1) {
+                compare = false;
+            } else if (df < 2 || dr < 2) {
+                // Walk along the rank toward the king's file (or along the file toward its rank).
+                const int sf = df >= 2 ? Sign(kf - ff) : 0, sr = df >= 2 ? 0 : Sign(kr - fr);
+                for (int f = ff + sf, rk = fr + sr; IsOnBoard(f, rk); f += sf, rk += sr) {
+                    if (p.m_board[Square(f, rk)] != EMPTY)
+                        break;
+                    if (df >= 2 ? std::abs(f - kf) <= 1 : std::abs(rk - kr) <= 1) {
+                        compare = false;
+                        break;
+                    }
+                }
+            }
+            if (!compare && k1 == 3 && (captured == EMPTY || IsBlackPieceEntombed(p, to) < 1))
+                compare = true;
+            if (compare) {
+                const uint8_t r0 = RateRookSquare(p, ff, fr);
+                const int k0 = r0 & 3;
+                if (!(k0 >= k1 || (k1 == 2 && k0 == 1))) {
+                    const int d = r1 & ~r0;
+                    if ((d & 0x0C) != 0)
+                        a = (d & 0x30) != 0 && (d & 0xC0) != 0 ? std::max(a / 6, 1) : std::max(a / 3, 1);
+                    else
+                        a = std::max(a / 2, 1);
+                }
+            }
+        }
+    }
     // ---- Block M: after a rook-pair transposition, a move White could not have played two plies earlier that
     // threatens mate.
     if (!startLate && a >= 2 && values.m_wRookPair != 0 && child != nullptr && p.m_pParent != nullptr
         && p.m_pParent->m_pParent != nullptr) {
         const uint8_t r0 = static_cast<uint8_t>(values.m_wRookPair & 0xFF), r1 = static_cast<uint8_t>(values.m_wRookPair >> 8);
         if (!(r0 < 64 && r0 == from) && from != r1 && !IsWhiteMoveQuickLegal(*p.m_pParent->m_pParent, move)) {
-            TChessboard& pass = *ChildSlot(*child);
-            pass = *child;
-            pass.m_pParent = child;
-            if (pass.MakeNullMoveAtBlackKing()) {
-                bool mate = HasWhiteMateInOne(pass);
-                if (!mate && pass.m_wPliesLeft != 1) {
-                    TChessboard shortened = pass;
-                    if (shortened.m_wPliesLeft >= 4)
-                        shortened.m_wPliesLeft = 3;
-                    mate = HasWhiteMateInTwo(shortened);
-                }
-                mate = mate || HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
-                // Not yet complete: the test that every reply allows a mate in two is not built; only a square
-                // Black cannot take counts.
-                if (mate && !CanBlackTakeOn(*child, to))
-                    a = std::max(a / 6, 1);
+            if (DoesWhiteMateAfterBlackPass(*child)
+                && (!CanBlackTakeOn(*child, to) || DoesEveryReplyAllowMateInTwo(*child, to)))
+                a = std::max(a / 6, 1);
+        }
+    }
+    // ---- Block N: bishop and king moves.
+    if (!(startLate && values.m_bRookCorner) && child != nullptr) {
+        if (movingKind == KIND_BISHOP && IsOnMainDiagonal(to) && SquareColour(to) == SquareColour(p.BlackKingSquare())
+            && IsWhitePieceInRangeOfBlackKing(*child, tf, tr) && !HasWhiteHeavyPieceOnFileBeyond(*child, tf, tr)) {
+            const bool g = IsOnMainDiagonal(from) || IsWhitePieceInRangeOfBlackKing(p, ff, fr);
+            const int ck = captured & KIND_MASK;
+            if (!(g && ck < 4) && !HasBlackKingMoreFlightsThan(p, 0)) {
+                const bool mate = DoesWhiteMateAfterBlackPass(*child);
+                if ((mate || ck >= 4) && (!CanBlackTakeOn(*child, to) || DoesEveryReplyAllowMateInTwo(*child, to)))
+                    a = mate ? std::max(a / 3, 1) : std::max(a / 2, 1);
             }
         }
+        if (movingKind == KIND_KING && !trial.m_bCheckingReplies && IsWhiteKingCaughtHigh(*child))
+            a /= 2;
+    }
+    // ---- Block O: the queen-target square.
+    if ((p.m_shSetupFlags & 0x200) != 0 && values.m_byQueenTarget < 64 && !check && IsBlackKingOnEdge(p)
+        && child != nullptr) {
+        const uint8_t s = values.m_byQueenTarget;
+        const int sf = FileOf(s), sr = RankOf(s);
+        uint8_t entry;
+        // The edge-opposition test answers at once here: its flag is whether the kings stand two apart, and it
+        // holds when the flag is clear or the kings stand two apart.
+        if ((to == s || board_lines::AreAligned(tf, tr, sf, sr)) && !child->FindLegalBlackAttacker(tf, tr, &entry)
+            && HasWhiteMateInOneAfterPass(*child))
+            a /= 2;
     }
     // ---- Block P: the queen on the 8th rank.
     if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
@@ -796,6 +876,19 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
             a *= 4;
         } else {
             a = movingKind == KIND_KING && to == static_cast<uint8_t>(state.m_chMarchStep) ? 0 : a + 1;
+        }
+    }
+    // ---- Block X: the problem analysis's flag.
+    if (values.m_bAnalysisFlag) {
+        const bool kingsTwoApartInLine = (kf == FileOf(p.WhiteKingSquare()) && std::abs(kr - RankOf(p.WhiteKingSquare())) == 2)
+                                         || (kr == RankOf(p.WhiteKingSquare()) && std::abs(kf - FileOf(p.WhiteKingSquare())) == 2);
+        if (movingKind == KIND_BISHOP && captured == BP && to == p.m_lastMove.to) {
+            a /= 4;
+        } else if (movingKind == KIND_KING && kingsTwoApartInLine && Count(p, PC_WHITE_QUEENS) == 0
+                   && Count(p, PC_WHITE_ROOKS) != 0 && child != nullptr
+                   && KingDistance(child->m_byWhiteKingFile, child->m_byWhiteKingRank, child->m_byBlackKingFile,
+                                   child->m_byBlackKingRank) == 2) {
+            a /= 2;
         }
     }
     // ---- Block Y: checking replies.

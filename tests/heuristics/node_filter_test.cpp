@@ -1241,3 +1241,62 @@ TEST(TrialAdjustments, KnightThatJustCameBackToItsKing)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Late trial score adjustments: the queen-target square and the problem analysis's flag -----------------------
+
+int Late(TChessboard& node, TTrialNodeValues values, const TMove& move, int a)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    TCandidateTrial trial{};
+    trial.m_pChild = &Play(node, move);
+    bool restart = false;
+    return AdjustLateTrialScore(node, state, values, trial, move, a, TTrialNotes{}, false, restart);
+}
+
+// With the Black king on the edge and bit 0x200 of the setup flags, a quiet move onto a line of the queen-target
+// square, where no Black piece can take, after which White would mate in one were it White's turn, halves the score.
+TEST(TrialAdjustments, QueenTargetSquare)
+{
+    const struct {
+        const char* what;
+        uint16_t flags;
+        const char* target;
+        const char* to;
+        int expected;
+    } cases[] = {
+        {"on the target's rank", 0x200, "g7", "b7", 6},
+        {"without the flag", 0, "g7", "b7", 12},
+        {"no target square", 0x200, nullptr, "b7", 12},
+        {"off the target's lines", 0x200, "c3", "b7", 12},
+        {"no mate after a pass", 0x200, "g7", "b5", 12},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root("7k/8/5K2/8/8/8/8/1Q6 w - - 0 1", TPlies{39, 41});
+        root->m_shSetupFlags = c.flags;
+        TTrialNodeValues values;
+        values.m_byQueenTarget = c.target != nullptr ? Sq(c.target) : 255;
+        EXPECT_EQ(c.expected, Late(*root, values, M("b1", c.to), 12)) << c.what;
+    }
+}
+
+// Under the analysis flag a bishop taking the pawn that has just moved divides the score by 4; a king step that
+// keeps the kings two apart after standing in opposition on a file halves it (White with a rook and no queen).
+TEST(TrialAdjustments, AnalysisFlag)
+{
+    TTrialNodeValues values;
+    values.m_bAnalysisFlag = 1;
+    TTestRoot root("7k/8/4p3/8/8/8/1B6/K7 b - - 0 1", TPlies{40, 41});
+    TChessboard& node = Play(*root, M("e6", "e5"));
+    EXPECT_EQ(3, Late(node, values, M("b2", "e5"), 12));
+    EXPECT_EQ(12, Late(node, TTrialNodeValues{}, M("b2", "e5"), 12));
+
+    TTestRoot kings("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", TPlies{39, 41});
+    EXPECT_EQ(6, Late(*kings, values, M("e6", "d6"), 12));
+    EXPECT_EQ(12, Late(*kings, values, M("e6", "e5"), 12));
+    EXPECT_EQ(12, Late(*kings, TTrialNodeValues{}, M("e6", "d6"), 12));
+}
+
+} // namespace
