@@ -231,6 +231,27 @@ bool DoesWhiteMateAfterBlackPass(TChessboard& child)
     return HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
 }
 
+// Under SH_DONTLETFIGUREUNBLOCK: the square is within one square of a moved-Black-piece square in use.
+bool IsNearMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
+{
+    if ((p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0)
+        return false;
+    for (uint8_t s : p.m_byMovedBlackPieces)
+        if (s < 64 && KingDistance(FileOf(s), RankOf(s), FileOf(square), RankOf(square)) <= 1)
+            return true;
+    return false;
+}
+
+// The problem's root position (the search's root, else the top of the chain) holds a White rook.
+bool DoesRootHaveWhiteRook(const TChessboard& p)
+{
+    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
+    if (root == nullptr)
+        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
+        }
+    return root->m_byPieceCount[PC_WHITE_ROOKS] != 0;
+}
+
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
 int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
 
@@ -300,11 +321,16 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
-    // ---- Block C: king-march mode. Not yet complete: the unblock-square test of step 1 and the march step of the
-    // child belong to the node-filter helpers; only the named march move is halved.
-    if (state.m_bKingMarchMode && state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom
-        && to == state.m_byMarchMoveTo)
-        a /= 2;
+    // ---- Block C: king-march mode. Not yet complete: the White king's march step in the child belongs to the
+    // node-filter helpers, so a capture is not halved for it.
+    if (state.m_bKingMarchMode) {
+        if ((p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0 && child != nullptr && RankOf(to) < 6
+            && child->DoesPieceAttackSquare(child->BlackKingSquare(), to) && p.m_board[to + 8] == BP
+            && !CanBlackTakeOn(*child, to) && IsNearMovedBlackPieceSquare(p, static_cast<uint8_t>(to + 8)))
+            a = a * 3 / 4;
+        if (state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom && to == state.m_byMarchMoveTo)
+            a /= 2;
+    }
     // ---- Block D: the check evasion.
     if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
         a = a + a / 2 + 1;
@@ -398,8 +424,21 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
-    if (b != 0 && !edgeSingle)
+    if (b == 0) {
+        // A lone rook whose moves leave Black only pawn replies: while Black keeps free officers the line may
+        // repeat, so the repetition test is switched on for the node. Not yet complete: the problem keeps no
+        // repetition setting yet to switch on for the rest of the solve.
+        if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1 && !check
+            && !state.m_bRepetitionTest && pawns != 0 && BlackOfficerCount(p) != 0 && DoesRootHaveWhiteRook(p)) {
+            const int n = BlackOfficerCount(p) - CountBlockedTrackedBlackQueens(p) - CountBlockedTrackedBlackRooks(p)
+                          - CountBlockedTrackedBlackBishops(p) - CountBlockedTrackedBlackKnights(p);
+            const bool officerTaken = (captured & BLACK) != 0 && captured != BP;
+            if (n >= 2 || (n == 1 && !officerTaken))
+                p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | 0x200);
+        }
+    } else if (!edgeSingle) {
         a += 8;
+    }
     if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
         && !trial.m_bDoubleCheck)
         a += 1;

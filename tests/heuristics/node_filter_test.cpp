@@ -1300,3 +1300,55 @@ TEST(TrialAdjustments, AnalysisFlag)
 }
 
 } // namespace
+
+namespace {
+
+// In king-march mode under SH_DONTLETFIGUREUNBLOCK, a check from below a Black pawn that stands next to a moved Black
+// piece's square, where Black cannot take the checker, takes a quarter off the score.
+TEST(TrialAdjustments, KingMarchCheckBelowABlockedPawn)
+{
+    TTestRoot root("4k3/3p4/8/1N6/8/8/8/K7 w - - 0 1", TPlies{39, 41});
+    const auto score = [&](uint32_t heuristics, uint8_t moved) {
+        root->m_dwSpecialHeuristics = heuristics;
+        std::fill(std::begin(root->m_byMovedBlackPieces), std::end(root->m_byMovedBlackPieces), uint8_t{0xFF});
+        root->m_byMovedBlackPieces[0] = moved;
+        TNodeFilterState state;
+        SetUpFilterNode(*root, state, nullptr);
+        state.m_bKingMarchMode = 1;
+        TCandidateTrial trial{};
+        trial.m_bCheck = 1;
+        trial.m_byKingReplies = 3;
+        trial.m_pChild = &Play(*root, M("b5", "d6"));
+        int direct = 0;
+        return AdjustTrialScore(*root, state, FreeKingValues(), trial, M("b5", "d6"), 3, false, direct);
+    };
+    EXPECT_EQ(12 + 8, score(0, Sq("c8")));
+    EXPECT_EQ(9 + 8, score(SH_DONTLETFIGUREUNBLOCK, Sq("c8")));
+    EXPECT_EQ(12 + 8, score(SH_DONTLETFIGUREUNBLOCK, Sq("a8"))); // no moved piece next to the pawn
+}
+
+// A lone rook whose move leaves Black only pawn replies, while Black keeps a free officer, switches the repetition
+// test on for the node (bit 0x200 of its setup flags); taking Black's only officer does not.
+TEST(TrialAdjustments, LoneRookSwitchesTheRepetitionTestOn)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* to;
+        bool switched;
+    } cases[] = {
+        {"a quiet rook move", "7k/8/8/1n6/8/p7/8/KR6 w - - 0 1", "b2", true},
+        {"taking the only officer", "7k/8/8/1n6/8/p7/8/KR6 w - - 0 1", "b5", false},
+        {"taking one of two officers", "7k/8/8/1n6/8/p7/5b2/KR6 w - - 0 1", "b5", true},
+        {"Black without officers", "7k/8/8/8/8/p7/8/KR6 w - - 0 1", "b2", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_byPawnReplies = 2;
+        Adjusted(*root, FreeKingValues(), trial, M("b1", c.to), 2);
+        EXPECT_EQ(c.switched, (root->m_shSetupFlags & 0x200) != 0) << c.what;
+    }
+}
+
+} // namespace
