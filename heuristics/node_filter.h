@@ -191,6 +191,12 @@ struct TTrialNodeValues {
     // not yet complete: the search state keeps neither yet, so the pass leaves them at none and clear.
     uint8_t m_byQueenTarget = 255;
     uint8_t m_bAnalysisFlag = 0;
+    // The search state's first-queen square (-1 none; with a Black rook it sets the probe flag) and the two queen-
+    // square probes' moves and depths. Not yet complete: the search state keeps no first-queen square yet, so the
+    // pass leaves the square at none and runs no probe.
+    int8_t m_chFirstQueen = -1;
+    TMove m_probeMoves[2]{};
+    int16_t m_shProbeDepths[2] = {0, 0};
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)

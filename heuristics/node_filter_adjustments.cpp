@@ -209,6 +209,9 @@ bool IsWhitePieceInRangeOfBlackKing(const TChessboard&, int, int) { return false
 bool HasWhiteHeavyPieceOnFileBeyond(const TChessboard&, int, int) { return false; }
 bool IsWhiteKingCaughtHigh(const TChessboard&) { return false; }
 bool DoesEveryReplyAllowMateInTwo(const TChessboard&, uint8_t) { return false; }
+// Not yet complete: the queen's swing back to the first-queen square; until the test exists every swing is taken as
+// possible, which leaves the score as it is.
+bool CanQueenSwingBack(const TChessboard&, uint8_t, uint8_t) { return true; }
 
 // After a Black pass in the child (made on the next slot) White mates: in one; in two with plies left not 1 (at
 // most 3 plies); or by the filter's mates in three and four. False when the pass cannot be made.
@@ -359,8 +362,8 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             a += 1;
         }
     }
-    // ---- Block F: piece rules. Not yet complete: the first-queen square, the pawn-reply switch, the probe move,
-    // pawn recaptures and listed pieces wait for their search-state fields and tests.
+    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch, pawn
+    // recaptures and listed pieces wait for their problem and search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -424,6 +427,38 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
+    const bool probe = values.m_chFirstQueen >= 0 && Count(p, PC_BLACK_ROOKS) != 0;
+    if (probe && movingKind == KIND_QUEEN && child != nullptr) {
+        TChessboard& c = *const_cast<TChessboard*>(child);
+        const uint8_t q = static_cast<uint8_t>(values.m_chFirstQueen);
+        const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+        const int tf = FileOf(to), tr = RankOf(to);
+        if (!check) {
+            const int kind = c.m_board[to] & KIND_MASK;
+            if (to == q && (kind == KIND_BISHOP || kind == KIND_ROOK || kind == KIND_QUEEN)
+                && FindBlackPiecePinnedBy(c, to) != 0) {
+                a -= 5;
+                if (CanBlackGiveDangerousCheck(c))
+                    a += std::max(a, 3);
+            }
+        } else if (IsBlackKingOnEdge(p) && trial.m_byKingReplies != 0
+                   && ((tf == kf && kf >= 1 && kf <= 6) || (tr == kr && kr >= 1 && kr <= 6))) {
+            a *= 4;
+        }
+        if (to == q || board_lines::AreAligned(tf, tr, FileOf(q), RankOf(q))) {
+            if (!check)
+                a -= 1;
+            else if (to == q)
+                a += 2;
+            else
+                a -= KingDistance(tf, tr, kf, kr) >= 4 ? 1 : 2;
+        }
+        if (from == q && (captured == EMPTY || captured == BP)
+            && KingDistance(tf, tr, kf, kr) > KingDistance(FileOf(from), RankOf(from), kf, kr)
+            && !CanQueenSwingBack(p, to, q))
+            a += 1;
+        a = std::max(a, 1);
+    }
     if (b == 0) {
         // A lone rook whose moves leave Black only pawn replies: while Black keeps free officers the line may
         // repeat, so the repetition test is switched on for the node. Not yet complete: the problem keeps no
@@ -442,6 +477,11 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
         && !trial.m_bDoubleCheck)
         a += 1;
+    if (probe) {
+        const int which = values.m_shProbeDepths[0] != 0 ? 0 : values.m_shProbeDepths[1] != 0 ? 1 : -1;
+        if (which >= 0 && IsSameMove(move, values.m_probeMoves[which]))
+            a /= 8;
+    }
     if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_BLACK_PAWNS) != 0 && pawns != 0 && Count(p, PC_WHITE_ROOKS) == 1
         && heavyAndMinors == 1) {
         int first = -1;

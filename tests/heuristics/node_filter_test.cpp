@@ -1352,3 +1352,49 @@ TEST(TrialAdjustments, LoneRookSwitchesTheRepetitionTestOn)
 }
 
 } // namespace
+
+namespace {
+
+// With a first-queen square and a Black rook: queen moves onto the square that pin a Black piece, quiet queen checks
+// along an edge king's file, and the probe move.
+TEST(TrialAdjustments, FirstQueenSquareAndProbeMove)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        const char* firstQueen;
+        int expected;
+    } cases[] = {
+        // 16 after the quiet queen pin: 5 off for the pin on the square, 1 off for the square itself.
+        {"the pin from the first-queen square", "7k/6n1/8/8/8/8/r7/1K4Q1 w - - 0 1", "g1", "d4", false, "d4", 10 + 8},
+        {"no first-queen square", "7k/6n1/8/8/8/8/r7/1K4Q1 w - - 0 1", "g1", "d4", false, nullptr, 16 + 8},
+        // 12 before: four times for the check along the edge king's file.
+        {"a check on the king's file", "r3k3/8/8/8/8/7Q/8/1K6 w - - 0 1", "h3", "e3", true, "a4", 48 + 8},
+        {"a check on the first-queen square's rank", "r3k3/8/8/8/8/7Q/8/1K6 w - - 0 1", "h3", "e3", true, "a3", 48 - 1 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        TTrialNodeValues values = FreeKingValues();
+        values.m_chFirstQueen = c.firstQueen != nullptr ? static_cast<int8_t>(Sq(c.firstQueen)) : -1;
+        EXPECT_EQ(c.expected, Adjusted(*root, values, trial, M(c.from, c.to))) << c.what;
+    }
+
+    // The probe move: the first probe's when its depth is not 0, else the second's.
+    TTestRoot root("r6k/8/8/8/8/8/8/1K4R1 w - - 0 1", TPlies{39, 41});
+    TTrialNodeValues values = FreeKingValues();
+    values.m_chFirstQueen = static_cast<int8_t>(Sq("d1"));
+    values.m_probeMoves[0] = M("g1", "g5");
+    values.m_probeMoves[1] = M("g1", "g2");
+    values.m_shProbeDepths[1] = 2;
+    EXPECT_EQ(20 / 8, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g2")));
+    values.m_shProbeDepths[0] = 3;
+    EXPECT_EQ(20, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g2")));
+    EXPECT_EQ(20 / 8, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g5")));
+}
+
+} // namespace
