@@ -195,6 +195,8 @@ struct TTrialNodeValues {
     // square probes' moves and depths. Not yet complete: the search state keeps no first-queen square yet, so the
     // pass leaves the square at none and runs no probe.
     int8_t m_chFirstQueen = -1;
+    // The search state's relaxation-capture flag; not yet complete: the search state keeps none, taken as clear.
+    uint8_t m_bRelaxationCapture = 0;
     TMove m_probeMoves[2]{};
     int16_t m_shProbeDepths[2] = {0, 0};
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king

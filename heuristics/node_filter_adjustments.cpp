@@ -209,6 +209,12 @@ bool IsWhitePieceInRangeOfBlackKing(const TChessboard&, int, int) { return false
 bool HasWhiteHeavyPieceOnFileBeyond(const TChessboard&, int, int) { return false; }
 bool IsWhiteKingCaughtHigh(const TChessboard&) { return false; }
 bool DoesEveryReplyAllowMateInTwo(const TChessboard&, uint8_t) { return false; }
+// Not yet complete: the tests of the node-filter helpers that the officer-capture rule asks (Black's free officers
+// being rooks beside the king, White's safe checking capture). Until they exist each gives the answer that leaves
+// the score as it is.
+bool AreFreeBlackOfficersKingRooks(const TChessboard&) { return true; }
+bool HasSafeCheckingCapture(const TChessboard&, uint8_t) { return true; }
+
 // Not yet complete: the queen's swing back to the first-queen square; until the test exists every swing is taken as
 // possible, which leaves the score as it is.
 bool CanQueenSwingBack(const TChessboard&, uint8_t, uint8_t) { return true; }
@@ -245,15 +251,16 @@ bool IsNearMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
     return false;
 }
 
-// The problem's root position (the search's root, else the top of the chain) holds a White rook.
-bool DoesRootHaveWhiteRook(const TChessboard& p)
+// The problem's root position: the search's root, else the top of the chain.
+const TChessboard& RootOf(const TChessboard& p)
 {
     const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
     if (root == nullptr)
         for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
         }
-    return root->m_byPieceCount[PC_WHITE_ROOKS] != 0;
+    return *root;
 }
+bool DoesRootHaveWhiteRook(const TChessboard& p) { return RootOf(p).m_byPieceCount[PC_WHITE_ROOKS] != 0; }
 
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
 int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
@@ -337,7 +344,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     // ---- Block D: the check evasion.
     if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
         a = a + a / 2 + 1;
-    // ---- Block E: captures (step 3, under SH_DONTLETFIGUREUNBLOCK, is not yet complete).
+    // ---- Block E: captures.
     if (r >= 1 && b >= 1) {
         const bool mobile = r >= 2 ? CanBlackPieceMove(p, FileOf(to), RankOf(to)) : true;
         const int entombed = IsBlackPieceEntombed(p, to);
@@ -360,6 +367,27 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         } else if (entombed >= 2) {
             a += 1;
+        }
+    }
+    // Under SH_DONTLETFIGUREUNBLOCK an officer capture that leaves Black no officer reply is made forcing: at once
+    // with check, else a score of 2 unless a safe checking capture is there; a queen retaking a piece that has just
+    // come back to its root square, when Black's free officers are only rooks beside the king, is left alone.
+    if (r >= 2 && trial.m_byOfficerReplies == 0 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0
+        && !values.m_bRelaxationCapture && CanBlackPieceMove(p, FileOf(to), RankOf(to)) && IsBlackPieceEntombed(p, to) == 0
+        && child != nullptr) {
+        const TChessboard& root = RootOf(p);
+        bool endedOnTarget = false;
+        for (const TChessboard* q = &p; q->m_pParent != nullptr && !endedOnTarget; q = q->m_pParent)
+            endedOnTarget = q->m_lastMove.to == to;
+        const bool queenRetakes = movingKind == KIND_QUEEN && child->m_chBlackKingChecker < 0
+                                  && IsMovedBlackPieceSquare(p, to) && root.m_board[to] == captured && !endedOnTarget
+                                  && AreFreeBlackOfficersKingRooks(p);
+        if (!queenRetakes) {
+            const bool whiteInCheck = p.m_chWhiteKingChecker >= 0;
+            if (check)
+                a = 1;
+            else if (a >= 3 && !(!whiteInCheck && (trial.m_byPromotionReplies != 0 || trial.m_bCheckingReplies)))
+                a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
         }
     }
     // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch, pawn

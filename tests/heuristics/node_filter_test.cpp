@@ -1398,3 +1398,38 @@ TEST(TrialAdjustments, FirstQueenSquareAndProbeMove)
 }
 
 } // namespace
+
+namespace {
+
+// Under SH_DONTLETFIGUREUNBLOCK a capture of a mobile Black officer that leaves Black no officer reply scores 1 with
+// check, and 2 when White was in check; without the heuristic the general rules score it.
+TEST(TrialAdjustments, OfficerCaptureUnderFigureUnblock)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        int expected;
+    } cases[] = {
+        {"a capture with check", "3n3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d1", "d8", true, 1 + 8},
+        {"White in check takes the checker", "7k/1R6/8/8/8/1n6/7b/K7 w - - 0 1", "b7", "b3", false, 2 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        const int plain = Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to));
+        EXPECT_NE(c.expected, plain) << c.what;
+        root->m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        EXPECT_EQ(c.expected, Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to))) << c.what;
+        TTrialNodeValues relaxed = FreeKingValues();
+        relaxed.m_bRelaxationCapture = 1;
+        EXPECT_EQ(plain, Adjusted(*root, relaxed, trial, M(c.from, c.to))) << c.what;
+        trial.m_byOfficerReplies = 1;
+        EXPECT_EQ(plain, Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to))) << c.what;
+    }
+}
+
+} // namespace
