@@ -197,6 +197,8 @@ struct TTrialNodeValues {
     int8_t m_chFirstQueen = -1;
     // The search state's relaxation-capture flag; not yet complete: the search state keeps none, taken as clear.
     uint8_t m_bRelaxationCapture = 0;
+    // The problem's second analysis map is not empty; not yet complete: the problem keeps no such map yet.
+    uint8_t m_bSecondAnalysisMap = 0;
     TMove m_probeMoves[2]{};
     int16_t m_shProbeDepths[2] = {0, 0};
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king

@@ -390,8 +390,8 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                 a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
         }
     }
-    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch, pawn
-    // recaptures and listed pieces wait for their problem and search-state fields and tests.
+    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch and the
+    // listed pieces wait for their problem and search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -549,6 +549,9 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         a /= 2;
     if (trial.m_bSingleReplyWarning)
         a *= 4;
+    if (values.m_bSecondAnalysisMap && captured == BP && p.m_pParent != nullptr && to == p.m_pParent->m_lastMove.to
+        && (movingKind == KIND_PAWN || !p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to))))
+        a /= 4;
     // ---- Block G: rook manoeuvres.
     if ((p.m_dwSpecialHeuristics & SH_KEEPKINGWITHINEXTEDGE) != 0 && movingKind == KIND_ROOK && child != nullptr
         && Count(p, PC_WHITE_ROOKS) == 2 && Count(p, PC_WHITE_QUEENS) == 0

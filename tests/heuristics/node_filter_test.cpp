@@ -1433,3 +1433,33 @@ TEST(TrialAdjustments, OfficerCaptureUnderFigureUnblock)
 }
 
 } // namespace
+
+namespace {
+
+// With the second analysis map, retaking the Black pawn that has just taken on White's last destination divides the
+// score by 4: by a pawn always, by a piece only where no Black piece but the king defends the square.
+TEST(TrialAdjustments, PawnRecaptureWithTheAnalysisMap)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* retaker;
+        bool quartered;
+    } cases[] = {
+        {"the queen retakes an undefended pawn", "7k/8/8/4p3/8/8/8/K2R2Q1 w - - 0 1", "g1", true},
+        {"the queen retakes a defended pawn", "7k/8/8/2p1p3/8/8/8/K2R2Q1 w - - 0 1", "g1", false},
+        {"a pawn retakes a defended pawn", "7k/8/8/2p1p3/8/2P5/8/K2R2Q1 w - - 0 1", "c3", true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{41, 41});
+        TChessboard& node = Play(Play(*root, M("d1", "d4")), M("e5", "d4"));
+        TTrialNodeValues values = FreeKingValues();
+        const int plain = Adjusted(node, values, TCandidateTrial{}, M(c.retaker, "d4"));
+        ASSERT_GE(plain, 4) << c.what;
+        values.m_bSecondAnalysisMap = 1;
+        EXPECT_EQ(c.quartered ? plain / 4 : plain, Adjusted(node, values, TCandidateTrial{}, M(c.retaker, "d4")))
+            << c.what;
+    }
+}
+
+} // namespace
