@@ -213,7 +213,7 @@ struct TTrialNodeValues {
 // The trial pass tries its candidates in the shallow form: few plies left (15 under SH_SWEEPINGWHITEROOK, 21 in a
 // rich FindForcedMate ending, else 41), no promotion pawn, no White queen with a 7th-rank pawn beside a high Black
 // king close to the White king, and Black pieces cover the Black king's zone or White controls it with fewer than 3.
-bool IsShallowTrialNode(TChessboard& position, uint8_t promotionPawn);
+bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn);
 // The notes the decisive-mark step leaves for the late adjustments.
 struct TTrialNotes {
     bool m_bDecisive = false;

@@ -284,7 +284,7 @@ bool HasWhitePawnBesideBlackKingFile(const TChessboard& p)
 
 } // namespace
 
-bool IsShallowTrialNode(TChessboard& position, uint8_t promotionPawn)
+bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn)
 {
     const TChessboard& p = position;
     const auto count = [&](int index) { return static_cast<int>(p.m_byPieceCount[index]); };
