@@ -177,7 +177,30 @@ struct TTrialNodeValues {
     uint8_t m_byKingBox = 0;
     uint8_t m_byBlackKingFlights = 0; // the Black king lifted
     uint8_t m_bHangingLastPiece = 0;
-    uint8_t m_bRecapture = 0;
+    uint8_t m_bRecapture = 0;  // White's previous move (0x40 mark) ended where Black's last move ended
+    int16_t m_shZoneScore = 0; // ScoreBlackKingZone of the node
+    // The piece of SH_DONTLEAVEMAINDIAGONAL, followed from its root square, on a diagonal with the Black king
+    // (-1 none), and the empty squares in a row from it toward the king.
+    int8_t m_chTrackedSquare = -1;
+    uint8_t m_byTrackedLineRoom = 0;
+    // Under SH_SWEEPINGWHITEROOK: the pawn the rook wins next (FindSweepingRookMove) and whether White can win a
+    // Black officer at once.
+    int8_t m_chSweepingRook = 0;
+    uint8_t m_bOfficerWin = 0;
+    // The search state's queen-target square (255 none) and the problem analysis's flag for the late adjustments;
+    // not yet complete: the search state keeps neither yet, so the pass leaves them at none and clear.
+    uint8_t m_byQueenTarget = 255;
+    uint8_t m_bAnalysisFlag = 0;
+    // The search state's first-queen square (-1 none; with a Black rook it sets the probe flag) and the two queen-
+    // square probes' moves and depths. Not yet complete: the search state keeps no first-queen square yet, so the
+    // pass leaves the square at none and runs no probe.
+    int8_t m_chFirstQueen = -1;
+    // The search state's relaxation-capture flag; not yet complete: the search state keeps none, taken as clear.
+    uint8_t m_bRelaxationCapture = 0;
+    // The problem's second analysis map is not empty; not yet complete: the problem keeps no such map yet.
+    uint8_t m_bSecondAnalysisMap = 0;
+    TMove m_probeMoves[2]{};
+    int16_t m_shProbeDepths[2] = {0, 0};
     uint8_t m_byKingNeighbourAttacks = 0; // White attacks on the squares next to the Black king
     uint16_t m_wRookPair = 0;              // DetectRookPairTransposition after Black's move back and forth
     int8_t m_chKingPathLength = -1; // the White king's route to the Black king, length less one (both SH bits)
@@ -187,6 +210,10 @@ struct TTrialNodeValues {
     uint8_t m_byEdgeFile = 255;
     uint8_t m_byReach = 0;
 };
+// The trial pass tries its candidates in the shallow form: few plies left (15 under SH_SWEEPINGWHITEROOK, 21 in a
+// rich FindForcedMate ending, else 41), no promotion pawn, no White queen with a 7th-rank pawn beside a high Black
+// king close to the White king, and Black pieces cover the Black king's zone or White controls it with fewer than 3.
+bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn);
 // The notes the decisive-mark step leaves for the late adjustments.
 struct TTrialNotes {
     bool m_bDecisive = false;

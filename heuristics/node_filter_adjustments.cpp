@@ -8,6 +8,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/sweeping_rook.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -68,6 +69,202 @@ int CapturedRank(const TChessboard& p, uint8_t code)
     }
 }
 
+int Sign(int x) { return (x > 0) - (x < 0); }
+
+// The square is next to the Black king on its file or rank.
+bool IsNextToBlackKingInLine(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    return KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+           && (f == p.m_byBlackKingFile || r == p.m_byBlackKingRank);
+}
+
+// From a square on the file next to the Black king's (alongFile) or on the rank next to its rank, a walk toward the
+// king's rank (file) that stops after the first occupied square: true when it visits a square next to the king.
+bool WalkReachesBlackKing(const TChessboard& p, uint8_t square, bool alongFile)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    int f = FileOf(square), r = RankOf(square);
+    if (std::abs(alongFile ? f - kf : r - kr) != 1)
+        return false;
+    const int df = alongFile ? 0 : Sign(kf - f), dr = alongFile ? Sign(kr - r) : 0;
+    if (df == 0 && dr == 0)
+        return false;
+    for (f += df, r += dr; IsOnBoard(f, r); f += df, r += dr) {
+        if (KingDistance(f, r, kf, kr) == 1)
+            return true;
+        if (p.m_board[Square(f, r)] != EMPTY)
+            return false;
+    }
+    return false;
+}
+bool WalksReachBlackKing(const TChessboard& p, uint8_t square)
+{
+    return WalkReachesBlackKing(p, square, true) || WalkReachesBlackKing(p, square, false);
+}
+
+// The square is not the move's destination, shares a line with it across empty squares, and the first piece
+// beyond it on that line is a Black line piece moving along such lines.
+bool IsClearLineFromMoveDestination(const uint8_t* board, const TMove& move, uint8_t square)
+{
+    if (square == move.to)
+        return false;
+    const int df = FileOf(square) - FileOf(move.to), dr = RankOf(square) - RankOf(move.to);
+    if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr))
+        return false;
+    const int sf = Sign(df), sr = Sign(dr);
+    int f = FileOf(move.to) + sf, r = RankOf(move.to) + sr;
+    for (; f != FileOf(square) || r != RankOf(square); f += sf, r += sr)
+        if (board[Square(f, r)] != EMPTY)
+            return false;
+    const bool diagonal = sf != 0 && sr != 0;
+    for (f += sf, r += sr; IsOnBoard(f, r); f += sf, r += sr) {
+        const uint8_t code = board[Square(f, r)];
+        if (code == EMPTY)
+            continue;
+        return code == BQ || code == (diagonal ? BB : BR);
+    }
+    return false;
+}
+
+// A White pawn right below the square with no White piece beside it and no Black piece diagonally in front of it.
+bool IsLoneWhitePawnBelow(const uint8_t* board, int file, int rank)
+{
+    if (rank < 1 || board[Square(file, rank - 1)] != WP)
+        return false;
+    for (int df = -1; df <= 1; df += 2) {
+        if (file + df < 0 || file + df > 7)
+            continue;
+        if ((board[Square(file + df, rank - 1)] & WHITE) != 0 || (board[Square(file + df, rank)] & BLACK) != 0)
+            return false;
+    }
+    return true;
+}
+
+// How far the square stands from the Black king's edge line (its file on the a- or h-file, else its rank on the 1st
+// or 8th): 1 when more than `beyond` files (ranks) away, 0 when not, -1 when the king stands on no edge line.
+// Not yet complete: the node-filter helpers' own form of this test; this one reads the line from the king alone.
+int IsAwayFromBlackKingEdgeLine(const TChessboard& p, uint8_t square, int beyond)
+{
+    if (p.m_byBlackKingFile % 7 == 0)
+        return std::abs(FileOf(square) - p.m_byBlackKingFile) > beyond ? 1 : 0;
+    if (p.m_byBlackKingRank % 7 == 0)
+        return std::abs(RankOf(square) - p.m_byBlackKingRank) > beyond ? 1 : 0;
+    return -1;
+}
+
+// The two White rooks share a file or a rank.
+bool AreWhiteRooksInLine(const TChessboard& p)
+{
+    int first = -1;
+    for (int s = 0; s < 64; ++s) {
+        if (p.m_board[s] != WR)
+            continue;
+        if (first < 0)
+            first = s;
+        else
+            return FileOf(static_cast<uint8_t>(s)) == FileOf(static_cast<uint8_t>(first))
+                   || RankOf(static_cast<uint8_t>(s)) == RankOf(static_cast<uint8_t>(first));
+    }
+    return false;
+}
+
+int FirstSquareOf(const TChessboard& p, uint8_t code)
+{
+    for (int s = 0; s < 64; ++s)
+        if (p.m_board[s] == code)
+            return s;
+    return -1;
+}
+
+// The square is one of the position's moved-Black-piece squares.
+bool IsMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
+{
+    for (uint8_t s : p.m_byMovedBlackPieces)
+        if (s == square)
+            return true;
+    return false;
+}
+
+// The Black knight on the square can jump to a square next to its own king.
+bool CanBlackKnightReturnToKing(const TChessboard& p, uint8_t square)
+{
+    if (square > 63 || p.m_board[square] != BN)
+        return false;
+    static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& j : jumps) {
+        const int f = FileOf(square) + j[0], r = RankOf(square) + j[1];
+        if (IsOnBoard(f, r) && (p.m_board[Square(f, r)] & BLACK) == 0
+            && KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1)
+            return true;
+    }
+    return false;
+}
+
+// Not yet complete: the tests of the node-filter helpers that blocks L and N ask (the rook-square rating against
+// Black pawns, the White piece in range of the Black king, the heavy piece beyond on the file, the White king caught
+// high, every reply allowing a mate in two). Until they exist each gives the answer that leaves the score as it is.
+uint8_t RateRookSquare(const TChessboard&, int, int) { return 0; }
+bool IsWhitePieceInRangeOfBlackKing(const TChessboard&, int, int) { return false; }
+bool HasWhiteHeavyPieceOnFileBeyond(const TChessboard&, int, int) { return false; }
+bool IsWhiteKingCaughtHigh(const TChessboard&) { return false; }
+bool DoesEveryReplyAllowMateInTwo(const TChessboard&, uint8_t) { return false; }
+// Not yet complete: the tests of the node-filter helpers that the officer-capture rule asks (Black's free officers
+// being rooks beside the king, White's safe checking capture). Until they exist each gives the answer that leaves
+// the score as it is.
+bool AreFreeBlackOfficersKingRooks(const TChessboard&) { return true; }
+bool HasSafeCheckingCapture(const TChessboard&, uint8_t) { return true; }
+
+// Not yet complete: the queen's swing back to the first-queen square; until the test exists every swing is taken as
+// possible, which leaves the score as it is.
+bool CanQueenSwingBack(const TChessboard&, uint8_t, uint8_t) { return true; }
+
+// After a Black pass in the child (made on the next slot) White mates: in one; in two with plies left not 1 (at
+// most 3 plies); or by the filter's mates in three and four. False when the pass cannot be made.
+bool DoesWhiteMateAfterBlackPass(TChessboard& child)
+{
+    TChessboard& pass = *ChildSlot(child);
+    pass = child;
+    pass.m_pParent = &child;
+    if (!pass.MakeNullMoveAtBlackKing())
+        return false;
+    if (HasWhiteMateInOne(pass))
+        return true;
+    if (pass.m_wPliesLeft != 1) {
+        TChessboard shortened = pass;
+        if (shortened.m_wPliesLeft >= 4)
+            shortened.m_wPliesLeft = 3;
+        if (HasWhiteMateInTwo(shortened))
+            return true;
+    }
+    return HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
+}
+
+// Under SH_DONTLETFIGUREUNBLOCK: the square is within one square of a moved-Black-piece square in use.
+bool IsNearMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
+{
+    if ((p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0)
+        return false;
+    for (uint8_t s : p.m_byMovedBlackPieces)
+        if (s < 64 && KingDistance(FileOf(s), RankOf(s), FileOf(square), RankOf(square)) <= 1)
+            return true;
+    return false;
+}
+
+// The problem's root position: the search's root, else the top of the chain.
+const TChessboard& RootOf(const TChessboard& p)
+{
+    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
+    if (root == nullptr)
+        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
+        }
+    return *root;
+}
+bool DoesRootHaveWhiteRook(const TChessboard& p) { return RootOf(p).m_byPieceCount[PC_WHITE_ROOKS] != 0; }
+
+// A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).
+int RankOfValue(int value) { return value <= 1 ? value : value <= 3 ? 2 : value <= 7 ? 3 : 4; }
+
 } // namespace
 
 int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTrialNodeValues& values,
@@ -122,18 +319,32 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             const int t = b + trial.m_byUnblockingPawnReplies - trial.m_byEdgeKingReplies;
             const int m = std::min(t, 4);
             a = 3 * trial.m_byEdgeKingReplies + 4 * m + (t - m) + pawns;
-            // Not yet complete: block B (the quiet queen pin) waits for the walks' pin finder of the child.
+            // ---- Block B: a quiet queen move that pins a Black piece near the king.
+            if (movingKind == KIND_QUEEN && captured == EMPTY && !check && child != nullptr
+                && (IsNextToBlackKingInLine(p, from) || (!CanBlackTakeOn(p, from) && WalksReachBlackKing(p, from)))) {
+                const uint8_t pinned = FindBlackPiecePinnedBy(*child, to);
+                if (pinned != 0
+                    && !(!CanBlackTakeOn(*child, to) && (IsNextToBlackKingInLine(*child, to) || WalksReachBlackKing(*child, to)))
+                    && !(CanWhiteCaptureOnSquare(*const_cast<TChessboard*>(child), FileOf(pinned), RankOf(pinned))
+                         && !CanWhiteCaptureOnSquare(p, FileOf(pinned), RankOf(pinned))))
+                    a = a * 4 / 3;
+            }
         }
     }
-    // ---- Block C: king-march mode. Not yet complete: the unblock-square test of step 1 and the march step of the
-    // child belong to the node-filter helpers; only the named march move is halved.
-    if (state.m_bKingMarchMode && state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom
-        && to == state.m_byMarchMoveTo)
-        a /= 2;
+    // ---- Block C: king-march mode. Not yet complete: the White king's march step in the child belongs to the
+    // node-filter helpers, so a capture is not halved for it.
+    if (state.m_bKingMarchMode) {
+        if ((p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0 && child != nullptr && RankOf(to) < 6
+            && child->DoesPieceAttackSquare(child->BlackKingSquare(), to) && p.m_board[to + 8] == BP
+            && !CanBlackTakeOn(*child, to) && IsNearMovedBlackPieceSquare(p, static_cast<uint8_t>(to + 8)))
+            a = a * 3 / 4;
+        if (state.m_chMarchStep < 0 && from == state.m_byMarchMoveFrom && to == state.m_byMarchMoveTo)
+            a /= 2;
+    }
     // ---- Block D: the check evasion.
     if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
         a = a + a / 2 + 1;
-    // ---- Block E: captures (step 3, under SH_DONTLETFIGUREUNBLOCK, is not yet complete).
+    // ---- Block E: captures.
     if (r >= 1 && b >= 1) {
         const bool mobile = r >= 2 ? CanBlackPieceMove(p, FileOf(to), RankOf(to)) : true;
         const int entombed = IsBlackPieceEntombed(p, to);
@@ -158,8 +369,29 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             a += 1;
         }
     }
-    // ---- Block F: piece rules (material loss, recapture, first-queen square, the pawn-reply switch, the probe
-    // move, pawn recaptures and listed pieces are not yet complete: their trial findings and tests do not exist).
+    // Under SH_DONTLETFIGUREUNBLOCK an officer capture that leaves Black no officer reply is made forcing: at once
+    // with check, else a score of 2 unless a safe checking capture is there; a queen retaking a piece that has just
+    // come back to its root square, when Black's free officers are only rooks beside the king, is left alone.
+    if (r >= 2 && trial.m_byOfficerReplies == 0 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0
+        && !values.m_bRelaxationCapture && CanBlackPieceMove(p, FileOf(to), RankOf(to)) && IsBlackPieceEntombed(p, to) == 0
+        && child != nullptr) {
+        const TChessboard& root = RootOf(p);
+        bool endedOnTarget = false;
+        for (const TChessboard* q = &p; q->m_pParent != nullptr && !endedOnTarget; q = q->m_pParent)
+            endedOnTarget = q->m_lastMove.to == to;
+        const bool queenRetakes = movingKind == KIND_QUEEN && child->m_chBlackKingChecker < 0
+                                  && IsMovedBlackPieceSquare(p, to) && root.m_board[to] == captured && !endedOnTarget
+                                  && AreFreeBlackOfficersKingRooks(p);
+        if (!queenRetakes) {
+            const bool whiteInCheck = p.m_chWhiteKingChecker >= 0;
+            if (check)
+                a = 1;
+            else if (a >= 3 && !(!whiteInCheck && (trial.m_byPromotionReplies != 0 || trial.m_bCheckingReplies)))
+                a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
+        }
+    }
+    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch and the
+    // listed pieces wait for their problem and search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -167,6 +399,18 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                && p.BlackKingSquare() == context->m_byKeySquare && FileOf(from) != FileOf(to)) {
         a = std::max(a - 6, 0);
     }
+    if (trial.m_bMaterialLoss && child != nullptr) {
+        const int w = GetWinnableLoneHeavyPieceValue(*child);
+        const int rm = promotion != 0 ? 4 : CapturedRank(p, moving);
+        const bool decisive = trial.m_bKingPair || v <= 1;
+        if ((a != 1 || (heavyAndMinors < 4 && a >= r))
+            && !(r >= std::max(RankOfValue(w), rm) || (decisive && IsEdgeSquareHeldOnlyByBlackKnight(*child, to))))
+            a += 4 * std::max(w, promotion != 0 ? 9 : MaterialValue(moving));
+        if (captured == EMPTY && trial.m_shZoneMinimumAfterCapture < values.m_shZoneScore - 6)
+            a *= 2;
+    }
+    if (values.m_bRecapture && !IsClearLineFromMoveDestination(p.m_board, move, p.m_lastMove.to))
+        a += 16;
     if (promotion != 0 && child != nullptr) {
         const bool queen = promotion == KIND_QUEEN;
         if (CanBlackTakeOn(*child, to)) {
@@ -211,11 +455,61 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
-    if (b != 0 && !edgeSingle)
+    const bool probe = values.m_chFirstQueen >= 0 && Count(p, PC_BLACK_ROOKS) != 0;
+    if (probe && movingKind == KIND_QUEEN && child != nullptr) {
+        TChessboard& c = *const_cast<TChessboard*>(child);
+        const uint8_t q = static_cast<uint8_t>(values.m_chFirstQueen);
+        const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+        const int tf = FileOf(to), tr = RankOf(to);
+        if (!check) {
+            const int kind = c.m_board[to] & KIND_MASK;
+            if (to == q && (kind == KIND_BISHOP || kind == KIND_ROOK || kind == KIND_QUEEN)
+                && FindBlackPiecePinnedBy(c, to) != 0) {
+                a -= 5;
+                if (CanBlackGiveDangerousCheck(c))
+                    a += std::max(a, 3);
+            }
+        } else if (IsBlackKingOnEdge(p) && trial.m_byKingReplies != 0
+                   && ((tf == kf && kf >= 1 && kf <= 6) || (tr == kr && kr >= 1 && kr <= 6))) {
+            a *= 4;
+        }
+        if (to == q || board_lines::AreAligned(tf, tr, FileOf(q), RankOf(q))) {
+            if (!check)
+                a -= 1;
+            else if (to == q)
+                a += 2;
+            else
+                a -= KingDistance(tf, tr, kf, kr) >= 4 ? 1 : 2;
+        }
+        if (from == q && (captured == EMPTY || captured == BP)
+            && KingDistance(tf, tr, kf, kr) > KingDistance(FileOf(from), RankOf(from), kf, kr)
+            && !CanQueenSwingBack(p, to, q))
+            a += 1;
+        a = std::max(a, 1);
+    }
+    if (b == 0) {
+        // A lone rook whose moves leave Black only pawn replies: while Black keeps free officers the line may
+        // repeat, so the repetition test is switched on for the node. Not yet complete: the problem keeps no
+        // repetition setting yet to switch on for the rest of the solve.
+        if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1 && !check
+            && !state.m_bRepetitionTest && pawns != 0 && BlackOfficerCount(p) != 0 && DoesRootHaveWhiteRook(p)) {
+            const int n = BlackOfficerCount(p) - CountBlockedTrackedBlackQueens(p) - CountBlockedTrackedBlackRooks(p)
+                          - CountBlockedTrackedBlackBishops(p) - CountBlockedTrackedBlackKnights(p);
+            const bool officerTaken = (captured & BLACK) != 0 && captured != BP;
+            if (n >= 2 || (n == 1 && !officerTaken))
+                p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | 0x200);
+        }
+    } else if (!edgeSingle) {
         a += 8;
+    }
     if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
         && !trial.m_bDoubleCheck)
         a += 1;
+    if (probe) {
+        const int which = values.m_shProbeDepths[0] != 0 ? 0 : values.m_shProbeDepths[1] != 0 ? 1 : -1;
+        if (which >= 0 && IsSameMove(move, values.m_probeMoves[which]))
+            a /= 8;
+    }
     if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_BLACK_PAWNS) != 0 && pawns != 0 && Count(p, PC_WHITE_ROOKS) == 1
         && heavyAndMinors == 1) {
         int first = -1;
@@ -231,7 +525,15 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         a = std::max(a - (values.m_byPinnedOfficers - trial.m_byPinnedOfficersAfter), 0);
     if (queenThreat && a >= 1)
         a -= 1;
-    if (captured == BP && !((p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p))) {
+    if (captured != EMPTY && captured != BP && (p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p)) {
+        // A lone White officer takes an undefended Black officer while the Black king roams free and no White pawn
+        // is sure to promote: no longer forcing.
+        if (heavyAndMinors == 1 && !p.IsSquareAttackedByBlack(FileOf(to), RankOf(to))
+            && !(Count(p, PC_WHITE_PAWNS) >= 2 && CountWhitePawnsNearBlackKingWide(p) >= 2)
+            && values.m_byBlackKingFlights >= 3
+            && (FindLastWhitePawnSquare(p) < 32 || !HasUnstoppableWhitePawn(p, nullptr)))
+            a = 0;
+    } else if (captured == BP) {
         const bool loneBishop = Count(p, PC_WHITE_BISHOPS) == 1 && Count(p, PC_WHITE_PAWNS) == 0
                                 && Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0;
         if (loneBishop && IsFileBelowEmptyAndUnguarded(p, to))
@@ -240,9 +542,88 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             && RankOf(to) >= 5)
             a -= a / 4;
     }
+    if (r >= 2 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0 && p.m_pParent != nullptr && child != nullptr
+        && to == p.m_lastMove.to && IsMovedBlackPieceSquare(p, to)
+        && CanBlackKnightReturnToKing(p, to) && !CanBlackKnightReturnToKing(*p.m_pParent, p.m_lastMove.from)
+        && !CanBlackTakeOn(*child, to))
+        a /= 2;
     if (trial.m_bSingleReplyWarning)
         a *= 4;
-    // ---- Block G (rook manoeuvres) is not yet complete: its rook-line tests belong to the node-filter helpers.
+    if (values.m_bSecondAnalysisMap && captured == BP && p.m_pParent != nullptr && to == p.m_pParent->m_lastMove.to
+        && (movingKind == KIND_PAWN || !p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to))))
+        a /= 4;
+    // ---- Block G: rook manoeuvres.
+    if ((p.m_dwSpecialHeuristics & SH_KEEPKINGWITHINEXTEDGE) != 0 && movingKind == KIND_ROOK && child != nullptr
+        && Count(p, PC_WHITE_ROOKS) == 2 && Count(p, PC_WHITE_QUEENS) == 0
+        && Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS) < 2) {
+        const int g1 = IsAwayFromBlackKingEdgeLine(p, from, 1), g2 = IsAwayFromBlackKingEdgeLine(*child, to, 2);
+        if (g1 >= 0 && g2 >= 0) {
+            const int childSide = (AreWhiteRooksInLine(*child) ? 1 : 0) + (g1 == 0 ? 1 : 0);
+            const int nodeSide = (AreWhiteRooksInLine(p) ? 1 : 0) + (g2 == 0 ? 1 : 0);
+            if (childSide < nodeSide)
+                a *= 2;
+            else if (childSide > nodeSide)
+                a /= 2;
+        }
+    }
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0 && movingKind == KIND_ROOK && child != nullptr) {
+        TChessboard& c = *const_cast<TChessboard*>(child);
+        const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+        const int tf = FileOf(to), tr = RankOf(to), ff = FileOf(from), fr = RankOf(from);
+        const int sweep = values.m_chSweepingRook;
+        if (check && captured == EMPTY) {
+            if (trial.m_byKingReplies != 0)
+                a *= 2;
+            else
+                a = sweep >= 1 ? a / 6 : a * 4;
+        } else if (captured == EMPTY || captured == BP) {
+            if (captured == BP) {
+                if (IsLoneWhitePawnBelow(p.m_board, tf, tr) && Count(p, PC_BLACK_PAWNS) >= 2) {
+                    a *= 2;
+                } else {
+                    const int low = FirstSquareOf(c, BP);
+                    const bool lowPawnHolds = low >= 0 && low < 16 && c.m_chBlackKingChecker < 0
+                                              && !HasWhiteMateInOneAfterPass(c);
+                    if (!lowPawnHolds && !IsLastMovedWhitePieceEnPrise(c))
+                        a = tr >= 4 && HasBlackPawnAboveOnFile(c.m_board, tf, tr) ? a / 6 : a / 10;
+                }
+            }
+            if (tf == kf && !check && sweep >= 1) {
+                int between = 0, piece = -1;
+                for (int r = std::min(tr, kr) + 1; r < std::max(tr, kr); ++r)
+                    if (c.m_board[Square(tf, r)] != EMPTY)
+                        ++between, piece = Square(tf, r);
+                if (between == 1 && (c.m_board[piece] & BLACK) != 0 && c.m_board[piece] != BP
+                    && c.IsSquareAttackedByBlack(tf, RankOf(static_cast<uint8_t>(piece))))
+                    a *= 4;
+            }
+            // Not yet complete: the Black pawns' mobility after the rook attacks the last moved Black officer,
+            // and the rook's cut of the king from the 1st rank, wait for their tests among the node-filter helpers.
+            if (kr > 0) {
+                const bool onKingLines = tf == kf || tr == kr;
+                if (!onKingLines && tf != ff && sweep >= 0 && TestBlackPawnAheadOnFile(c, to) != 0)
+                    a /= 3;
+                if ((ff == kf || fr == kr) && !onKingLines && KingDistance(ff, fr, tf, tr) == 2)
+                    a += 1 + (b < 2 ? 4 : 0);
+            }
+            if (!values.m_bOfficerWin && kr > 0 && kr - fr > 1) {
+                bool blocked = false;
+                if (ff != kf)
+                    for (int f = std::min(ff, kf) + 1; f < std::max(ff, kf); ++f)
+                        blocked = blocked || p.m_board[Square(f, fr)] != EMPTY;
+                if (!blocked) {
+                    if (a >= 1 && TestBlackPawnAheadOnFile(c, to) != 0)
+                        a -= 1;
+                    if (tr < fr)
+                        a += 1;
+                }
+            }
+        } else if (tr == 0 && trial.m_byCapturingReplies == 0) {
+            a /= 12;
+        } else if ((captured == BB || captured == BN) && CanBlackTakeOn(c, to)) {
+            a *= 12;
+        }
+    }
     // ---- Block H: flag bit 0x4000.
     if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
         if (promotion != 0 && promotion != KIND_QUEEN)
@@ -280,7 +661,26 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             }
         }
     }
-    // ---- Block I (the tracked piece of SH_DONTLEAVEMAINDIAGONAL) is not yet complete.
+    // ---- Block I: the tracked piece of SH_DONTLEAVEMAINDIAGONAL.
+    if (values.m_chTrackedSquare >= 0 && child != nullptr) {
+        const uint8_t tracked = static_cast<uint8_t>(values.m_chTrackedSquare);
+        if (to == tracked) {
+            a /= 2;
+        } else {
+            const int e = CountEmptySquaresTowardBlackKing(*child, tracked);
+            const int d = e - values.m_byTrackedLineRoom;
+            if (d >= 1) {
+                a = d + 244;
+            } else if (d < 0) {
+                a = e;
+            } else if (movingKind == KIND_ROOK && std::abs(FileOf(to) - FileOf(tracked)) == 1) {
+                if (FileOf(to) == FileOf(tracked) + Sign(p.m_byBlackKingFile - FileOf(tracked)))
+                    a = 8;
+            } else {
+                a = a >= 236 ? 244 : a + 9;
+            }
+        }
+    }
     // ---- Block J: queen endings.
     if (state.m_chQueenEndingClass != 0 && captured != EMPTY && (p.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) != 0) {
         directScore = std::clamp(std::min(a, captured == BP ? 2 : 1), 0, 255);
@@ -374,32 +774,82 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
             }
         }
     }
-    // Not yet complete: blocks L (rook squares against many pawns), N (bishop and king moves), O (the queen-target
-    // square) and X (the analysis flag) wait for their tests among the node-filter helpers.
+    const int tf = FileOf(to), tr = RankOf(to), ff = FileOf(from), fr = RankOf(from);
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    // ---- Block L: a rook against many Black pawns.
+    if (!startLate && a >= 2 && movingKind == KIND_ROOK && (p.m_shSetupFlags & 0x20) != 0
+        && Count(p, PC_BLACK_PAWNS) >= 5 && !trial.m_bMaterialLoss && child != nullptr) {
+        const uint8_t r1 = RateRookSquare(*child, tf, tr);
+        const int k1 = r1 & 3;
+        if (k1 != 0) {
+            bool compare = true; // step 2; false: step 3
+            const int df = std::abs(ff - kf), dr = std::abs(fr - kr);
+            if (KingDistance(ff, fr, kf, kr) == 1) {
+                compare = false;
+            } else if (df < 2 || dr < 2) {
+                // Walk along the rank toward the king's file (or along the file toward its rank).
+                const int sf = df >= 2 ? Sign(kf - ff) : 0, sr = df >= 2 ? 0 : Sign(kr - fr);
+                for (int f = ff + sf, rk = fr + sr; IsOnBoard(f, rk); f += sf, rk += sr) {
+                    if (p.m_board[Square(f, rk)] != EMPTY)
+                        break;
+                    if (df >= 2 ? std::abs(f - kf) <= 1 : std::abs(rk - kr) <= 1) {
+                        compare = false;
+                        break;
+                    }
+                }
+            }
+            if (!compare && k1 == 3 && (captured == EMPTY || IsBlackPieceEntombed(p, to) < 1))
+                compare = true;
+            if (compare) {
+                const uint8_t r0 = RateRookSquare(p, ff, fr);
+                const int k0 = r0 & 3;
+                if (!(k0 >= k1 || (k1 == 2 && k0 == 1))) {
+                    const int d = r1 & ~r0;
+                    if ((d & 0x0C) != 0)
+                        a = (d & 0x30) != 0 && (d & 0xC0) != 0 ? std::max(a / 6, 1) : std::max(a / 3, 1);
+                    else
+                        a = std::max(a / 2, 1);
+                }
+            }
+        }
+    }
     // ---- Block M: after a rook-pair transposition, a move White could not have played two plies earlier that
     // threatens mate.
     if (!startLate && a >= 2 && values.m_wRookPair != 0 && child != nullptr && p.m_pParent != nullptr
         && p.m_pParent->m_pParent != nullptr) {
         const uint8_t r0 = static_cast<uint8_t>(values.m_wRookPair & 0xFF), r1 = static_cast<uint8_t>(values.m_wRookPair >> 8);
         if (!(r0 < 64 && r0 == from) && from != r1 && !IsWhiteMoveQuickLegal(*p.m_pParent->m_pParent, move)) {
-            TChessboard& pass = *ChildSlot(*child);
-            pass = *child;
-            pass.m_pParent = child;
-            if (pass.MakeNullMoveAtBlackKing()) {
-                bool mate = HasWhiteMateInOne(pass);
-                if (!mate && pass.m_wPliesLeft != 1) {
-                    TChessboard shortened = pass;
-                    if (shortened.m_wPliesLeft >= 4)
-                        shortened.m_wPliesLeft = 3;
-                    mate = HasWhiteMateInTwo(shortened);
-                }
-                mate = mate || HasWhiteMateInThreeForFilter(pass) || HasWhiteMateInFourForFilter(pass);
-                // Not yet complete: the test that every reply allows a mate in two is not built; only a square
-                // Black cannot take counts.
-                if (mate && !CanBlackTakeOn(*child, to))
-                    a = std::max(a / 6, 1);
+            if (DoesWhiteMateAfterBlackPass(*child)
+                && (!CanBlackTakeOn(*child, to) || DoesEveryReplyAllowMateInTwo(*child, to)))
+                a = std::max(a / 6, 1);
+        }
+    }
+    // ---- Block N: bishop and king moves.
+    if (!(startLate && values.m_bRookCorner) && child != nullptr) {
+        if (movingKind == KIND_BISHOP && IsOnMainDiagonal(to) && SquareColour(to) == SquareColour(p.BlackKingSquare())
+            && IsWhitePieceInRangeOfBlackKing(*child, tf, tr) && !HasWhiteHeavyPieceOnFileBeyond(*child, tf, tr)) {
+            const bool g = IsOnMainDiagonal(from) || IsWhitePieceInRangeOfBlackKing(p, ff, fr);
+            const int ck = captured & KIND_MASK;
+            if (!(g && ck < 4) && !HasBlackKingMoreFlightsThan(p, 0)) {
+                const bool mate = DoesWhiteMateAfterBlackPass(*child);
+                if ((mate || ck >= 4) && (!CanBlackTakeOn(*child, to) || DoesEveryReplyAllowMateInTwo(*child, to)))
+                    a = mate ? std::max(a / 3, 1) : std::max(a / 2, 1);
             }
         }
+        if (movingKind == KIND_KING && !trial.m_bCheckingReplies && IsWhiteKingCaughtHigh(*child))
+            a /= 2;
+    }
+    // ---- Block O: the queen-target square.
+    if ((p.m_shSetupFlags & 0x200) != 0 && values.m_byQueenTarget < 64 && !check && IsBlackKingOnEdge(p)
+        && child != nullptr) {
+        const uint8_t s = values.m_byQueenTarget;
+        const int sf = FileOf(s), sr = RankOf(s);
+        uint8_t entry;
+        // The edge-opposition test answers at once here: its flag is whether the kings stand two apart, and it
+        // holds when the flag is clear or the kings stand two apart.
+        if ((to == s || board_lines::AreAligned(tf, tr, sf, sr)) && !child->FindLegalBlackAttacker(tf, tr, &entry)
+            && HasWhiteMateInOneAfterPass(*child))
+            a /= 2;
     }
     // ---- Block P: the queen on the 8th rank.
     if (state.m_bQueenFileBishop && p.m_bPieceSquaresValid == 1 && p.m_byWhiteQueenSquare < 64) {
@@ -536,6 +986,19 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
             a *= 4;
         } else {
             a = movingKind == KIND_KING && to == static_cast<uint8_t>(state.m_chMarchStep) ? 0 : a + 1;
+        }
+    }
+    // ---- Block X: the problem analysis's flag.
+    if (values.m_bAnalysisFlag) {
+        const bool kingsTwoApartInLine = (kf == FileOf(p.WhiteKingSquare()) && std::abs(kr - RankOf(p.WhiteKingSquare())) == 2)
+                                         || (kr == RankOf(p.WhiteKingSquare()) && std::abs(kf - FileOf(p.WhiteKingSquare())) == 2);
+        if (movingKind == KIND_BISHOP && captured == BP && to == p.m_lastMove.to) {
+            a /= 4;
+        } else if (movingKind == KIND_KING && kingsTwoApartInLine && Count(p, PC_WHITE_QUEENS) == 0
+                   && Count(p, PC_WHITE_ROOKS) != 0 && child != nullptr
+                   && KingDistance(child->m_byWhiteKingFile, child->m_byWhiteKingRank, child->m_byBlackKingFile,
+                                   child->m_byBlackKingRank) == 2) {
+            a /= 2;
         }
     }
     // ---- Block Y: checking replies.

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
 constexpr uint8_t SCORE_FORBIDDEN = 253;
 constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
 constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
+constexpr uint8_t MOVE_MARK_RECAPTURE = 0x40; // the mark a White recapture carries in its third byte
 
 uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
 void SetScore(TMove& m, int score) { m.extra = static_cast<int8_t>(static_cast<uint8_t>(score)); }
@@ -235,7 +237,62 @@ bool IsLastBlackPieceHanging(const TChessboard& p)
     return !p.IsSquareAttackedByBlack(FileOf(p.m_lastMove.to), RankOf(p.m_lastMove.to));
 }
 
+// A Black officer is attacked and undefended, or defended but a White pawn can take it, or a defended Black queen is
+// attacked by a White piece worth less than a rook and a pawn.
+bool CanWhiteWinBlackOfficer(const TChessboard& p)
+{
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) == 0 || code == BP || code == BK)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        uint8_t attackers[40];
+        const int n = p.CollectLegalWhiteAttackers(f, r, attackers);
+        if (n == 0)
+            continue;
+        if (!p.IsSquareAttackedByBlack(f, r) || p.CanWhitePawnCaptureOn(f, r))
+            return true;
+        if (code == BQ)
+            for (int i = 0; i < n; ++i)
+                if (attackers[i] < 64 && MaterialValue(p.m_board[attackers[i]]) < 6)
+                    return true;
+    }
+    return false;
+}
+
+// A White pawn on the 7th rank on the Black king's file or next to it, with the square in front empty.
+bool HasWhitePawnBesideBlackKingFile(const TChessboard& p)
+{
+    for (int f = std::max(0, p.m_byBlackKingFile - 1); f <= std::min(7, p.m_byBlackKingFile + 1); ++f)
+        if (p.m_board[Square(f, 6)] == WP && p.m_board[Square(f, 7)] == EMPTY)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn)
+{
+    const TChessboard& p = position;
+    const auto count = [&](int index) { return static_cast<int>(p.m_byPieceCount[index]); };
+    const int heavy = count(PC_WHITE_QUEENS) + count(PC_WHITE_ROOKS) + count(PC_BLACK_QUEENS) + count(PC_BLACK_ROOKS);
+    const int officers = heavy + count(PC_WHITE_BISHOPS) + count(PC_WHITE_KNIGHTS) + count(PC_BLACK_BISHOPS)
+                         + count(PC_BLACK_KNIGHTS);
+    const bool ffmRich = (p.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) != 0 && p.m_pSearchContext != nullptr
+                         && p.m_pSearchContext->m_state.m_byFFMMode >= 5 && officers >= 9 && heavy >= 4;
+    const int limit = (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0 ? 15 : ffmRich ? 21 : 41;
+    if (p.m_wPliesLeft > limit || promotionPawn < 64)
+        return false;
+    if (count(PC_WHITE_QUEENS) != 0 && p.m_byBlackKingRank >= 6
+        && board_lines::KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank) < 3
+        && HasWhitePawnBesideBlackKingFile(p))
+        return false;
+    TSquareList covering{};
+    if (ListBlackPiecesCoveringBlackKingZone(p, covering) != 0)
+        return true;
+    TSquareList controlling{};
+    return ListWhitePiecesControllingBlackKingZone(p, controlling) < 3;
+}
 
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
 {
@@ -356,11 +413,17 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the shallow-trial flag, the safe-check flag, the tracked piece,
-    // the sweeping rook and officer-win values, the zone score and the queen-square probe wait for the
-    // adjustments and zone tests that read them; the trial runs in its full form.
-    const bool shallow = false;
+    // Per-node values. Not yet complete: the safe-check flag and the queen-square probe wait for the checking
+    // tests and probes of the node-filter helpers and the search-state fields they read; the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
+    // keeps no tracked root square.
     TTrialNodeValues values;
+    values.m_shZoneScore = static_cast<int16_t>(ScoreBlackKingZone(p));
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0) {
+        values.m_chSweepingRook = FindSweepingRookMove(p);
+        values.m_bOfficerWin = CanWhiteWinBlackOfficer(p) ? 1 : 0;
+    }
+    values.m_bRecapture = p.m_pParent != nullptr && (p.m_pParent->m_lastMove.kind & MOVE_MARK_RECAPTURE) != 0
+                          && p.m_pParent->m_lastMove.to == p.m_lastMove.to;
     values.m_byPromotionPawn = promotionPawn;
     values.m_byPinnedOfficers = pinned.m_byCount;
     values.m_byKingBox = CountKingBox(p);
@@ -378,6 +441,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         if (p.m_lastMove.from == previous.to && p.m_lastMove.to == previous.from)
             values.m_wRookPair = DetectRookPairTransposition(p);
     }
+    const bool shallow = IsShallowTrialNode(p, promotionPawn);
     const TNodeFilterServices& services = NodeFilterServices();
     int discarded = 0;
     bool mateMarked = false;
@@ -399,6 +463,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         TCandidateTrial trial{};
         trial.m_move = move;
         trial.m_byPromotionPawnSquare = promotionPawn;
+        trial.m_shZoneScore = values.m_shZoneScore;
         trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;
         uint16_t v = services.pfnTryCandidateMove(p, trial, shallow, pinned.m_byCount != 0,
                                                  whiteInCheck && !checkAnswered);

@@ -1320,3 +1320,15 @@ bool DoesWhiteCheckAnswerEveryReply(TChessboard& position, uint8_t square);
 // reply onto the square is answered by a White move onto it that keeps a heavy piece and four officers, gives no
 // check Black can answer by a capture, keeps three pieces on the Black king's zone and leaves no Black officer a move.
 bool DoesWhiteAttackSurviveEveryReply(TChessboard& position, uint8_t square);
+
+// ---- Keeping a White promotion (promotion_threats.cpp) -------------------------------------------------------
+// A White 7th-rank pawn can push or take onto the 8th rank where Black cannot take the new piece.
+bool HasWhiteSafePromotion(TChessboard& position);
+// Black to move: after every Black reply White has such a promotion (Black with no reply: true only in check).
+bool CanWhitePromoteAfterEveryReply(TChessboard& position);
+// White to move: a safe promotion now, or a 6th-rank pawn move, a threat move or (with 2 plies left or more) a
+// capture without check after which White promotes safely whatever Black replies.
+bool CanWhiteSecurePromotion(TChessboard& position);
+// With more than 2 plies left and a White 7th-rank pawn: some capture onto the square by a piece other than the
+// king leaves White a safe promotion after every Black recapture there by a piece other than the king.
+bool CanWhiteKeepPromotionThreat(TChessboard& position, uint8_t square);

@@ -957,3 +957,509 @@ TEST(NodeFilterStages, TrappedQueenDoesNotCount)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Trial score adjustments: the quiet queen pin, material loss, the recapture line, the lone officer's capture
+// and the tracked diagonal piece ----------------------------------------------------------------------------------
+
+// The adjusted score of a candidate, with its child played on the next slot; the trial reports v replies, all of
+// them king replies (the long formula gives 4 x v, the reply rule adds 8).
+int Adjusted(TChessboard& node, const TTrialNodeValues& values, TCandidateTrial trial, const TMove& move, int v = 3)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    trial.m_byKingReplies = static_cast<uint8_t>(v);
+    trial.m_pChild = &Play(node, move);
+    int direct = 0;
+    return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
+}
+
+TTrialNodeValues FreeKingValues()
+{
+    TTrialNodeValues values;
+    values.m_byBlackKingFlights = 3;
+    return values;
+}
+
+// A quiet queen move from the Black king's neighbourhood that pins a Black piece scores a third higher; the same
+// pin from afar, or without a piece to pin, changes nothing.
+TEST(TrialAdjustments, QuietQueenPin)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int expected;
+    } cases[] = {
+        {"the walk up the g-file meets the knight next to the king", "7k/6n1/8/8/8/8/8/K5Q1 w - - 0 1", "g1", "d4", 16 + 8},
+        {"nothing to pin", "7k/8/8/8/8/8/8/K5Q1 w - - 0 1", "g1", "d4", 12 + 8},
+        {"the queen comes from afar", "7k/6n1/8/8/8/8/1Q6/K7 w - - 0 1", "b2", "d4", 12 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        EXPECT_EQ(c.expected, Adjusted(*root, FreeKingValues(), TCandidateTrial{}, M(c.from, c.to))) << c.what;
+    }
+}
+
+// Material loss adds four times the larger of the winnable lone heavy piece and the moving piece, and doubles the
+// score when a capture of the moved piece would open the Black king's zone; an even trade is no loss.
+TEST(TrialAdjustments, MaterialLoss)
+{
+    TTestRoot root("1r5k/8/8/8/8/8/8/Q6K w - - 0 1", TPlies{39, 41});
+    TCandidateTrial trial{};
+    EXPECT_EQ(12 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
+    trial.m_bMaterialLoss = 1;
+    EXPECT_EQ(12 + 36 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
+    TTrialNodeValues values = FreeKingValues();
+    values.m_shZoneScore = 20;
+    trial.m_shZoneMinimumAfterCapture = 13;
+    EXPECT_EQ((12 + 36) * 2 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
+    trial.m_shZoneMinimumAfterCapture = 14; // not below the zone score less 6
+    EXPECT_EQ(12 + 36 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
+
+    TTestRoot trade("7k/8/8/8/8/8/1q6/Q6K w - - 0 1", TPlies{39, 41});
+    trial = TCandidateTrial{};
+    const int kept = Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2"));
+    trial.m_bMaterialLoss = 1;
+    EXPECT_EQ(kept, Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2")));
+}
+
+// After a recapture White's move is worth 16 more unless its destination sees the last destination across empty
+// squares with a Black line piece of that line right behind it.
+TEST(TrialAdjustments, RecaptureLine)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* last;
+        const char* to;
+        int added;
+    } cases[] = {
+        {"a Black rook behind the square on the file", "3r3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d5", "d2", 0},
+        {"a Black bishop does not move along a file", "3b3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d5", "d2", 16},
+        {"a Black bishop behind on the diagonal", "7k/8/8/6b1/8/8/8/K2R4 w - - 0 1", "e3", "d2", 0},
+        {"a piece between", "3r3k/8/8/8/3P4/8/8/K2R4 w - - 0 1", "d5", "d2", 16},
+        {"the destination itself", "3r3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d2", "d2", 16},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        root->m_lastMove = M(c.last, c.last);
+        const TMove move = M("d1", c.to);
+        const int plain = Adjusted(*root, FreeKingValues(), TCandidateTrial{}, move);
+        TTrialNodeValues values = FreeKingValues();
+        values.m_bRecapture = 1;
+        EXPECT_EQ(plain + c.added, Adjusted(*root, values, TCandidateTrial{}, move)) << c.what;
+    }
+}
+
+// Under the forced-promotion mark (0x2 of the setup flags) with the Black king off the edge, a lone White officer's
+// capture of an undefended Black officer while the king has three flights scores 0; a pawn capture keeps the pawn
+// rule (a quarter off next to a high Black king) whether the mark is set or not.
+TEST(TrialAdjustments, CapturesUnderTheForcedPromotionMark)
+{
+    TTestRoot officer("8/8/3k4/8/8/3n4/8/K2R4 w - - 0 1", TPlies{39, 41});
+    const int plain = Adjusted(*officer, FreeKingValues(), TCandidateTrial{}, M("d1", "d3"));
+    EXPECT_GT(plain, 0);
+    officer->m_shSetupFlags = 0x2;
+    EXPECT_EQ(0, Adjusted(*officer, FreeKingValues(), TCandidateTrial{}, M("d1", "d3")));
+    TTrialNodeValues hemmed = FreeKingValues();
+    hemmed.m_byBlackKingFlights = 2;
+    EXPECT_EQ(plain, Adjusted(*officer, hemmed, TCandidateTrial{}, M("d1", "d3")));
+
+    TTestRoot pawn("8/4k3/3p4/8/8/8/8/K2R4 w - - 0 1", TPlies{39, 41});
+    const int unmarked = Adjusted(*pawn, FreeKingValues(), TCandidateTrial{}, M("d1", "d6"));
+    pawn->m_shSetupFlags = 0x2;
+    EXPECT_EQ(unmarked, Adjusted(*pawn, FreeKingValues(), TCandidateTrial{}, M("d1", "d6")));
+}
+
+// The tracked piece on a diagonal with the Black king: opening its line scores 245 or more, closing it scores the
+// room left, a rook stepping beside it toward the king scores 8, other moves 9 more; taking it halves the score.
+TEST(TrialAdjustments, TrackedDiagonalPiece)
+{
+    TTestRoot root("2R5/6k1/8/8/3N4/8/1B6/3R3K w - - 0 1", TPlies{39, 41});
+    TTrialNodeValues values = FreeKingValues();
+    values.m_chTrackedSquare = static_cast<int8_t>(Sq("b2"));
+    values.m_byTrackedLineRoom = CountEmptySquaresTowardBlackKing(*root, Sq("b2"));
+    const auto untracked = [&](const TMove& move) { return Adjusted(*root, FreeKingValues(), TCandidateTrial{}, move); };
+    const auto tracked = [&](const TMove& move) { return Adjusted(*root, values, TCandidateTrial{}, move); };
+
+    const int opened = tracked(M("d4", "f3"));
+    EXPECT_EQ(244 + CountEmptySquaresTowardBlackKing(*ChildSlot(*root), Sq("b2")) - values.m_byTrackedLineRoom, opened);
+    EXPECT_GE(opened, 245);
+    EXPECT_EQ(CountEmptySquaresTowardBlackKing(Play(*root, M("c8", "c3")), Sq("b2")), tracked(M("c8", "c3")));
+    EXPECT_EQ(8, tracked(M("d1", "c1")));
+    EXPECT_EQ(untracked(M("c8", "a8")), tracked(M("c8", "a8")));
+    EXPECT_EQ(untracked(M("h1", "h2")) + 9, tracked(M("h1", "h2")));
+
+    TTestRoot capture("8/6k1/8/8/8/2b5/8/2R4K w - - 0 1", TPlies{39, 41});
+    values.m_chTrackedSquare = static_cast<int8_t>(Sq("c3"));
+    values.m_byTrackedLineRoom = CountEmptySquaresTowardBlackKing(*capture, Sq("c3"));
+    const int plain = Adjusted(*capture, FreeKingValues(), TCandidateTrial{}, M("c1", "c3"));
+    EXPECT_EQ(plain / 2, Adjusted(*capture, values, TCandidateTrial{}, M("c1", "c3")));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Trial score adjustments: rook manoeuvres --------------------------------------------------------------------
+
+int AdjustedWith(TChessboard& node, const TTrialNodeValues& values, TCandidateTrial trial, const TMove& move, int v)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    trial.m_pChild = &Play(node, move);
+    int direct = 0;
+    return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
+}
+
+// Under SH_KEEPKINGWITHINEXTEDGE with two rooks: a rook move that brings a rook near the king's edge line without
+// the rooks lining up doubles the score; one that lines them up from near the line halves it; off the edge no change.
+TEST(TrialAdjustments, TwoRooksNearTheEdgeLine)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int times4; // the score with the rule, in quarters of the score without it
+    } cases[] = {
+        {"the rook leaves its partner's file for the king's side", "8/8/8/7k/8/8/R7/R6K w - - 0 1", "a2", "g2", 8},
+        {"the rooks line up on the 1st rank from near the line", "8/8/8/7k/8/8/6R1/R6K w - - 0 1", "g2", "g1", 2},
+        {"the king on no edge line", "8/8/8/6k1/8/8/R7/R6K w - - 0 1", "a2", "g2", 4},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_byKingReplies = 3;
+        const int plain = AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3);
+        root->m_dwSpecialHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        EXPECT_EQ(plain * c.times4 / 4, AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3)) << c.what;
+    }
+}
+
+// Under SH_SWEEPINGWHITEROOK: quiet rook checks, pawn captures (a lone White pawn below the pawn doubles, else a
+// tenth), officer captures on the 1st rank and of a minor piece Black retakes, and the file of the king with one
+// defended Black officer in between.
+TEST(TrialAdjustments, SweepingRook)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        int kingReplies;
+        int sweep;
+        int expected;
+    } cases[] = {
+        // The quiet check: 20 before the rule.
+        {"a check the king cannot answer by moving, a pawn in reach", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 0, 1, 3},
+        {"a check the king cannot answer by moving, no pawn in reach", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 0, 0, 80},
+        {"a check the king answers", "7k/8/8/8/8/8/8/R6K w - - 0 1", "a1", "a8", true, 3, 0, 40},
+        // Pawn captures: 19 before the rule.
+        {"a lone White pawn below the pawn taken", "7k/8/p7/R2p4/3P4/8/8/7K w - - 0 1", "a5", "d5", false, 3, 0, 38},
+        {"nothing below the pawn taken", "7k/8/p7/R2p4/8/8/8/7K w - - 0 1", "a5", "d5", false, 3, 0, 1},
+        // Officer captures: 10 before the rule.
+        {"a bishop on the 1st rank", "7k/8/8/8/8/8/8/R2b3K w - - 0 1", "a1", "d1", false, 3, 0, 0},
+        {"a knight Black retakes", "7k/8/8/4p3/3n4/8/8/3R3K w - - 0 1", "d1", "d4", false, 3, 0, 120},
+        // The king's file with one defended Black officer between: 20 before the rule.
+        {"one defended officer between", "7k/8/6rn/8/8/R7/8/K7 w - - 0 1", "a3", "h3", false, 3, 1, 80},
+        {"the same without a pawn in the rook's reach", "7k/8/6rn/8/8/R7/8/K7 w - - 0 1", "a3", "h3", false, 3, 0, 20},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        root->m_dwSpecialHeuristics = SH_SWEEPINGWHITEROOK;
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        trial.m_byKingReplies = static_cast<uint8_t>(c.kingReplies);
+        TTrialNodeValues values = FreeKingValues();
+        values.m_chSweepingRook = static_cast<int8_t>(c.sweep);
+        EXPECT_EQ(c.expected, AdjustedWith(*root, values, trial, M(c.from, c.to), 3)) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shallow form of the trials: enough plies spent, no promotion pawn, and a Black king's zone that Black pieces
+// cover or that White controls with fewer than three pieces; not with a White queen and a 7th-rank pawn beside a
+// high Black king close to the White king.
+TEST(NodeFilterStages, ShallowTrialNode)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        uint32_t heuristics;
+        uint8_t promotionPawn;
+        bool expected;
+    } cases[] = {
+        {"a Black knight covers the zone", "7k/8/5n2/8/8/8/8/K6R w - - 0 1", 41, 0, 255, true},
+        {"one White piece on the zone", "7k/8/8/8/8/8/8/K6R w - - 0 1", 41, 0, 255, true},
+        {"three White pieces on the zone", "7k/R7/5NQ1/8/8/8/8/K7 w - - 0 1", 41, 0, 255, false},
+        {"too many plies left", "7k/8/8/8/8/8/8/K6R w - - 0 1", 43, 0, 255, false},
+        {"a promotion pawn", "7k/8/8/8/8/8/8/K6R w - - 0 1", 41, 0, Sq("b7"), false},
+        {"a queen and a pawn beside the high king", "8/5Pk1/4K3/8/8/8/8/1Q6 w - - 0 1", 41, 0, 255, false},
+        {"a rook and a pawn beside the high king", "8/5Pk1/4K3/8/8/8/8/1R6 w - - 0 1", 41, 0, 255, true},
+        {"the sweeping rook's limit", "7k/8/8/8/8/8/8/K6R w - - 0 1", 17, SH_SWEEPINGWHITEROOK, 255, false},
+        {"within the sweeping rook's limit", "7k/8/8/8/8/8/8/K6R w - - 0 1", 15, SH_SWEEPINGWHITEROOK, 255, true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{c.plies, c.plies});
+        root->m_dwSpecialHeuristics = c.heuristics;
+        EXPECT_EQ(c.expected, IsShallowTrialNode(*root, c.promotionPawn)) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Under SH_DONTLETFIGUREUNBLOCK, taking a knight that has just come where it can jump back next to its king (it
+// could not from where it came), on a square Black cannot retake, halves the score.
+TEST(TrialAdjustments, KnightThatJustCameBackToItsKing)
+{
+    for (const auto& [origin, halved] : {std::pair{"c5", true}, std::pair{"f4", true}, std::pair{"f5", false}}) {
+        TPieceList pieces = {{"h8", BK}, {"a1", WK}, {"e1", WR}, {origin, BN}};
+        TTestRoot root(MakePosition(pieces, 40));
+        root->m_wPliesAtRoot = 41;
+        TChessboard& node = Play(*root, M(origin, "e6"));
+        std::fill(std::begin(node.m_byMovedBlackPieces), std::end(node.m_byMovedBlackPieces), uint8_t{0xFF});
+        node.m_byMovedBlackPieces[0] = Sq("e6");
+        const int plain = Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6"));
+        ASSERT_GE(plain, 4);
+        node.m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        EXPECT_EQ(halved ? plain / 2 : plain, Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6")))
+            << origin;
+        node.m_byMovedBlackPieces[0] = 0xFF; // not a moved piece's square: no change
+        EXPECT_EQ(plain, Adjusted(node, FreeKingValues(), TCandidateTrial{}, M("e1", "e6"))) << origin;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Late trial score adjustments: the queen-target square and the problem analysis's flag -----------------------
+
+int Late(TChessboard& node, TTrialNodeValues values, const TMove& move, int a)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    TCandidateTrial trial{};
+    trial.m_pChild = &Play(node, move);
+    bool restart = false;
+    return AdjustLateTrialScore(node, state, values, trial, move, a, TTrialNotes{}, false, restart);
+}
+
+// With the Black king on the edge and bit 0x200 of the setup flags, a quiet move onto a line of the queen-target
+// square, where no Black piece can take, after which White would mate in one were it White's turn, halves the score.
+TEST(TrialAdjustments, QueenTargetSquare)
+{
+    const struct {
+        const char* what;
+        uint16_t flags;
+        const char* target;
+        const char* to;
+        int expected;
+    } cases[] = {
+        {"on the target's rank", 0x200, "g7", "b7", 6},
+        {"without the flag", 0, "g7", "b7", 12},
+        {"no target square", 0x200, nullptr, "b7", 12},
+        {"off the target's lines", 0x200, "c3", "b7", 12},
+        {"no mate after a pass", 0x200, "g7", "b5", 12},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root("7k/8/5K2/8/8/8/8/1Q6 w - - 0 1", TPlies{39, 41});
+        root->m_shSetupFlags = c.flags;
+        TTrialNodeValues values;
+        values.m_byQueenTarget = c.target != nullptr ? Sq(c.target) : 255;
+        EXPECT_EQ(c.expected, Late(*root, values, M("b1", c.to), 12)) << c.what;
+    }
+}
+
+// Under the analysis flag a bishop taking the pawn that has just moved divides the score by 4; a king step that
+// keeps the kings two apart after standing in opposition on a file halves it (White with a rook and no queen).
+TEST(TrialAdjustments, AnalysisFlag)
+{
+    TTrialNodeValues values;
+    values.m_bAnalysisFlag = 1;
+    TTestRoot root("7k/8/4p3/8/8/8/1B6/K7 b - - 0 1", TPlies{40, 41});
+    TChessboard& node = Play(*root, M("e6", "e5"));
+    EXPECT_EQ(3, Late(node, values, M("b2", "e5"), 12));
+    EXPECT_EQ(12, Late(node, TTrialNodeValues{}, M("b2", "e5"), 12));
+
+    TTestRoot kings("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", TPlies{39, 41});
+    EXPECT_EQ(6, Late(*kings, values, M("e6", "d6"), 12));
+    EXPECT_EQ(12, Late(*kings, values, M("e6", "e5"), 12));
+    EXPECT_EQ(12, Late(*kings, TTrialNodeValues{}, M("e6", "d6"), 12));
+}
+
+} // namespace
+
+namespace {
+
+// In king-march mode under SH_DONTLETFIGUREUNBLOCK, a check from below a Black pawn that stands next to a moved Black
+// piece's square, where Black cannot take the checker, takes a quarter off the score.
+TEST(TrialAdjustments, KingMarchCheckBelowABlockedPawn)
+{
+    TTestRoot root("4k3/3p4/8/1N6/8/8/8/K7 w - - 0 1", TPlies{39, 41});
+    const auto score = [&](uint32_t heuristics, uint8_t moved) {
+        root->m_dwSpecialHeuristics = heuristics;
+        std::fill(std::begin(root->m_byMovedBlackPieces), std::end(root->m_byMovedBlackPieces), uint8_t{0xFF});
+        root->m_byMovedBlackPieces[0] = moved;
+        TNodeFilterState state;
+        SetUpFilterNode(*root, state, nullptr);
+        state.m_bKingMarchMode = 1;
+        TCandidateTrial trial{};
+        trial.m_bCheck = 1;
+        trial.m_byKingReplies = 3;
+        trial.m_pChild = &Play(*root, M("b5", "d6"));
+        int direct = 0;
+        return AdjustTrialScore(*root, state, FreeKingValues(), trial, M("b5", "d6"), 3, false, direct);
+    };
+    EXPECT_EQ(12 + 8, score(0, Sq("c8")));
+    EXPECT_EQ(9 + 8, score(SH_DONTLETFIGUREUNBLOCK, Sq("c8")));
+    EXPECT_EQ(12 + 8, score(SH_DONTLETFIGUREUNBLOCK, Sq("a8"))); // no moved piece next to the pawn
+}
+
+// A lone rook whose move leaves Black only pawn replies, while Black keeps a free officer, switches the repetition
+// test on for the node (bit 0x200 of its setup flags); taking Black's only officer does not.
+TEST(TrialAdjustments, LoneRookSwitchesTheRepetitionTestOn)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* to;
+        bool switched;
+    } cases[] = {
+        {"a quiet rook move", "7k/8/8/1n6/8/p7/8/KR6 w - - 0 1", "b2", true},
+        {"taking the only officer", "7k/8/8/1n6/8/p7/8/KR6 w - - 0 1", "b5", false},
+        {"taking one of two officers", "7k/8/8/1n6/8/p7/5b2/KR6 w - - 0 1", "b5", true},
+        {"Black without officers", "7k/8/8/8/8/p7/8/KR6 w - - 0 1", "b2", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_byPawnReplies = 2;
+        Adjusted(*root, FreeKingValues(), trial, M("b1", c.to), 2);
+        EXPECT_EQ(c.switched, (root->m_shSetupFlags & 0x200) != 0) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With a first-queen square and a Black rook: queen moves onto the square that pin a Black piece, quiet queen checks
+// along an edge king's file, and the probe move.
+TEST(TrialAdjustments, FirstQueenSquareAndProbeMove)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        const char* firstQueen;
+        int expected;
+    } cases[] = {
+        // 16 after the quiet queen pin: 5 off for the pin on the square, 1 off for the square itself.
+        {"the pin from the first-queen square", "7k/6n1/8/8/8/8/r7/1K4Q1 w - - 0 1", "g1", "d4", false, "d4", 10 + 8},
+        {"no first-queen square", "7k/6n1/8/8/8/8/r7/1K4Q1 w - - 0 1", "g1", "d4", false, nullptr, 16 + 8},
+        // 12 before: four times for the check along the edge king's file.
+        {"a check on the king's file", "r3k3/8/8/8/8/7Q/8/1K6 w - - 0 1", "h3", "e3", true, "a4", 48 + 8},
+        {"a check on the first-queen square's rank", "r3k3/8/8/8/8/7Q/8/1K6 w - - 0 1", "h3", "e3", true, "a3", 48 - 1 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        TTrialNodeValues values = FreeKingValues();
+        values.m_chFirstQueen = c.firstQueen != nullptr ? static_cast<int8_t>(Sq(c.firstQueen)) : -1;
+        EXPECT_EQ(c.expected, Adjusted(*root, values, trial, M(c.from, c.to))) << c.what;
+    }
+
+    // The probe move: the first probe's when its depth is not 0, else the second's.
+    TTestRoot root("r6k/8/8/8/8/8/8/1K4R1 w - - 0 1", TPlies{39, 41});
+    TTrialNodeValues values = FreeKingValues();
+    values.m_chFirstQueen = static_cast<int8_t>(Sq("d1"));
+    values.m_probeMoves[0] = M("g1", "g5");
+    values.m_probeMoves[1] = M("g1", "g2");
+    values.m_shProbeDepths[1] = 2;
+    EXPECT_EQ(20 / 8, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g2")));
+    values.m_shProbeDepths[0] = 3;
+    EXPECT_EQ(20, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g2")));
+    EXPECT_EQ(20 / 8, Adjusted(*root, values, TCandidateTrial{}, M("g1", "g5")));
+}
+
+} // namespace
+
+namespace {
+
+// Under SH_DONTLETFIGUREUNBLOCK a capture of a mobile Black officer that leaves Black no officer reply scores 1 with
+// check, and 2 when White was in check; without the heuristic the general rules score it.
+TEST(TrialAdjustments, OfficerCaptureUnderFigureUnblock)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool check;
+        int expected;
+    } cases[] = {
+        {"a capture with check", "3n3k/8/8/8/8/8/8/K2R4 w - - 0 1", "d1", "d8", true, 1 + 8},
+        {"White in check takes the checker", "7k/1R6/8/8/8/1n6/7b/K7 w - - 0 1", "b7", "b3", false, 2 + 8},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{39, 41});
+        TCandidateTrial trial{};
+        trial.m_bCheck = c.check ? 1 : 0;
+        const int plain = Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to));
+        EXPECT_NE(c.expected, plain) << c.what;
+        root->m_dwSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        EXPECT_EQ(c.expected, Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to))) << c.what;
+        TTrialNodeValues relaxed = FreeKingValues();
+        relaxed.m_bRelaxationCapture = 1;
+        EXPECT_EQ(plain, Adjusted(*root, relaxed, trial, M(c.from, c.to))) << c.what;
+        trial.m_byOfficerReplies = 1;
+        EXPECT_EQ(plain, Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to))) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With the second analysis map, retaking the Black pawn that has just taken on White's last destination divides the
+// score by 4: by a pawn always, by a piece only where no Black piece but the king defends the square.
+TEST(TrialAdjustments, PawnRecaptureWithTheAnalysisMap)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* retaker;
+        bool quartered;
+    } cases[] = {
+        {"the queen retakes an undefended pawn", "7k/8/8/4p3/8/8/8/K2R2Q1 w - - 0 1", "g1", true},
+        {"the queen retakes a defended pawn", "7k/8/8/2p1p3/8/8/8/K2R2Q1 w - - 0 1", "g1", false},
+        {"a pawn retakes a defended pawn", "7k/8/8/2p1p3/8/2P5/8/K2R2Q1 w - - 0 1", "c3", true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, TPlies{41, 41});
+        TChessboard& node = Play(Play(*root, M("d1", "d4")), M("e5", "d4"));
+        TTrialNodeValues values = FreeKingValues();
+        const int plain = Adjusted(node, values, TCandidateTrial{}, M(c.retaker, "d4"));
+        ASSERT_GE(plain, 4) << c.what;
+        values.m_bSecondAnalysisMap = 1;
+        EXPECT_EQ(c.quartered ? plain / 4 : plain, Adjusted(node, values, TCandidateTrial{}, M(c.retaker, "d4")))
+            << c.what;
+    }
+}
+
+} // namespace
