@@ -139,8 +139,9 @@ bool SearchShortMateWithEdgeHeuristic(TChessboard& position)
         if (count < 0)
             return false;
     }
-    // Not yet complete: the pruning of repeated queen checks rests on the test whether White holds the queen's
-    // square, which is not built; no queen check is dismissed, every reply is searched.
+    // Not yet complete: the pruning of repeated queen checks waits until its count of checks in a row is settled
+    // (the rule as written dismisses either the third or the fourth check, never just the one meant); no queen
+    // check is dismissed, every reply is searched.
     for (int i = 0; i < count; ++i) {
         TChessboard& c = CopyToChildSlot(p);
         TMove reply = replies[i];

@@ -10,6 +10,7 @@
 #include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
 
 using board_lines::KingDistance;
@@ -161,22 +162,11 @@ bool SearchTargetWinBlackReplies(TChessboard& position, uint16_t depth)
             return false;
         count = legal;
     }
-    bool played = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& c = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = c.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return false;
-        played = true;
-        if (depth <= 2 && DoesBlackReplyStopTargetWin(c))
-            return false;
-        if (!SearchTargetWinWhiteMoves(c, static_cast<uint16_t>(depth - 1)))
-            return false;
-    }
-    return played || IsBlackInCheck(position);
+    return WalkBlackReplyList(position, replies, count, [depth](TChessboard& c, const TMove&) {
+               return !(depth <= 2 && DoesBlackReplyStopTargetWin(c)) &&
+                      SearchTargetWinWhiteMoves(c, static_cast<uint16_t>(depth - 1));
+           })
+        .AllPassed(position);
 }
 
 uint8_t OrderWhiteMovesForTargetWin(TChessboard& position, TMove* moves, uint8_t count)
@@ -294,21 +284,11 @@ bool CanWhiteAlwaysCaptureBlackPiece(TChessboard& position, uint8_t square)
 {
     TMove replies[MOVES];
     const uint8_t count = GenerateBlackReplyList(position, replies);
-    bool played = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& c = CopyToChildSlot(position);
-        TMove reply = replies[i];
-        const uint8_t made = c.MakeBlackMove(&reply, false);
-        if (made == 0)
-            continue;
-        if (made & 0x80)
-            return false;
-        played = true;
-        const uint8_t target = reply.from == square ? reply.to : square;
-        if (!CanWhiteCaptureOnSquare(c, FileOf(target), RankOf(target)))
-            return false;
-    }
-    return played || IsBlackInCheck(position);
+    return WalkBlackReplyList(position, replies, count, [square](TChessboard& c, const TMove& reply) {
+               const uint8_t target = reply.from == square ? reply.to : square;
+               return CanWhiteCaptureOnSquare(c, FileOf(target), RankOf(target));
+           })
+        .AllPassed(position);
 }
 
 bool IsWhiteWinSettledAfterMove(TChessboard& position)
