@@ -5,13 +5,11 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
-#include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "search/node_search.h"
 #include "search/search_skeleton.h"
 #include "search/single_queen_search.h"
-#include "core/texts/text_utils.h"
 
 namespace {
 
@@ -21,20 +19,6 @@ void SetMask(TChessboard& position, uint32_t mask)
 {
     position.m_dwSpecialHeuristics = mask;
     position.m_dwHeurParams = position.ComputeHeurParams();
-}
-
-// Reports a key move of the single-queen solve: the problem's found list and its solutions callback.
-void ReportSingleQueenKeyMove(TChessboard& position, const TMove& move)
-{
-    TChessProblem* problem = position.m_pProblem;
-    if (problem == nullptr)
-        return;
-    problem->AddKeyMove(move);
-    if (problem->m_pfnSolutionFound != nullptr) {
-        const std::wstring text = ToWide(MoveTextFrom(position, move));
-        problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
-                                    problem->m_wsDescription.c_str());
-    }
 }
 
 } // namespace
@@ -138,7 +122,7 @@ bool SolveBySingleQueenMate(TChessboard& position, TMoveList& out)
                 const size_t before = out.Size();
                 out.Add(*keys.Item(k));
                 if (out.Size() != before)
-                    ReportSingleQueenKeyMove(position, *keys.Item(k));
+                    ReportKeyMove(position, *keys.Item(k));
             }
             return true;
         }

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/problem/chess_problem.h"
 #include "core/problem/settings.h"
+#include "core/rules/move_text.h"
+#include "core/texts/text_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "register/register_combined_map.h"
@@ -381,4 +384,18 @@ uint8_t GenerateBlackReplyList(const TChessboard& position, TMove* moves)
         moves[count++] = BlackPassMove(position);
     }
     return static_cast<uint8_t>(count);
+}
+
+// Reports a key move: the problem's found list and the solutions callback.
+void ReportKeyMove(TChessboard& position, const TMove& move)
+{
+    TChessProblem* problem = position.m_pProblem;
+    if (problem == nullptr)
+        return;
+    problem->AddKeyMove(move);
+    if (problem->m_pfnSolutionFound != nullptr) {
+        const std::wstring text = ToWide(MoveTextFrom(position, move));
+        problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
+                                    problem->m_wsDescription.c_str());
+    }
 }

@@ -178,6 +178,10 @@ inline void EnterPlyIndex(TChessboard& position, int index)
     state.m_byPlyTableB[position.m_wPliesLeft] = static_cast<uint8_t>(index);
 }
 
+// Reports a key move: adds it to the problem's found list and calls the problem's solutions callback (nothing
+// without a problem).
+void ReportKeyMove(TChessboard& position, const TMove& move);
+
 // Copies the position into its child slot, linked to it, and returns the copy.
 inline TChessboard& CopyToChildSlot(TChessboard& position)
 {

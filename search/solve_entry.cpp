@@ -73,20 +73,6 @@ void ResetMateSearchFields(TSearchState& state)
     state.m_bPostponeInterrupted = 0;
 }
 
-// Reports a key move: the problem's found list and the solutions callback.
-void ReportKeyMove(TChessboard& position, const TMove& move)
-{
-    TChessProblem* problem = position.m_pProblem;
-    if (problem == nullptr)
-        return;
-    problem->AddKeyMove(move);
-    if (problem->m_pfnSolutionFound != nullptr) {
-        const std::wstring text = ToWide(MoveTextFrom(position, move));
-        problem->m_pfnSolutionFound(MoveToWord(move), text.c_str(), problem->m_nProblemId,
-                                    problem->m_wsDescription.c_str());
-    }
-}
-
 // The quick confirmation of pass 0 on the position after White's root move: every Black reply is answered by a
 // stored mate, a move that the register proves, or a mate in one, two or three.
 bool ConfirmQuickly(TChessboard& after)
