@@ -220,22 +220,41 @@ bool CanBlackPieceMoveLegally(const TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
-    const uint8_t square = Square(file, rank);
-    const uint8_t code = position.m_board[square];
-    if (code == BK)
-        return position.HasBlackKingFlightSquare(file, rank);
-    if ((code & BLACK) == 0)
+    const TChessboard& p = position;
+    switch (p.m_board[Square(file, rank)]) {
+    case BK:
+        return p.HasBlackKingFlightSquare(p.m_byBlackKingFile, p.m_byBlackKingRank);
+    case BR:
+        return CanBlackPieceStepOrthogonally(p, file, rank);
+    case BQ:
+        return CanBlackPieceStepOrthogonally(p, file, rank) || CanBlackPieceStepDiagonally(p, file, rank);
+    case BB:
+        return CanBlackPieceStepDiagonally(p, file, rank);
+    case BN:
+        return CanBlackKnightMove(p, file, rank);
+    case BP:
+        break;
+    default:
         return false;
-    TMove moves[32];
-    const uint8_t n = position.GenerateBlackPieceMoves(square, moves);
-    for (int i = 0; i < n; ++i) {
-        const TMove& m = moves[i];
-        if (code == BP && FileOf(m.to) != file && position.m_board[m.to] == EMPTY) {
-            if (!position.DoesBlackMoveExposeKing(m))
-                return true;
-        } else if (position.PassesBlackPinRule(file, rank, FileOf(m.to), RankOf(m.to))) {
+    }
+    if (rank == 0)
+        return false;
+    // Push, then the captures towards the a- and the h-file.
+    if (p.m_board[Square(file, rank - 1)] == EMPTY && p.PassesBlackPinRule(file, rank, file, rank - 1))
+        return true;
+    for (int tf = file - 1; tf <= file + 1; tf += 2)
+        if (tf >= 0 && tf < 8 && (p.m_board[Square(tf, rank - 1)] & WHITE) != 0
+            && p.PassesBlackPinRule(file, rank, tf, rank - 1))
             return true;
-        }
+    // En passant of a White pawn that has just stepped two squares to the pawn's side.
+    if (rank != 3)
+        return false;
+    for (int tf = file - 1; tf <= file + 1; tf += 2) {
+        if (tf < 0 || tf > 7 || p.m_board[Square(tf, 3)] != WP || p.m_lastMove.from != Square(tf, 1)
+            || p.m_lastMove.to != Square(tf, 3) || !p.PassesBlackPinRule(file, rank, tf, 2))
+            continue;
+        if (!p.DoesBlackEnPassantExposeKing(MakeMove(Square(file, rank), Square(tf, 2))))
+            return true;
     }
     return false;
 }

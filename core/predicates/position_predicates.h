@@ -222,6 +222,8 @@ uint8_t FindBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
 bool IsBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
 // The Black piece on (file, rank) has an orthogonal step onto a square without a Black piece that its pin allows.
 bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank);
+// The same for a diagonal step.
+bool CanBlackPieceStepDiagonally(const TChessboard& position, int file, int rank);
 // The count squares in that direction from (file, rank) are on the board and empty (false for count 0).
 bool IsDiagonalFreeUpRight(const uint8_t* board, int file, int rank, int count);
 bool IsDiagonalFreeDownRight(const uint8_t* board, int file, int rank, int count);

@@ -1,0 +1,127 @@
+// Predicates whose answer now rests on routines that were stand-ins before: the escape of a Black reply by a safe
+// promotion, an entombed White officer as support below a Black pawn, the mate in three by checks asked through
+// the hook table, and the step tests of a Black piece's mobility.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_hooks.h"
+#include "generation_fixtures.h"
+
+namespace {
+
+// Clears the hook table for the time of a test and gives it back afterwards.
+class THookScope {
+public:
+    THookScope() : m_saved(SearchHooks) { SearchHooks = TSearchHooks{}; }
+    ~THookScope() { SearchHooks = m_saved; }
+
+private:
+    TSearchHooks m_saved;
+};
+
+// Black to move, the king off the edge and no mate in one known: every king move is answered by the safe promotion
+// a7-a8, unless a Black rook covers a8.
+TEST(PredicateMarks, ReplyAnsweredBySafePromotion)
+{
+    THookScope hooks;
+    struct TCase {
+        const char* m_fen;
+        bool m_expected;
+        const char* m_what;
+    };
+    const TCase cases[] = {
+        {"8/P7/8/3k4/8/8/8/K7 b - - 0 1", true, "a8 is free after every reply"},
+        {"7r/P7/8/3k4/8/8/8/K7 b - - 0 1", false, "the rook on h8 takes on a8"},
+        {"8/8/8/3k4/8/8/7Q/K7 b - - 0 1", false, "a queen but no mobile Black officer to take"},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.m_fen, TPlies{4, 5});
+        EXPECT_EQ(c.m_expected, CanBlackKeepOffEdge(*root, 1, false)) << c.m_what;
+    }
+}
+
+// A White officer boxed in by its own pieces below a Black pawn supports the square in front of the pawn; a rook
+// with a free step does not.
+TEST(PredicateMarks, EntombedOfficerSupportsSquareBelowPawn)
+{
+    EXPECT_EQ(255, FindMobileLowBlackPawn(PositionFromFen("7k/8/8/8/1p6/8/B7/RN5K w - - 0 1")));
+    EXPECT_EQ(Sq("b4"), FindMobileLowBlackPawn(PositionFromFen("7k/8/8/8/1p6/8/B7/R6K w - - 0 1")));
+}
+
+int MateInThreeCalls = 0;
+bool AnswerMateInThree(TChessboard&)
+{
+    ++MateInThreeCalls;
+    return true;
+}
+
+// Three king moves avoid the mate in one (none is known): the second escape ends the count. With the short
+// searches' mate in three by checks every reply is answered, and the test asks it once per reply.
+TEST(PredicateMarks, EscapeCountAsksMateInThreeByCheck)
+{
+    THookScope hooks;
+    TTestRoot root("7k/8/8/8/8/8/R7/K7 b - - 0 1", TPlies{4, 5});
+    TMove out{};
+    EXPECT_EQ(0, DoAllBlackRepliesAllowMateInThree(*root, &out));
+    SearchHooks.m_pfnHasWhiteMateInThreeByCheck = &AnswerMateInThree;
+    MateInThreeCalls = 0;
+    EXPECT_EQ(2, DoAllBlackRepliesAllowMateInThree(*root, &out));
+    EXPECT_EQ(3, MateInThreeCalls); // Kg8, Kg7, Kh7
+}
+
+// Black to move and not in check: a Black piece other than the king can move legally exactly when one of its
+// generated moves leaves its king unattacked (brute force through the test move player), on seeded random
+// positions; the record is unchanged.
+TEST(PredicateMarks, BlackPieceMobilityMatchesLegalMoves)
+{
+    int compared = 0;
+    for (const TChessboard& position : RandomPositions(400, 1812)) {
+        if (position.IsWhiteToMove() || position.m_chBlackKingChecker >= 0)
+            continue;
+        for (uint8_t s = 0; s < 64; ++s) {
+            const uint8_t code = position.m_board[s];
+            if ((code & BLACK) == 0 || code == BK)
+                continue;
+            TMove moves[64];
+            const uint8_t n = position.GenerateBlackPieceMoves(s, moves);
+            bool expected = false;
+            for (int i = 0; i < n && !expected; ++i) {
+                TChessboard child;
+                expected = PlayForTest(position, moves[i], child);
+            }
+            const TChessboard before = position;
+            EXPECT_EQ(expected, CanBlackPieceMoveLegally(position, FileOf(s), RankOf(s))) << int(s);
+            EXPECT_EQ(0, std::memcmp(&before, &position, sizeof before));
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 300);
+}
+
+// The diagonal step of a pinned piece: only along the pin line. A bishop pinned on the file and a queen pinned on
+// the rank cannot step diagonally; a queen pinned on the diagonal steps along it; a bishop hemmed in by its own
+// pawn cannot step.
+TEST(PredicateMarks, BlackPieceDiagonalStep)
+{
+    struct TCase {
+        const char* m_fen;
+        const char* m_square;
+        bool m_expected;
+    };
+    const TCase cases[] = {
+        {"4k3/8/4b3/8/8/8/8/K3R3 b - - 0 1", "e6", false}, // pinned on the e-file
+        {"8/8/8/kq5R/8/8/8/K7 b - - 0 1", "b5", false},    // pinned on the rank
+        {"7k/8/8/4q3/8/8/8/B6K b - - 0 1", "e5", true},   // pinned on the long diagonal, steps along it
+        {"7k/8/8/8/8/8/1p6/b6K b - - 0 1", "a1", false},   // own pawn on b2, nowhere to step
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.m_fen);
+        const uint8_t s = Sq(c.m_square);
+        EXPECT_EQ(c.m_expected, CanBlackPieceStepDiagonally(p, FileOf(s), RankOf(s))) << c.m_fen;
+    }
+}
+
+} // namespace
