@@ -36,7 +36,8 @@ uint8_t LegalMovesOf(const TChessboard& p, uint8_t square, TMove* moves)
 
 // Not yet complete: the unpunished-move test of a Black piece is given in its simple form: a move the move maker
 // makes after which the piece cannot be taken at once and White has no mate in one (or after which White cannot
-// mate); the tests of a piece left en prise by a line and of a Black queen uncovered on a diagonal are not built.
+// mate). It waits for IsLastMovedBlackPieceEnPrise and the test that White takes the Black queen on a diagonal
+// the move opened, neither of which is built yet.
 bool HasBlackPieceUnpunishedMoveSimple(TChessboard& p, uint8_t square)
 {
     TMove moves[32];

@@ -71,7 +71,9 @@ uint8_t FilterLegal(const TChessboard& p, TMove* moves, uint8_t count)
 
 // The sure part of the unstoppable-pawn test: a pawn on the 7th rank whose promotion square (empty, or holding a
 // Black piece to take) Black does not attack, with a move the pin rule allows. Not yet complete: the race of a
-// lower pawn against the Black king and pieces is not judged, so such a pawn counts as stoppable.
+// lower pawn against the Black king and pieces is the rest of IsWhitePawnUnstoppable, which is not built yet (nor
+// the pawn tests it asks: IsWhitePawnOpposedByBlackPawn, CountBlackPawnsAheadOfWhitePawn,
+// HasWhiteBishopsOfBothColours), so such a pawn counts as stoppable.
 bool IsWhitePawnSurelyPromoting(const TChessboard& p, uint8_t square)
 {
     const int f = FileOf(square), r = RankOf(square);

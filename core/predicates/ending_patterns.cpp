@@ -517,8 +517,8 @@ bool CanWhiteWinBlackOfficerAfterMove(TChessboard& position, TMove move)
 {
     (void)position;
     (void)move;
-    // Not yet complete: the test that Black has no reply saving the piece (a node-filter helper) does not exist
-    // yet; until it does, Black is taken to have one and the officer is never counted as won.
+    // Not yet complete: waits for HasBlackReplyAgainstSquare (Black has a reply saving the piece), a helper of the
+    // candidate trials; until it exists Black is taken to have one and the officer is never counted as won.
     return false;
 }
 

@@ -71,14 +71,15 @@ uint8_t GetBlackPromotionGain(const TChessboard& position)
 
 bool CanWhitePawnPromoteInTime(const TChessboard& /*position*/)
 {
-    // Not yet complete: the unopposed-run test of a White pawn belongs to the node filter's pawn tests, which are
-    // not built; no pawn is known to promote in time.
+    // Not yet complete: waits for CanWhitePawnRunUnopposed, the node filter's pawn-race test (with the Black king's
+    // reachable squares and the lone bishop's stop), which is not built yet; no pawn is known to promote in time.
     return false;
 }
 
 bool HasUnstoppableWhitePawn(const TChessboard& /*position*/, uint8_t* /*withinReach*/)
 {
-    // Not yet complete: the unstoppable-pawn test of the predicates is not built; no pawn is known to be
-    // unstoppable (the flag is left unwritten, as without White pawns).
+    // Not yet complete: waits for IsWhitePawnUnstoppable, which is not built yet (IsWhitePawnSurelyPromoting is
+    // only its 7th-rank part); no pawn is known to be unstoppable (the flag is left unwritten, as without White
+    // pawns).
     return false;
 }

@@ -1334,3 +1334,11 @@ bool CanWhiteSecurePromotion(TChessboard& position);
 // With more than 2 plies left and a White 7th-rank pawn: some capture onto the square by a piece other than the
 // king leaves White a safe promotion after every Black recapture there by a piece other than the king.
 bool CanWhiteKeepPromotionThreat(TChessboard& position, uint8_t square);
+
+// ---- Black moves onto a square and listed Black pawns (black_square_moves.cpp) -----------------------------------
+// Black to move (with White to move and not in check, after a White pass): a Black move onto the square that the
+// move maker answers with 255, or that is legal and leaves White no mate in one.
+bool HasBlackMoveOntoSquareAvoidingMateInOne(TChessboard& position, uint8_t square);
+// The Black pawns that stand, in the search context's root position (the position itself without a context or a
+// root link), on the context's listed figure squares; 0 without a context.
+uint8_t CountBlackPawnsOnListedSquares(const TChessboard& position);

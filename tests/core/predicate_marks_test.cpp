@@ -1,12 +1,15 @@
 // Predicates whose answer now rests on routines that were stand-ins before: the escape of a Black reply by a safe
 // promotion, an entombed White officer as support below a Black pawn, the mate in three by checks asked through
-// the hook table, and the step tests of a Black piece's mobility.
+// the hook table, the step tests of a Black piece's mobility, and Black's moves onto a square that avoid a mate in
+// one.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
 #include "generation_fixtures.h"
 
@@ -122,6 +125,65 @@ TEST(PredicateMarks, BlackPieceDiagonalStep)
         const uint8_t s = Sq(c.m_square);
         EXPECT_EQ(c.m_expected, CanBlackPieceStepDiagonally(p, FileOf(s), RankOf(s))) << c.m_fen;
     }
+}
+
+// A brute-force mate in one through the replay move maker, standing in for the searches' test.
+bool MakeForOracle(const TChessboard& parent, TMove move, TChessboard& child)
+{
+    child = parent;
+    child.m_pParent = const_cast<TChessboard*>(&parent);
+    return parent.IsWhiteToMove() ? child.MakeWhiteMoveForReplay(&move) != 0
+                                  : child.MakeBlackMoveForReplay(&move, false) != 0;
+}
+
+bool OracleMateInOne(TChessboard& p)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES], replies[TChessboard::MAX_GENERATED_MOVES];
+    const int n = p.GenerateAllMoves(moves);
+    TChessboard child, grandchild;
+    for (int i = 0; i < n; ++i) {
+        if (!MakeForOracle(p, moves[i], child)
+            || !child.IsSquareAttackedByWhite(child.m_byBlackKingFile, child.m_byBlackKingRank))
+            continue;
+        const int m = child.GenerateAllMoves(replies);
+        bool escape = false;
+        for (int j = 0; j < m && !escape; ++j)
+            escape = MakeForOracle(child, replies[j], grandchild);
+        if (!escape)
+            return true;
+    }
+    return false;
+}
+
+// The back rank: Rb8-f8 covers it (the king guards f8), Rb8-e8 is taken with mate; no Black piece reaches d4.
+// With White to move (not in check) the test answers after White's pass.
+TEST(PredicateMarks, BlackMoveOntoSquareAvoidingMateInOne)
+{
+    THookScope hooks;
+    SearchHooks.m_pfnHasWhiteMateInOne = &OracleMateInOne;
+    for (const char side : {'b', 'w'}) {
+        const std::string fen = std::string("1r4k1/5ppp/8/8/8/8/8/K3R3 ") + side + " - - 0 1";
+        TTestRoot root(fen, side == 'b' ? TPlies{4, 5} : TPlies{5, 5});
+        const TChessboard before = *root;
+        EXPECT_TRUE(HasBlackMoveOntoSquareAvoidingMateInOne(*root, Sq("f8"))) << side;
+        EXPECT_FALSE(HasBlackMoveOntoSquareAvoidingMateInOne(*root, Sq("e8"))) << side;
+        EXPECT_FALSE(HasBlackMoveOntoSquareAvoidingMateInOne(*root, Sq("d4"))) << side;
+        EXPECT_EQ(0, std::memcmp(&before, &*root, sizeof before));
+    }
+    TTestRoot checked("1r4k1/5ppp/8/8/8/8/8/K3r3 w - - 0 1", TPlies{5, 5});
+    EXPECT_FALSE(HasBlackMoveOntoSquareAvoidingMateInOne(*checked, Sq("f8"))); // White in check: no pass
+}
+
+// The listed figure squares b7 (a Black pawn) and c7 (empty) of the root: one pawn; without a context none.
+TEST(PredicateMarks, BlackPawnsOnListedSquares)
+{
+    TTestRoot root("k7/1p6/8/8/8/8/8/K7 b - - 0 1");
+    TSearchState& state = root->m_pSearchContext->m_state;
+    state.m_byTrackedPieceCount = 2;
+    state.m_byTrackedPieceRootSquares[0] = Sq("b7");
+    state.m_byTrackedPieceRootSquares[1] = Sq("c7");
+    EXPECT_EQ(1, CountBlackPawnsOnListedSquares(*root));
+    EXPECT_EQ(0, CountBlackPawnsOnListedSquares(PositionFromFen("k7/1p6/8/8/8/8/8/K7 b - - 0 1")));
 }
 
 } // namespace
