@@ -1,5 +1,5 @@
 // Pawn promotion races: Black pawns low on the board and the material Black gains by promoting at once, and the
-// White pawn races (waiting for the unopposed-run and unstoppable-pawn tests).
+// White pawn races (the unopposed run in time; the unstoppable-pawn test waits).
 #include <algorithm>
 #include <cstring>
 
@@ -69,10 +69,14 @@ uint8_t GetBlackPromotionGain(const TChessboard& position)
     return static_cast<uint8_t>(best);
 }
 
-bool CanWhitePawnPromoteInTime(const TChessboard& /*position*/)
+bool CanWhitePawnPromoteInTime(const TChessboard& position)
 {
-    // Not yet complete: waits for CanWhitePawnRunUnopposed, the node filter's pawn-race test (with the Black king's
-    // reachable squares and the lone bishop's stop), which is not built yet; no pawn is known to promote in time.
+    // The moves the pawn needs, a double step not counted, against White's moves left.
+    const int movesLeft = (position.m_wPliesLeft + 1) / 2;
+    for (uint8_t s = 8; s < 56; ++s)
+        if (position.m_board[s] == WP && CanWhitePawnRunUnopposed(position, FileOf(s), RankOf(s))
+            && movesLeft >= 7 - RankOf(s))
+            return true;
     return false;
 }
 

@@ -1342,3 +1342,14 @@ bool HasBlackMoveOntoSquareAvoidingMateInOne(TChessboard& position, uint8_t squa
 // The Black pawns that stand, in the search context's root position (the position itself without a context or a
 // root link), on the context's listed figure squares; 0 without a context.
 uint8_t CountBlackPawnsOnListedSquares(const TChessboard& position);
+
+// ---- White pawn runs against the Black king and a lone bishop (pawn_runs.cpp) ---------------------------------
+// The squares the Black king (lifted for the test) walks to over squares White does not attack, its own square
+// only when not in check.
+void ListBlackKingReachableSquares(const TChessboard& position, TSquareList64& out);
+// Black's lone bishop on the square stops the White pawn on (file, rank).
+bool CanBlackBishopStopWhitePawn(const TChessboard& position, uint8_t bishop, int file, int rank);
+// The White pawn on (file, rank) promotes without Black being able to stop it: no Black officer (or a lone bishop
+// that cannot stop it), the Black king outside the pawn's square or unable to reach its file, and a path free of
+// Black pieces, White pawns and Black pawns beside it.
+bool CanWhitePawnRunUnopposed(const TChessboard& position, int file, int rank);

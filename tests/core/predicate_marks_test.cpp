@@ -186,4 +186,48 @@ TEST(PredicateMarks, BlackPawnsOnListedSquares)
     EXPECT_EQ(0, CountBlackPawnsOnListedSquares(PositionFromFen("k7/1p6/8/8/8/8/8/K7 b - - 0 1")));
 }
 
+// A White pawn promotes in time when it runs unopposed and White has the moves: the Black king outside the pawn's
+// square, or inside it but unable to reach the file; a lone bishop that reaches the pawn's path first stops it.
+TEST(PredicateMarks, WhitePawnPromotesInTime)
+{
+    struct TCase {
+        const char* m_fen;
+        int m_plies;
+        bool m_expected;
+        const char* m_what;
+    };
+    const TCase cases[] = {
+        {"8/8/8/8/6P1/k7/8/K7 w - - 0 1", 41, true, "the king a3 is outside the square of g4"},
+        {"8/8/8/8/6P1/k7/8/K7 w - - 0 1", 7, true, "four moves left, four needed"},
+        {"8/8/8/8/6P1/k7/8/K7 w - - 0 1", 5, false, "three moves left"},
+        {"8/8/5k2/8/6P1/8/8/K7 w - - 0 1", 41, false, "the king f6 stands beside the file"},
+        {"8/8/8/8/8/k7/6P1/K7 w - - 0 1", 41, false, "inside the square of g2, the king walks to the g-file"},
+        {"8/8/8/8/6P1/kb6/8/K7 w - - 0 1", 41, false, "the bishop b3 reaches g8 first"},
+        {"8/8/8/8/6P1/k7/1p6/b6K w - - 0 1", 41, true, "the bishop a1 is shut in by its own pawn b2"},
+        {"8/6p1/8/8/6P1/k7/8/K7 w - - 0 1", 41, false, "a Black pawn in front"},
+        {"8/7p/8/8/6P1/k7/8/K7 w - - 0 1", 41, false, "a Black pawn beside the path"},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.m_fen, TPlies{c.m_plies, c.m_plies});
+        const TChessboard before = p;
+        EXPECT_EQ(c.m_expected, CanWhitePawnPromoteInTime(p)) << c.m_what;
+        EXPECT_EQ(0, std::memcmp(&before, &p, sizeof p)) << c.m_what;
+    }
+}
+
+// The king's region: with the king lifted, every square it walks to over squares White does not attack.
+TEST(PredicateMarks, BlackKingReachableSquares)
+{
+    TSquareList64 region;
+    ListBlackKingReachableSquares(PositionFromFen("k7/8/1R6/2K5/8/8/8/8 w - - 0 1"), region);
+    // The rook b6, guarded by the king, covers the b-file and the 6th rank: a8 and a7 are left.
+    EXPECT_EQ(2, region.m_byCount);
+    EXPECT_TRUE(region.Contains(Sq("a8")));
+    EXPECT_TRUE(region.Contains(Sq("a7")));
+    ListBlackKingReachableSquares(PositionFromFen("k7/8/8/8/8/8/8/R6K b - - 0 1"), region);
+    EXPECT_FALSE(region.Contains(Sq("a8"))); // in check: its own square is left out
+    EXPECT_TRUE(region.Contains(Sq("a1")));  // the rook, which nothing guards
+    EXPECT_EQ(7 * 7 - 2 + 1, region.m_byCount); // off the a-file and the 1st rank, but g2 and h2; and a1
+}
+
 } // namespace
