@@ -69,27 +69,6 @@ uint8_t FilterLegal(const TChessboard& p, TMove* moves, uint8_t count)
     return kept;
 }
 
-// The sure part of the unstoppable-pawn test: a pawn on the 7th rank whose promotion square (empty, or holding a
-// Black piece to take) Black does not attack, with a move the pin rule allows. Not yet complete: the race of a
-// lower pawn against the Black king and pieces is the rest of IsWhitePawnUnstoppable, which is not built yet (nor
-// the pawn tests it asks: IsWhitePawnOpposedByBlackPawn, CountBlackPawnsAheadOfWhitePawn,
-// HasWhiteBishopsOfBothColours), so such a pawn counts as stoppable.
-bool IsWhitePawnSurelyPromoting(const TChessboard& p, uint8_t square)
-{
-    const int f = FileOf(square), r = RankOf(square);
-    if (p.m_board[square] != WP || r != 6)
-        return false;
-    for (int tf = f - 1; tf <= f + 1; ++tf) {
-        if (tf < 0 || tf > 7)
-            continue;
-        const uint8_t target = p.m_board[Square(tf, 7)];
-        const bool possible = tf == f ? target == EMPTY : (target & BLACK) != 0 && target != BK;
-        if (possible && !p.IsSquareAttackedByBlack(tf, 7) && p.PassesWhitePinRule(f, r, tf, 7))
-            return true;
-    }
-    return false;
-}
-
 // The battery fallback of the check test: the piece on s aims at the Black king through one White piece that can
 // step off the line.
 bool BatteryFrontCanMove(TChessboard& p, uint8_t s)
@@ -375,7 +354,7 @@ bool IsSafeCaptureWithPromotingPawn(const TChessboard& position, uint8_t square)
     if (!position.IsSquareAttackedByWhite(f, r) || position.IsSquareAttackedByBlack(f, r))
         return false;
     for (int sq = 0; sq < 64; ++sq)
-        if (position.m_board[sq] == WP && IsWhitePawnSurelyPromoting(position, static_cast<uint8_t>(sq)))
+        if (position.m_board[sq] == WP && IsWhitePawnUnstoppable(position, static_cast<uint8_t>(sq)))
             return true;
     return false;
 }

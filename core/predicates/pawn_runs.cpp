@@ -132,3 +132,109 @@ bool CanWhitePawnRunUnopposed(const TChessboard& position, int file, int rank)
     }
     return true;
 }
+
+bool IsWhitePawnOpposedByBlackPawn(const TChessboard& position, int file, int rank)
+{
+    if (rank >= 6)
+        return false;
+    for (int r = rank + 1; r <= 6; ++r)
+        for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
+            if (position.m_board[Square(f, r)] == BP)
+                return true;
+    return false;
+}
+
+uint8_t CountBlackPawnsAheadOfWhitePawn(const TChessboard& position, int file, int rank)
+{
+    uint8_t count = 0;
+    for (int r = rank + 1; r <= 6; ++r)
+        for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
+            if ((f == file || r >= rank + 2) && position.m_board[Square(f, r)] == BP)
+                ++count;
+    return count;
+}
+
+bool HasWhiteBishopsOfBothColours(const TChessboard& position)
+{
+    bool colour[2] = {false, false};
+    for (uint8_t s = 0; s < 64; ++s)
+        if (position.m_board[s] == WB)
+            colour[(FileOf(s) + RankOf(s)) % 2] = true;
+    return colour[0] && colour[1];
+}
+
+bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square)
+{
+    const TChessboard& p = position;
+    if (square > 63 || p.m_board[square] != WP)
+        return false;
+    const int f = FileOf(square), r = RankOf(square);
+    const uint8_t* c = p.m_byPieceCount;
+    const int plies = p.m_wPliesLeft;
+    const int movesLeft = (plies + 1) / 2;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    // 1. On the 7th rank: a promotion square Black does not attack.
+    if (r == 6) {
+        if (p.m_board[square + 8] == EMPTY && !p.IsSquareAttackedByBlack(f, 7))
+            return true;
+        for (int tf = f - 1; tf <= f + 1; tf += 2)
+            if (tf >= 0 && tf < 8 && (p.m_board[Square(tf, 7)] & BLACK) != 0 && !p.IsSquareAttackedByBlack(tf, 7))
+                return true;
+    }
+    const bool opposed = IsWhitePawnOpposedByBlackPawn(p, f, r);
+    const bool kingAboveBeside = kr > r && std::abs(kf - f) <= 1;
+    // 2. No unblocked Black officer: the race against the king alone.
+    const int unblocked = static_cast<int8_t>(
+        c[PC_BLACK_QUEENS] - CountBlockedTrackedBlackQueens(p) + c[PC_BLACK_ROOKS] - CountBlockedTrackedBlackRooks(p)
+        + c[PC_BLACK_BISHOPS] - CountBlockedTrackedBlackBishops(p) + c[PC_BLACK_KNIGHTS]
+        - CountBlockedTrackedBlackKnights(p));
+    if (unblocked <= 0 && !opposed) {
+        if (kr < r) {
+            if (7 - r <= movesLeft)
+                return true;
+        } else if (c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] != 0
+                   && KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, f, r) < ((plies + 1) & ~1) / 3) {
+            const int m = kingAboveBeside ? (plies + 1) / 4 : movesLeft;
+            if (7 - r <= m)
+                return true;
+        }
+    }
+    // 3. A Black line piece or two knights stop it.
+    if (c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] != 0 || c[PC_BLACK_KNIGHTS] >= 2)
+        return false;
+    // 4. The rank the pawn needs to have reached.
+    const int t = std::min(movesLeft, 127) / 2;
+    const int u = std::max(7 - t, 0);
+    if (r < u + (kingAboveBeside ? 1 : 0))
+        return false;
+    // 5-7. Unopposed; or with White's officers to help and Black's gone, far enough up and few pawns ahead.
+    if (!opposed)
+        return true;
+    if (c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] < 2
+        || c[PC_BLACK_KNIGHTS] != 0 || r < u + 2)
+        return false;
+    if (f >= 2 && f <= 5 && CountBlackPawnsAheadOfWhitePawn(p, f, r) <= 1)
+        return true;
+    // 8. White's other officers.
+    const int others = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_KNIGHTS];
+    if (others >= 2)
+        return true;
+    if (others != 1 || c[PC_WHITE_BISHOPS] == 0)
+        return false;
+    if (c[PC_WHITE_BISHOPS] > others && HasWhiteBishopsOfBothColours(p))
+        return true;
+    // 9. The bishop cannot win a Black pawn near the pawn's path standing on the other colour.
+    uint8_t bishop = 255;
+    if (p.m_bPieceSquaresValid == 1)
+        bishop = p.m_byWhiteBishopSquares[0];
+    for (uint8_t s = 0; s < 64 && bishop == 255; ++s)
+        if (p.m_board[s] == WB)
+            bishop = s;
+    if (bishop > 63)
+        return false;
+    const int bishopColour = (FileOf(bishop) + RankOf(bishop)) % 2;
+    for (uint8_t s = static_cast<uint8_t>(Square(0, r)); s < 64; ++s)
+        if (p.m_board[s] == BP && std::abs(FileOf(s) - f) <= 1 && (FileOf(s) + RankOf(s)) % 2 != bishopColour)
+            return false;
+    return true;
+}

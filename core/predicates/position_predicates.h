@@ -1353,3 +1353,14 @@ bool CanBlackBishopStopWhitePawn(const TChessboard& position, uint8_t bishop, in
 // that cannot stop it), the Black king outside the pawn's square or unable to reach its file, and a path free of
 // Black pieces, White pawns and Black pawns beside it.
 bool CanWhitePawnRunUnopposed(const TChessboard& position, int file, int rank);
+// A Black pawn stands in front of the White pawn on (file, rank), or on its file or a neighbouring one on a rank
+// above it up to the 7th (false for a pawn on the 7th rank or higher).
+bool IsWhitePawnOpposedByBlackPawn(const TChessboard& position, int file, int rank);
+// The Black pawns on the White pawn's file above it up to the 7th rank, and on the neighbouring files from two
+// ranks above it.
+uint8_t CountBlackPawnsAheadOfWhitePawn(const TChessboard& position, int file, int rank);
+// White has two bishops on squares of different colours.
+bool HasWhiteBishopsOfBothColours(const TChessboard& position);
+// The White pawn on the square promotes by force: on the 7th rank onto a free or Black-held square Black does not
+// attack, or winning its race against the Black king and the unblocked Black officers within White's moves left.
+bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square);

@@ -1,7 +1,7 @@
 // Predicates whose answer now rests on routines that were stand-ins before: the escape of a Black reply by a safe
 // promotion, an entombed White officer as support below a Black pawn, the mate in three by checks asked through
 // the hook table, the step tests of a Black piece's mobility, and Black's moves onto a square that avoid a mate in
-// one.
+// one, White pawn runs and unstoppable White pawns.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -228,6 +228,46 @@ TEST(PredicateMarks, BlackKingReachableSquares)
     EXPECT_FALSE(region.Contains(Sq("a8"))); // in check: its own square is left out
     EXPECT_TRUE(region.Contains(Sq("a1")));  // the rook, which nothing guards
     EXPECT_EQ(7 * 7 - 2 + 1, region.m_byCount); // off the a-file and the 1st rank, but g2 and h2; and a1
+}
+
+// The unstoppable White pawn: on the 7th rank a free promotion square; lower, the race against the Black king
+// within White's moves left; a Black pawn in its way needs White officers to help.
+TEST(PredicateMarks, UnstoppableWhitePawn)
+{
+    struct TCase {
+        const char* m_fen;
+        const char* m_pawn;
+        int m_plies;
+        bool m_expected;
+        const char* m_what;
+    };
+    const TCase cases[] = {
+        {"7k/P7/8/8/8/8/r7/7K w - - 0 1", "a7", 41, true, "a8 is free and Black does not attack it"},
+        {"1r5k/P7/8/8/8/8/8/7K w - - 0 1", "a7", 41, true, "the pawn takes the rook b8, which nothing guards"},
+        {"1r6/P1k5/8/8/8/8/8/7K w - - 0 1", "a7", 41, false, "the rook b8 covers a8 and the king guards it"},
+        {"8/8/8/8/6P1/k7/8/K7 w - - 0 1", "g4", 41, true, "the king a3 stands below the pawn"},
+        {"8/8/8/8/6P1/k7/8/K7 w - - 0 1", "g4", 5, false, "three moves left for four steps"},
+        {"8/8/7p/8/6P1/k7/8/K7 w - - 0 1", "g4", 41, false, "the pawn h6 opposes it and White has no officer"},
+        {"8/8/7p/8/6P1/k7/8/KQ4R1 w - - 0 1", "g4", 41, true, "opposed, but queen and rook help"},
+    };
+    for (const TCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.m_fen, TPlies{c.m_plies, c.m_plies});
+        EXPECT_EQ(c.m_expected, IsWhitePawnUnstoppable(p, Sq(c.m_pawn))) << c.m_what;
+    }
+}
+
+// The flag of HasUnstoppableWhitePawn: untouched without White pawns, 0 for a pawn out of the Black king's reach
+// (above it), 1 when every unstoppable pawn stays within reach.
+TEST(PredicateMarks, UnstoppablePawnWithinKingsReach)
+{
+    uint8_t flag = 7;
+    EXPECT_FALSE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/8/k7/8/K7 w - - 0 1"), &flag));
+    EXPECT_EQ(7, flag);
+    EXPECT_TRUE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/6P1/k7/8/K7 w - - 0 1"), &flag));
+    EXPECT_EQ(0, flag);
+    EXPECT_TRUE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/5kP1/8/8/K7 w - - 0 1"), &flag));
+    EXPECT_EQ(1, flag);
+    EXPECT_TRUE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/5kP1/8/8/K7 w - - 0 1"), nullptr));
 }
 
 } // namespace
