@@ -1364,3 +1364,9 @@ bool HasWhiteBishopsOfBothColours(const TChessboard& position);
 // The White pawn on the square promotes by force: on the 7th rank onto a free or Black-held square Black does not
 // attack, or winning its race against the Black king and the unblocked Black officers within White's moves left.
 bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square);
+
+// ---- The Black piece that has just moved, en prise (black_moved_piece.cpp) -------------------------------------
+// After a Black move: the moved piece (not the king, not after a capture worth at least as much) is attacked by a
+// legal White attacker (the king included) worth less, or by one that Black cannot answer (not next to the Black
+// king and no other Black defender), or by two or more with no legal Black recapture other than the king's.
+bool IsLastMovedBlackPieceEnPrise(const TChessboard& position);

@@ -1,7 +1,7 @@
 // Predicates whose answer now rests on routines that were stand-ins before: the escape of a Black reply by a safe
 // promotion, an entombed White officer as support below a Black pawn, the mate in three by checks asked through
 // the hook table, the step tests of a Black piece's mobility, and Black's moves onto a square that avoid a mate in
-// one, White pawn runs and unstoppable White pawns.
+// one, White pawn runs, unstoppable White pawns and the en-prise test of the Black piece that has just moved.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -268,6 +268,31 @@ TEST(PredicateMarks, UnstoppablePawnWithinKingsReach)
     EXPECT_TRUE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/5kP1/8/8/K7 w - - 0 1"), &flag));
     EXPECT_EQ(1, flag);
     EXPECT_TRUE(HasUnstoppableWhitePawn(PositionFromFen("8/8/8/8/5kP1/8/8/K7 w - - 0 1"), nullptr));
+}
+
+// The Black rook a8 goes to a5: a knight (worth less) wins it; the lone queen wins it unless a Black pawn guards a5;
+// taking a queen there is never en prise.
+TEST(PredicateMarks, LastMovedBlackPieceEnPrise)
+{
+    struct TCase {
+        const char* m_fen;
+        bool m_expected;
+        const char* m_what;
+    };
+    const TCase cases[] = {
+        {"r6k/8/8/8/8/1N6/8/7K b - - 0 1", true, "the knight b3 takes"},
+        {"r6k/8/8/8/8/8/8/4Q2K b - - 0 1", true, "the queen e1 takes, nothing retakes"},
+        {"r6k/8/1p6/8/8/8/8/4Q2K b - - 0 1", false, "the pawn b6 guards a5 against the queen"},
+        {"r6k/8/8/Q7/8/1N6/8/7K b - - 0 1", false, "the rook took the queen"},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot root(c.m_fen);
+        TChessboard child = *root;
+        child.m_pParent = &*root;
+        TMove move = MakeMove(Sq("a8"), Sq("a5"));
+        ASSERT_NE(0, child.MakeBlackMove(&move, false)) << c.m_what;
+        EXPECT_EQ(c.m_expected, IsLastMovedBlackPieceEnPrise(child)) << c.m_what;
+    }
 }
 
 } // namespace
