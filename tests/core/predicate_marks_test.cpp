@@ -256,6 +256,14 @@ TEST(PredicateMarks, UnstoppableWhitePawn)
     }
 }
 
+// A capture on a square White guards and Black does not, with at most one Black officer, is safe when some White
+// pawn is unstoppable: the race of the pawn g4 counts, not only a pawn on the 7th rank.
+TEST(PredicateMarks, SafeCaptureWithRunningPawn)
+{
+    EXPECT_TRUE(IsSafeCaptureWithPromotingPawn(PositionFromFen("8/8/8/7n/6P1/k7/8/K7 w - - 0 1"), Sq("h5")));
+    EXPECT_FALSE(IsSafeCaptureWithPromotingPawn(PositionFromFen("8/8/7p/7n/6P1/k7/8/K7 w - - 0 1"), Sq("h5")));
+}
+
 // The flag of HasUnstoppableWhitePawn: untouched without White pawns, 0 for a pawn out of the Black king's reach
 // (above it), 1 when every unstoppable pawn stays within reach.
 TEST(PredicateMarks, UnstoppablePawnWithinKingsReach)
