@@ -52,8 +52,10 @@ bool IsPawnWonWithTempo(const TChessboard& p, uint8_t pawn, uint8_t rook)
         checked->m_chBlackKingChecker = static_cast<int8_t>(pawn);
         return !checked->HasBlackLegalEvasion();
     }
-    // Not yet complete: the threat moves that would win the pawn with tempo (White's threat list and the tests of
-    // Black's answers to it) are not built yet; no such threat is found.
+    // Not yet complete: the threat moves that would win the pawn with tempo. White's threat list
+    // (CountWhiteThreatMoves) and CanBlackOccupySquareSafely exist; the threat check waits for
+    // HasBlackMoveOntoSquareAvoidingMateInOne and CanBlackRefuteThreat, which are not built yet. No such threat is
+    // found.
     return false;
 }
 

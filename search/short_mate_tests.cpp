@@ -6,6 +6,7 @@
 #include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
+#include "search/predicate_hooks.h"
 #include "search/search_skeleton.h"
 
 using board_lines::KingDistance;
@@ -365,3 +366,7 @@ bool AllBlackRepliesAllowMateWithinThree(TChessboard& position)
 {
     return DoAllBlackRepliesPass(position, [](TChessboard& after) { return HasWhiteMateWithinThreePlies(after); });
 }
+
+// The predicates reach these tests (and the safe-check test) through the hook table; this translation unit is linked
+// wherever the short searches are, and its static initialiser installs them.
+[[maybe_unused]] const bool PredicateHooksInstalled = (InstallPredicateHooks(), true);

@@ -34,9 +34,10 @@ uint8_t LegalMovesOf(const TChessboard& p, uint8_t square, TMove* moves)
     return FilterLegalBlackMoves(p, moves, n);
 }
 
-// Not yet complete: the unpunished-move test of a Black piece is given in its simple form: a move the move maker
-// makes after which the piece cannot be taken at once and White has no mate in one (or after which White cannot
-// mate); the tests of a piece left en prise by a line and of a Black queen uncovered on a diagonal are not built.
+// The unpunished-move test of a Black piece: a move the move maker makes after which the piece can neither be taken
+// at once nor won (IsLastMovedBlackPieceEnPrise) and White has no mate in one, or after which White cannot mate.
+// Not yet complete: the test that White takes the Black queen on a diagonal the move opened is not built yet; such
+// a move counts as unpunished.
 bool HasBlackPieceUnpunishedMoveSimple(TChessboard& p, uint8_t square)
 {
     TMove moves[32];
@@ -49,7 +50,7 @@ bool HasBlackPieceUnpunishedMoveSimple(TChessboard& p, uint8_t square)
         if ((made & 0x80) != 0)
             return true;
         TChessboard& child = slot.Child();
-        if (!CanLastMovedPieceBeCaptured(child) && !MatesInOne(child))
+        if (!CanLastMovedPieceBeCaptured(child) && !IsLastMovedBlackPieceEnPrise(child) && !MatesInOne(child))
             return true;
     }
     return false;

@@ -77,9 +77,17 @@ bool HasShortMateAfterRelocatingPiece(TChessboard& position, int fromFile, int f
         position.m_dwHeurParams = position.ComputeHeurParams();
     }
     if (position.m_chWhiteKingChecker == static_cast<int8_t>(to) && CanWhiteCaptureOnSquare(position, toFile, toRank)) {
-        // Not yet complete: the mate in three of the short searches is not reachable from here; a White king in
-        // check from the moved piece is answered "no mate known".
-        return false;
+        // The mate in three of the searches, reached through the hook table (not installed: no mate known).
+        if (SearchHooks.m_pfnHasWhiteMateInThree == nullptr)
+            return false;
+        if (position.IsWhiteToMove())
+            return SearchHooks.m_pfnHasWhiteMateInThree(position);
+        if (position.m_chBlackKingChecker >= 0)
+            return false;
+        TTrialSlot slot(position);
+        TChessboard& pass = slot.Copy();
+        TurnIntoBlackPass(pass, position.m_chWhiteKingChecker);
+        return SearchHooks.m_pfnHasWhiteMateInThree(pass);
     }
     if (!position.IsWhiteToMove()) {
         if (position.m_chBlackKingChecker >= 0)

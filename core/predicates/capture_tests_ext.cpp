@@ -69,25 +69,6 @@ uint8_t FilterLegal(const TChessboard& p, TMove* moves, uint8_t count)
     return kept;
 }
 
-// The sure part of the unstoppable-pawn test: a pawn on the 7th rank whose promotion square (empty, or holding a
-// Black piece to take) Black does not attack, with a move the pin rule allows. Not yet complete: the race of a
-// lower pawn against the Black king and pieces is not judged, so such a pawn counts as stoppable.
-bool IsWhitePawnSurelyPromoting(const TChessboard& p, uint8_t square)
-{
-    const int f = FileOf(square), r = RankOf(square);
-    if (p.m_board[square] != WP || r != 6)
-        return false;
-    for (int tf = f - 1; tf <= f + 1; ++tf) {
-        if (tf < 0 || tf > 7)
-            continue;
-        const uint8_t target = p.m_board[Square(tf, 7)];
-        const bool possible = tf == f ? target == EMPTY : (target & BLACK) != 0 && target != BK;
-        if (possible && !p.IsSquareAttackedByBlack(tf, 7) && p.PassesWhitePinRule(f, r, tf, 7))
-            return true;
-    }
-    return false;
-}
-
 // The battery fallback of the check test: the piece on s aims at the Black king through one White piece that can
 // step off the line.
 bool BatteryFrontCanMove(TChessboard& p, uint8_t s)
@@ -220,22 +201,41 @@ bool CanBlackPieceMoveLegally(const TChessboard& position, int file, int rank)
 {
     if (!IsOnBoard(file, rank))
         return false;
-    const uint8_t square = Square(file, rank);
-    const uint8_t code = position.m_board[square];
-    if (code == BK)
-        return position.HasBlackKingFlightSquare(file, rank);
-    if ((code & BLACK) == 0)
+    const TChessboard& p = position;
+    switch (p.m_board[Square(file, rank)]) {
+    case BK:
+        return p.HasBlackKingFlightSquare(p.m_byBlackKingFile, p.m_byBlackKingRank);
+    case BR:
+        return CanBlackPieceStepOrthogonally(p, file, rank);
+    case BQ:
+        return CanBlackPieceStepOrthogonally(p, file, rank) || CanBlackPieceStepDiagonally(p, file, rank);
+    case BB:
+        return CanBlackPieceStepDiagonally(p, file, rank);
+    case BN:
+        return CanBlackKnightMove(p, file, rank);
+    case BP:
+        break;
+    default:
         return false;
-    TMove moves[32];
-    const uint8_t n = position.GenerateBlackPieceMoves(square, moves);
-    for (int i = 0; i < n; ++i) {
-        const TMove& m = moves[i];
-        if (code == BP && FileOf(m.to) != file && position.m_board[m.to] == EMPTY) {
-            if (!position.DoesBlackMoveExposeKing(m))
-                return true;
-        } else if (position.PassesBlackPinRule(file, rank, FileOf(m.to), RankOf(m.to))) {
+    }
+    if (rank == 0)
+        return false;
+    // Push, then the captures towards the a- and the h-file.
+    if (p.m_board[Square(file, rank - 1)] == EMPTY && p.PassesBlackPinRule(file, rank, file, rank - 1))
+        return true;
+    for (int tf = file - 1; tf <= file + 1; tf += 2)
+        if (tf >= 0 && tf < 8 && (p.m_board[Square(tf, rank - 1)] & WHITE) != 0
+            && p.PassesBlackPinRule(file, rank, tf, rank - 1))
             return true;
-        }
+    // En passant of a White pawn that has just stepped two squares to the pawn's side.
+    if (rank != 3)
+        return false;
+    for (int tf = file - 1; tf <= file + 1; tf += 2) {
+        if (tf < 0 || tf > 7 || p.m_board[Square(tf, 3)] != WP || p.m_lastMove.from != Square(tf, 1)
+            || p.m_lastMove.to != Square(tf, 3) || !p.PassesBlackPinRule(file, rank, tf, 2))
+            continue;
+        if (!p.DoesBlackEnPassantExposeKing(MakeMove(Square(file, rank), Square(tf, 2))))
+            return true;
     }
     return false;
 }
@@ -354,7 +354,7 @@ bool IsSafeCaptureWithPromotingPawn(const TChessboard& position, uint8_t square)
     if (!position.IsSquareAttackedByWhite(f, r) || position.IsSquareAttackedByBlack(f, r))
         return false;
     for (int sq = 0; sq < 64; ++sq)
-        if (position.m_board[sq] == WP && IsWhitePawnSurelyPromoting(position, static_cast<uint8_t>(sq)))
+        if (position.m_board[sq] == WP && IsWhitePawnUnstoppable(position, static_cast<uint8_t>(sq)))
             return true;
     return false;
 }

@@ -151,8 +151,15 @@ bool CanWhiteQueenMove(const TChessboard& position)
             continue;
         if (blackToMove && (position.m_chBlackKingChecker == sq || position.m_chBlackKingChecker == 64))
             continue;
-        if (HasWhitePieceSimpleSafeMove(position, static_cast<uint8_t>(sq)))
+        // The searches' safe-check test plays its moves on the next slots of the stack and leaves the position
+        // itself as it was; without the searches (or a stack) the simple move test stands in for it.
+        const uint8_t queen = static_cast<uint8_t>(sq);
+        if (SearchHooks.m_pfnHasWhitePieceSafeMove != nullptr && position.m_pSearchContext != nullptr) {
+            if (SearchHooks.m_pfnHasWhitePieceSafeMove(const_cast<TChessboard&>(position), queen))
+                return true;
+        } else if (HasWhitePieceSimpleSafeMove(position, queen)) {
             return true;
+        }
     }
     return false;
 }

@@ -122,17 +122,19 @@ bool IsWhiteMinorShutIn(const TChessboard& p, int file, int rank, const Steps& s
     return AllNeighbours(file, rank, steps, [&](uint8_t s) { return p.m_board[s] == WP; });
 }
 
-// The White king or pawn beside or below the square's file on a lower rank gives the square White support.
-// Not yet complete: White officers that reach the file below and are entombed are not looked at yet (the
-// entombment tests belong to the node-filter helpers), so only the king and the pawns count.
+// The White king or pawn beside or below the square's file on a lower rank gives the square White support, and so
+// does a White officer there that is entombed (it stays where it stands).
 bool HasNoWhiteSupportBelow(const TChessboard& p, int file, int rank)
 {
     if (rank == 0)
         return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, file, rank) != 1;
     for (int r = 0; r < rank; ++r)
         for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f) {
-            const uint8_t code = p.m_board[Square(f, r)];
+            const uint8_t s = Square(f, r);
+            const uint8_t code = p.m_board[s];
             if (code == WK || code == WP)
+                return false;
+            if ((code & WHITE) != 0 && IsWhitePieceEntombed(p, s))
                 return false;
         }
     return true;
@@ -515,8 +517,8 @@ bool CanWhiteWinBlackOfficerAfterMove(TChessboard& position, TMove move)
 {
     (void)position;
     (void)move;
-    // Not yet complete: the test that Black has no reply saving the piece (a node-filter helper) does not exist
-    // yet; until it does, Black is taken to have one and the officer is never counted as won.
+    // Not yet complete: waits for HasBlackReplyAgainstSquare (Black has a reply saving the piece), a helper of the
+    // candidate trials; until it exists Black is taken to have one and the officer is never counted as won.
     return false;
 }
 

@@ -55,9 +55,9 @@ uint8_t WalkToBlackKing(const TChessboard& p, uint8_t s, BlockerOk&& blockerOk)
     return blocker;
 }
 
-// Not yet complete: whether White can win the key rook back by checks after the Black king's move belongs to the
-// search core's key-figure tests, which are not built; the conservative answer is "cannot", so no key rook is
-// kept by this rule.
+// Not yet complete: waits for TestKeyRookAfterKingMove, the check-sequence test that White wins the key rook back
+// after the Black king's move, which is not built yet; the conservative answer is "cannot", so no key rook is kept
+// by this rule.
 bool TestKeyRookAfterKingMoveStandIn(const TChessboard& /*position*/) { return false; }
 
 // Black can take on the square with the other square treated as empty: the king next to it while White does not

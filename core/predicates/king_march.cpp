@@ -12,14 +12,15 @@ using namespace predicates;
 
 bool DetectWhiteKingMarch(TChessboard&, bool)
 {
-    // Not yet complete: the route search of the White king and the Black safe-move tests it needs are not built,
-    // so no king march is ever detected (the king-march state is never switched on).
+    // Not yet complete: waits for the White king's path search of the candidate trials (FindWhiteKingPathToBlackKing
+    // answers "no route" until then), so no king march is ever detected (the king-march state is never switched on).
     return false;
 }
 
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard&, int)
 {
-    // Not yet complete: needs the only-defence searches and DetectWhiteKingMarch; never detects a march.
+    // Not yet complete: rests on DetectWhiteKingMarch, which waits for the candidate trials' king path; never
+    // detects a march.
     return false;
 }
 

@@ -176,19 +176,38 @@ bool IsBlackPiecePinnedBy(const TChessboard& position, uint8_t square)
     return FindBlackPiecePinnedBy(position, square) != 0;
 }
 
-bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank)
+namespace {
+
+// One step in one of four directions (orthogonal or diagonal) onto a square without a Black piece that the pin
+// rule allows: the piece shares no line with the Black king, the step runs parallel to that line, or the piece is
+// not pinned.
+template <bool Diagonal>
+bool CanBlackPieceStep(const TChessboard& position, int file, int rank)
 {
-    static constexpr int StepFile[4] = {-1, 1, 0, 0}, StepRank[4] = {0, 0, -1, 1};
+    static constexpr int StepFile[4] = {-1, Diagonal ? -1 : 1, Diagonal ? 1 : 0, Diagonal ? 1 : 0};
+    static constexpr int StepRank[4] = {Diagonal ? -1 : 0, Diagonal ? 1 : 0, -1, 1};
     const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     for (int i = 0; i < 4; ++i) {
         const int f = file + StepFile[i], r = rank + StepRank[i];
         if (!IsOnBoard(f, r) || (position.m_board[Square(f, r)] & BLACK) != 0)
             continue;
-        if (!AreAligned(file, rank, kf, kr) || (rank == kr && StepRank[i] == 0) || (file == kf && StepFile[i] == 0)
-            || !position.IsPinnedToBlackKing(file, rank))
+        const bool parallel = (file - kf) * StepRank[i] == (rank - kr) * StepFile[i];
+        if (!AreAligned(file, rank, kf, kr) || parallel || !position.IsPinnedToBlackKing(file, rank))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank)
+{
+    return CanBlackPieceStep<false>(position, file, rank);
+}
+
+bool CanBlackPieceStepDiagonally(const TChessboard& position, int file, int rank)
+{
+    return CanBlackPieceStep<true>(position, file, rank);
 }
 
 bool IsDiagonalFreeUpRight(const uint8_t* board, int file, int rank, int count)

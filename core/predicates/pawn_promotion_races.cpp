@@ -1,6 +1,7 @@
 // Pawn promotion races: Black pawns low on the board and the material Black gains by promoting at once, and the
-// White pawn races (waiting for the unopposed-run and unstoppable-pawn tests).
+// White pawn races (the unopposed run in time, the unstoppable pawns and the Black king's reach of them).
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/predicates/position_predicates.h"
@@ -69,16 +70,44 @@ uint8_t GetBlackPromotionGain(const TChessboard& position)
     return static_cast<uint8_t>(best);
 }
 
-bool CanWhitePawnPromoteInTime(const TChessboard& /*position*/)
+bool CanWhitePawnPromoteInTime(const TChessboard& position)
 {
-    // Not yet complete: the unopposed-run test of a White pawn belongs to the node filter's pawn tests, which are
-    // not built; no pawn is known to promote in time.
+    // The moves the pawn needs, a double step not counted, against White's moves left.
+    const int movesLeft = (position.m_wPliesLeft + 1) / 2;
+    for (uint8_t s = 8; s < 56; ++s)
+        if (position.m_board[s] == WP && CanWhitePawnRunUnopposed(position, FileOf(s), RankOf(s))
+            && movesLeft >= 7 - RankOf(s))
+            return true;
     return false;
 }
 
-bool HasUnstoppableWhitePawn(const TChessboard& /*position*/, uint8_t* /*withinReach*/)
+bool HasUnstoppableWhitePawn(const TChessboard& position, uint8_t* withinReach)
 {
-    // Not yet complete: the unstoppable-pawn test of the predicates is not built; no pawn is known to be
-    // unstoppable (the flag is left unwritten, as without White pawns).
-    return false;
+    const TChessboard& p = position;
+    if (p.m_byPieceCount[PC_WHITE_PAWNS] == 0)
+        return false;
+    if (withinReach != nullptr)
+        *withinReach = 1;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    bool met = false;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (p.m_board[s] != WP || !IsWhitePawnUnstoppable(p, s))
+            continue;
+        if (withinReach == nullptr)
+            return true;
+        // Out of the Black king's reach: far from its file, above it, or level with it two files away on the 7th
+        // rank or with the square above, midway, held by two White pieces.
+        const int f = FileOf(s), r = RankOf(s);
+        bool out = std::abs(f - kf) > 2 || r > kr;
+        if (!out && r == kr && std::abs(f - kf) == 2) {
+            uint8_t attackers[40];
+            out = r == 6 || p.CollectWhiteAttackersWithKingPinMarkedXRay((f + kf) / 2, r + 1, attackers) >= 2;
+        }
+        if (out) {
+            *withinReach = 0;
+            return true;
+        }
+        met = true;
+    }
+    return met;
 }

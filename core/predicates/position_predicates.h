@@ -222,6 +222,8 @@ uint8_t FindBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
 bool IsBlackPiecePinnedBy(const TChessboard& position, uint8_t square);
 // The Black piece on (file, rank) has an orthogonal step onto a square without a Black piece that its pin allows.
 bool CanBlackPieceStepOrthogonally(const TChessboard& position, int file, int rank);
+// The same for a diagonal step.
+bool CanBlackPieceStepDiagonally(const TChessboard& position, int file, int rank);
 // The count squares in that direction from (file, rank) are on the board and empty (false for count 0).
 bool IsDiagonalFreeUpRight(const uint8_t* board, int file, int rank, int count);
 bool IsDiagonalFreeDownRight(const uint8_t* board, int file, int rank, int count);
@@ -1332,3 +1334,39 @@ bool CanWhiteSecurePromotion(TChessboard& position);
 // With more than 2 plies left and a White 7th-rank pawn: some capture onto the square by a piece other than the
 // king leaves White a safe promotion after every Black recapture there by a piece other than the king.
 bool CanWhiteKeepPromotionThreat(TChessboard& position, uint8_t square);
+
+// ---- Black moves onto a square and listed Black pawns (black_square_moves.cpp) -----------------------------------
+// Black to move (with White to move and not in check, after a White pass): a Black move onto the square that the
+// move maker answers with 255, or that is legal and leaves White no mate in one.
+bool HasBlackMoveOntoSquareAvoidingMateInOne(TChessboard& position, uint8_t square);
+// The Black pawns that stand, in the search context's root position (the position itself without a context or a
+// root link), on the context's listed figure squares; 0 without a context.
+uint8_t CountBlackPawnsOnListedSquares(const TChessboard& position);
+
+// ---- White pawn runs against the Black king and a lone bishop (pawn_runs.cpp) ---------------------------------
+// The squares the Black king (lifted for the test) walks to over squares White does not attack, its own square
+// only when not in check.
+void ListBlackKingReachableSquares(const TChessboard& position, TSquareList64& out);
+// Black's lone bishop on the square stops the White pawn on (file, rank).
+bool CanBlackBishopStopWhitePawn(const TChessboard& position, uint8_t bishop, int file, int rank);
+// The White pawn on (file, rank) promotes without Black being able to stop it: no Black officer (or a lone bishop
+// that cannot stop it), the Black king outside the pawn's square or unable to reach its file, and a path free of
+// Black pieces, White pawns and Black pawns beside it.
+bool CanWhitePawnRunUnopposed(const TChessboard& position, int file, int rank);
+// A Black pawn stands in front of the White pawn on (file, rank), or on its file or a neighbouring one on a rank
+// above it up to the 7th (false for a pawn on the 7th rank or higher).
+bool IsWhitePawnOpposedByBlackPawn(const TChessboard& position, int file, int rank);
+// The Black pawns on the White pawn's file above it up to the 7th rank, and on the neighbouring files from two
+// ranks above it.
+uint8_t CountBlackPawnsAheadOfWhitePawn(const TChessboard& position, int file, int rank);
+// White has two bishops on squares of different colours.
+bool HasWhiteBishopsOfBothColours(const TChessboard& position);
+// The White pawn on the square promotes by force: on the 7th rank onto a free or Black-held square Black does not
+// attack, or winning its race against the Black king and the unblocked Black officers within White's moves left.
+bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square);
+
+// ---- The Black piece that has just moved, en prise (black_moved_piece.cpp) -------------------------------------
+// After a Black move: the moved piece (not the king, not after a capture worth at least as much) is attacked by a
+// legal White attacker (the king included) worth less, or by one that Black cannot answer (not next to the Black
+// king and no other Black defender), or by two or more with no legal Black recapture other than the king's.
+bool IsLastMovedBlackPieceEnPrise(const TChessboard& position);

@@ -28,10 +28,16 @@ inline bool MatesInTwo(TChessboard& p)
     return SearchHooks.m_pfnHasWhiteMateInTwo != nullptr && SearchHooks.m_pfnHasWhiteMateInTwo(p);
 }
 
-// Not yet complete: White's short mates by checks (within three moves, with checks leaving at most two replies;
-// and within a limit of plies) belong to the short searches above the predicates, and the hook table has no
-// entry for them yet. No such mate is known, so a reply that avoids the mate in one counts as a defence.
-inline bool HasWhiteMateInThreeByCheck(TChessboard& /*position*/) { return false; }
+// White to move: White mates within 5 plies by a move leaving only replies that allow a mate in one, or by a check
+// leaving at most two such replies. The short searches above the predicates hold the test (reached through the
+// hook table); without them no such mate is known, so a reply that avoids the mate in one counts as a defence.
+inline bool HasWhiteMateInThreeByCheck(TChessboard& position)
+{
+    return SearchHooks.m_pfnHasWhiteMateInThreeByCheck != nullptr
+           && SearchHooks.m_pfnHasWhiteMateInThreeByCheck(position);
+}
+// Not yet complete: White's mate by a series of checks within a limit of plies belongs to the evaluator's short
+// searches, which are not built; no such mate is known.
 inline bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
 
 // Room for every move of one side plus a pass.

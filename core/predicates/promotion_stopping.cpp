@@ -262,8 +262,8 @@ uint8_t ListWhiteMovesStoppingBlackMove(TChessboard& position, int fromFile, int
                                         TMove* out)
 {
     TChessboard& p = position;
-    // Not yet complete: the in-check form of the list is not built; in check no stop is known (the Black move
-    // counts as unstoppable).
+    // Not yet complete: waits for ListWhiteMovesStoppingBlackMoveInCheck (White's answers to the check, graded the
+    // same way), which is not built yet; in check no stop is known (the Black move counts as unstoppable).
     if (p.m_chWhiteKingChecker >= 0)
         return 0;
     const uint8_t F = Square(fromFile, fromRank), T = Square(toFile, toRank);

@@ -57,11 +57,29 @@ int KingsDistance(const TChessboard& p)
     return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank);
 }
 
-// Not yet complete: the analysis below depth 2 of a reply that White cannot answer by a mate in one (a safe
-// promotion of a pawn on the 7th rank, or safe captures of every mobile Black officer while White keeps a queen)
-// belongs to the promotion and capture predicates, which are not built yet. The reply counts as not answered,
-// which can only make the edge test fail.
-bool IsReplyAnsweredByPromotionOrCapture(TChessboard&) { return false; }
+// White to move, after a Black reply that allows no mate in one: the reply is still answered when a White pawn on
+// the 7th rank promotes where Black cannot take the new piece, or when White has a queen and every Black officer
+// that can move (one at least) can be taken safely.
+bool IsReplyAnsweredByPromotionOrCapture(TChessboard& p)
+{
+    if (HasWhiteSafePromotion(p))
+        return true;
+    if (p.m_byPieceCount[PC_WHITE_QUEENS] == 0)
+        return false;
+    int mobile = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!IsBlackOfficer(p.m_board[sq]))
+            continue;
+        const int f = FileOf(static_cast<uint8_t>(sq)), r = RankOf(static_cast<uint8_t>(sq));
+        if (!CanBlackPieceMoveLegally(p, f, r))
+            continue;
+        ++mobile;
+        uint8_t capturer = 255;
+        if (!HasSafeWhiteCaptureOfSquare(p, f, r, &capturer))
+            return false;
+    }
+    return mobile != 0;
+}
 
 } // namespace
 

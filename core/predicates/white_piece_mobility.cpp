@@ -84,9 +84,9 @@ bool HasBlackPawnCapturingOn(const TChessboard& p, int file, int rank)
 
 } // namespace
 
-// Not yet complete: the queen test asks the full safe-move test of the searches, which lives above the predicates.
-// Until it can be reached: a move the pin rule allows onto a square Black does not attack, or a capture of a
-// Black piece worth at least the moving one.
+// The stand-in of the searches' safe-check test where the searches are not linked or the position has no stack: a
+// move the pin rule allows onto a square Black does not attack, or a capture of a Black piece worth at least the
+// moving one.
 bool HasWhitePieceSimpleSafeMove(const TChessboard& p, uint8_t square)
 {
     TMove moves[32];

@@ -34,6 +34,13 @@ struct TSearchHooks {
     bool (*m_pfnHasWhiteCheckingMateInTwo)(TChessboard& position) = nullptr;
     // Black to move: Black has a reply and after every reply White mates in one (false on a 255 reply).
     bool (*m_pfnAllBlackRepliesAllowMateInOne)(TChessboard& position) = nullptr;
+    // White to move, the position on a search context's stack: White mates within 5 plies; White mates within 5
+    // plies by a move after which every reply allows a mate in one, or by a check leaving at most two replies that
+    // each allow one (a doubtful answer is no mate); the White piece on the square has a legal check after which
+    // Black cannot take it.
+    bool (*m_pfnHasWhiteMateInThree)(TChessboard& position) = nullptr;
+    bool (*m_pfnHasWhiteMateInThreeByCheck)(TChessboard& position) = nullptr;
+    bool (*m_pfnHasWhitePieceSafeMove)(TChessboard& position, uint8_t square) = nullptr;
 
     // The single-queen mating pattern (the position predicates): the switch of SH_SINGLEQUEENMATE (true when the
     // bit is set on return), the fixed-square lists of the pattern, and the frozen test with the White queen
