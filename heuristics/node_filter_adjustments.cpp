@@ -391,8 +391,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                 a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
         }
     }
-    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch and the
-    // listed pieces wait for their problem and search-state fields and tests.
+    // ---- Block F: piece rules. Not yet complete: the listed pieces wait for their search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
