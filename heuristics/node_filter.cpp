@@ -511,9 +511,9 @@ void SetUpFilterNode(TChessboard& p, TNodeFilterState& state, uint8_t* retryRequ
         state.m_byKeyFigurePiece = p.m_board[s];
         state.m_bKeyFigureAttacked = p.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) ? 1 : 0;
     }
-    // 2-3. Repetition (not yet complete: the problem keeps no repetition setting yet, so only solve kinds of 2 and
-    // more test repetitions) and the move number.
-    state.m_bRepetitionTest = p.m_bySolveKind >= 2 ? 1 : 0;
+    // 2-3. Repetition (always from solve kind 2, else as the problem's repetition setting says) and the move number.
+    state.m_bRepetitionTest =
+        p.m_bySolveKind >= 2 || (p.m_pProblem != nullptr && p.m_pProblem->m_byRepetitionSetting.load() != 0) ? 1 : 0;
     state.m_shMoveNumber = static_cast<int16_t>((p.m_wPliesAtRoot - p.m_wPliesLeft) / 2 + 1);
     // 4. Sort indications.
     const bool quickerMate = context != nullptr && context->m_byQuickerMateNesting != 0;

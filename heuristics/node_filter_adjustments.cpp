@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
@@ -390,8 +391,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                 a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
         }
     }
-    // ---- Block F: piece rules. Not yet complete: the problem's repetition setting of the pawn-reply switch and the
-    // listed pieces wait for their problem and search-state fields and tests.
+    // ---- Block F: piece rules. Not yet complete: the listed pieces wait for their search-state fields and tests.
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
     if (state.m_bFigureUnblockActivated && movingKind == KIND_KING) {
         a -= 1;
@@ -489,15 +489,18 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     }
     if (b == 0) {
         // A lone rook whose moves leave Black only pawn replies: while Black keeps free officers the line may
-        // repeat, so the repetition test is switched on for the node. Not yet complete: the problem keeps no
-        // repetition setting yet to switch on for the rest of the solve.
+        // repeat, so the repetition test is switched on for the node and, through the problem's setting, for the
+        // rest of the solve.
         if (Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1 && !check
             && !state.m_bRepetitionTest && pawns != 0 && BlackOfficerCount(p) != 0 && DoesRootHaveWhiteRook(p)) {
             const int n = BlackOfficerCount(p) - CountBlockedTrackedBlackQueens(p) - CountBlockedTrackedBlackRooks(p)
                           - CountBlockedTrackedBlackBishops(p) - CountBlockedTrackedBlackKnights(p);
             const bool officerTaken = (captured & BLACK) != 0 && captured != BP;
-            if (n >= 2 || (n == 1 && !officerTaken))
+            if (n >= 2 || (n == 1 && !officerTaken)) {
                 p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | 0x200);
+                if (p.m_pProblem != nullptr)
+                    p.m_pProblem->m_byRepetitionSetting.store(1);
+            }
         }
     } else if (!edgeSingle) {
         a += 8;
@@ -597,10 +600,14 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                     && c.IsSquareAttackedByBlack(tf, RankOf(static_cast<uint8_t>(piece))))
                     a *= 4;
             }
-            // Not yet complete: the Black pawns' mobility after the rook attacks the last moved Black officer,
-            // and the rook's cut of the king from the 1st rank, wait for their tests among the node-filter helpers.
+            const uint8_t last = FindLastMovedBlackOfficer(p);
+            if (last < 64 && last != to && c.DoesPieceAttackSquare(last, to)
+                && !IsPinnedImmobileToBlackKing(c, FileOf(last), RankOf(last)))
+                a += SumBlackPawnMobility(c) - pawns + 1;
             if (kr > 0) {
                 const bool onKingLines = tf == kf || tr == kr;
+                if (!trial.m_bMaterialLoss && tr == 0 && CanRookCutKingFromBelow(c, to))
+                    a /= 2;
                 if (!onKingLines && tf != ff && sweep >= 0 && TestBlackPawnAheadOnFile(c, to) != 0)
                     a /= 3;
                 if ((ff == kf || fr == kr) && !onKingLines && KingDistance(ff, fr, tf, tr) == 2)

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/safe_checks.h"
 #include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
 
@@ -401,8 +402,8 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
     ListPinnedWhiteOfficers(p, pinned);
     const uint8_t promotionPawn = FindPromotionPawnSquare(p);
     TSearchState* context = p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state : nullptr;
-    // The candidate list is not published in the search state: its hand-over fields belong to the multithreading
-    // levels, and the safe-check test that would read the list is not built yet.
+    // The candidate list is handed to the safe-check test directly rather than through the search state, whose
+    // hand-over fields belong to the multithreading levels.
     // White in check: some candidate answers the check.
     bool checkAnswered = false;
     if (whiteInCheck)
@@ -413,9 +414,10 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
-    // Per-node values. Not yet complete: the safe-check flag and the queen-square probe wait for the checking
-    // tests and probes of the node-filter helpers and the search-state fields they read; the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
+    // Per-node values. Not yet complete: the queen-square probe waits for the probes of the node-filter helpers
+    // and the search-state fields they read; the tracked piece of SH_DONTLEAVEMAINDIAGONAL stays -1 while the search state
     // keeps no tracked root square.
+    const uint8_t safeCheck = HasSafeCheckingCandidate(p, moves, count) ? 1 : 0;
     TTrialNodeValues values;
     values.m_shZoneScore = static_cast<int16_t>(ScoreBlackKingZone(p));
     if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0) {
@@ -462,6 +464,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         const uint8_t moving = p.m_board[move.from];
         TCandidateTrial trial{};
         trial.m_move = move;
+        trial.m_bSafeCheck = safeCheck;
         trial.m_byPromotionPawnSquare = promotionPawn;
         trial.m_shZoneScore = values.m_shZoneScore;
         trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;

@@ -394,3 +394,27 @@ int AnalyseBlackPawns(TChessboard& position, TBlackPawnCounters& c, const TSquar
     }
     return total;
 }
+
+uint8_t SumBlackPawnMobility(const TChessboard& position)
+{
+    return position.m_chBlackKingChecker < 0 ? CountBlackPawnMoves(position) : 0;
+}
+
+bool CanRookCutKingFromBelow(const TChessboard& position, uint8_t square)
+{
+    const int file = FileOf(square), kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    if (std::abs(file - kf) > 1)
+        return false;
+    for (int rank = kr - 1; rank <= kr + 1; ++rank) {
+        if (!IsOnBoard(file, rank) || (file == kf && rank == kr))
+            continue;
+        const uint8_t code = position.m_board[Square(file, rank)];
+        if ((code & WHITE) != 0 || position.IsSquareAttackedByBlackIgnoringKing(file, rank))
+            continue;
+        if (code == EMPTY && !position.IsSquareAttackedByWhite(file, rank))
+            continue;
+        if (IsBlackOfficerAdjacent(position.m_board, file, rank) == 1)
+            return true;
+    }
+    return false;
+}

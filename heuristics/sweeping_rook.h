@@ -38,3 +38,9 @@ int AnalyseBlackPawns(TChessboard& position, TBlackPawnCounters& counters, const
 // After White's move from `from` to `to` (tried in place and taken back), White covers the promotion square of every
 // step of every Black pawn on the 2nd rank, or checks the Black king.
 bool DoesWhiteMoveCoverBlackPromotions(TChessboard& position, uint8_t from, uint8_t to);
+// Black not in check: the legal moves of all Black pawns (each promotion kind counted); 0 when Black is in check.
+uint8_t SumBlackPawnMobility(const TChessboard& position);
+// A rook on the 1st-rank square cuts the Black king off from below: a square next to the Black king on that file
+// holds no White piece, no Black piece other than the king attacks it, the king cannot step onto it (a Black piece
+// stands there or White attacks it), and a Black bishop, rook, queen or knight stands next to it.
+bool CanRookCutKingFromBelow(const TChessboard& position, uint8_t square);

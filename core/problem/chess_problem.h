@@ -357,6 +357,8 @@ public:
     uint8_t m_bHeuristicsDialogOpen = 0;
     int16_t m_shLFQMDepth = -1;
     std::atomic<uint8_t> m_bKingMarchDetected{0};
+    // Set by the node filter when a lone rook's lines may repeat: from then on its passes test repetitions.
+    std::atomic<uint8_t> m_byRepetitionSetting{0};
 
     // ---- Progress ----
     std::atomic<uint64_t> m_nProgressDone{0};
