@@ -13,6 +13,7 @@
 #include "heuristics/safe_checks.h"
 #include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ constexpr uint8_t MOVE_MARK_RECAPTURE = 0x40; // the mark a White recapture carr
 
 uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
 void SetScore(TMove& m, int score) { m.extra = static_cast<int8_t>(static_cast<uint8_t>(score)); }
-
-TChessboard& CopyIntoChildSlot(TChessboard& p)
-{
-    TChessboard* child = ChildSlot(p);
-    *child = p;
-    child->m_pParent = &p;
-    return *child;
-}
 
 // Can Black take on the square (White to move)? Not in check: the king next to it while White leaves it alone, or
 // another Black piece legally; in check: only the king, the square unattacked once the king has left its own.
@@ -95,7 +88,7 @@ int LongestEqualScoreRun(const TMove* moves, int count)
 
 bool DoesMoveGiveCheck(TChessboard& p, TMove move)
 {
-    TChessboard& child = CopyIntoChildSlot(p);
+    TChessboard& child = CopyToChildSlot(p);
     return child.MakeWhiteMove(&move) != 0 && child.m_chBlackKingChecker >= 0;
 }
 
@@ -123,7 +116,7 @@ bool IsRescuedByIndication(TChessboard& p, const TNodeFilterState& state, const 
 {
     if (!state.m_bIndicationsUsable)
         return false;
-    TChessboard& child = CopyIntoChildSlot(p);
+    TChessboard& child = CopyToChildSlot(p);
     TMove played = move;
     if (child.MakeWhiteMove(&played) == 0)
         return false;
@@ -297,7 +290,7 @@ bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn)
 
 uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
 {
-    TChessboard& child = CopyIntoChildSlot(node);
+    TChessboard& child = CopyToChildSlot(node);
     const TMove move = trial.m_move;
     TMove played = move;
     if (child.MakeWhiteMove(&played) == 0)
@@ -313,7 +306,7 @@ uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial,
     int legal = 0;
     const auto add = [](uint8_t& counter) { counter = static_cast<uint8_t>(std::min(counter + 1, 255)); };
     for (int i = 0; i < n; ++i) {
-        TChessboard& grandchild = CopyIntoChildSlot(child);
+        TChessboard& grandchild = CopyToChildSlot(child);
         TMove reply = replies[i];
         if (grandchild.MakeBlackMove(&reply, false) == 0)
             continue;
@@ -410,7 +403,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         for (int i = 0; i < count && !checkAnswered; ++i) {
             TMove move = moves[i];
             if (move.from != move.to && p.m_board[move.from] != EMPTY) {
-                TChessboard& child = CopyIntoChildSlot(p);
+                TChessboard& child = CopyToChildSlot(p);
                 checkAnswered = child.MakeWhiteMove(&move) != 0;
             }
         }
@@ -479,7 +472,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         if (state.m_byIndicationShift != 0 && state.m_bIndicationsUsable) {
             TChessboard* child = trial.m_pChild;
             if (child == nullptr) {
-                child = &CopyIntoChildSlot(p);
+                child = &CopyToChildSlot(p);
                 TMove played = move;
                 if (child->MakeWhiteMove(&played) == 0)
                     child = nullptr;
@@ -624,7 +617,7 @@ int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove*
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        TChessboard& child = CopyIntoChildSlot(p);
+        TChessboard& child = CopyToChildSlot(p);
         if (child.MakeWhiteMove(&move) == 0) {
             moves[i].extra = static_cast<int8_t>(STATIC_SCORE_ILLEGAL);
             continue;

@@ -3,6 +3,7 @@
 
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -12,14 +13,6 @@ using board_lines::FirstPieceOnRay;
 using board_lines::IsPathEmpty;
 using board_lines::KingDistance;
 using board_lines::Sign;
-
-TChessboard& CopyIntoChildSlot(TChessboard& p)
-{
-    TChessboard* child = ChildSlot(p);
-    *child = p;
-    child->m_pParent = &p;
-    return *child;
-}
 
 // A White king step from the square uncovers a line piece's check on the Black king.
 bool DoesKingStepUncoverCheck(const TChessboard& p, const TMove& move)
@@ -70,7 +63,7 @@ bool CanBeTakenEnPassant(const TChessboard& c, const TMove& move)
 bool HasSafeCheckingCandidate(TChessboard& position, const TMove* candidates, int count)
 {
     if (!position.IsWhiteToMove()) {
-        TChessboard& passed = CopyIntoChildSlot(position);
+        TChessboard& passed = CopyToChildSlot(position);
         return passed.MakeNullMoveAtBlackKing() && HasSafeCheckingCandidate(passed, candidates, count);
     }
     for (int i = 0; i < count; ++i) {
@@ -79,7 +72,7 @@ bool HasSafeCheckingCandidate(TChessboard& position, const TMove* candidates, in
             continue;
         if (position.m_board[move.from] == WK && !DoesKingStepUncoverCheck(position, move))
             continue;
-        TChessboard& c = CopyIntoChildSlot(position);
+        TChessboard& c = CopyToChildSlot(position);
         if (c.MakeWhiteMove(&move) == 0 || c.m_chBlackKingChecker < 0)
             continue;
         const int checker = c.m_chBlackKingChecker;

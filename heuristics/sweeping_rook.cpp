@@ -18,14 +18,6 @@ using board_lines::IsPathEmpty;
 using board_lines::KingDistance;
 using board_lines::Sign;
 
-TChessboard& CopyIntoChildSlot(TChessboard& p)
-{
-    TChessboard* child = ChildSlot(p);
-    *child = p;
-    child->m_pParent = &p;
-    return *child;
-}
-
 // The alternative of the target test: the pawn is won with tempo. The rook is put on the pawn for the test.
 bool IsPawnWonWithTempo(const TChessboard& p, uint8_t pawn, uint8_t rook)
 {
@@ -45,7 +37,7 @@ bool IsPawnWonWithTempo(const TChessboard& p, uint8_t pawn, uint8_t rook)
         && IsPathEmpty(q.m_board, FileOf(pawn), RankOf(pawn), kf, kr)) {
         TChessboard* checked = &q;
         if (q.IsWhiteToMove()) {
-            checked = &CopyIntoChildSlot(q);
+            checked = &CopyToChildSlot(q);
             if (!checked->MakeNullMoveAtWhiteKing())
                 return false;
         }
@@ -222,7 +214,7 @@ int8_t FindSweepingRookMove(TChessboard& position)
             && PassesRookPawnTargetTest(p, target, rook)) {
             if ((p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0)
                 return static_cast<int8_t>(-target);
-            TChessboard& child = CopyIntoChildSlot(p);
+            TChessboard& child = CopyToChildSlot(p);
             TMove capture = MakeMove(rook, target, 0);
             if (child.MakeWhiteMove(&capture) != 0) {
                 TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
@@ -247,7 +239,7 @@ int8_t FindSweepingRookMove(TChessboard& position)
             const uint8_t t = TestBlackPawnAheadOnFile(p, corner);
             if (t == 0)
                 continue;
-            TChessboard& child = CopyIntoChildSlot(p);
+            TChessboard& child = CopyToChildSlot(p);
             TMove move = MakeMove(rook, corner, 0);
             if (child.MakeWhiteMove(&move) != 0 && !CanBlackAttackSquareSafely(child, a))
                 return static_cast<int8_t>(t);
@@ -272,7 +264,7 @@ bool CanBlackAttackSquareSafely(TChessboard& position, uint8_t square)
         for (int i = 0; i < n; ++i) {
             if (!WouldGuard(p, code, static_cast<uint8_t>(s), moves[i].to, square))
                 continue;
-            TChessboard& child = CopyIntoChildSlot(p);
+            TChessboard& child = CopyToChildSlot(p);
             TMove move = moves[i];
             const uint8_t made = child.MakeBlackMove(&move, false);
             if (made == 0)
