@@ -1370,3 +1370,20 @@ bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square);
 // legal White attacker (the king included) worth less, or by one that Black cannot answer (not next to the Black
 // king and no other Black defender), or by two or more with no legal Black recapture other than the king's.
 bool IsLastMovedBlackPieceEnPrise(const TChessboard& position);
+
+// ---- Escape, confinement and mobility tests of the problem analysis (king_confinement.cpp,
+//      check_availability.cpp) ---------------------------------------------------------------------------------
+// The squares two steps from the Black king (16 at most) that hold no Black piece and that White does not attack
+// with the king on its square.
+uint8_t CountBlackKingSecondRingSquares(const TChessboard& position);
+// The White pieces other than pawns (the king included) within four files and four ranks of the Black king.
+uint8_t CountWhitePiecesWithinFourOfBlackKing(const TChessboard& position);
+// A White rook or queen (the first two tracked rooks when the tracked squares are valid) cuts the Black king off:
+// next to it on its file or rank (with Black to move, only when Black cannot take it), or on a neighbouring file
+// or rank that is open from the piece to the line beyond the king, Black unable to take the piece.
+bool IsBlackKingCutOffByWhiteHeavyPiece(const TChessboard& position);
+// White to move: some legal White move (an evasion when in check) threatens a mate in one.
+bool HasWhiteMoveThreateningMateInOne(TChessboard& position);
+// The White checks whose checking piece Black cannot take (HasWhiteUncapturableCheck), all of them in generation
+// order; with Black to move, those after Black's pass (none when Black is in check). Returns their number.
+uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves);
