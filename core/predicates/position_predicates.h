@@ -1387,3 +1387,12 @@ bool HasWhiteMoveThreateningMateInOne(TChessboard& position);
 // The White checks whose checking piece Black cannot take (HasWhiteUncapturableCheck), all of them in generation
 // order; with Black to move, those after Black's pass (none when Black is in check). Returns their number.
 uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves);
+// The quiet White moves that would pin the Black piece on (file, rank) against its king: a queen, bishop or rook
+// moved onto the line beyond it, a White piece moved off that line uncovering a line piece behind it, a pawn
+// promoting onto it, and castling that brings the rook onto the piece's file (a candidate: the move maker decides).
+// Nothing for a Black bishop or queen on a diagonal, a rook or queen on a file or rank, or a Black pawn on its
+// king's file that is free to push or has nothing to capture. The Scan form finds the White pieces on the board
+// instead of through the tracked squares; both give the same moves (in another order when several pieces of one
+// kind stand on the board).
+uint8_t ListWhitePinningMoves(const TChessboard& position, TMove* moves, int file, int rank);
+uint8_t ListWhitePinningMovesScan(const TChessboard& position, TMove* moves, int file, int rank);

@@ -9,6 +9,7 @@
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "search/predicate_hooks.h"
 
 namespace {
@@ -182,4 +183,88 @@ TEST(ProblemAnalysisTests, UncapturableChecksAgainstTheMoveMaker)
     }
     EXPECT_GT(listed, 20);
     EXPECT_GT(direct, 50);
+}
+
+namespace {
+
+std::vector<std::string> PinningMoves(const TChessboard& p, const char* square, bool scan)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t sq = Sq(square);
+    const uint8_t n = scan ? ListWhitePinningMovesScan(p, moves, FileOf(sq), RankOf(sq))
+                           : ListWhitePinningMoves(p, moves, FileOf(sq), RankOf(sq));
+    return SortedNames(std::vector<TMove>(moves, moves + n));
+}
+
+} // namespace
+
+TEST(ProblemAnalysisTests, PinningMoves)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        std::vector<std::string> moves;
+    };
+    const TCase cases[] = {
+        {"a bishop onto the diagonal", "7k/6n1/8/8/8/8/3B4/4K3 w - - 0 1", "g7", {"d2c3"}},
+        {"a Black bishop on the diagonal could take the pinner", "7k/6b1/8/8/8/8/3B4/4K3 w - - 0 1", "g7", {}},
+        {"a rook onto the rank", "6nk/8/8/8/8/8/8/R3K3 w - - 0 1", "g8", {"a1a8"}},
+        {"a Black rook on the rank could take the pinner", "6rk/8/8/8/8/8/8/R3K3 w - - 0 1", "g8", {}},
+        {"a Black piece beyond ends the walk after its capture", "3b2nk/8/8/8/8/8/8/R2RK3 w - - 0 1", "g8",
+         {"d1d8"}},
+        {"a piece in front of the rear rook steps off the file", "4k3/4p3/3PN3/8/8/8/8/K3R3 w - - 0 1", "e7",
+         {"e6c5", "e6c7", "e6d4", "e6d8", "e6f4", "e6f8", "e6g5", "e6g7"}},
+        {"a blocked pawn with nothing to capture", "4k3/4p3/4N3/8/8/8/8/K3R3 w - - 0 1", "e7", {}},
+        {"a pawn free to push", "4k3/4p3/3P4/4N3/8/8/8/K3R3 w - - 0 1", "e7", {}},
+        {"a pawn promoting to a bishop on the diagonal", "8/1nP5/k7/8/8/8/8/4K2B w - - 0 1", "b7", {"c7c8b"}},
+        {"castling long puts the rook on the d-file", "3k4/8/8/3n4/8/8/8/R3K3 w Q - 0 1", "d5",
+         {"a1d1", "e1c1"}},
+        {"not when Black covers d1", "3k4/8/8/3n4/8/1b6/8/R3K3 w Q - 0 1", "d5", {"a1d1"}},
+        {"a piece on no line with the king", "7k/8/5n2/8/8/8/8/R3K3 w - - 0 1", "f6", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        ASSERT_TRUE(p.m_bPieceSquaresValid);
+        EXPECT_EQ(c.moves, PinningMoves(p, c.piece, false));
+        EXPECT_EQ(c.moves, PinningMoves(p, c.piece, true));
+    }
+}
+
+// On random positions both forms list the same moves, and every listed move other than castling leaves a White
+// line piece of the right kind as the first piece beyond the Black piece.
+TEST(ProblemAnalysisTests, PinningMovesPin)
+{
+    int listed = 0;
+    for (const TChessboard& p : RandomPositions(1000, 2031)) {
+        const int kx = p.m_byBlackKingFile, ky = p.m_byBlackKingRank;
+        for (uint8_t sq = 0; sq < 64; ++sq) {
+            if ((p.m_board[sq] & BLACK) == 0 || p.m_board[sq] == BK)
+                continue;
+            const int x = FileOf(sq), y = RankOf(sq);
+            TMove moves[TChessboard::MAX_GENERATED_MOVES];
+            const uint8_t n = ListWhitePinningMovesScan(p, moves, x, y);
+            const std::vector<TMove> list(moves, moves + n);
+            if (p.m_bPieceSquaresValid) {
+                TMove tracked[TChessboard::MAX_GENERATED_MOVES];
+                const uint8_t count = ListWhitePinningMoves(p, tracked, x, y);
+                EXPECT_EQ(SortedNames(list), SortedNames(std::vector<TMove>(tracked, tracked + count)));
+            }
+            const bool diagonal = x != kx && std::abs(x - kx) == std::abs(y - ky);
+            for (const TMove& m : list) {
+                if (p.m_board[m.from] == WK)
+                    continue;
+                ++listed;
+                TChessboard child;
+                PlayForTest(p, m, child, false);
+                const int first = board_lines::FirstPieceOnRay(child.m_board, x, y, board_lines::Sign(x - kx),
+                                                               board_lines::Sign(y - ky));
+                ASSERT_GE(first, 0) << MoveName(m);
+                const uint8_t code = child.m_board[first];
+                EXPECT_TRUE(code == WQ || code == (diagonal ? WB : WR)) << MoveName(m) << " for " << int(sq);
+            }
+        }
+    }
+    EXPECT_GT(listed, 100);
 }
