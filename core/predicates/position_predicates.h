@@ -1396,3 +1396,34 @@ uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves);
 // kind stand on the board).
 uint8_t ListWhitePinningMoves(const TChessboard& position, TMove* moves, int file, int rank);
 uint8_t ListWhitePinningMovesScan(const TChessboard& position, TMove* moves, int file, int rank);
+// Counts and guard lists of the analysis before solving (analysis_counts.cpp).
+// White pawns on the 7th rank; those of them that can reach the 8th (onto an empty square or taking a Black
+// piece diagonally).
+uint8_t CountWhitePawnsOnSeventhRank(const TChessboard& position);
+uint8_t CountPromotableWhitePawns(const TChessboard& position);
+// White pawns within two files of the Black king, from two ranks below it (three on the 5th rank; not below the
+// 2nd) to one rank above it (not above the 7th).
+uint8_t CountWhitePawnsBelowBlackKing(const TChessboard& position);
+// CountBlackKingSecondRingSquares under the analysis' name.
+uint8_t CountFreeSquaresTwoFromBlackKing(const TChessboard& position);
+// Black pawns next to the Black king (those within two squares: TChessboard::CountBlackPawnsNearBlackKing).
+uint8_t CountBlackPawnsNextToBlackKing(const TChessboard& position);
+// The squares next to the Black king from which the first piece to the right, left, up or down is a White rook.
+uint8_t CountBlackKingNeighboursOnWhiteRookLines(const TChessboard& position);
+// The different Black rooks among the legal Black attackers (x-ray included) of the squares next to the White king.
+uint8_t CountBlackRooksNearWhiteKing(const TChessboard& position);
+// The White pieces other than pawns (only bishops, rooks and queens in the Line form) that attack a square next to
+// the Black king, neither pinned to the White king nor standing behind another attacker; `out` is emptied first.
+const TSquareList& ListWhitePiecesGuardingBlackKingZone(const TChessboard& position, TSquareList& out);
+const TSquareList& ListWhiteLinePiecesGuardingBlackKingZone(const TChessboard& position, TSquareList& out);
+// Black can take a listed piece: an unpinned Black piece other than the king, or the king next to it on a square
+// White does not cover.
+bool CanBlackCaptureAnyListedPiece(const TChessboard& position, const TSquareList& list);
+// The sole White guard of a square next to the Black king that Black can take (by a piece other than the king
+// when the guard stands away from the king; by the king, backed by another piece when White protects the guard,
+// when it stands next to it), in the order of the squares around the king; a White queen with a safe move is not
+// taken. `out` holds that square or is empty.
+const TSquareList& FindCapturableSoleGuardOfBlackKingFlight(const TChessboard& position, TSquareList& out);
+// Under SH_DONTLETFIGUREUNBLOCK: the watched Black pieces standing on either square (255: none) leave the list;
+// with the list emptied the bit is cleared.
+void DropUnblockFiguresOnSquares(TChessboard& position, uint8_t square1 = 255, uint8_t square2 = 255);

@@ -10,6 +10,7 @@
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
+#include "core/rules/special_heuristics.h"
 #include "search/predicate_hooks.h"
 
 namespace {
@@ -267,4 +268,122 @@ TEST(ProblemAnalysisTests, PinningMovesPin)
         }
     }
     EXPECT_GT(listed, 100);
+}
+
+TEST(ProblemAnalysisTests, SeventhRankAndPromotablePawns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int seventh, promotable;
+    };
+    const TCase cases[] = {
+        {"a7 with a8 empty", "8/P7/8/8/k7/8/8/K7 w - - 0 1", 1, 1},
+        {"a7 blocked, a Black piece on b8", "Nn6/P7/8/8/k7/8/8/K7 w - - 0 1", 1, 1},
+        {"a7 blocked, b8 empty", "N7/P7/8/8/k7/8/8/K7 w - - 0 1", 1, 0},
+        {"h7 blocked, a Black piece on g8", "6nN/7P/8/8/k7/8/8/K7 w - - 0 1", 1, 1},
+        {"h7 blocked by a Black piece, nothing to take", "7n/7P/8/8/k7/8/8/K7 w - - 0 1", 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.seventh, CountWhitePawnsOnSeventhRank(p));
+        EXPECT_EQ(c.promotable, CountPromotableWhitePawns(p));
+    }
+}
+
+TEST(ProblemAnalysisTests, KingBoxCounts)
+{
+    // King on the 5th rank: ranks 2 to 6 of files c-g (c2 and g6 count, e7 does not).
+    EXPECT_EQ(2, CountWhitePawnsBelowBlackKing(PositionFromFen("8/4P3/6P1/4k3/8/8/2P5/K7 w - - 0 1")));
+    // King on the 6th rank: ranks 4 to 7 (c4 and e7 count, c2 does not).
+    EXPECT_EQ(2, CountWhitePawnsBelowBlackKing(PositionFromFen("8/4P3/4k3/8/2P5/8/2P5/K7 w - - 0 1")));
+    // A rook on the king's rank is not seen through the king; one on the rank below sees three neighbours.
+    EXPECT_EQ(1, CountBlackKingNeighboursOnWhiteRookLines(PositionFromFen("8/8/8/R3k3/8/8/8/K7 w - - 0 1")));
+    EXPECT_EQ(3, CountBlackKingNeighboursOnWhiteRookLines(PositionFromFen("8/8/8/4k3/7R/8/8/K7 w - - 0 1")));
+    // Two rooks on the White king's neighbourhood, one behind the other (x-ray); a pinned rook is left out.
+    EXPECT_EQ(2, CountBlackRooksNearWhiteKing(PositionFromFen("k7/8/8/8/8/8/r7/r6K w - - 0 1")));
+    EXPECT_EQ(0, CountBlackRooksNearWhiteKing(PositionFromFen("k7/8/8/8/8/8/8/K6R w - - 0 1")));
+    const TChessboard pawns = PositionFromFen("8/8/2p5/3pk3/5p2/8/8/K7 w - - 0 1");
+    EXPECT_EQ(2, CountBlackPawnsNextToBlackKing(pawns)); // d5 and f4, not c6
+    EXPECT_EQ(3, pawns.CountBlackPawnsNearBlackKing());
+}
+
+TEST(ProblemAnalysisTests, GuardsOfTheBlackKingZone)
+{
+    // Ra7 covers d7; the knight c6 is pinned to the king a4 by the bishop d7; the pawn f6 covers e7; Ng6 covers
+    // e7 and f8.
+    const TChessboard p = PositionFromFen("4k3/R2b4/2N2PN1/8/K7/8/8/8 w - - 0 1");
+    TSquareList all, lines;
+    ListWhitePiecesGuardingBlackKingZone(p, all);
+    ListWhiteLinePiecesGuardingBlackKingZone(p, lines);
+    EXPECT_EQ(2, all.m_byCount);
+    EXPECT_TRUE(all.Contains(Sq("a7")) && all.Contains(Sq("g6")));
+    EXPECT_EQ(1, lines.m_byCount);
+    EXPECT_TRUE(lines.Contains(Sq("a7")));
+    EXPECT_FALSE(CanBlackCaptureAnyListedPiece(p, all));
+    TSquareList knight;
+    knight.Clear();
+    knight.AddUnique(Sq("c6"));
+    EXPECT_TRUE(CanBlackCaptureAnyListedPiece(p, knight));
+    // The king takes an unprotected neighbour.
+    TSquareList pawn;
+    pawn.Clear();
+    pawn.AddUnique(Sq("f7"));
+    EXPECT_TRUE(CanBlackCaptureAnyListedPiece(PositionFromFen("4k3/5P2/8/8/K7/8/8/8 w - - 0 1"), pawn));
+    EXPECT_FALSE(CanBlackCaptureAnyListedPiece(PositionFromFen("4k3/5P2/8/6N1/K7/8/8/8 w - - 0 1"), pawn));
+}
+
+TEST(ProblemAnalysisTests, CapturableSoleGuardOfAFlight)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* guard; // nullptr: none
+    };
+    const TCase cases[] = {
+        {"the rook guarding g7 and h7 falls to the rook a2", "7k/R7/8/8/8/8/r7/4K3 w - - 0 1", "a7"},
+        {"nothing takes it", "7k/R7/8/8/8/8/8/4K3 w - - 0 1", nullptr},
+        {"every flight guarded twice", "7k/RR6/8/8/8/8/r7/4K3 w - - 0 1", nullptr},
+        {"an unprotected guard beside the king", "7k/6R1/8/8/8/8/8/4K3 w - - 0 1", "g7"},
+        {"protected, and only the king attacks it", "7k/6R1/5K2/8/8/8/8/8 w - - 0 1", nullptr},
+        {"protected, the king and a bishop attack it", "7k/6R1/5K1b/8/8/8/8/8 w - - 0 1", "g7"},
+        {"a queen with a safe move is not taken", "7k/Q7/8/8/8/8/r7/4K3 w - - 0 1", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        TSquareList out;
+        out.Clear();
+        out.AddUnique(Sq("a1"));
+        FindCapturableSoleGuardOfBlackKingFlight(p, out);
+        if (c.guard == nullptr) {
+            EXPECT_EQ(0, out.m_byCount);
+        } else {
+            ASSERT_EQ(1, out.m_byCount);
+            EXPECT_EQ(Sq(c.guard), out.m_bySquares[0]);
+        }
+    }
+}
+
+TEST(ProblemAnalysisTests, DroppingUnblockFigures)
+{
+    TTestRoot root("k7/1r6/8/3n4/8/8/8/4K3 w - - 0 1");
+    TChessboard& p = *root;
+    DropUnblockFiguresOnSquares(p, Sq("b7")); // the bit is off: nothing to drop
+    ASSERT_EQ(0, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
+    ASSERT_NE(255, p.AddMovedPieceSquare(Sq("b7")));
+    ASSERT_NE(255, p.AddMovedPieceSquare(Sq("d5")));
+    ASSERT_EQ(2, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
+    ASSERT_NE(0u, p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
+
+    DropUnblockFiguresOnSquares(p); // no squares and no sea-snake: nothing happens
+    EXPECT_EQ(2, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
+    DropUnblockFiguresOnSquares(p, Sq("b7"), Sq("h1"));
+    ASSERT_EQ(1, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
+    EXPECT_EQ(Sq("d5"), p.m_byMovedBlackPieces[0]);
+    EXPECT_NE(0u, p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
+    DropUnblockFiguresOnSquares(p, Sq("d5"));
+    EXPECT_EQ(0, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
+    EXPECT_EQ(0u, p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
 }
