@@ -67,6 +67,33 @@ bool CutsOffBlackKing(const TChessboard& p, uint8_t square)
     return std::abs(y - ky) == 1 && walk(false, x, kx);
 }
 
+// The White rooks (the first two tracked ones when the tracked squares are valid, else every rook from square 0
+// up), then the White queens (the tracked one, or every queen).
+int ListWhiteHeavyPieces(const TChessboard& position, uint8_t* pieces)
+{
+    int n = 0;
+    const bool tracked = position.m_bPieceSquaresValid != 0;
+    if (tracked) {
+        const int rooks = std::min<int>(position.m_byPieceCount[PC_WHITE_ROOKS], 2);
+        for (int i = 0; i < rooks; ++i)
+            pieces[n++] = position.m_byWhiteRookSquares[i];
+    } else {
+        for (uint8_t sq = 0; sq < 64; ++sq)
+            if (position.m_board[sq] == WR)
+                pieces[n++] = sq;
+    }
+    if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0) {
+        if (tracked) {
+            pieces[n++] = position.m_byWhiteQueenSquare;
+        } else {
+            for (uint8_t sq = 0; sq < 64; ++sq)
+                if (position.m_board[sq] == WQ)
+                    pieces[n++] = sq;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 uint8_t CountBlackKingSecondRingSquares(const TChessboard& position)
@@ -101,26 +128,7 @@ uint8_t CountWhitePiecesWithinFourOfBlackKing(const TChessboard& position)
 bool IsBlackKingCutOffByWhiteHeavyPiece(const TChessboard& position)
 {
     uint8_t pieces[66];
-    int n = 0;
-    const bool tracked = position.m_bPieceSquaresValid != 0;
-    if (tracked) {
-        const int rooks = std::min<int>(position.m_byPieceCount[PC_WHITE_ROOKS], 2);
-        for (int i = 0; i < rooks; ++i)
-            pieces[n++] = position.m_byWhiteRookSquares[i];
-    } else {
-        for (uint8_t sq = 0; sq < 64; ++sq)
-            if (position.m_board[sq] == WR)
-                pieces[n++] = sq;
-    }
-    if (position.m_byPieceCount[PC_WHITE_QUEENS] != 0) {
-        if (tracked) {
-            pieces[n++] = position.m_byWhiteQueenSquare;
-        } else {
-            for (uint8_t sq = 0; sq < 64; ++sq)
-                if (position.m_board[sq] == WQ)
-                    pieces[n++] = sq;
-        }
-    }
+    const int n = ListWhiteHeavyPieces(position, pieces);
     for (int i = 0; i < n; ++i)
         if (pieces[i] < 64 && CutsOffBlackKing(position, pieces[i]))
             return true;
@@ -143,4 +151,86 @@ bool HasWhiteMoveThreateningMateInOne(TChessboard& position)
         if (slot.MakeWhite(moves[i]) != 0 && ThreatensMateInOne(slot.Child()))
             return true;
     return false;
+}
+
+uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position)
+{
+    const uint8_t* board = position.m_board;
+    const int f = position.m_byBlackKingFile, r = position.m_byBlackKingRank;
+    // The king boxed in by pawns: a White pawn below it with the White king behind, White pawns beside it held by
+    // Black pawns above them, and no Black pawn on its file that could open the box. Beside an edge file the file
+    // beyond the outer pawn lies off the board and holds nothing.
+    if (r >= 2 && r <= 5 && f >= 1 && f <= 6 && board[Square(f, r - 1)] == WP
+        && position.WhiteKingSquare() == Square(f, r - 2) && board[Square(f - 1, r)] == WP
+        && board[Square(f + 1, r)] == WP && board[Square(f - 1, r + 1)] == BP && board[Square(f + 1, r + 1)] == BP) {
+        bool openFile = false;
+        for (int rank = r + 1; rank <= 6; ++rank)
+            openFile |= board[Square(f, rank)] == BP;
+        if (!openFile)
+            return 1;
+    }
+    // A White bishop beside the king, backed by a Black pawn on the other side, next to the White king and safe.
+    int t = -1;
+    if (f > 0 && board[Square(f - 1, r)] == WB && (f == 7 || board[Square(f + 1, r)] == BP))
+        t = Square(f - 1, r);
+    if (f < 7 && board[Square(f + 1, r)] == WB && (f == 0 || board[Square(f - 1, r)] == BP))
+        t = Square(f + 1, r);
+    if (r > 0 && board[Square(f, r - 1)] == WB && (r == 7 || board[Square(f, r + 1)] == BP))
+        t = Square(f, r - 1);
+    if (r < 7 && board[Square(f, r + 1)] == WB && (r == 0 || board[Square(f, r - 1)] == BP))
+        t = Square(f, r + 1);
+    if (t < 0 || KingDistance(FileOf(static_cast<uint8_t>(t)), RankOf(static_cast<uint8_t>(t)),
+                              position.m_byWhiteKingFile, position.m_byWhiteKingRank) != 1)
+        return 0;
+    return CanBlackTakeOn(position, static_cast<uint8_t>(t)) ? 0 : 1;
+}
+
+uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position)
+{
+    if (position.m_byPieceCount[PC_WHITE_ROOKS] == 0 && position.m_byPieceCount[PC_WHITE_QUEENS] == 0)
+        return 0;
+    const uint8_t* board = position.m_board;
+    const int f = position.m_byBlackKingFile, r = position.m_byBlackKingRank;
+    // Every square from the first beyond the piece up to the end square (excluded) is empty.
+    const auto open = [board](int x, int y, int df, int dr, int endX, int endY) {
+        for (x += df, y += dr; x != endX || y != endY; x += df, y += dr)
+            if (board[Square(x, y)] != EMPTY)
+                return false;
+        return true;
+    };
+    uint8_t pieces[66];
+    const int n = ListWhiteHeavyPieces(position, pieces);
+    for (int i = 0; i < n; ++i) {
+        if (pieces[i] > 63)
+            continue;
+        const int x = FileOf(pieces[i]), y = RankOf(pieces[i]);
+        if (std::abs(x - f) <= 1) {
+            if (std::abs(r - y) < 3)
+                return 1;
+            const int s = Sign(r - y);
+            if (open(x, y, 0, s, x, r - s))
+                return 1;
+        }
+        if (std::abs(y - r) <= 1) {
+            if (std::abs(f - x) < 3)
+                return 1;
+            const int s = Sign(f - x);
+            if (open(x, y, s, 0, f - s, y))
+                return 1;
+        }
+        if (board[pieces[i]] != WQ)
+            continue;
+        if (KingDistance(x, y, f, r) <= 2)
+            return 1;
+        if (std::abs(std::abs(f - x) - std::abs(r - y)) >= 3)
+            continue;
+        const int df = Sign(f - x), dr = Sign(r - y);
+        for (int cx = x + df, cy = y + dr; IsOnBoard(cx, cy); cx += df, cy += dr) {
+            if (KingDistance(cx, cy, f, r) == 1)
+                return 1;
+            if (board[Square(cx, cy)] != EMPTY)
+                break;
+        }
+    }
+    return 0;
 }

@@ -1427,3 +1427,12 @@ const TSquareList& FindCapturableSoleGuardOfBlackKingFlight(const TChessboard& p
 // Under SH_DONTLETFIGUREUNBLOCK: the watched Black pieces standing on either square (255: none) leave the list;
 // with the list emptied the bit is cleared.
 void DropUnblockFiguresOnSquares(TChessboard& position, uint8_t square1 = 255, uint8_t square2 = 255);
+// King prison and heavy-piece approach (king_confinement.cpp).
+// 1: the Black king sits in a box of White pawns held by Black pawns with the White king behind the front pawn,
+// or a White bishop beside it (backed by a Black pawn on the other side) stands next to the White king and Black
+// cannot take it.
+uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position);
+// 1: a White rook or queen on a file (rank) within one of the Black king's comes within two ranks (files) of it or
+// has an open line up to the rank (file) before it; a queen within two squares of the king or with an open
+// diagonal to a square next to it.
+uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);

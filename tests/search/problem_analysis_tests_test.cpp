@@ -387,3 +387,38 @@ TEST(ProblemAnalysisTests, DroppingUnblockFigures)
     EXPECT_EQ(0, p.m_pSearchContext->m_state.m_byTrackedPieceCount);
     EXPECT_EQ(0u, p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
 }
+
+TEST(ProblemAnalysisTests, KingPrisonAndHeavyPieceApproach)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int value;
+    };
+    const TCase prison[] = {
+        {"boxed in by pawns", "8/8/2p1p3/2PkP3/3P4/3K4/8/8 w - - 0 1", 1},
+        {"a Black pawn on the king's file opens the box", "8/3p4/2p1p3/2PkP3/3P4/3K4/8/8 w - - 0 1", 0},
+        {"boxed in beside the edge file", "8/8/p1p5/PkP5/1P6/1K6/8/8 w - - 0 1", 1},
+        {"a safe bishop backed by a Black pawn", "8/8/8/2Bkp3/1K6/8/8/8 w - - 0 1", 1},
+        {"a knight takes the bishop", "8/8/8/2Bkp3/nK6/8/8/8 w - - 0 1", 0},
+        {"no Black pawn behind the king", "8/8/8/2Bk4/1K6/8/8/8 w - - 0 1", 0},
+    };
+    for (const TCase& c : prison) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, IsBlackKingImprisonedByPawnsOrBishop(PositionFromFen(c.fen)));
+    }
+    const TCase approach[] = {
+        {"a rook two files away, far in rank", "8/8/8/4k3/8/8/8/K1R5 w - - 0 1", 0},
+        {"a rook two files away on the rank below", "8/8/8/4k3/2R5/8/8/K7 w - - 0 1", 1},
+        {"an open rank up to the file before the king", "8/8/8/4k3/R7/8/8/K7 w - - 0 1", 1},
+        {"the first square beyond the rook blocked", "8/8/8/4k3/RP6/8/8/K7 w - - 0 1", 0},
+        {"an open neighbouring file", "8/8/8/4k3/8/8/8/K2R4 w - - 0 1", 1},
+        {"a queen's open diagonal to a square next to the king", "7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", 1},
+        {"that diagonal blocked", "7k/8/8/8/4P3/8/8/1Q2K3 w - - 0 1", 0},
+        {"no rook and no queen", "7k/8/8/8/8/8/8/1B2K3 w - - 0 1", 0},
+    };
+    for (const TCase& c : approach) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, CanWhiteHeavyPieceApproachBlackKing(PositionFromFen(c.fen)));
+    }
+}
