@@ -121,12 +121,15 @@ bool IsRepetition(const TChessboard& c)
     }
 }
 
-template <bool SkipRepetitions>
-bool HasWhiteUncapturableCheckToMove(TChessboard& p)
+// White to move: the checks whose checking piece Black cannot take; up to the first (List false: 1 or 0) or all of
+// them written to `out` in generation order (List true).
+template <bool SkipRepetitions, bool List>
+int WhiteUncapturableChecksToMove(TChessboard& p, TMove* out)
 {
     TMove moves[MOVE_BUFFER];
     const int count = p.GenerateWhiteCheckingMoves(moves);
     TTrialSlot slot(p);
+    int found = 0;
     for (int i = 0; i < count; ++i) {
         if (!IsCandidateCheck(p, moves[i]) || slot.MakeWhite(moves[i]) == 0)
             continue;
@@ -135,17 +138,27 @@ bool HasWhiteUncapturableCheckToMove(TChessboard& p)
             continue;
         const uint8_t t = moves[i].to;
         const int8_t checker = child.m_chBlackKingChecker;
+        bool uncapturable;
         if (checker < 0 || checker == t) {
-            if (IsMovedCheckerUncapturable(child, moves[i]))
-                return true;
-            continue;
+            uncapturable = IsMovedCheckerUncapturable(child, moves[i]);
+        } else {
+            // A discovered or double check: the moved piece must not fall to the king.
+            uncapturable = KingDistance(FileOf(t), RankOf(t), child.m_byBlackKingFile, child.m_byBlackKingRank) != 1
+                           || child.IsAttackedByWhiteWithSquareEmptied(FileOf(t), RankOf(t), child.BlackKingSquare());
         }
-        // A discovered or double check: the moved piece must not fall to the king.
-        if (KingDistance(FileOf(t), RankOf(t), child.m_byBlackKingFile, child.m_byBlackKingRank) != 1
-            || child.IsAttackedByWhiteWithSquareEmptied(FileOf(t), RankOf(t), child.BlackKingSquare()))
-            return true;
+        if (!uncapturable)
+            continue;
+        if constexpr (!List)
+            return 1;
+        out[found++] = moves[i];
     }
-    return false;
+    return found;
+}
+
+template <bool SkipRepetitions>
+bool HasWhiteUncapturableCheckToMove(TChessboard& p)
+{
+    return WhiteUncapturableChecksToMove<SkipRepetitions, false>(p, nullptr) != 0;
 }
 
 // White to move: the safe checks, counted (Count) or up to the first.
@@ -241,6 +254,16 @@ bool HasWhiteUncapturableCheckAnySide(TChessboard& position)
     if (position.IsWhiteToMove())
         return HasWhiteUncapturableCheckToMove<true>(position);
     return HasWhiteUncapturableCheck(position);
+}
+
+uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves)
+{
+    int count = 0;
+    AfterBlackPass(position, [&](TChessboard& p) {
+        count = WhiteUncapturableChecksToMove<false, true>(p, moves);
+        return true;
+    });
+    return static_cast<uint8_t>(count);
 }
 
 bool HasWhiteSafeCheck(TChessboard& position)

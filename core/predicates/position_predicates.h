@@ -1370,3 +1370,69 @@ bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square);
 // legal White attacker (the king included) worth less, or by one that Black cannot answer (not next to the Black
 // king and no other Black defender), or by two or more with no legal Black recapture other than the king's.
 bool IsLastMovedBlackPieceEnPrise(const TChessboard& position);
+
+// ---- Escape, confinement and mobility tests of the problem analysis (king_confinement.cpp,
+//      check_availability.cpp) ---------------------------------------------------------------------------------
+// The squares two steps from the Black king (16 at most) that hold no Black piece and that White does not attack
+// with the king on its square.
+uint8_t CountBlackKingSecondRingSquares(const TChessboard& position);
+// The White pieces other than pawns (the king included) within four files and four ranks of the Black king.
+uint8_t CountWhitePiecesWithinFourOfBlackKing(const TChessboard& position);
+// A White rook or queen (the first two tracked rooks when the tracked squares are valid) cuts the Black king off:
+// next to it on its file or rank (with Black to move, only when Black cannot take it), or on a neighbouring file
+// or rank that is open from the piece to the line beyond the king, Black unable to take the piece.
+bool IsBlackKingCutOffByWhiteHeavyPiece(const TChessboard& position);
+// White to move: some legal White move (an evasion when in check) threatens a mate in one.
+bool HasWhiteMoveThreateningMateInOne(TChessboard& position);
+// The White checks whose checking piece Black cannot take (HasWhiteUncapturableCheck), all of them in generation
+// order; with Black to move, those after Black's pass (none when Black is in check). Returns their number.
+uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves);
+// The quiet White moves that would pin the Black piece on (file, rank) against its king: a queen, bishop or rook
+// moved onto the line beyond it, a White piece moved off that line uncovering a line piece behind it, a pawn
+// promoting onto it, and castling that brings the rook onto the piece's file (a candidate: the move maker decides).
+// Nothing for a Black bishop or queen on a diagonal, a rook or queen on a file or rank, or a Black pawn on its
+// king's file that is free to push or has nothing to capture. The Scan form finds the White pieces on the board
+// instead of through the tracked squares; both give the same moves (in another order when several pieces of one
+// kind stand on the board).
+uint8_t ListWhitePinningMoves(const TChessboard& position, TMove* moves, int file, int rank);
+uint8_t ListWhitePinningMovesScan(const TChessboard& position, TMove* moves, int file, int rank);
+// Counts and guard lists of the analysis before solving (analysis_counts.cpp).
+// White pawns on the 7th rank; those of them that can reach the 8th (onto an empty square or taking a Black
+// piece diagonally).
+uint8_t CountWhitePawnsOnSeventhRank(const TChessboard& position);
+uint8_t CountPromotableWhitePawns(const TChessboard& position);
+// White pawns within two files of the Black king, from two ranks below it (three on the 5th rank; not below the
+// 2nd) to one rank above it (not above the 7th).
+uint8_t CountWhitePawnsBelowBlackKing(const TChessboard& position);
+// CountBlackKingSecondRingSquares under the analysis' name.
+uint8_t CountFreeSquaresTwoFromBlackKing(const TChessboard& position);
+// Black pawns next to the Black king (those within two squares: TChessboard::CountBlackPawnsNearBlackKing).
+uint8_t CountBlackPawnsNextToBlackKing(const TChessboard& position);
+// The squares next to the Black king from which the first piece to the right, left, up or down is a White rook.
+uint8_t CountBlackKingNeighboursOnWhiteRookLines(const TChessboard& position);
+// The different Black rooks among the legal Black attackers (x-ray included) of the squares next to the White king.
+uint8_t CountBlackRooksNearWhiteKing(const TChessboard& position);
+// The White pieces other than pawns (only bishops, rooks and queens in the Line form) that attack a square next to
+// the Black king, neither pinned to the White king nor standing behind another attacker; `out` is emptied first.
+const TSquareList& ListWhitePiecesGuardingBlackKingZone(const TChessboard& position, TSquareList& out);
+const TSquareList& ListWhiteLinePiecesGuardingBlackKingZone(const TChessboard& position, TSquareList& out);
+// Black can take a listed piece: an unpinned Black piece other than the king, or the king next to it on a square
+// White does not cover.
+bool CanBlackCaptureAnyListedPiece(const TChessboard& position, const TSquareList& list);
+// The sole White guard of a square next to the Black king that Black can take (by a piece other than the king
+// when the guard stands away from the king; by the king, backed by another piece when White protects the guard,
+// when it stands next to it), in the order of the squares around the king; a White queen with a safe move is not
+// taken. `out` holds that square or is empty.
+const TSquareList& FindCapturableSoleGuardOfBlackKingFlight(const TChessboard& position, TSquareList& out);
+// Under SH_DONTLETFIGUREUNBLOCK: the watched Black pieces standing on either square (255: none) leave the list;
+// with the list emptied the bit is cleared.
+void DropUnblockFiguresOnSquares(TChessboard& position, uint8_t square1 = 255, uint8_t square2 = 255);
+// King prison and heavy-piece approach (king_confinement.cpp).
+// 1: the Black king sits in a box of White pawns held by Black pawns with the White king behind the front pawn,
+// or a White bishop beside it (backed by a Black pawn on the other side) stands next to the White king and Black
+// cannot take it.
+uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position);
+// 1: a White rook or queen on a file (rank) within one of the Black king's comes within two ranks (files) of it or
+// has an open line up to the rank (file) before it; a queen within two squares of the king or with an open
+// diagonal to a square next to it.
+uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);
