@@ -92,6 +92,16 @@ TEST(WhiteQuickMateWithoutPiece, Table)
     }
 }
 
+TEST(BlackReplyCutOrRefuted, LastWhitePieceTaken)
+{
+    // Kxg2 leaves White a bare king: the move maker's 255 answers every question at once.
+    TTestRoot root("8/8/8/8/8/8/6Rk/K7 b - - 0 1", {4, 5});
+    TMove reply{};
+    EXPECT_FALSE(FindForcedBlackReply(*root, reply));
+    EXPECT_EQ(0, FindForcedBlackReplyDeep(*root, reply));
+    EXPECT_TRUE(HasBlackReplyCutOrRefuted(*root));
+}
+
 TEST(BlackReplyCutOrRefuted, KeepsMaskAndParameters)
 {
     TTestRoot root(ONE_STEP, {6, 7});
