@@ -198,7 +198,7 @@ uint8_t TestRunningBlackPawn(TChessboard& position, int file, int rank, uint8_t*
     } else if (R >= 1) {
         for (int df : {-1, 1}) {
             const int cf = F + df;
-            if (!IsOnBoard(cf, R - 1) || (p.m_board[Square(cf, R - 1)] & WHITE) == 0)
+            if (!IsOnBoard(cf, R - 1) || (p.m_board[Square(cf, R - 1)] & WHITE) == 0 || p.m_board[Square(cf, R - 1)] == WK)
                 continue;
             TemporaryMove taken(p, Square(F, R), Square(cf, R - 1), 0);
             const bool runs = R - 1 == 0 || TestRunningBlackPawn(p, cf, R - 1, nullptr) != 0;
