@@ -289,7 +289,8 @@ bool DoAllBlackRepliesLeaveOfficerToWin(TChessboard& position)
     const int count = BlackMoves(p, moves);
     for (int i = 0; i < count; ++i) {
         const TMove move = moves[i];
-        if (move.from != move.to && p.m_board[move.from] == BK && SmallerCentrality(move.to) < SmallerCentrality(move.from))
+        if (move.from != move.to && p.m_board[move.from] == BK
+            && SmallerCentrality(move.to) < SmallerCentrality(move.from))
             continue;
         TChessboard& child = CopyToChildSlot(p);
         TMove m = move;

@@ -19,7 +19,9 @@ bool IsPinnedOffLine(const TChessboard& p, int file, int rank, int df, int dr, b
 {
     const int kf = white ? p.m_byWhiteKingFile : p.m_byBlackKingFile;
     const int kr = white ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
-    if (!AreAligned(kf, kr, file, rank) || !(white ? p.IsPinnedToWhiteKing(file, rank) : p.IsPinnedToBlackKing(file, rank)))
+    if (!AreAligned(kf, kr, file, rank))
+        return false;
+    if (!(white ? p.IsPinnedToWhiteKing(file, rank) : p.IsPinnedToBlackKing(file, rank)))
         return false;
     const int pf = Sign(file - kf), pr = Sign(rank - kr);
     return !((pf == df && pr == dr) || (pf == -df && pr == -dr));
@@ -198,9 +200,12 @@ uint8_t TestRunningBlackPawn(TChessboard& position, int file, int rank, uint8_t*
     } else if (R >= 1) {
         for (int df : {-1, 1}) {
             const int cf = F + df;
-            if (!IsOnBoard(cf, R - 1) || (p.m_board[Square(cf, R - 1)] & WHITE) == 0 || p.m_board[Square(cf, R - 1)] == WK)
+            if (!IsOnBoard(cf, R - 1))
                 continue;
-            TemporaryMove taken(p, Square(F, R), Square(cf, R - 1), 0);
+            const uint8_t taken = p.m_board[Square(cf, R - 1)];
+            if ((taken & WHITE) == 0 || taken == WK)
+                continue;
+            TemporaryMove capture(p, Square(F, R), Square(cf, R - 1), 0);
             const bool runs = R - 1 == 0 || TestRunningBlackPawn(p, cf, R - 1, nullptr) != 0;
             if (runs && !p.IsSquareAttackedByWhiteScan(cf, R - 1))
                 return 1;
