@@ -1,0 +1,36 @@
+// The small forcing searches for a White material gain of the node filter and their static measures of Black's
+// counter-chances. Gains are signed sums of material values; plies count down to 1, White moving at odd plies.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+// White wins, within the plies, at least the threshold (Black's best counter-chance deducted) and leaves Black no
+// bishop, rook, queen or knight.
+bool CanWhiteWinRemainingBlackOfficers(TChessboard& position, int plies, int16_t threshold, int16_t gain);
+// White forces a gain of at least the threshold within the plies; the first gain must be worth more than a pawn,
+// after which the plain search (CanWhiteForceMaterialGain) goes on. An edge limit of 2 or more keeps the Black
+// king's moves off the edge and lets the last ply win by a Black officer that falls cleanly; below 2 (-1 for none)
+// both are off.
+bool CanWhiteForceMaterialGainAtEdge(TChessboard& position, int plies, int16_t threshold, int16_t gain, int edge);
+bool CanWhiteForceMaterialGain(TChessboard& position, int plies, int16_t threshold, int16_t gain, int edge);
+// The most valuable White piece Black takes at once (0..10).
+int BlackCounterThreatValue(const TChessboard& position);
+// The best gain of a Black 2nd-rank pawn's promotion (a capture-promotion adds the piece taken).
+int BlackPromotionThreatValue(TChessboard& position);
+// The Black pawn's promotion from -> to: flag 1 with Black's gain (8 when the new queen survives), else {0, 0}.
+struct TPromotionValue {
+    uint8_t m_byFlag;
+    int m_nValue;
+};
+TPromotionValue BlackPromotionMoveValue(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank);
+// Black to move: no Black move (king moves towards the edge left out) captures, gives up the last officer or
+// leaves White without a clean win of an officer.
+bool DoAllBlackRepliesLeaveOfficerToWin(TChessboard& position);
+// White takes a Black officer safely, leaving no other White officer en prise.
+bool CanWhiteWinBlackOfficerCleanly(TChessboard& position);
+// After the White move (played on the board and undone), Black can take the White piece on the square: the king
+// when it stands next to it undefended, another Black piece when the move gives no other check.
+bool IsWhitePieceEnPriseAfterMove(TChessboard& position, uint8_t square, const TMove& move);
