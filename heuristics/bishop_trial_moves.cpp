@@ -11,8 +11,6 @@ namespace {
 
 using board_lines::KingDistance;
 
-constexpr int REPLY_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
-
 void PlaceWhiteKing(TChessboard& p, uint8_t to)
 {
     p.m_board[p.WhiteKingSquare()] = EMPTY;
@@ -80,17 +78,8 @@ bool DoAllBlackRepliesAllowMateInFour(TChessboard& position)
 {
     if (position.m_pSearchContext == nullptr)
         return false;
-    TMove moves[REPLY_BUFFER];
-    int count;
-    if (position.m_chBlackKingChecker >= 0) {
-        count = position.GenerateBlackEvasions(moves);
-    } else {
-        count = position.GenerateAllMovesOf(false, moves);
-        if ((position.m_byRestrictionMode & 3) != 0) {
-            const uint8_t king = position.BlackKingSquare();
-            moves[count++] = MakeMove(king, king, 0);
-        }
-    }
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(position, moves);
     bool anyLegal = false;
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(position);

@@ -16,8 +16,6 @@ using board_lines::IsPathEmpty;
 using board_lines::KingDistance;
 using board_lines::Sign;
 
-constexpr int REPLY_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
-
 constexpr int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 template <bool WithKing>
@@ -193,18 +191,6 @@ bool TryRookPost(TChessboard& p, int a, uint8_t& rookOut, int8_t excluded)
     return false;
 }
 
-int GenerateBlackReplies(const TChessboard& p, TMove* moves)
-{
-    if (p.m_chBlackKingChecker >= 0)
-        return p.GenerateBlackEvasions(moves);
-    int count = p.GenerateAllMovesOf(false, moves);
-    if ((p.m_byRestrictionMode & 3) != 0) {
-        const uint8_t king = p.BlackKingSquare();
-        moves[count++] = MakeMove(king, king, 0);
-    }
-    return count;
-}
-
 // White to move: mate in one with one ply left, else mate in two (on a 3-ply copy when more are left), failing
 // that mate within 7 plies.
 bool AllowsMate(TChessboard& p)
@@ -318,8 +304,8 @@ bool DoesWhiteMoveLeaveOnlyLosingReplies(TChessboard& position, uint8_t from, ui
     TMove move = MakeMove(from, to, 0);
     if (after.MakeWhiteMove(&move) == 0)
         return false;
-    TMove replies[REPLY_BUFFER];
-    const int count = GenerateBlackReplies(after, replies);
+    TMove replies[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(after, replies);
     for (int i = 0; i < count; ++i) {
         const TMove reply = replies[i];
         if (after.m_board[reply.from] == BP || static_cast<int>(reply.from) == excluded)
@@ -345,7 +331,7 @@ int FindWhiteMoveForcingQuickMate(TChessboard& position, TMove* out)
     TChessboard& p = position;
     if (p.m_pSearchContext == nullptr)
         return 0;
-    TMove moves[REPLY_BUFFER];
+    TMove moves[MOVE_BUFFER_SIZE];
     const int count = p.m_chWhiteKingChecker >= 0 ? p.GenerateWhiteEvasions(moves) : p.GenerateAllMovesOf(true, moves);
     const uint8_t lastFrom = p.m_lastMove.from, lastTo = p.m_lastMove.to;
     for (int i = 0; i < count; ++i) {
@@ -353,8 +339,8 @@ int FindWhiteMoveForcingQuickMate(TChessboard& position, TMove* out)
         TMove move = moves[i];
         if (after.MakeWhiteMove(&move) == 0)
             continue;
-        TMove answers[REPLY_BUFFER];
-        const int n = GenerateBlackReplies(after, answers);
+        TMove answers[MOVE_BUFFER_SIZE];
+        const int n = GenerateBlackReplyList(after, answers);
         bool holds = true;
         for (int j = 0; j < n && holds; ++j) {
             TChessboard& child = CopyToChildSlot(after);

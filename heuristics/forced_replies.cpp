@@ -19,22 +19,6 @@ using board_lines::FirstPieceOnRay;
 using board_lines::IsPathEmpty;
 using board_lines::Sign;
 
-constexpr int REPLY_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
-
-// Black's replies: the evasions in check, otherwise every Black piece's moves and, with the square-colour
-// restriction on, the pass.
-int GenerateBlackReplies(const TChessboard& p, TMove* moves)
-{
-    if (p.m_chBlackKingChecker >= 0)
-        return p.GenerateBlackEvasions(moves);
-    int count = p.GenerateAllMovesOf(false, moves);
-    if ((p.m_byRestrictionMode & 3) != 0) {
-        const uint8_t king = p.BlackKingSquare();
-        moves[count++] = MakeMove(king, king, 0);
-    }
-    return count;
-}
-
 // A copy of the position cut to the given plies left, in the slot after it, linked to its parent.
 TChessboard& CutCopy(TChessboard& p, uint16_t plies)
 {
@@ -97,8 +81,8 @@ bool FindForcedBlackReply(TChessboard& position, TMove& out)
 {
     if (position.m_pSearchContext == nullptr)
         return false;
-    TMove moves[REPLY_BUFFER];
-    const int count = GenerateBlackReplies(position, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(position, moves);
     int lasting = 0;
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(position);
@@ -123,8 +107,8 @@ uint8_t FindForcedBlackReplyDeep(TChessboard& position, TMove& out)
 {
     if (position.m_pSearchContext == nullptr)
         return 0;
-    TMove moves[REPLY_BUFFER];
-    const int count = GenerateBlackReplies(position, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(position, moves);
     int lasting = 0;
     bool anyLegal = false;
     for (int i = 0; i < count; ++i) {
@@ -184,8 +168,8 @@ bool HasBlackReplyCutOrRefutedUnderMask(TChessboard& position)
 {
     if (position.m_pSearchContext == nullptr)
         return false;
-    TMove moves[REPLY_BUFFER];
-    const int count = GenerateBlackReplies(position, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(position, moves);
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(position);
         TMove move = moves[i];

@@ -12,25 +12,7 @@ namespace {
 
 using board_lines::KingDistance;
 
-constexpr int REPLY_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
 constexpr int CENTRALITY[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-
-int WhiteMoves(const TChessboard& p, TMove* moves)
-{
-    return p.m_chWhiteKingChecker >= 0 ? p.GenerateWhiteEvasions(moves) : p.GenerateAllMovesOf(true, moves);
-}
-
-int BlackMoves(const TChessboard& p, TMove* moves)
-{
-    if (p.m_chBlackKingChecker >= 0)
-        return p.GenerateBlackEvasions(moves);
-    int count = p.GenerateAllMovesOf(false, moves);
-    if ((p.m_byRestrictionMode & 3) != 0) {
-        const uint8_t king = p.BlackKingSquare();
-        moves[count++] = MakeMove(king, king, 0);
-    }
-    return count;
-}
 
 // The value of the piece on the destination (nothing for a pass).
 int CapturedValue(const TChessboard& parent, const TMove& move)
@@ -62,8 +44,8 @@ bool IsWhiteOfficer(uint8_t code) { return code == WQ || code == WR || code == W
 template <typename Continue>
 bool EveryBlackReply(TChessboard& p, int edge, bool pawnOnSeventhCountsThree, Continue next)
 {
-    TMove moves[REPLY_BUFFER];
-    const int count = BlackMoves(p, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(p, moves);
     bool made = false;
     for (int i = 0; i < count; ++i) {
         const TMove move = moves[i];
@@ -94,8 +76,8 @@ bool ForceGain(TChessboard& p, int n, int16_t t, int16_t s, int e)
         return EveryBlackReply(p, e, true, [&](TChessboard& child, int loss) {
             return ForceGain<DemandRealGain>(child, n - 1, t, static_cast<int16_t>(s - loss), e);
         });
-    TMove moves[REPLY_BUFFER];
-    const int count = WhiteMoves(p, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateWhiteMoveList(p, moves);
     for (int i = 0; i < count; ++i) {
         const int gained = CapturedValue(p, moves[i]) + PromotionBonus(moves[i], 3);
         const int total = s + gained;
@@ -146,8 +128,8 @@ bool CanWhiteWinRemainingBlackOfficers(TChessboard& position, int plies, int16_t
         return EveryBlackReply(p, -1, false, [&](TChessboard& child, int loss) {
             return CanWhiteWinRemainingBlackOfficers(child, plies - 1, threshold, static_cast<int16_t>(gain - loss));
         });
-    TMove moves[REPLY_BUFFER];
-    const int count = WhiteMoves(p, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateWhiteMoveList(p, moves);
     for (int i = 0; i < count; ++i) {
         const int total = gain + CapturedValue(p, moves[i]) + PromotionBonus(moves[i], 1);
         TChessboard& child = CopyToChildSlot(p);
@@ -285,8 +267,8 @@ bool DoAllBlackRepliesLeaveOfficerToWin(TChessboard& position)
     TChessboard& p = position;
     if (p.m_pSearchContext == nullptr)
         return false;
-    TMove moves[REPLY_BUFFER];
-    const int count = BlackMoves(p, moves);
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateBlackReplyList(p, moves);
     for (int i = 0; i < count; ++i) {
         const TMove move = moves[i];
         if (move.from != move.to && p.m_board[move.from] == BK

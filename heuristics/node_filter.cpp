@@ -22,7 +22,6 @@ constexpr uint16_t FLAG_NO_FORCED_PROMOTION = 0x2;
 constexpr uint16_t FLAG_PASS_CHOICE = 0x4;
 constexpr uint16_t FLAG_STATIC_LEANING = 0x8;
 constexpr uint16_t FLAG_QUIET_MINOR = 0x100;
-constexpr uint16_t FLAG_PRECALCULATED_DATA = 0x800;
 constexpr uint16_t FLAG_PREFERRED_MOVES = 0x8000;
 // Bits of the state flags (m_wStateFlags).
 constexpr uint16_t STATE_DYNAMIC_UNBLOCK_ALLOWED = 0x4;
@@ -410,11 +409,11 @@ bool RunEndgameDataStage(TChessboard& p, TNodeFilterState& state, int& count, TM
         } else {
             switch (services.pfnFindPrecalculatedData(p)) {
             case TPrecalculatedData::InMemory:
-                p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | FLAG_PRECALCULATED_DATA);
+                p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
                 return false;
             case TPrecalculatedData::OnDisk:
                 if (p.m_wPliesLeft >= 13) {
-                    p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | FLAG_PRECALCULATED_DATA);
+                    p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
                     return false;
                 }
                 askTablebase = true;
@@ -426,11 +425,11 @@ bool RunEndgameDataStage(TChessboard& p, TNodeFilterState& state, int& count, TM
     if (!askTablebase) {
         const bool tooShallow = p.m_wPliesLeft < 3 || (p.m_wPliesLeft < 5 && Counter(p, PC_WHITE_QUEENS) == 0);
         if (!tooShallow && services.pfnFindPrecalculatedData(p) == TPrecalculatedData::InMemory) {
-            p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | FLAG_PRECALCULATED_DATA);
+            p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
             return false;
         }
     }
-    p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags & ~FLAG_PRECALCULATED_DATA);
+    p.m_shSetupFlags = static_cast<int16_t>(p.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
     TTablebaseAnswer answer;
     if (count > 256 || !services.pfnFindTablebaseAnswer(p, answer) || answer.m_nCount < 0 || answer.m_nCount > 256)
         return false;

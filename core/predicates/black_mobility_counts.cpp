@@ -40,20 +40,9 @@ uint8_t LegalMovesOf(const TChessboard& p, uint8_t square, TMove* moves)
 // a move counts as unpunished.
 bool HasBlackPieceUnpunishedMoveSimple(TChessboard& p, uint8_t square)
 {
-    TMove moves[32];
-    const uint8_t n = p.GenerateBlackPieceMoves(square, moves);
-    TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i) {
-        const uint8_t made = slot.MakeBlack(moves[i]);
-        if (made == 0)
-            continue;
-        if ((made & 0x80) != 0)
-            return true;
-        TChessboard& child = slot.Child();
-        if (!CanLastMovedPieceBeCaptured(child) && !IsLastMovedBlackPieceEnPrise(child) && !MatesInOne(child))
-            return true;
-    }
-    return false;
+    return AnyBlackPieceTrialMove(p, square, [](TChessboard& child, const TMove&) {
+        return !CanLastMovedPieceBeCaptured(child) && !IsLastMovedBlackPieceEnPrise(child) && !MatesInOne(child);
+    });
 }
 
 template <int Limit>

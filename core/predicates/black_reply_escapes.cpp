@@ -11,17 +11,7 @@ namespace {
 // The safe-move test of one Black piece with Black to move.
 bool HasSafeMoveOfPiece(TChessboard& p, uint8_t square)
 {
-    TMove moves[32];
-    const uint8_t n = p.GenerateBlackPieceMoves(square, moves);
-    TTrialSlot slot(p);
-    for (int i = 0; i < n; ++i) {
-        const uint8_t made = slot.MakeBlack(moves[i]);
-        if (made == 0)
-            continue;
-        if ((made & 0x80) != 0 || !MatesInOne(slot.Child()))
-            return true;
-    }
-    return false;
+    return AnyBlackPieceTrialMove(p, square, [](TChessboard& child, const TMove&) { return !MatesInOne(child); });
 }
 
 uint8_t LegalBlackReplies(const TChessboard& p, TMove* moves)

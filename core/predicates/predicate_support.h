@@ -105,6 +105,25 @@ inline int GenerateBlackTrialMoves(const TChessboard& p, TMove* moves, bool with
     return count;
 }
 
+// Makes the moves of the Black piece on the square one by one in the next slot of p: true at the first made move
+// with the verdict that White can no longer mate, or after which test(child, move) holds; false when none does
+// (refused moves are skipped).
+template <typename Test>
+bool AnyBlackPieceTrialMove(TChessboard& p, uint8_t square, Test&& test)
+{
+    TMove moves[32];
+    const uint8_t n = p.GenerateBlackPieceMoves(square, moves);
+    TTrialSlot slot(p);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t made = slot.MakeBlack(moves[i]);
+        if (made == 0)
+            continue;
+        if ((made & 0x80) != 0 || test(slot.Child(), moves[i]))
+            return true;
+    }
+    return false;
+}
+
 // Makes White's trial moves one by one in the next slot of p: true at the first made move after which test(child)
 // holds, false when no made move passes (refused moves are skipped).
 template <typename Test>
