@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint8_t NONE = 255;
-
 void SetMask(TChessboard& position, uint32_t mask)
 {
     position.m_dwSpecialHeuristics = mask;
@@ -99,38 +97,16 @@ void MoveListedMovesToFront(TChessboard& position, uint8_t count, TMove* moves, 
 
 bool SolveBySingleQueenMate(TChessboard& position, TMoveList& out)
 {
-    if (!(position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) || (position.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
+    TMoveList keys;
+    if (!SearchSingleQueenTargets(position, keys))
         return false;
-    const uint32_t mask = position.m_dwSpecialHeuristics;
-    SetMask(position, SH_SINGLEQUEENMATE);
-    TSearchState& state = StateOf(position);
-    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
-    for (uint8_t i = 0; i < 4; ++i) {
-        const uint8_t target = SingleQueenTargetAt(state.m_dwSingleQueenTargets, i);
-        if (target == NONE && state.m_bySingleQueenSide == 0)
-            break;
-        const bool chooses = state.m_bySingleQueenSide != 0;
-        state.m_bySingleQueenTarget = i;
-        position.m_dwHeurParams = position.ComputeHeurParams();
-        TMoveList keys;
-        const uint8_t result = SearchSingleQueenMateTop(position, i, keys);
-        if (reg != nullptr)
-            reg->RemoveDoubtful(position.m_dwSpecialHeuristics, position.m_dwHeurParams);
-        // A mate counts with the key moves that prove it.
-        if (result == NR_MATE && keys.Size() != 0) {
-            for (size_t k = 0; k < keys.Size(); ++k) {
-                const size_t before = out.Size();
-                out.Add(*keys.Item(k));
-                if (out.Size() != before)
-                    ReportKeyMove(position, *keys.Item(k));
-            }
-            return true;
-        }
-        if (chooses)
-            break;
+    for (size_t k = 0; k < keys.Size(); ++k) {
+        const size_t before = out.Size();
+        out.Add(*keys.Item(k));
+        if (out.Size() != before)
+            ReportKeyMove(position, *keys.Item(k));
     }
-    SetMask(position, mask & ~static_cast<uint32_t>(SH_SINGLEQUEENMATE));
-    return false;
+    return true;
 }
 
 uint8_t GetMovesTowardStoredPositions(TChessboard& position, TMove* /*out*/)

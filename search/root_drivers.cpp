@@ -181,39 +181,15 @@ bool PollBetweenCandidates(TChessProblem& problem, const TSearchState& state)
 
 } // namespace
 
-// With SH_SINGLEQUEENMATE (and no precalculated lookups) the worker runs the pattern's search on the root with
-// the mask narrowed to that bit, one call per target (a single call when the search chooses its targets): true
-// with the key moves appended when a call proves mate. Otherwise the mask comes back without the bit.
+// The single-queen pre-step of a worker (SearchSingleQueenTargets): true with the proving key moves appended.
 static bool RunSingleQueenPreStep(TChessboard& P, TMoveList& keyMoves)
 {
-    if (!(P.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) || (P.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
+    TMoveList keys;
+    if (!SearchSingleQueenTargets(P, keys))
         return false;
-    TSearchState& state = StateOf(P);
-    TAggregatedTemporaryChessboardRegister* reg = P.m_pProblem->m_pTemporaryRegister;
-    const uint32_t mask = P.m_dwSpecialHeuristics;
-    P.m_dwSpecialHeuristics = SH_SINGLEQUEENMATE;
-    P.m_dwHeurParams = P.ComputeHeurParams();
-    for (uint8_t k = 0; k < 4; ++k) {
-        const bool chooses = state.m_bySingleQueenSide != 0;
-        if (!chooses && SingleQueenTargetAt(state.m_dwSingleQueenTargets, k) == 0xFF)
-            break;
-        state.m_bySingleQueenTarget = k;
-        P.m_dwHeurParams = P.ComputeHeurParams();
-        TMoveList keys;
-        const uint8_t result = SearchSingleQueenMateTop(P, k, keys);
-        if (reg != nullptr)
-            reg->RemoveDoubtful(P.m_dwSpecialHeuristics, P.m_dwHeurParams);
-        if (result == NR_MATE && keys.Size() != 0) {
-            for (size_t i = 0; i < keys.Size(); ++i)
-                keyMoves.Add(*keys.Item(i));
-            return true;
-        }
-        if (chooses)
-            break;
-    }
-    P.m_dwSpecialHeuristics = mask & ~static_cast<uint32_t>(SH_SINGLEQUEENMATE);
-    P.m_dwHeurParams = P.ComputeHeurParams();
-    return false;
+    for (size_t i = 0; i < keys.Size(); ++i)
+        keyMoves.Add(*keys.Item(i));
+    return true;
 }
 
 template <bool Logged>

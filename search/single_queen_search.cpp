@@ -279,3 +279,33 @@ uint8_t SearchSingleQueenMateReplies(TChessboard& position, uint8_t edge)
         return NR_MATE;
     return IsBlackInCheck(position) ? NR_MATE : NR_NO_MATE;
 }
+
+bool SearchSingleQueenTargets(TChessboard& position, TMoveList& keys)
+{
+    if (!(position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) || (position.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
+        return false;
+    TSearchState& state = StateOf(position);
+    TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(position);
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    position.m_dwSpecialHeuristics = SH_SINGLEQUEENMATE;
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    for (uint8_t k = 0; k < 4; ++k) {
+        const bool chooses = state.m_bySingleQueenSide != 0;
+        if (!chooses && SingleQueenTargetAt(state.m_dwSingleQueenTargets, k) == 0xFF)
+            break;
+        state.m_bySingleQueenTarget = k;
+        position.m_dwHeurParams = position.ComputeHeurParams();
+        keys.Clear();
+        const uint8_t result = SearchSingleQueenMateTop(position, k, keys);
+        if (reg != nullptr)
+            reg->RemoveDoubtful(position.m_dwSpecialHeuristics, position.m_dwHeurParams);
+        // A mate counts with the key moves that prove it.
+        if (result == NR_MATE && keys.Size() != 0)
+            return true;
+        if (chooses)
+            break;
+    }
+    position.m_dwSpecialHeuristics = mask & ~static_cast<uint32_t>(SH_SINGLEQUEENMATE);
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    return false;
+}

@@ -13,6 +13,11 @@
 // mate, 255 doubtful. Thread t of n tries the moves with index i % n == t of the node's sorted list. The edge
 // flag is handed down; given as 0 it is set once the Black king is lined up with the target.
 uint8_t SearchSingleQueenMateTop(TChessboard& position, uint8_t edge, TMoveList& keyMoves);
+// The pattern's search at the root of a solve with SH_SINGLEQUEENMATE (and no precalculated lookups): the mask is
+// narrowed to that bit and the top node searched once per target (a single call when the search chooses its
+// targets). True with the key moves that prove the mate in keys (the mask stays narrowed); otherwise false and the
+// mask comes back without the bit.
+bool SearchSingleQueenTargets(TChessboard& position, TMoveList& keys);
 // The inner White node: 1 mate within the plies left, 0 no mate, 255 doubtful.
 uint8_t SearchSingleQueenMate(TChessboard& position, uint8_t edge);
 // The Black node: 1 every reply is mated, 0 a reply escapes (or the node is refused), 255 doubtful (the king
