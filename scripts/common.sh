@@ -15,7 +15,8 @@ install_missing_packages() {
     fi
     local package
     for package in python3 cmake ninja-build ccache libgtest-dev googletest libbenchmark-dev libboost-dev liblz4-dev \
-            libpng-dev libfreetype-dev fonts-freefont-ttf; do
+            libpng-dev libfreetype-dev fonts-freefont-ttf qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev \
+            xvfb xauth; do
         is_installed "${package}" || missing+=("${package}")
     done
     if [ "${#missing[@]}" -eq 0 ]; then
