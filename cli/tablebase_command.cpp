@@ -7,7 +7,9 @@
 
 #include "core/problem/settings.h"
 #include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 #include "core/rules/perft.h"
+#include "search/solve_entry.h"
 #include "tablebase/lichess_answer.h"
 #include "tablebase/lichess_lookup.h"
 
@@ -16,24 +18,9 @@ namespace {
 constexpr int EXIT_NO_ANSWER = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 
-const char* const SQUARE_FILES = "abcdefgh";
-
-std::string SquareText(uint8_t square)
-{
-    return std::string(1, SQUARE_FILES[square & 7]) + static_cast<char>('1' + (square >> 3));
-}
-
 std::string MoveText(const TLiChessMove& move)
 {
-    std::string text = SquareText(move.m_byFrom) + SquareText(move.m_byTo);
-    switch (move.m_byPromotion) {
-    case LICHESS_PROMOTE_QUEEN: text += 'q'; break;
-    case LICHESS_PROMOTE_ROOK: text += 'r'; break;
-    case LICHESS_PROMOTE_BISHOP: text += 'b'; break;
-    case LICHESS_PROMOTE_KNIGHT: text += 'n'; break;
-    default: break;
-    }
-    return text;
+    return MoveToCoordinates(MakeMove(move.m_byFrom, move.m_byTo, move.m_byPromotion));
 }
 
 std::string DtmText(int16_t dtm) { return dtm == LICHESS_NO_DTM ? "none" : std::to_string(dtm); }

@@ -1,7 +1,6 @@
 #include "tablebase/lichess_answer.h"
 
 #include <limits>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -9,38 +8,43 @@ namespace {
 
 using TJson = nlohmann::json;
 
-// An integer of the reply; none for any other kind of value (a fraction, a text, a boolean).
-std::optional<int64_t> IntegerValue(const TJson& value)
+enum class TField : uint8_t { Missing, Null, Integer, Other };
+
+// Looks a field up; *value receives an integer value (a number too large for 64 bits reads as the largest).
+TField ReadIntegerField(const TJson& object, const char* key, int64_t& value)
 {
-    if (value.is_number_unsigned()) {
-        const uint64_t number = value.get<uint64_t>();
-        return number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                                    : static_cast<int64_t>(number);
+    const auto field = object.find(key);
+    if (field == object.end())
+        return TField::Missing;
+    if (field->is_null())
+        return TField::Null;
+    if (field->is_number_unsigned()) {
+        const uint64_t number = field->get<uint64_t>();
+        const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        value = static_cast<int64_t>(number > largest ? largest : number);
+        return TField::Integer;
     }
-    if (value.is_number_integer())
-        return value.get<int64_t>();
-    return std::nullopt;
+    if (field->is_number_integer()) {
+        value = field->get<int64_t>();
+        return TField::Integer;
+    }
+    return TField::Other;
 }
 
-// Reads a field of an object into *out; false (with the reason) when its value is of a kind the field cannot take.
-// A missing field leaves *out unchanged and sets *present to false.
+// The readers of single fields: false (with the reason) for a value of a kind that the field cannot take;
+// *present tells whether the field stands in the object (a missing field leaves the value unchanged).
 bool ReadWdl(const TJson& object, uint8_t& wdl, bool& present, std::string& reason)
 {
-    const auto field = object.find("wdl");
-    present = field != object.end();
-    if (!present)
-        return true;
-    if (field->is_null()) {
-        wdl = LICHESS_NO_RESULT;
-        return true;
-    }
-    const std::optional<int64_t> value = IntegerValue(*field);
-    if (!value) {
+    int64_t value = 0;
+    const TField field = ReadIntegerField(object, "wdl", value);
+    present = field != TField::Missing;
+    if (field == TField::Other)
         reason = "wdl is not a number";
-        return false;
-    }
-    wdl = *value > 0 ? LICHESS_WIN : (*value == 0 ? LICHESS_DRAW : LICHESS_LOSS);
-    return true;
+    else if (field == TField::Null)
+        wdl = LICHESS_NO_RESULT;
+    else if (field == TField::Integer)
+        wdl = value > 0 ? LICHESS_WIN : (value == 0 ? LICHESS_DRAW : LICHESS_LOSS);
+    return field != TField::Other;
 }
 
 bool ReadCategory(const TJson& object, uint8_t& wdl, bool& present, std::string& reason)
@@ -59,36 +63,28 @@ bool ReadCategory(const TJson& object, uint8_t& wdl, bool& present, std::string&
 
 bool ReadDtm(const TJson& object, int16_t& dtm, bool& present, std::string& reason)
 {
-    const auto field = object.find("dtm");
-    present = field != object.end();
-    if (!present)
-        return true;
-    if (field->is_null()) {
-        dtm = LICHESS_NO_DTM;
-        return true;
-    }
-    const std::optional<int64_t> value = IntegerValue(*field);
+    int64_t value = 0;
+    const TField field = ReadIntegerField(object, "dtm", value);
+    present = field != TField::Missing;
     // -32768 stands for "none", so the range of a distance stops one short of it.
-    if (!value || *value < -32767 || *value > 32767) {
+    if (field == TField::Other || (field == TField::Integer && (value < -32767 || value > 32767))) {
         reason = "dtm is not a distance";
         return false;
     }
-    dtm = static_cast<int16_t>(*value);
+    if (field != TField::Missing)
+        dtm = field == TField::Null ? LICHESS_NO_DTM : static_cast<int16_t>(value);
     return true;
 }
 
 bool ReadDtz(const TJson& object, uint8_t& dtz, std::string& reason)
 {
-    dtz = LICHESS_NO_DTZ;
-    const auto field = object.find("dtz");
-    if (field == object.end() || field->is_null())
-        return true;
-    const std::optional<int64_t> value = IntegerValue(*field);
-    if (!value) {
+    int64_t value = 0;
+    const TField field = ReadIntegerField(object, "dtz", value);
+    if (field == TField::Other) {
         reason = "dtz is not a number";
         return false;
     }
-    dtz = ParseLiChessDtz(*value);
+    dtz = field == TField::Integer ? ParseLiChessDtz(value) : LICHESS_NO_DTZ;
     return true;
 }
 

@@ -166,3 +166,35 @@ TEST(LiChessReply, ValidityOfAnswers)
     EXPECT_FALSE(IsValidLiChessAnswer(open, true));
     EXPECT_TRUE(IsValidLiChessAnswer(open, false));
 }
+
+// A move's value for the side to move before it, and its text: White's mates in odd plies.
+TEST(LiChessReply, MoveValues)
+{
+    struct TCase {
+        const char* m_name;
+        bool m_whiteToMove;
+        uint8_t m_wdl;
+        int16_t m_dtm;
+        int m_value;
+        const char* m_text;
+    };
+    const TCase cases[] = {
+        {"White mates: dtm -4 after the move is raised to 5 plies", true, LICHESS_LOSS, -4, 5, "#3"},
+        {"an odd distance stays", true, LICHESS_LOSS, -5, 5, "#3"},
+        {"White is mated after the move", true, LICHESS_WIN, 6, -6, "L#4"},
+        {"a win without distance", true, LICHESS_LOSS, LICHESS_NO_DTM, 32767, "Win"},
+        {"a loss without distance", true, LICHESS_WIN, LICHESS_NO_DTM, -32767, "Lose"},
+        {"a draw", true, LICHESS_DRAW, LICHESS_NO_DTM, 0, "Draw"},
+        {"no verdict", true, LICHESS_NO_RESULT, LICHESS_NO_DTM, -32768, "n.a."},
+        {"a mate given: distance 0 with Black lost", true, LICHESS_LOSS, 0, 32767, "Win"},
+        {"Black to move: White mates after the reply", false, LICHESS_WIN, 3, 3, "#2"},
+        {"Black to move: Black wins", false, LICHESS_LOSS, LICHESS_NO_DTM, -32767, "Lose"},
+        {"Black to move: no verdict", false, LICHESS_NO_RESULT, LICHESS_NO_DTM, -32768, "n.a."},
+    };
+    for (const TCase& c : cases) {
+        const TLiChessMove move{12, 28, 0, c.m_wdl, c.m_dtm, 0};
+        const int value = LiChessMoveValue(move, c.m_whiteToMove);
+        EXPECT_EQ(value, c.m_value) << c.m_name;
+        EXPECT_EQ(LiChessValueText(value), c.m_text) << c.m_name;
+    }
+}
