@@ -152,8 +152,14 @@ HTTPConnect::HTTPConnect(const std::string& baseUrl, const THttpLimits& limits, 
                                       : "only https and http URLs are accepted: " + baseUrl;
         return;
     }
-    if (m_sBaseUrl.back() != '/')
-        m_sBaseUrl += '/';
+    // Requests go to curl's own reading of the URL, the one whose host was checked.
+    m_sRequestBase = UrlPart(url.get(), CURLUPART_URL);
+    if (m_sRequestBase.empty()) {
+        m_sRefusal = "not a valid URL: " + baseUrl;
+        return;
+    }
+    if (m_sRequestBase.back() != '/')
+        m_sRequestBase += '/';
     m_bUsable = true;
 }
 
@@ -165,7 +171,7 @@ THttpReply HTTPConnect::Get(const std::string& objectPath) const
     if (!curl)
         return Failure(THttpStatus::Failed, "the HTTP library could not start a request");
 
-    const std::string address = m_sBaseUrl + EscapePath(objectPath);
+    const std::string address = m_sRequestBase + EscapePath(objectPath);
     std::string body;
     TBodySink sink{&body, m_limits.m_nMaxBodyBytes, false};
     char error[CURL_ERROR_SIZE] = {};

@@ -33,8 +33,9 @@ struct THttpLimits {
 
 class HTTPConnect {
 public:
-    // baseUrl: "https://host[:port][/path/]", or "http://" with a loopback host (127.x.x.x or [::1]); the object
-    // paths of the requests are appended to it (a '/' is added when the base does not end with one). A base with
+    // baseUrl: "https://host[:port][/path/]", or "http://" with a loopback host (127.x.x.x or [::1], after the
+    // HTTP library's reading of numeric hosts); the object paths of the requests are appended to it (a '/' is
+    // added when the base does not end with one). A base with
     // a query, a fragment or user data is refused. contentType: the media type a reply must have ("" accepts any).
     explicit HTTPConnect(const std::string& baseUrl, const THttpLimits& limits = THttpLimits(),
                          std::string contentType = std::string());
@@ -53,7 +54,8 @@ public:
     std::string GetHTMLPage(const std::string& objectPath) const;
 
 private:
-    std::string m_sBaseUrl;
+    std::string m_sBaseUrl;     // as given
+    std::string m_sRequestBase; // as the HTTP library reads it, ending with '/'
     std::string m_sContentType;
     std::string m_sRefusal;
     THttpLimits m_limits;

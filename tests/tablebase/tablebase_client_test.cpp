@@ -127,6 +127,8 @@ TEST(HttpConnect, BaseUrlRules)
         {"http://127.1.2.3/", true},
         {"http://[::1]:80/", true},
         {"http://tablebase.lichess.ovh/", false},
+        {"http://2130706433/", true}, // 127.0.0.1 as one number
+        {"http://0127.0.0.1/", false}, // octal: 87.0.0.1
         {"http://localhost/", false}, // a name, which the resolver could send anywhere
         {"http://192.0.2.1/", false},
         {"http://127.0.0.1.example.org/", false},
