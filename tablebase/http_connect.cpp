@@ -95,7 +95,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
         sink.m_bOverflow = true;
         return 0; // ends the transfer
     }
-    sink.m_pBody->append(data, bytes);
+    // No exception may cross the HTTP library: a failed append ends the transfer.
+    try {
+        sink.m_pBody->append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
     return bytes;
 }
 
@@ -164,6 +169,15 @@ HTTPConnect::HTTPConnect(const std::string& baseUrl, const THttpLimits& limits, 
 }
 
 THttpReply HTTPConnect::Get(const std::string& objectPath) const
+{
+    try {
+        return Request(objectPath);
+    } catch (...) {
+        return Failure(THttpStatus::Failed, "Exception occurred in GetHTMLPage()");
+    }
+}
+
+THttpReply HTTPConnect::Request(const std::string& objectPath) const
 {
     if (!m_bUsable)
         return Failure(THttpStatus::NoConnection, m_sRefusal);

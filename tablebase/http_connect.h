@@ -48,12 +48,14 @@ public:
     const std::string& Refusal() const { return m_sRefusal; }
     const std::string& BaseUrl() const { return m_sBaseUrl; }
 
-    // GET of base URL + objectPath (the path is sent as given: the caller keeps it to URL-safe characters).
+    // GET of base URL + objectPath (bytes that may not stand in a URL are percent-encoded). Never throws.
     THttpReply Get(const std::string& objectPath) const;
     // The body of an Ok reply; an empty text for every failure.
     std::string GetHTMLPage(const std::string& objectPath) const;
 
 private:
+    THttpReply Request(const std::string& objectPath) const;
+
     std::string m_sBaseUrl;     // as given
     std::string m_sRequestBase; // as the HTTP library reads it, ending with '/'
     std::string m_sContentType;
