@@ -70,8 +70,8 @@ using TLiChessLookupCallback = std::function<void(const std::string& fen, int re
 
 // One lookup of a FEN text (blanks or '_'): KNOWN when the map has it, else the query; a valid answer is stored
 // and appended to cacheFile (unless empty or the files are read-only): STORED; anything else NONE. The callback
-// (when given) gets the FEN text and the result. Never throws; takes no part in the busy count (the entry points
-// hold it around the call).
+// (when given) gets the FEN text and the result. Throws nothing of its own; takes no part in the busy count (the
+// entry points hold it around the call).
 int LookUpLiChess(const CLiChessHTTP& client, std::string fen, const std::string& cacheFile,
                   const TLiChessLookupCallback& callback);
 
