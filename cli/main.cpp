@@ -41,6 +41,7 @@
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
 #include "core/problem/ui_services.h"
+#include "cli/tablebase_command.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ void PrintUsage()
                  "      result texts, then \"result: mate|reply|mated|refuted|move <moves>\" or \"result: none\".\n"
                  "  oskavell-cli recognise <image.png>\n"
                  "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n"
+                 "  oskavell-cli tablebase \"<FEN>\" [--url <base URL>]\n"
+                 "      Asks the online endgame tablebase (at most 7 men; the setting LichessTablebaseUrl, or --url)\n"
+                 "      and prints its answer: result, dtm, dtz, then each move with its value; \"no answer: ...\" and\n"
+                 "      exit 1 when there is none.\n"
                  "While solve and regression search, a progress line (\"Pass ...\") is shown on the standard\n"
                  "error a few times a second; --quiet turns it off. The standard output holds the results alone.\n"
                  "Numbers are plain decimal digits. Exit codes: 0 done; 1 a regression problem failed; 2 bad input,\n"
@@ -624,6 +629,8 @@ int main(int argc, char** argv)
             return RunAnalyse(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "recognise") == 0)
             return RunRecognise(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "tablebase") == 0)
+            return RunTablebase(argc, argv);
         PrintUsage();
         return EXIT_USAGE;
     } catch (const std::exception& error) {

@@ -77,6 +77,18 @@ std::wstring ValidatedPath(const std::string& text)
     return path;
 }
 
+// A URL from the settings: at most 1,000 characters of printable ASCII without blanks, else empty (no queries).
+std::string ValidatedUrl(const std::string& text)
+{
+    constexpr size_t MAX_URL_LENGTH = 1000;
+    if (text.size() > MAX_URL_LENGTH)
+        return std::string();
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            return std::string();
+    return text;
+}
+
 std::string Flag(uint8_t value) { return value != 0 ? "1" : "0"; }
 std::string Number(int64_t value) { return std::to_string(value); }
 std::string TriState(uint8_t value) { return value >= 2 ? "2" : (value == 1 ? "1" : "0"); }
@@ -154,6 +166,8 @@ void LoadOptions(const std::string& path)
     constexpr int32_t MAX_INT = std::numeric_limits<int32_t>::max();
     s.m_dwAutoSaveMinutes = static_cast<uint32_t>(ReadInt(file, "AutoSaveMinutes", 240, 0, MAX_INT));
     s.m_dwAutoSaveMB = static_cast<uint32_t>(ReadInt(file, "AutoSaveMB", 256, 0, MAX_INT));
+    if (const std::string* text = file.Find(SECTION, "LichessTablebaseUrl"); text != nullptr)
+        s.m_sLichessTablebaseUrl = ValidatedUrl(*text);
     SetSettings(s);
 
     // The boxes come once the settings are in effect, so that they speak the language just read.

@@ -18,6 +18,8 @@
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
+#include "tablebase/lichess_cache_file.h"
+#include "tablebase/lichess_lookup.h"
 
 namespace {
 
@@ -50,8 +52,19 @@ bool IsInterruptedLog(const char* name)
 // Not yet complete: there are no precalculated endgame data yet, so no material is covered by them.
 bool HasPrecalculatedDataForMaterial(const std::string& /*pieces*/) { return false; }
 
-// Not yet complete: the online-tablebase client is not built; no answer is ever known.
-bool HasOnlineTablebaseDistance(const TChessboard& /*position*/) { return false; }
+// The online tablebase's distance to mate for the start position: the problem's cache file is read, then the
+// position is looked up (a query only when the answer is not known yet; it waits for a lookup in flight).
+bool HasOnlineTablebaseDistance(const TChessboard& position)
+{
+    try {
+        LoadLiChessCacheFile(position);
+    } catch (const std::string&) {
+        // A board that names no cache file: the lookup alone.
+    }
+    LookUpLiChessSync(position);
+    TLiChessAnswer answer;
+    return FindLiChessAnswer(position, answer) && answer.m_shCount >= 0 && answer.m_shDtm != LICHESS_NO_DTM;
+}
 
 int CountMen(const TChessboard& position)
 {

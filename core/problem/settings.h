@@ -67,6 +67,11 @@ struct TSettings {
     // m_byMaxMemRatioForPrecalculatedData * physical bytes / 100; a solve sets its own copy from the problem's
     // options.
     uint64_t m_qwPrecalculatedDataBudgetBytes = 0;
+
+    // ---- Online tablebase ----
+    // Base URL of the online endgame tablebase service ("standard?fen=" and the position are appended): https, or
+    // plain http to a loopback address; an empty value asks nothing.
+    std::string m_sLichessTablebaseUrl = "https://tablebase.lichess.ovh/";
 };
 
 // The published settings (the defaults until the settings file is read or a change is published). Safe from any
