@@ -96,12 +96,12 @@ void RecomputeHeurParams(TChessboard& p) { p.m_dwHeurParams = p.ComputeHeurParam
 void ReadEndgameSettings(const TChessboard& p, int& levels, int& ratio)
 {
     if (p.m_pProblem != nullptr) {
-        levels = p.m_pProblem->m_settings.m_wLichessLevels;
+        levels = p.m_pProblem->m_settings.m_shLichessLevels;
         ratio = p.m_pProblem->m_settings.m_byMaxMemRatioForPrecalculatedData;
         return;
     }
     const std::shared_ptr<const TSettings> settings = Settings();
-    levels = settings->m_wLichessLevels;
+    levels = settings->m_shLichessLevels;
     ratio = settings->m_byMaxMemRatioForPrecalculatedData;
 }
 

@@ -126,7 +126,7 @@ void LoadOptions(const std::string& path)
     s.m_bCheckTempRegCoherency = ReadFlag(file, "CheckTempRegCoherency", 1);
     s.m_bCustomScheduler = ReadFlag(file, "CustomScheduler", 1);
     s.m_wObserverLevels = static_cast<uint16_t>(ReadInt(file, "ObserverLevels", 0, 0, 0xFFFF));
-    s.m_wLichessLevels = static_cast<uint16_t>(ReadInt(file, "LichessLevels", 1, 0, 0xFFFF));
+    s.m_shLichessLevels = static_cast<int16_t>(ReadInt(file, "LichessLevels", 1, INT16_MIN, INT16_MAX));
     s.m_byWarnAboutSecondInstanceOfProgram = ReadByte(file, "WarnAboutSecondInstanceOfProgram", 2);
     s.m_bPromptHeuristics = ReadFlag(file, "PromptHeuristics", 0);
 
@@ -198,7 +198,7 @@ bool SaveOptions(const std::string& path)
     set("SchedulerLevels", Number(static_cast<int64_t>(s.m_wSchedulerLevels) - 1));
     set("CustomScheduler", Flag(s.m_bCustomScheduler));
     set("ObserverLevels", Number(s.m_wObserverLevels));
-    set("LichessLevels", Number(s.m_wLichessLevels));
+    set("LichessLevels", Number(s.m_shLichessLevels));
     set("WarnAboutSecondInstanceOfProgram", TriState(s.m_byWarnAboutSecondInstanceOfProgram));
     set("PromptHeuristics", Flag(s.m_bPromptHeuristics));
     set("MaxMemRatioForTempReg", Number(s.m_dwMaxMemRatioForTempReg));

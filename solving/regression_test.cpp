@@ -85,7 +85,7 @@ bool AreRequiresSatisfied(const std::set<std::string>& clauses)
 
 bool IsSyzygyClauseSatisfied(const TChessProblem& problem)
 {
-    if (Settings()->m_wLichessLevels == 0 && problem.m_shLichessLevels <= 0)
+    if (Settings()->m_shLichessLevels <= 0 && problem.m_shLichessLevels <= 0)
         return true;
     const TChessboard& start = *problem.m_pRoot;
     if (CountMen(start) > 7)

@@ -48,14 +48,14 @@ public:
     TBusyRelease& operator=(const TBusyRelease&) = delete;
 };
 
-int16_t PublishedLichessLevels() { return static_cast<int16_t>(Settings()->m_wLichessLevels); }
+int16_t PublishedLichessLevels() { return Settings()->m_shLichessLevels; }
 
 // The entry conditions of both entry points: the tablebase on for the position's problem, at most 7 men.
 bool MayAskFor(const TChessboard& position)
 {
     const TChessProblem* problem = position.m_pProblem;
     const int16_t levels =
-        static_cast<int16_t>(problem != nullptr ? problem->m_settings.m_wLichessLevels : Settings()->m_wLichessLevels);
+        problem != nullptr ? problem->m_settings.m_shLichessLevels : Settings()->m_shLichessLevels;
     const int own = problem != nullptr ? problem->m_shLichessLevels : -1;
     if (levels < 0 && own < 1)
         return false;

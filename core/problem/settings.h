@@ -38,7 +38,7 @@ struct TSettings {
     uint16_t m_wSchedulerLevels = 6;                   // held as the file value + 1 (file 5, held 6)
     uint8_t m_bCustomScheduler = 1;
     uint16_t m_wObserverLevels = 0;                    // only shown and written back
-    uint16_t m_wLichessLevels = 1;
+    int16_t m_shLichessLevels = 1; // online-tablebase levels; negative switches every query off
     uint8_t m_byWarnAboutSecondInstanceOfProgram = 2;
     uint8_t m_bPromptHeuristics = 0;
     uint8_t m_bClearRegisterOnStartSolving = 1;

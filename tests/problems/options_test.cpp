@@ -72,7 +72,7 @@ TEST_F(OptionsTest, MissingFileGivesTheDefaultsAndIsNotCreated)
     EXPECT_EQ(Settings()->m_bQuickMode, 1);
     EXPECT_EQ(Settings()->m_wSchedulerLevels, 6);
     EXPECT_EQ(Settings()->m_bCustomScheduler, 1);
-    EXPECT_EQ(Settings()->m_wLichessLevels, 1);
+    EXPECT_EQ(Settings()->m_shLichessLevels, 1);
     EXPECT_EQ(Settings()->m_byWarnAboutSecondInstanceOfProgram, 2);
     EXPECT_EQ(Settings()->m_dwMaxMemRatioForTempReg, 20u);
     EXPECT_EQ(Settings()->m_byMaxMemRatioForPrecalculatedData, 20);
@@ -103,9 +103,10 @@ TEST_F(OptionsTest, ValuesAreConvertedOrFallBackToTheirDefaults)
         {"a flag is 1 for any non-zero value", "QuickMode=-5", [] { return int(Settings()->m_bQuickMode); }, 1},
         {"a flag of 0", "QuickMode=0", [] { return int(Settings()->m_bQuickMode); }, 0},
         {"a non-numeric value is the default", "QuickMode=yes", [] { return int(Settings()->m_bQuickMode); }, 1},
-        {"an empty value is the default", "LichessLevels=", [] { return int(Settings()->m_wLichessLevels); }, 1},
-        {"a leading number is taken as far as it goes", "LichessLevels=12abc", [] { return int(Settings()->m_wLichessLevels); }, 12},
-        {"blanks around the value are trimmed", "LichessLevels = \t 7 ", [] { return int(Settings()->m_wLichessLevels); }, 7},
+        {"an empty value is the default", "LichessLevels=", [] { return int(Settings()->m_shLichessLevels); }, 1},
+        {"a leading number is taken as far as it goes", "LichessLevels=12abc", [] { return int(Settings()->m_shLichessLevels); }, 12},
+        {"blanks around the value are trimmed", "LichessLevels = \t 7 ", [] { return int(Settings()->m_shLichessLevels); }, 7},
+        {"negative tablebase levels switch queries off", "LichessLevels=-1", [] { return int(Settings()->m_shLichessLevels); }, -1},
         {"a percentage above 100 is its default", "MaxMemRatioForTempReg=250", [] { return int(Settings()->m_dwMaxMemRatioForTempReg); }, 20},
         {"a number beyond 32 bits is its default", "AutoSaveMB=99999999999", [] { return int(Settings()->m_dwAutoSaveMB); }, 256},
         {"a negative size is its default", "AutoSaveMinutes=-1", [] { return int(Settings()->m_dwAutoSaveMinutes); }, 240},
@@ -126,7 +127,7 @@ TEST_F(OptionsTest, SectionsAndDuplicateKeys)
           "[CHESS]\nLichessLevels=3\nLichessLevels=4\n"
           "[chess]\nLichessLevels=5\n");
     LoadOptions(m_path);
-    EXPECT_EQ(Settings()->m_wLichessLevels, 3); // the first matching section, its first matching key
+    EXPECT_EQ(Settings()->m_shLichessLevels, 3); // the first matching section, its first matching key
 }
 
 TEST_F(OptionsTest, PrecalcPathIsValidated)

@@ -240,7 +240,7 @@ TEST_F(TLookupTest, EntryPointsFollowTheSettings)
 
     ClearLiChessAnswers();
     {
-        TSettingsScope off([](TSettings& s) { s.m_wLichessLevels = static_cast<uint16_t>(-1); });
+        TSettingsScope off([](TSettings& s) { s.m_shLichessLevels = -1; });
         EXPECT_EQ(LookUpLiChessSync(five), LICHESS_LOOKUP_NONE);
         EXPECT_EQ(LookUpLiChessAsync(five, nullptr), LICHESS_LOOKUP_NONE);
         EXPECT_EQ(server.Requests(), 1);
