@@ -201,6 +201,12 @@ const wchar_t* OptionsHelpText(int control)
     return nullptr;
 }
 
+std::wstring ThreadSettingsNotSavedNote()
+{
+    return Tr(L"Uwaga: Zmiana w ustawieniach ilości wątków nie zostanie zapisana",
+              L"Note that thread settings will not be saved", L"Зауважте, що налаштування потоку не будуть збережені");
+}
+
 std::wstring FormatMemoryShare(uint64_t bytes)
 {
     const uint64_t mb = bytes / 1048576;

@@ -44,6 +44,9 @@ const TOptionsText* OptionsTexts(size_t& count);
 std::wstring OptionsText(int control);      // the text in the current language; empty for an unknown control
 const wchar_t* OptionsHelpText(int control); // the English tooltip text, or null
 
+// The note of "&Save settings" when the thread count or the levels changed (they have no key in the file).
+std::wstring ThreadSettingsNotSavedNote();
+
 // The label beside a memory share: percent of the physical memory ("999 MB", "1.0 GB", "3.2 GB").
 std::wstring FormatMemoryShare(uint64_t bytes);
 std::wstring FormatPercentOfMemory(uint32_t percent, uint64_t physicalBytes);

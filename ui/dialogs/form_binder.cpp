@@ -1,0 +1,110 @@
+#include "ui/dialogs/form_binder.h"
+
+#include <mutex>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+std::mutex g_handlerMutex;
+TDialogMessageHandler g_handler;
+
+TDialogMessageHandler Handler()
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    return g_handler;
+}
+
+} // namespace
+
+QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
+std::wstring FromQString(const QString& text) { return text.toStdWString(); }
+
+void TFormBinder::Fill(const TDialogForm& form)
+{
+    for (const auto& [control, edit] : m_edits) {
+        if (form.m_texts.count(control))
+            edit->setText(ToQString(form.Text(control)));
+        edit->setEnabled(form.m_disabled.count(control) == 0);
+    }
+    for (const auto& [control, label] : m_labels) {
+        if (form.m_texts.count(control))
+            label->setText(ToQString(form.Text(control)));
+    }
+    for (const auto& [control, box] : m_boxes) {
+        if (form.m_texts.count(control))
+            box->setEditText(ToQString(form.Text(control)));
+    }
+    for (const auto& [control, button] : m_buttons) {
+        if (form.m_checks.count(control)) {
+            // A radio button of an exclusive group can be cleared only with the group's exclusivity lifted.
+            const bool wasAuto = button->autoExclusive();
+            if (!form.Checked(control))
+                button->setAutoExclusive(false);
+            button->setChecked(form.Checked(control));
+            button->setAutoExclusive(wasAuto);
+        }
+        button->setEnabled(form.m_disabled.count(control) == 0);
+    }
+}
+
+TDialogForm TFormBinder::Read() const
+{
+    TDialogForm form;
+    for (const auto& [control, edit] : m_edits)
+        form.SetText(control, FromQString(edit->text()));
+    for (const auto& [control, label] : m_labels)
+        form.SetText(control, FromQString(label->text()));
+    for (const auto& [control, box] : m_boxes)
+        form.SetText(control, FromQString(box->currentText()));
+    for (const auto& [control, button] : m_buttons)
+        form.SetCheck(control, button->isChecked());
+    return form;
+}
+
+QWidget* TFormBinder::Widget(int control) const
+{
+    if (auto it = m_edits.find(control); it != m_edits.end())
+        return it->second;
+    if (auto it = m_buttons.find(control); it != m_buttons.end())
+        return it->second;
+    if (auto it = m_labels.find(control); it != m_labels.end())
+        return it->second;
+    if (auto it = m_boxes.find(control); it != m_boxes.end())
+        return it->second;
+    return nullptr;
+}
+
+void SetDialogMessageHandler(TDialogMessageHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_handler = std::move(handler);
+}
+
+void ShowDialogMessages(QWidget* parent, const TDialogMessages& messages)
+{
+    const TDialogMessageHandler handler = Handler();
+    for (const TDialogMessage& message : messages) {
+        if (handler) {
+            handler(message);
+            continue;
+        }
+        QMessageBox box(message.m_icon == TDialogIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                        ToQString(message.m_caption), ToQString(message.m_text), QMessageBox::Ok, parent);
+        box.exec();
+    }
+}
+
+bool AskDialogQuestion(QWidget* parent, const std::wstring& text, const std::wstring& caption)
+{
+    if (const TDialogMessageHandler handler = Handler()) {
+        handler(TDialogMessage{text, caption, TDialogIcon::Question});
+        return true;
+    }
+    return QMessageBox::question(parent, ToQString(caption), ToQString(text), QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
