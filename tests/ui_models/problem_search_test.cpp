@@ -88,6 +88,22 @@ TEST_F(ProblemSearchTest, SimilarityLevelFollowsAnEmptyExactScan)
     EXPECT_EQ(m_results.m_vCriteriaLines.front(), L"Similar positions only");
 }
 
+TEST_F(ProblemSearchTest, FindSimilarPositionsCommand)
+{
+    TFindOutcome outcome = FindSimilarPositions(*s_collection, "8/Q7/8/8/8/8/8/2k1K2R", 1, m_results, m_context);
+    EXPECT_EQ(outcome.m_target, 5);
+    EXPECT_TRUE(outcome.m_vMessages.empty()); // the similar-only message waits for the next F3
+    EXPECT_EQ(outcome.m_wsStatusText, L"Found similar problems: 1");
+    EXPECT_EQ(FindProblem(m_results, 5, TFindDirection::Next, false).m_vMessages.front(), L"Only similar positions found");
+
+    // No similar position: the no-match message lists the similar-only and the text lines.
+    outcome = FindSimilarPositions(*s_collection, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 1, m_results, m_context);
+    EXPECT_FALSE(outcome.m_target);
+    ASSERT_EQ(m_results.m_vCriteriaLines.size(), 2u);
+    EXPECT_EQ(m_results.m_vCriteriaLines[1],
+              L"Search for problems by FEN or with description containing: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+}
+
 TEST_F(ProblemSearchTest, PositionIdMatchesItsBoard)
 {
     const TProblemCollection& collection = *s_collection;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "problems/tags_variants.h"
 #include "solving/solving_state.h"
 #include "ui/models/find_dialog_model.h"
 
@@ -19,19 +20,8 @@ TFindDialog::TFindDialog(QWidget* parent, const TProblemCollection& collection, 
     setWindowTitle(ToQString(FindDialogText(0)));
     auto* grid = new QGridLayout;
     int line = 0;
-    const auto addEdit = [&](int control, int maxLength) {
-        auto* edit = new QLineEdit;
-        edit->setMaxLength(maxLength);
-        edit->setObjectName(QString("c%1").arg(control));
-        m_binder.Bind(control, edit);
-        return edit;
-    };
-    const auto addCheck = [&](int control) {
-        auto* box = new QCheckBox(ToQString(FindDialogText(control)));
-        box->setObjectName(QString("c%1").arg(control));
-        m_binder.Bind(control, static_cast<QAbstractButton*>(box));
-        return box;
-    };
+    const auto addEdit = [this](int control, int maxLength) { return m_binder.AddEdit(control, maxLength); };
+    const auto addCheck = [this](int control) { return m_binder.AddCheck(control, ToQString(FindDialogText(control))); };
     grid->addWidget(new QLabel(ToQString(FindDialogText(720))), line, 0);
     grid->addWidget(addEdit(FC_TEXT, 254), line++, 1);
     auto* flags = new QHBoxLayout;
@@ -61,6 +51,9 @@ TFindDialog::TFindDialog(QWidget* parent, const TProblemCollection& collection, 
         auto* combo = new QComboBox;
         combo->setEditable(true);
         combo->setObjectName(QString("c%1").arg(box));
+        for (const std::wstring& tag : GetKnownTags()) // every tag name the files read so far use
+            combo->addItem(ToQString(tag));
+        combo->setCurrentIndex(-1);
         m_binder.Bind(box, combo);
         tags->addWidget(combo);
     }

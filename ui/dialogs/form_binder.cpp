@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 
 namespace {
 
@@ -23,6 +26,34 @@ TDialogMessageHandler Handler()
 
 QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring FromQString(const QString& text) { return text.toStdWString(); }
+
+QLineEdit* TFormBinder::AddEdit(int control, int maxLength)
+{
+    auto* edit = new QLineEdit;
+    edit->setMaxLength(maxLength);
+    edit->setObjectName(QString("c%1").arg(control));
+    Bind(control, edit);
+    return edit;
+}
+
+QCheckBox* TFormBinder::AddCheck(int control, const QString& text)
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QString("c%1").arg(control));
+    Bind(control, static_cast<QAbstractButton*>(box));
+    return box;
+}
+
+QRadioButton* TFormBinder::AddRadio(int control, const QString& text, QButtonGroup*& group, QObject* owner)
+{
+    auto* radio = new QRadioButton(text);
+    radio->setObjectName(QString("c%1").arg(control));
+    if (group == nullptr)
+        group = new QButtonGroup(owner);
+    group->addButton(radio);
+    Bind(control, static_cast<QAbstractButton*>(radio));
+    return radio;
+}
 
 void TFormBinder::Fill(const TDialogForm& form)
 {

@@ -10,7 +10,11 @@
 #include "ui/models/dialog_form.h"
 
 class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
 class QLabel;
+class QObject;
+class QRadioButton;
 class QLineEdit;
 class QComboBox;
 class QWidget;
@@ -24,6 +28,12 @@ public:
     void Bind(int control, QAbstractButton* button) { m_buttons[control] = button; }
     void Bind(int control, QLabel* label) { m_labels[control] = label; }
     void Bind(int control, QComboBox* box) { m_boxes[control] = box; }
+
+    // New widgets bound to their controls and named "c<control>". A radio button joins the exclusive group of
+    // its row, made on first use and owned by owner.
+    QLineEdit* AddEdit(int control, int maxLength);
+    QCheckBox* AddCheck(int control, const QString& text);
+    QRadioButton* AddRadio(int control, const QString& text, QButtonGroup*& group, QObject* owner);
 
     void Fill(const TDialogForm& form);
     TDialogForm Read() const;

@@ -45,27 +45,11 @@ THeuristicsDialog::THeuristicsDialog(QWidget* parent, TChessboard& position) : Q
         QWidget* widget = nullptr;
         const QString text = ToQString(control.m_text);
         switch (control.m_kind) {
-        case TControlKind::Check: {
-            auto* box = new QCheckBox(text);
-            m_binder.Bind(control.m_nControl, static_cast<QAbstractButton*>(box));
-            widget = box;
-            break;
-        }
-        case TControlKind::Radio: {
-            auto* radio = new QRadioButton(text);
-            QButtonGroup*& group = groups[control.m_nRow];
-            if (group == nullptr)
-                group = new QButtonGroup(this);
-            group->addButton(radio);
-            m_binder.Bind(control.m_nControl, static_cast<QAbstractButton*>(radio));
-            widget = radio;
-            break;
-        }
+        case TControlKind::Check: widget = m_binder.AddCheck(control.m_nControl, text); break;
+        case TControlKind::Radio: widget = m_binder.AddRadio(control.m_nControl, text, groups[control.m_nRow], this); break;
         case TControlKind::Edit: {
-            auto* edit = new QLineEdit;
-            edit->setMaxLength(control.m_nControl == 1371 || control.m_nControl == 1377 ? 1023 : 14);
-            m_binder.Bind(control.m_nControl, edit);
-            widget = edit;
+            const bool moveList = control.m_nControl == 1371 || control.m_nControl == 1377;
+            widget = m_binder.AddEdit(control.m_nControl, moveList ? 1023 : 14);
             break;
         }
         case TControlKind::Static: {
@@ -77,7 +61,6 @@ THeuristicsDialog::THeuristicsDialog(QWidget* parent, TChessboard& position) : Q
         case TControlKind::Label: widget = new QLabel(text); break;
         }
         if (control.m_nControl != 0) {
-            widget->setObjectName(QString("c%1").arg(control.m_nControl));
             if (const wchar_t* help = HeuristicsHelpText(control.m_nControl))
                 widget->setToolTip(ToQString(help));
         }

@@ -66,28 +66,9 @@ TOptionsDialog::TOptionsDialog(QWidget* parent, TProblemCollection* collection, 
             QWidget* widget = nullptr;
             const QString text = ToQString(cell.m_nControl == 865 ? L"^" : OptionsText(cell.m_nControl));
             switch (cell.m_kind) {
-            case TKind::Edit: {
-                auto* edit = new QLineEdit;
-                edit->setMaxLength(254);
-                m_binder.Bind(cell.m_nControl, edit);
-                widget = edit;
-                break;
-            }
-            case TKind::Check: {
-                auto* box = new QCheckBox;
-                m_binder.Bind(cell.m_nControl, static_cast<QAbstractButton*>(box));
-                widget = box;
-                break;
-            }
-            case TKind::Radio: {
-                auto* radio = new QRadioButton(text);
-                if (group == nullptr)
-                    group = new QButtonGroup(this);
-                group->addButton(radio);
-                m_binder.Bind(cell.m_nControl, static_cast<QAbstractButton*>(radio));
-                widget = radio;
-                break;
-            }
+            case TKind::Edit: widget = m_binder.AddEdit(cell.m_nControl, 254); break;
+            case TKind::Check: widget = m_binder.AddCheck(cell.m_nControl, QString()); break;
+            case TKind::Radio: widget = m_binder.AddRadio(cell.m_nControl, text, group, this); break;
             case TKind::Label: {
                 auto* shown = new QLabel(text);
                 if (cell.m_nControl == OC_TEMP_SHARE || cell.m_nControl == OC_PRECALC_SHARE)

@@ -1,6 +1,7 @@
 #include "ui/models/about_text.h"
 
 #include "core/texts/text_utils.h"
+#include "ui/models/dialog_form.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ constexpr const wchar_t* CONTACT_ADDRESS = L"oskavell@example.org";
 constexpr const wchar_t* VALIDATION_TOOL = L"ThreadSanitizer (data race detector)";
 constexpr const wchar_t* VALIDATION_TOOL_ADDRESS = L"https://github.com/google/sanitizers";
 
-std::wstring UpperAscii(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return text;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/string_utils.h"
+#include "ui/models/dialog_form.h"
 
 namespace {
 
@@ -19,18 +20,13 @@ constexpr const char* ANNUAL_HOST = "www.chess-results.com";
 constexpr const wchar_t* KEYS[] = {L"YACPDB=", L"P", L"A", L"M", L"Y", L"HTTP", L"G", L"S"};
 
 bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool IsAlnum(wchar_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0 || IsAsciiDigit(c) || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-// Upper-casing of the key search: only a to z are folded, so the two texts keep their lengths and positions.
-std::wstring UpperAscii(const std::wstring& text)
+// Letters and digits by the wide-character classification, ASCII ones in any locale.
+bool IsAlnum(wchar_t c)
 {
-    std::wstring upper = text;
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return upper;
+    return std::iswalnum(static_cast<wint_t>(c)) != 0 || (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') ||
+           (c >= L'a' && c <= L'z');
 }
+
 
 // The first qualifying occurrence of one key in the upper-cased text, or none.
 std::optional<size_t> FindKey(const std::wstring& upper, const std::wstring& written, const std::wstring& key)

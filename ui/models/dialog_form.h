@@ -52,3 +52,7 @@ std::string ReadTrimmedField(const TDialogForm& form, int id, size_t maxLength);
 // An optional sign and the decimal digits at the start of the text (after leading blanks); the rest is ignored;
 // no digits give 0. The value is held to the range of a signed 64-bit number.
 int64_t LeadingNumber(const std::string& text);
+
+// A copy with the letters a to z upper-cased and nothing else changed (the searches fold only these, whatever the
+// locale, so that texts keep their lengths).
+std::wstring UpperAscii(std::wstring text);

@@ -10,6 +10,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/chessboard_id.h"
 #include "core/texts/text_utils.h"
+#include "ui/models/dialog_form.h"
 #include "problems/board_definition.h"
 #include "problems/position_distance.h"
 #include "problems/problem_file.h"
@@ -33,15 +34,6 @@ bool RangeIsOpen(const TMaterialRange& range, int kind)
     return range.m_byFrom <= OPEN_RANGES[kind].m_byFrom && range.m_byTo >= OPEN_RANGES[kind].m_byTo;
 }
 
-// Only a to z are folded, whatever the locale.
-std::wstring UpperAscii(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return text;
-}
 
 // The counts of the start position in the order of TMaterialKind.
 void CountMaterial(const TChessboard& position, uint8_t counts[MK_COUNT])
@@ -393,4 +385,16 @@ TProblemSearchCriteria SimilarPositionCriteria(const std::string& placement)
     criteria.m_wsTextPattern = ToWide(placement);
     criteria.m_bSimilarOnly = true;
     return criteria;
+}
+
+TFindOutcome FindSimilarPositions(const TProblemCollection& collection, const std::string& placement,
+                                  int32_t currentProblemId, TProblemSearchResults& results,
+                                  const TProblemSearchContext& context)
+{
+    SearchProblems(collection, SimilarPositionCriteria(placement), results, context);
+    if (!results.m_wsErrorText.empty()) {
+        results.m_wsErrorText.clear();
+        results.m_setMatches.clear();
+    }
+    return FindProblem(results, currentProblemId, TFindDirection::First, true);
 }

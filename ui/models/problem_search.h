@@ -89,3 +89,8 @@ TFindOutcome FindProblem(TProblemSearchResults& results, int32_t currentProblemI
 
 // The criteria of "Find similar positions": the placement of the position and nothing else but similar-only.
 TProblemSearchCriteria SimilarPositionCriteria(const std::string& placement);
+// "Find similar positions": a search with those criteria whose error is not shown (no error text, no matches);
+// then the first match, with the similar-only message left for the next F3.
+TFindOutcome FindSimilarPositions(const TProblemCollection& collection, const std::string& placement,
+                                  int32_t currentProblemId, TProblemSearchResults& results,
+                                  const TProblemSearchContext& context);
