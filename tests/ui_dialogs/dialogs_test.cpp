@@ -215,16 +215,18 @@ protected:
     }
 
     // Answers the next heuristics dialog that appears: ticks "Are kings near?" and presses OK, or Cancel.
-    void AnswerNextDialog(bool ok)
+    void AnswerNextDialog(bool ok, std::atomic<int>* shown = nullptr)
     {
         auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, [timer, ok]() {
+        QObject::connect(timer, &QTimer::timeout, [timer, ok, shown]() {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<THeuristicsDialog*>(widget);
                 if (dialog == nullptr || !dialog->isVisible())
                     continue;
                 timer->stop();
                 timer->deleteLater();
+                if (shown != nullptr)
+                    ++*shown;
                 qobject_cast<QAbstractButton*>(dialog->Control(1050))->setChecked(true);
                 (ok ? dialog->OkButton() : dialog->CancelButton())->click();
                 return;
@@ -299,6 +301,35 @@ TEST_F(HeuristicsDialogUiTest, SolvingThreadGoesOnAfterOk)
     m_root->m_dwSpecialHeuristics = 0;
     EXPECT_EQ(AskFromSolvingThread(), 1);
     EXPECT_EQ(m_root->m_dwSpecialHeuristics, static_cast<uint32_t>(SH_AREKINGSNEAR));
+}
+
+TEST_F(HeuristicsDialogUiTest, TwoSolvingThreadsGetOneDialog)
+{
+    // A second position of the same problem asks at the same time: it waits for the first dialog and then takes
+    // the confirmed choice.
+    TTestRoot second("4k3/8/5p2/3rb3/2np4/8/8/4R2K w - - 0 1");
+    second->m_pProblem = &m_problem;
+    m_root->m_dwSpecialHeuristics = 0;
+    std::atomic<int> shown{0};
+    AnswerNextDialog(true, &shown);
+    std::atomic<int> done{0};
+    uint8_t answers[2] = {0, 0};
+    std::thread first([&]() {
+        answers[0] = ChooseHeuristicsCallback(&*m_root, 0, nullptr);
+        ++done;
+    });
+    std::thread other([&]() {
+        answers[1] = ChooseHeuristicsCallback(&*second, 0, nullptr);
+        ++done;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&done]() { return done.load() == 2; }, 60000));
+    first.join();
+    other.join();
+    EXPECT_EQ(answers[0], 1);
+    EXPECT_EQ(answers[1], 1);
+    EXPECT_EQ(shown.load(), 1);
+    EXPECT_EQ(m_root->m_dwSpecialHeuristics, static_cast<uint32_t>(SH_AREKINGSNEAR));
+    EXPECT_EQ(second->m_dwSpecialHeuristics, static_cast<uint32_t>(SH_AREKINGSNEAR));
 }
 
 TEST_F(HeuristicsDialogUiTest, SolvingThreadStopsAfterCancel)

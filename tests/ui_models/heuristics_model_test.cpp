@@ -4,6 +4,7 @@
 
 #include "common/language_scope.h"
 #include "common/test_position.h"
+#include "platform/string_utils.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
@@ -92,12 +93,22 @@ TEST_F(HeuristicsModelTest, FieldChecks)
         {{{1091, L"c4"}}, {}, false},
         {{{1131, L""}}, {{1120, true}}, false},
         {{{1200, L"e8"}}, {{1190, true}}, false}, // no white bishop, rook or queen there
+        {{{1362, L"g6"}, {1366, L""}, {1375, L"d5"}, {1376, L"c5"}}, {{1360, true}}, true},
+        {{{1362, L""}, {1375, L"d5"}, {1376, L"c5"}}, {{1360, true}}, false},
+        {{{1362, L"g6"}, {1375, L"d5"}, {1376, L"c5"}, {1377, L"Re1-e2 Re1-z9"}}, {{1360, true}}, false},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        m_root->m_dwSpecialHeuristics = 0; // each case on its own (the load ticks the boxes of the mask)
         EXPECT_EQ(Apply(cases[i].m_texts, cases[i].m_checks), cases[i].m_accepted) << "case " << i;
+    }
+    m_root->m_dwSpecialHeuristics = 0;
 
     ASSERT_FALSE(Apply({{1631, L"3"}}, {{1600, true}, {1611, true}}));
     EXPECT_EQ(LastMessage(), L"Number of heuristics relaxations for FFM is too large (max = 2 => #5)");
+    ASSERT_FALSE(Apply({{1362, L"g6"}, {1375, L"d5"}, {1376, L"c5"}}, {{1360, true}, {1600, true}}));
+    EXPECT_EQ(LastMessage(), L"FindForcedMate cannot be used together with SeaSnake.");
+    ASSERT_FALSE(Apply({{1362, L"g6"}, {1375, L"d5"}, {1376, L"c5"}, {1377, L"Ke1-e2"}}, {{1360, true}}));
+    EXPECT_EQ(LastMessage(), L"Invalid move: \nSea snake: Only after\"");
     ASSERT_FALSE(Apply({{1131, L""}}, {{1120, true}}));
     EXPECT_EQ(LastMessage(), L"Invalid piece (Figure not let unblock #1)");
     ASSERT_FALSE(Apply({{1440, L"4"}, {1420, L"0"}}, {{1407, false}}));
@@ -174,6 +185,20 @@ TEST_F(HeuristicsModelTest, EmptyMaskMakesASearchWithoutHeuristics)
     EXPECT_EQ(HeuristicsPassSummary(LoadHeuristicsForm(*m_root), *m_root, messages), L"");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text, L"No heuristics selected.");
+}
+
+TEST_F(HeuristicsModelTest, ShowDescribesThePasses)
+{
+    m_root->m_dwSpecialHeuristics = 0;
+    TDialogForm form = LoadHeuristicsForm(*m_root);
+    form.SetCheck(1050, true);
+    TDialogMessages messages;
+    const std::wstring summary = HeuristicsPassSummary(form, *m_root, messages);
+    EXPECT_TRUE(summary.starts_with(L"Pass 1: SH_AREKINGSNEAR")) << ToNarrow(summary);
+    EXPECT_TRUE(messages.empty());
+    form.SetText(1626, L"0"); // a refused form gives no summary, only its message
+    EXPECT_EQ(HeuristicsPassSummary(form, *m_root, messages), L"");
+    EXPECT_EQ(messages.back().m_text, L"Value of depth for quicker mate is out of range.");
 }
 
 TEST(HeuristicsTextsTest, CaptionsAndHelpTexts)
