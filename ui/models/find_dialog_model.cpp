@@ -9,13 +9,32 @@ const int MATERIAL_FIELDS[MK_COUNT][2] = {{754, 758}, {764, 768}, {774, 778}, {7
 
 namespace {
 
-const wchar_t* const MATERIAL_MESSAGES[MK_COUNT] = {
-    L"Improper number of pieces on chessboard.",        L"Improper number of figures on chessboard.",
-    L"Improper number of white pieces on chessboard.",  L"Improper number of black pieces on chessboard.",
-    L"Improper number of white figures on chessboard.", L"Improper number of black figures on chessboard.",
-    L"Improper number of major figures on chessboard.", L"Improper number of white major figures.",
-    L"Improper number of black major figures.",         L"Improper number of pawns on chessboard.",
-    L"Improper number of white pawns on chessboard.",   L"Improper number of black pawns on chessboard.",
+// The messages of the material ranges (Polish and Ukrainian speak of a range).
+const wchar_t* const MATERIAL_MESSAGES[MK_COUNT][3] = {
+    {L"Nieprawidłowy zakres ilości bierek na szachownicy.", L"Improper number of pieces on chessboard.",
+     L"Неправильний діапазон штук (фігур+пішаків) на дошці."},
+    {L"Nieprawidłowy zakres ilości figur na szachownicy.", L"Improper number of figures on chessboard.",
+     L"Неправильний діапазон фігур на дошці."},
+    {L"Nieprawidłowy zakres ilości białych bierek na szachownicy.", L"Improper number of white pieces on chessboard.",
+     L"Неправильний діапазон білих штук на дошці."},
+    {L"Nieprawidłowy zakres ilości czarnych bierek na szachownicy.", L"Improper number of black pieces on chessboard.",
+     L"Неправильний діапазон чорних штук на дошці."},
+    {L"Nieprawidłowy zakres ilości białych figur na szachownicy.", L"Improper number of white figures on chessboard.",
+     L"Неправильний діапазон білих фігур на дошці."},
+    {L"Nieprawidłowy zakres ilości czarnych figur na szachownicy.", L"Improper number of black figures on chessboard.",
+     L"Неправильний діапазон чорних фігур на дошці."},
+    {L"Nieprawidłowy zakres ilości ciężkich figur na szachownicy.", L"Improper number of major figures on chessboard.",
+     L"Неправильний діапазон важких фігур на дошці."},
+    {L"Nieprawidłowy zakres ilości białych ciężkich figur.", L"Improper number of white major figures.",
+     L"Неправильний діапазон білих важких фігур."},
+    {L"Nieprawidłowy zakres ilości czarnych ciężkich figur.", L"Improper number of black major figures.",
+     L"Неправильний діапазон чорних важких фігур."},
+    {L"Nieprawidłowy zakres ilości pionów na szachownicy.", L"Improper number of pawns on chessboard.",
+     L"Неправильний діапазон пішаків на дошці."},
+    {L"Nieprawidłowy zakres ilości białych pionów na szachownicy.", L"Improper number of white pawns on chessboard.",
+     L"Неправильний діапазон білих пішаків на дошці."},
+    {L"Nieprawidłowy zakres ilości czarnych pionów na szachownicy.", L"Improper number of black pawns on chessboard.",
+     L"Неправильний діапазон чорних пішаків на дошці."},
 };
 
 // A number field: blanks at both ends off, the leading number, the open value for an empty field.
@@ -129,7 +148,9 @@ bool ReadFindForm(const TDialogForm& form, TDialogMessages& messages)
     const int64_t from = ReadNumber(form, FC_MOVES_FROM, 1);
     const int64_t to = ReadNumber(form, FC_MOVES_TO, 300);
     if (to < from || from < 1 || to > 300) {
-        AddInformation(messages, std::wstring(L"Improper number of moves") + (to > 300 ? L"\n\nmax = 300" : L""));
+        AddInformation(messages, std::wstring(SelectLanguageText(L"Nieprawidłowa ilość posunięć", L"Improper number of moves",
+                                                                 L"Неправильна кількість ходів")) +
+                                     (to > 300 ? L"\n\nmax = 300" : L""));
         return false;
     }
     c.m_shMovesFrom = static_cast<int16_t>(from);
@@ -140,7 +161,8 @@ bool ReadFindForm(const TDialogForm& form, TDialogMessages& messages)
         const int64_t high = ReadNumber(form, MATERIAL_FIELDS[kind][1], open.m_byTo);
         // Range-checked as typed, so that 300 is refused rather than read as its low byte 44.
         if (low < open.m_byFrom || high > open.m_byTo || low > high) {
-            AddInformation(messages, MATERIAL_MESSAGES[kind]);
+            AddInformation(messages, SelectLanguageText(MATERIAL_MESSAGES[kind][0], MATERIAL_MESSAGES[kind][1],
+                                                        MATERIAL_MESSAGES[kind][2]));
             return false;
         }
         c.m_material[kind] = {static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
