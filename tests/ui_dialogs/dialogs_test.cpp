@@ -25,6 +25,7 @@
 #include "ui/dialogs/about_window.h"
 #include "ui/dialogs/find_dialog.h"
 #include "ui/dialogs/heuristics_dialog.h"
+#include "ui/dialogs/link_opener.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/models/find_dialog_model.h"
@@ -141,6 +142,19 @@ TEST(OptionsDialogUiTest, OkCancelAndSave)
     }
     EXPECT_EQ(Settings()->m_wSchedulerLevels, 3);
 
+    {
+        // The memory label follows a typed percentage; a text that is no number leaves it.
+        TOptionsDialog dialog(nullptr, nullptr);
+        dialog.show();
+        auto* label = qobject_cast<QLabel*>(dialog.Control(OC_TEMP_SHARE));
+        ASSERT_NE(label, nullptr);
+        SetEdit(dialog.Control(OC_TEMP_RATIO), "50");
+        EXPECT_EQ(label->text(), ToQString(FormatPercentOfMemory(50, PhysicalMemoryBytes())));
+        SetEdit(dialog.Control(OC_TEMP_RATIO), "abc");
+        EXPECT_EQ(label->text(), ToQString(FormatPercentOfMemory(50, PhysicalMemoryBytes())));
+        dialog.reject();
+    }
+
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oskavell_options_dialog";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "options.ini").string();
@@ -188,6 +202,13 @@ TEST(FindDialogUiTest, SearchesOnOkAndClosesOnCancel)
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     ResetRememberedFindCriteria();
+}
+
+TEST(LinkOpenerTest, RefusesAnythingButWebAddresses)
+{
+    // Refused before the desktop services are asked, so nothing is opened here.
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "http://a b", "sh -c 'x'", "", "http://"})
+        EXPECT_FALSE(OpenWebAddress(address)) << address;
 }
 
 TEST(AboutWindowUiTest, ShowsTheVersionAndLinks)

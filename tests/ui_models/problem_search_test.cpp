@@ -150,6 +150,13 @@ TEST_F(ProblemSearchTest, TagsStipulationAndMaterial)
     TProblemSearchCriteria pawns;
     pawns.m_material[MK_BLACK_PAWNS] = {1, 62};
     EXPECT_EQ(Search(pawns), (std::set<int32_t>{2}));
+    TProblemSearchCriteria unsolved;
+    unsolved.m_bUnsolvedOnly = true;
+    EXPECT_EQ(Search(unsolved), (std::set<int32_t>{1, 2, 3, 5, 7})); // no stored solution in the database
+    m_context.m_fnIsSolved = [](TChessProblem& problem) { return problem.m_nProblemId <= 3; };
+    EXPECT_EQ(Search(unsolved), (std::set<int32_t>{5, 7}));
+    m_context.m_fnIsSolved = nullptr;
+
     TProblemSearchCriteria pieces;
     pieces.m_material[MK_PIECES] = {4, 64};
     EXPECT_EQ(Search(pieces), (std::set<int32_t>{1, 2, 3, 5}));

@@ -14,6 +14,7 @@
 #include "problems/board_definition.h"
 #include "problems/position_distance.h"
 #include "problems/problem_file.h"
+#include "solving/solved_problems.h"
 
 namespace {
 
@@ -190,7 +191,14 @@ bool PassesText(const TChessProblem& problem, const TChessboard& root, const TPr
     return UpperAscii(description).find(text.m_wsUpper) != std::wstring::npos;
 }
 
-bool PassesOthers(const TChessProblem& problem, const TChessboard& root, const TProblemSearchCriteria& criteria,
+// The book sign: a stored outcome of a single-solution or an all-solutions solve of the start position.
+bool HasStoredSolution(TChessProblem& problem)
+{
+    const TChessboardRegister<bool>& reg = BindSolvedProblemsRegister(problem, *problem.GetRoot());
+    return HasSolution(reg, -1) || HasAllSolutions(reg, -1);
+}
+
+bool PassesOthers(TChessProblem& problem, const TChessboard& root, const TProblemSearchCriteria& criteria,
                   const TProblemSearchContext& context)
 {
     for (const std::wstring& tag : criteria.m_setTags) {
@@ -205,7 +213,7 @@ bool PassesOthers(const TChessProblem& problem, const TChessboard& root, const T
         return false;
     if (criteria.m_bBlackKingOnEdge && (root.m_wStateFlags & SF_BLACK_KING_EDGE) != 0)
         return false;
-    if (criteria.m_bUnsolvedOnly && context.m_fnIsSolved && context.m_fnIsSolved(problem))
+    if (criteria.m_bUnsolvedOnly && (context.m_fnIsSolved ? context.m_fnIsSolved(problem) : HasStoredSolution(problem)))
         return false;
     if (!criteria.MaterialOpen()) {
         uint8_t counts[MK_COUNT];

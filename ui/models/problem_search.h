@@ -66,8 +66,9 @@ struct TProblemSearchContext {
     std::string m_sLogDirectory = ".";
     // Cleared by the Stop button; every problem not yet tested is then skipped. Null: never stopped.
     const std::atomic<bool>* m_pRunning = nullptr;
-    // Whether a problem has a stored solution (the book sign); null: the criterion cannot be tested.
-    std::function<bool(const TChessProblem&)> m_fnIsSolved;
+    // Whether a problem has a stored solution (the book sign); null: its record in the solved-problems
+    // database (read from "./SolvedProblemsDB" on first use).
+    std::function<bool(TChessProblem&)> m_fnIsSolved;
 };
 
 // Runs a search and publishes its results. Errors are turned into the results' error text: an invalid regular
