@@ -201,6 +201,41 @@ TEST_F(HeuristicsModelTest, ShowDescribesThePasses)
     EXPECT_EQ(messages.back().m_text, L"Value of depth for quicker mate is out of range.");
 }
 
+TEST(HeuristicsReplyMapTest, ZugzwangMovesBuildTheReplyMap)
+{
+    TLanguageScope english(1);
+    TChessProblem problem;
+    TTestRoot root("k7/8/1K6/8/8/8/p7/7R w - - 0 1");
+    root->m_pProblem = &problem;
+    const auto apply = [&](const std::wstring& moves, TDialogMessages& messages) {
+        TDialogForm form = LoadHeuristicsForm(*root);
+        form.SetCheck(1370, true);
+        form.SetText(1371, moves);
+        return ApplyHeuristicsForm(form, *root, messages);
+    };
+    TDialogMessages messages;
+    ASSERT_TRUE(apply(L"Rh1-h7", messages));
+    ASSERT_EQ(problem.m_pReplyMap->size(), 1u);
+    const auto& [move, entry] = *problem.m_pReplyMap->begin();
+    EXPECT_EQ(move.from, 7);
+    EXPECT_EQ(move.to, 55);
+    EXPECT_NE(entry.m_position.m_board[55], EMPTY); // the position after the move
+    EXPECT_EQ(entry.m_record.m_keyMove.to, 55);
+    EXPECT_LE(entry.m_record.m_byCount, 1);
+    EXPECT_EQ(LoadHeuristicsForm(*root).Text(1371), L"Rh1-h7");
+
+    // The same text again keeps the entries; a bad move is refused and keeps them too.
+    ASSERT_TRUE(apply(L"Rh1-h7", messages));
+    EXPECT_EQ(problem.m_pReplyMap->size(), 1u);
+    EXPECT_FALSE(apply(L"Rh1-h7 Rh1-a9", messages));
+    EXPECT_EQ(messages.back().m_text, L"Invalid move for SH_ZUGZWANG");
+    EXPECT_EQ(problem.m_pReplyMap->size(), 1u);
+    // An empty field leaves the heuristic on with an empty map.
+    ASSERT_TRUE(apply(L"", messages));
+    EXPECT_TRUE(problem.m_pReplyMap->empty());
+    EXPECT_TRUE(root->m_dwSpecialHeuristics & SH_ZUGZWANG);
+}
+
 TEST(HeuristicsTextsTest, CaptionsAndHelpTexts)
 {
     {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "core/problem/chess_problem.h"
 #include "core/problem/heuristic_names.h"
@@ -13,6 +14,7 @@
 #include "core/texts/play_move_texts.h"
 #include "core/texts/text_utils.h"
 #include "heuristics/start_position_check.h"
+#include "search/quicker_mate.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ struct THeuristicsState {
     int8_t m_chKeyLine = -1;
     int16_t m_shKeyDiagonal = -1;
     bool m_bKingMarch = false;
+    std::optional<TReplyMap> m_replyMap; // set when the zugzwang moves were typed anew
 
     explicit THeuristicsState(const TChessboard& position)
     {
@@ -170,6 +173,8 @@ struct THeuristicsState {
             problem->m_shKeyDiagonal = m_shKeyDiagonal;
             if (m_bKingMarch)
                 problem->m_bKingMarchDetected.store(1);
+            if (m_replyMap && problem->m_pReplyMap != nullptr)
+                *problem->m_pReplyMap = *m_replyMap;
         }
         position.m_dwHeurParams = position.ComputeHeurParams();
         if (position.m_dwSpecialHeuristics == 0)
@@ -253,6 +258,70 @@ uint8_t FindPinnedPiece(const TChessboard& position, uint8_t figure)
             return static_cast<uint8_t>(file + 8 * rank);
     }
     return 255;
+}
+
+// The Black pawns of a position after White's zugzwang move that can still move without allowing a quicker
+// mate: the position's mask becomes SH_ASSERTBLACKKINGSURROUNDED (a king with at most one flight square
+// against two or more White officers) or nothing; each pawn's moves are played in the next slot, and the pawn is
+// listed at its first move that is decisive for Black or after which no mate within 11 plies is found.
+void ListMobileBlackPawns(TChessboard& position, TReplyList& list)
+{
+    position.m_dwSpecialHeuristics = 0;
+    const uint8_t king = position.BlackKingSquare();
+    const uint8_t kingCode = position.m_board[king];
+    position.m_board[king] = EMPTY;
+    const uint8_t flights = CountBlackKingFlightSquares(position);
+    position.m_board[king] = kingCode;
+    const int officers = position.m_byPieceCount[PC_WHITE_QUEENS] + position.m_byPieceCount[PC_WHITE_ROOKS] +
+                         position.m_byPieceCount[PC_WHITE_BISHOPS] + position.m_byPieceCount[PC_WHITE_KNIGHTS];
+    if (flights <= 1 && officers >= 2)
+        position.m_dwSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    list.m_byCount = 0;
+    for (uint8_t square = 0; square < 64 && list.m_byCount < std::size(list.m_bySquares); ++square) {
+        const uint8_t code = position.m_board[square];
+        if (!IsBlackPiece(code) || KindOf(code) != KIND_PAWN)
+            continue;
+        TMove moves[32];
+        const uint8_t count = position.GenerateBlackPieceMoves(square, moves);
+        for (uint8_t i = 0; i < count; ++i) {
+            TChessboard* child = ChildSlot(position);
+            *child = position;
+            child->m_pParent = &position;
+            TMove move = moves[i];
+            const uint8_t made = child->MakeBlackMove(&move, false);
+            if (made == 0)
+                continue;
+            if (made == 255 || !LookForQuickerMateUpTo11(*child)) {
+                list.m_bySquares[list.m_byCount++] = square;
+                break;
+            }
+        }
+    }
+}
+
+// The reply map of the typed zugzwang moves: for each, the position after it and its mobile Black pawns.
+// False when a move cannot be made in the position.
+bool BuildReplyMap(TChessboard& position, const std::vector<TMove>& moves, TReplyMap& map)
+{
+    map.clear();
+    if (moves.empty())
+        return true;
+    if (position.m_pSearchContext == nullptr)
+        return false;
+    for (const TMove& typed : moves) {
+        TChessboard* slot = ChildSlot(position);
+        *slot = position;
+        slot->m_pParent = &position;
+        TMove move = typed;
+        if (slot->MakeWhiteMoveChecked(&move) == 0)
+            return false;
+        TReplyMapEntry entry{*slot, TReplyList{}};
+        entry.m_record.m_keyMove = typed;
+        ListMobileBlackPawns(*slot, entry.m_record);
+        map[typed] = entry;
+    }
+    return true;
 }
 
 bool OnLongDiagonal(uint8_t square)
@@ -584,19 +653,15 @@ bool ApplyHeuristicsForm(const TDialogForm& form, TChessboard& position, TDialog
 
     state.SetBit(SH_ZUGZWANG, on(1370));
     if (on(1370)) {
-        const std::string current = ReplyMapText(position);
         const std::string text = ToNarrow(form.Text(1371, 1023));
-        if (text != current || text.empty()) {
+        if (text.empty() || text != ReplyMapText(position)) {
             std::vector<TMove> moves;
-            if (!ReadMoveList(text, position, moves)) {
+            TReplyMap map;
+            if (!ReadMoveList(text, position, moves) || !BuildReplyMap(position, moves, map)) {
                 return refuse(Tr(L"Niepoprawny ruch dla SH_ZUGZWANG", L"Invalid move for SH_ZUGZWANG",
                                  L"Недійсний хід для SH_ZUGZWANG"));
             }
-            // Not yet complete: a new reply map needs the list of the Black pawns that stay mobile after each
-            // move (a quicker-mate search per pawn move), which is not built; only the map as it is can be kept.
-            if (!moves.empty() || (position.m_pProblem != nullptr && position.m_pProblem->m_pReplyMap != nullptr &&
-                                   !position.m_pProblem->m_pReplyMap->empty()))
-                return refuse(L"Changing the zugzwang moves is not available yet.");
+            state.m_replyMap = std::move(map);
         }
     }
 
