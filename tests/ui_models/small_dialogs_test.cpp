@@ -97,6 +97,20 @@ TEST(FindDialogModelTest, FieldChecksInOrder)
     EXPECT_EQ(LoadFindForm().Text(773), L"");
 }
 
+TEST(FindDialogModelTest, FenTextLosesItsBlanks)
+{
+    ResetRememberedFindCriteria();
+    TDialogForm form = LoadFindForm();
+    form.SetText(FC_TEXT, L" 8/Q7/8/8/8/8/8/2k1K2R w - - 0 1 ");
+    TDialogMessages messages;
+    ASSERT_TRUE(ReadFindForm(form, messages));
+    EXPECT_EQ(FindDialogCriteria(form).m_wsTextPattern, L"8/Q7/8/8/8/8/8/2k1K2R w - - 0 1");
+    form.SetText(FC_TEXT, L" castling ");
+    ASSERT_TRUE(ReadFindForm(form, messages));
+    EXPECT_EQ(FindDialogCriteria(form).m_wsTextPattern, L" castling "); // plain text keeps its blanks
+    ResetRememberedFindCriteria();
+}
+
 TEST(FindDialogModelTest, HeuristicBox)
 {
     const std::vector<THeuristicEntry>& entries = HeuristicBoxEntries();

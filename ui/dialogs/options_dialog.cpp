@@ -137,6 +137,7 @@ bool TOptionsDialog::Apply(bool save)
     CommitOptions(apply, m_pCollection);
     if (apply.m_bManualControlChanged)
         SolvingUi().UpdateMenusAndTools();
+    SolvingUi().RepaintMainWindow(); // the window shows some of the settings
     if (save) {
         // A file that cannot be written is not reported: the settings are in force for this run anyway.
         if (m_sOptionsPath.empty())

@@ -179,8 +179,19 @@ bool ReadFindForm(const TDialogForm& form, TDialogMessages& messages)
     return true;
 }
 
+void NormalizeFindText()
+{
+    std::wstring& text = RememberedFindCriteria().m_wsTextPattern;
+    if (text.empty() || (text.front() != L' ' && text.back() != L' '))
+        return;
+    const std::string trimmed = TrimSpaces(ToNarrow(text));
+    if (IsValidFEN(trimmed))
+        text = ToWide(trimmed);
+}
+
 TProblemSearchCriteria FindDialogCriteria(const TDialogForm& form)
 {
+    NormalizeFindText();
     TProblemSearchCriteria criteria = RememberedFindCriteria();
     uint32_t item = 0;
     const std::wstring typed = form.Text(FC_HEURISTIC, 127);

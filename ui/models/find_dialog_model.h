@@ -36,6 +36,8 @@ TDialogForm LoadFindForm();
 // OK: reads the fields into the remembered criteria one by one, as far as the first refused field (its
 // message added). A number outside its field's range is refused before it is stored.
 bool ReadFindForm(const TDialogForm& form, TDialogMessages& messages);
+// A remembered text with blanks around a valid FEN becomes the FEN without them (done as a search starts).
+void NormalizeFindText();
 // The full criteria of a search from the dialog: the remembered ones, the heuristic of the box and the
 // "Incl.relaxed heuristics" box.
 TProblemSearchCriteria FindDialogCriteria(const TDialogForm& form);

@@ -423,7 +423,7 @@ TDialogForm LoadHeuristicsForm(const TChessboard& position)
     if (has(SH_SINGLEQUEENMATE)) {
         std::wstring targets;
         for (int i = 0; i < 4; ++i) {
-            const uint8_t square = static_cast<uint8_t>(f.m_dwSingleQueenTargets >> (8 * i));
+            const uint8_t square = SingleQueenTargetAt(f.m_dwSingleQueenTargets, i);
             if (square == 255)
                 break;
             if (!targets.empty())
