@@ -171,11 +171,11 @@ struct THeuristicsState {
             problem->m_shLFQMDepth = m_shLFQMDepth;
             problem->m_nKeyLine = m_chKeyLine;
             problem->m_shKeyDiagonal = m_shKeyDiagonal;
-            if (m_bKingMarch)
-                problem->m_bKingMarchDetected.store(1);
             if (m_replyMap && problem->m_pReplyMap != nullptr)
                 *problem->m_pReplyMap = *m_replyMap;
         }
+        if (m_bKingMarch)
+            position.m_wStateFlags |= SF_KING_MARCH;
         position.m_dwHeurParams = position.ComputeHeurParams();
         if (position.m_dwSpecialHeuristics == 0)
             position.m_bySolveKind = 2;
