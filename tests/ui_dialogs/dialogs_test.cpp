@@ -143,6 +143,16 @@ TEST(OptionsDialogUiTest, OkCancelAndSave)
     EXPECT_EQ(Settings()->m_wSchedulerLevels, 3);
 
     {
+        // A value with no button of its row shows none selected; OK then stores the third button's value.
+        TSettingsScope warn([](TSettings& s) { s.m_byWarnAboutSecondInstanceOfProgram = 3; });
+        TOptionsDialog dialog(nullptr, nullptr);
+        dialog.show();
+        for (int control : {OC_WARN_NO, OC_WARN_YES, OC_WARN_STATUS})
+            EXPECT_FALSE(qobject_cast<QAbstractButton*>(dialog.Control(control))->isChecked()) << control;
+        dialog.accept();
+        EXPECT_EQ(Settings()->m_byWarnAboutSecondInstanceOfProgram, 1);
+    }
+    {
         // The memory label follows a typed percentage; a text that is no number leaves it.
         TOptionsDialog dialog(nullptr, nullptr);
         dialog.show();
@@ -200,6 +210,15 @@ TEST(FindDialogUiTest, SearchesOnOkAndClosesOnCancel)
         EXPECT_EQ(catcher.m_messages.back(), L"Improper number of pieces on chessboard.");
         dialog.reject();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    {
+        TFindDialog dialog(nullptr, collection, results, context);
+        dialog.show();
+        qobject_cast<QAbstractButton*>(dialog.Control(FC_CASE))->setChecked(true);
+        dialog.ResetButton()->click(); // every field back to its open value
+        EXPECT_EQ(qobject_cast<QLineEdit*>(dialog.Control(763))->text(), QString());
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(dialog.Control(FC_CASE))->isChecked());
+        dialog.reject();
     }
     ResetRememberedFindCriteria();
 }

@@ -73,7 +73,7 @@ TFindDialog::TFindDialog(QWidget* parent, const TProblemCollection& collection, 
     m_binder.Bind(FC_PROGRESS, progress);
     grid->addWidget(progress, line++, 1);
 
-    auto* reset = new QPushButton(ToQString(FindDialogText(FC_RESET)));
+    auto* reset = m_reset = new QPushButton(ToQString(FindDialogText(FC_RESET)));
     m_ok = new QPushButton(ToQString(FindDialogText(1)));
     m_ok->setDefault(true);
     auto* stop = new QPushButton(ToQString(FindDialogText(2)));

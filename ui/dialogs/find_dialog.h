@@ -19,6 +19,7 @@ public:
 
     QWidget* Control(int control) const { return m_binder.Widget(control); }
     QPushButton* OkButton() const { return m_ok; }
+    QPushButton* ResetButton() const { return m_reset; }
     void accept() override;
     void reject() override; // Stop during a search, otherwise close
 
@@ -31,4 +32,5 @@ private:
     std::atomic<bool> m_bSearchRunning{false};
     TFormBinder m_binder;
     QPushButton* m_ok = nullptr;
+    QPushButton* m_reset = nullptr;
 };

@@ -72,12 +72,15 @@ void TFormBinder::Fill(const TDialogForm& form)
     }
     for (const auto& [control, button] : m_buttons) {
         if (form.m_checks.count(control)) {
-            // A radio button of an exclusive group can be cleared only with the group's exclusivity lifted.
-            const bool wasAuto = button->autoExclusive();
-            if (!form.Checked(control))
-                button->setAutoExclusive(false);
+            // A radio button of an exclusive group can be cleared only with the group's exclusivity lifted (a row
+            // may show no button selected).
+            QButtonGroup* group = button->group();
+            const bool lift = !form.Checked(control) && group != nullptr && group->exclusive();
+            if (lift)
+                group->setExclusive(false);
             button->setChecked(form.Checked(control));
-            button->setAutoExclusive(wasAuto);
+            if (lift)
+                group->setExclusive(true);
         }
         button->setEnabled(form.m_disabled.count(control) == 0);
     }
