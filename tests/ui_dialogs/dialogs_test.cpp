@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <QAbstractButton>
@@ -275,6 +276,21 @@ protected:
         timer->start(10);
     }
 
+    // Waits (processing events, in which the dialogs run) until done holds; on a failure the dialogs still open are
+    // cancelled, so that the solving threads end and the test fails instead of hanging.
+    static void WaitForSolvingThreads(const std::function<bool()>& done)
+    {
+        const bool finished = QTest::qWaitFor(done, 60000);
+        EXPECT_TRUE(finished);
+        while (!finished && !done()) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<THeuristicsDialog*>(widget); dialog != nullptr && dialog->isVisible())
+                    dialog->reject();
+            }
+            QTest::qWait(10);
+        }
+    }
+
     // The solve's side: asks on its own thread, then goes on only with the answer 1.
     uint8_t AskFromSolvingThread()
     {
@@ -287,7 +303,7 @@ protected:
             done.store(true);
         });
         // The dialog runs on this thread, inside the event processing of the wait; the bound is generous.
-        EXPECT_TRUE(QTest::qWaitFor([&done]() { return done.load(); }, 60000));
+        WaitForSolvingThreads([&done]() { return done.load(); });
         solving.join();
         return answer;
     }
@@ -362,7 +378,7 @@ TEST_F(HeuristicsDialogUiTest, TwoSolvingThreadsGetOneDialog)
         answers[1] = ChooseHeuristicsCallback(&*second, 0, nullptr);
         ++done;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&done]() { return done.load() == 2; }, 60000));
+    WaitForSolvingThreads([&done]() { return done.load() == 2; });
     first.join();
     other.join();
     EXPECT_EQ(answers[0], 1);
