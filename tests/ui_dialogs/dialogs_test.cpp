@@ -23,6 +23,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "problems/problem_file.h"
+#include "solving/solving_state.h"
 #include "ui/dialogs/about_window.h"
 #include "ui/dialogs/find_dialog.h"
 #include "ui/dialogs/heuristics_dialog.h"
@@ -174,8 +175,20 @@ TEST(OptionsDialogUiTest, OkCancelAndSave)
         TOptionsDialog dialog(nullptr, nullptr, path);
         dialog.show();
         SetEdit(dialog.Control(OC_SCHEDULER), "5");
+        const size_t before = catcher.m_messages.size();
         dialog.SaveButton()->click();
         EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(catcher.m_messages.size(), before); // thread settings unchanged: no note
+    }
+    {
+        const uint32_t threads = SolvingFlags().m_nThreadsPerLevel.load();
+        TOptionsDialog dialog(nullptr, nullptr, path);
+        dialog.show();
+        SetEdit(dialog.Control(OC_THREADS), CurrentOptions().m_dwThreadsPerLevel == 2 ? "3" : "2");
+        dialog.SaveButton()->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(catcher.m_messages.back(), L"Note that thread settings will not be saved");
+        SolvingFlags().m_nThreadsPerLevel.store(threads);
     }
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
