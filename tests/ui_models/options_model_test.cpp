@@ -167,6 +167,26 @@ TEST(OptionsModelTest, TextsFollowTheLanguage)
     EXPECT_EQ(OptionsHelpText(921), OptionsHelpText(922));
 }
 
+TEST(OptionsModelTest, SchedulerSwitchedOffStaysOffAfterARestart)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oskavell_options_scheduler";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "options.ini").string();
+    std::filesystem::remove(path);
+    TSettingsScope scope([](TSettings&) {});
+    TDialogMessages messages;
+    const TOptionsValues current = CurrentOptions();
+    TDialogForm form = LoadOptionsForm(current, PHYSICAL);
+    form.SetText(OC_SCHEDULER, L"0");
+    const TOptionsApply apply = ApplyOptionsForm(form, current, PHYSICAL, messages);
+    ASSERT_TRUE(apply.m_bAccepted);
+    CommitOptions(apply, nullptr);
+    ASSERT_TRUE(SaveOptions(path));
+    LoadOptions(path);
+    EXPECT_EQ(Settings()->m_wSchedulerLevels, 0);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(OptionsModelTest, SavedSettingsKeepTheObserverLevels)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "oskavell_options_model";
