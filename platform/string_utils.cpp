@@ -38,7 +38,10 @@ std::string ToAlphanum5(const uint8_t* bits, int bitCount)
     std::string text;
     for (int group = 0; group < bitCount; group += 5) {
         int value = 0;
-        for (int b = 0; b < 5 && group + b < bitCount; ++b) {
+        // A group that starts at bit 4 of a byte takes that byte's four upper bits only (names of files already
+        // on disk carry codes made this way).
+        const int width = (group & 7) == 4 ? 4 : 5;
+        for (int b = 0; b < width && group + b < bitCount; ++b) {
             const int bit = group + b;
             value |= ((bits[bit >> 3] >> (bit & 7)) & 1) << b;
         }

@@ -16,7 +16,8 @@ void SplitWString(const std::wstring& text, std::vector<std::wstring>& pieces, w
 
 
 // Five bits a character, least significant first from bit 0 of bits[0]: '0'-'9' for 0-9, 'a'-'v' for 10-31.
-// The last character takes the bits that remain. Throws std::string "Error in ToAlphanum5" for a value above 31.
+// A group that starts at bit 4 of a byte takes four bits only. The last character takes the bits that remain.
+// Throws std::string "Error in ToAlphanum5" for a value above 31.
 std::string ToAlphanum5(const uint8_t* bits, int bitCount);
 
 // Letter-case signature: one bit per ASCII letter of the text in order (1 upper case), written by ToAlphanum5;

@@ -121,8 +121,9 @@ void LoadOptions(const std::string& path)
     s.m_byLanguageId = static_cast<uint8_t>((language == 0 || language == 2) ? language : 1);
     s.m_bQuickMode = ReadFlag(file, "QuickMode", 1);
     s.m_bWarningOnLichessDataRepetition = ReadFlag(file, "WarningOnLichessDataRepetition", 0);
-    // Held as the file value + 1; the scheduler's tables cover at most 9 held levels.
-    s.m_wSchedulerLevels = static_cast<uint16_t>(ReadInt(file, "SchedulerLevels", 5, 0, 8) + 1);
+    // Held as the file value + 1; the scheduler's tables cover at most 9 held levels. -1 is the scheduler
+    // switched off (held 0), as the options dialog saves it.
+    s.m_wSchedulerLevels = static_cast<uint16_t>(ReadInt(file, "SchedulerLevels", 5, -1, 8) + 1);
     s.m_bCheckTempRegCoherency = ReadFlag(file, "CheckTempRegCoherency", 1);
     s.m_bCustomScheduler = ReadFlag(file, "CustomScheduler", 1);
     s.m_wObserverLevels = static_cast<uint16_t>(ReadInt(file, "ObserverLevels", 0, 0, 0xFFFF));
