@@ -1,0 +1,99 @@
+// The static scoring pass of the node candidate filter: every candidate gets a signed score byte from fixed tests
+// on the position after it and on features of the node computed once before the walk; the list is sorted by it
+// and cut. Also the no-move probe of the precalculated data that one of the terms asks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "heuristics/node_filter.h"
+
+// Score bytes of the static pass (signed; the list is sorted ascending, the first is tried first).
+constexpr int8_t STATIC_SCORE_DROPPED = 127;      // illegal: not counted in the result
+constexpr int8_t STATIC_SCORE_REPETITION = 126;   // repeats an earlier position of the line
+constexpr int8_t STATIC_SCORE_NO_MATE = 125;      // a reply is known not to be mated, or a forbidden indication
+constexpr int8_t STATIC_SCORE_ALL_MATED = -127;   // every Black reply is known to be mated
+constexpr int8_t STATIC_SCORE_INDICATED = -128;   // named by a sort indication or the first-move table
+
+// The features of the node that the score terms read (computed once per node; none values -1 for squares, 0 for
+// flags).
+struct TStaticNodeFeatures {
+    uint8_t m_byWhiteOfficers = 0;
+    uint8_t m_bBlackKingInCorner = 0;
+    uint8_t m_byBlackKingEdgeDistance = 0;
+    int8_t m_chWhiteCheckerPiece = 0; // the piece checking the White king (one checker), else 0
+    // The mobile low Black pawn (FindMobileLowBlackPawn), its coordinates, whether White can meet its advance and
+    // whether White attacks it.
+    int8_t m_chLowPawn = -1;
+    uint8_t m_byLowPawnFile = 0;
+    uint8_t m_byLowPawnRank = 0;
+    uint8_t m_bLowPawnStoppable = 0;
+    uint8_t m_bLowPawnCovered = 0;
+    uint8_t m_bPassRestarted = 0;
+};
+
+// One candidate's working values, shared by the terms.
+struct TStaticCandidate {
+    TMove m_move{};
+    uint8_t m_byMoving = 0;
+    int8_t m_chPoints = 0; // counted four times in the score byte; wraps at 8 bits
+    int8_t m_chBonus = 0;  // counted once; wraps at 8 bits
+    uint8_t m_byCaptured = 0;
+    uint8_t m_byCaptureValue = 0;
+    uint8_t m_byBlackGain = 0;
+    uint8_t m_bPromotesToQueen = 0;
+    uint8_t m_bRaceCapture = 0;
+    void AddPoints(int v) { m_chPoints = static_cast<int8_t>(static_cast<uint8_t>(m_chPoints + v)); }
+    void AddBonus(int v) { m_chBonus = static_cast<int8_t>(static_cast<uint8_t>(m_chBonus + v)); }
+};
+
+// The services the pass asks of layers it does not reach directly. Each may be replaced (tests hand in their own).
+struct TStaticScoringServices {
+    // Black to move: 1 every Black reply is known mated in the registers, 0 one is known not to be, 255 some stay
+    // undecided.
+    uint8_t (*pfnAreBlackRepliesMatedByRegisters)(TChessboard& child);
+    // The problem's first-move table names the move for the node (false when there is no table).
+    bool (*pfnIsFirstMoveTableMove)(const TChessboard& node, const TMove& move);
+};
+const TStaticScoringServices& StaticScoringServices();
+void SetStaticScoringServices(const TStaticScoringServices& services);
+
+// The pass: scores, sorts and cuts the list; returns the number of candidates to try.
+int RunStaticScoringPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves);
+
+// The features of the node (static_scoring_features.cpp).
+// The Black pawn shares a rank or diagonal (or, with fileCounts, a file) with the Black king and is pinned to it;
+// a pawn on the rim counts only on the Black king's own rim line with the king on the edge.
+bool IsLowBlackPawnPinned(const TChessboard& position, uint8_t pawn, bool fileCounts);
+void ComputeStaticNodeFeatures(TChessboard& position, const TNodeFilterState& state, TStaticNodeFeatures& features);
+// The score terms of one candidate, played into `child` (static_scoring_terms.cpp). True when a term asks the pass
+// to restart (at most once: only while the features' restart flag is clear).
+bool ApplyStaticScoreTerms(TChessboard& node, TChessboard& child, const TNodeFilterState& state,
+                           const TStaticNodeFeatures& features, TStaticCandidate& candidate);
+// The score byte from the accumulators, the indication shift and the tablebase score of the candidate (255 none).
+int8_t ComposeStaticScore(const TStaticCandidate& candidate, uint8_t indicationShift, uint8_t tablebaseScore);
+
+// The verdict of a sort indication for the candidate played into `child`: true with the score when one applies
+// (and then `applied` is set); false when none matches or the matching pattern has no letter.
+bool FindStaticIndicationScore(const TChessboard& node, const TNodeFilterState& state, const TChessboard& child,
+                               int8_t& score);
+
+// ---- No-move probe of the precalculated data (no_move_probe.cpp) ----------------------------------------------
+// Black to move: with Black's pawns and one White rook lifted, the longest mate in plies that the special
+// register proves over Black's replies; 0 when a reply is not proved, the data is missing or a reply ends the
+// probe; 1 when Black has no reply or every reply was skipped. The position is unchanged in the end.
+uint16_t ProbeNoMovePrecalc(TChessboard& position);
+
+// The special register file of the probe, relative to the working directory.
+inline constexpr const char* NO_MOVE_REGISTER_FILE = "CustomPrecalc/P_no_move.precalc.lz4";
+
+// How the probe reaches its special register: loading it (once per process; true and an opaque handle on
+// success) and asking it for a position's mate length in plies (0 no mate). Tests hand in their own.
+struct TNoMoveRegisterServices {
+    bool (*pfnLoad)(const char* path, const TChessboard& position, void** handle);
+    uint16_t (*pfnIsMateByIndex)(void* handle, const TChessboard& position);
+};
+void SetNoMoveRegisterServices(const TNoMoveRegisterServices& services);
+// Forgets the loaded or failed special register (tests only; no probe may run meanwhile).
+void ResetNoMoveRegisterForTests();

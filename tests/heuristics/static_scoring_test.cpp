@@ -1,0 +1,383 @@
+// The static scoring pass of the node filter: its score codes (dropped, repetition, the registers' verdicts, sort
+// indications), the score byte, the end-of-pass decrement, the once-only restart; and the no-move probe of the
+// precalculated data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/generation_fixtures.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter.h"
+#include "heuristics/static_scoring.h"
+#include "problems/sort_indications.h"
+#include "search/search_support.h"
+
+namespace {
+
+TMove M(const char* from, const char* to, uint8_t kind = 0) { return MakeMove(Sq(from), Sq(to), kind); }
+int8_t Score(const TMove& m) { return m.extra; }
+
+struct TStaticRun {
+    int m_nResult;
+    std::map<std::string, int8_t> m_scores;
+    std::vector<std::string> m_order;
+};
+
+// Sets the node up as the filter does and runs the static pass on the list.
+TStaticRun RunStatic(TChessboard& node, std::vector<TMove> moves)
+{
+    TNodeFilterState state;
+    SetUpFilterNode(node, state, nullptr);
+    uint8_t board[64];
+    std::memcpy(board, node.m_board, 64);
+    TStaticRun run;
+    run.m_nResult = RunStaticScoringPass(node, state, static_cast<int>(moves.size()), moves.data());
+    EXPECT_EQ(0, std::memcmp(board, node.m_board, 64));
+    for (const TMove& m : moves) {
+        run.m_scores[MoveName(m)] = Score(m);
+        run.m_order.push_back(MoveName(m));
+    }
+    return run;
+}
+
+// Hands the pass other services for the time of a test.
+class TStaticServicesScope {
+public:
+    explicit TStaticServicesScope(const TStaticScoringServices& services) : m_saved(StaticScoringServices())
+    {
+        SetStaticScoringServices(services);
+    }
+    ~TStaticServicesScope() { SetStaticScoringServices(m_saved); }
+
+private:
+    TStaticScoringServices m_saved;
+};
+
+std::map<std::string, uint8_t>* g_registerVerdicts = nullptr;
+uint8_t FakeRegisters(TChessboard& child)
+{
+    const auto found = g_registerVerdicts->find(MoveName(child.m_lastMove));
+    return found != g_registerVerdicts->end() ? found->second : 255;
+}
+
+// ---- Score codes ---------------------------------------------------------------------------------------------
+
+// The registers' verdict on Black's replies: all mated -127 (first), one known not mated 125, undecided scored;
+// an illegal candidate 127, last and not counted.
+TEST(StaticScoring, RegisterVerdictsAndDroppedMoves)
+{
+    std::map<std::string, uint8_t> verdicts{{"d1d7", 1}, {"d1d4", 0}};
+    g_registerVerdicts = &verdicts;
+    TStaticScoringServices services = StaticScoringServices();
+    services.pfnAreBlackRepliesMatedByRegisters = &FakeRegisters;
+    TStaticServicesScope scope(services);
+
+    TTestRoot root("7k/8/8/8/8/8/r7/3QK3 w - - 0 1");
+    // Ke1-e2 walks into the rook's rank.
+    const TStaticRun run = RunStatic(*root, {M("e1", "e2"), M("d1", "d4"), M("d1", "d3"), M("d1", "d7")});
+    EXPECT_EQ(3, run.m_nResult);
+    EXPECT_EQ(STATIC_SCORE_DROPPED, run.m_scores.at("e1e2"));
+    EXPECT_EQ(STATIC_SCORE_NO_MATE, run.m_scores.at("d1d4"));
+    EXPECT_EQ(STATIC_SCORE_ALL_MATED, run.m_scores.at("d1d7"));
+    EXPECT_GT(run.m_scores.at("d1d3"), STATIC_SCORE_ALL_MATED);
+    EXPECT_LT(run.m_scores.at("d1d3"), STATIC_SCORE_NO_MATE);
+    EXPECT_EQ((std::vector<std::string>{"d1d7", "d1d3", "d1d4", "e1e2"}), run.m_order);
+    g_registerVerdicts = nullptr;
+}
+
+// With the real registers' verdict (no register holds anything here): a mate leaves no reply and scores -127, a
+// stalemate 125, an illegal move 127, checked against the move maker on random positions.
+TEST(StaticScoring, MatesAndStalematesOnRandomPositions)
+{
+    int mates = 0, stalemates = 0, tried = 0;
+    std::vector<TChessboard> positions = RandomPositions(300, 1913);
+    for (const char* fen : {"k7/3Q4/1K6/8/8/8/8/8 w - - 0 1", "7k/8/6K1/8/8/8/8/R7 w - - 0 1"})
+        positions.push_back(PositionFromFen(fen));
+    for (const TChessboard& random : positions) {
+        if (!random.IsWhiteToMove())
+            continue;
+        TChessboard position = random;
+        position.m_wPliesLeft = 39;
+        position.m_wPliesAtRoot = 41;
+        TTestRoot root(position);
+        const std::vector<TMove> all = AllMoves(*root);
+        std::map<std::string, int8_t> expected;
+        int legal = 0;
+        for (const TMove& move : all) {
+            TChessboard& child = CopyToChildSlot(*root);
+            TMove made = move;
+            if (child.MakeWhiteMove(&made) == 0) {
+                expected[MoveName(move)] = STATIC_SCORE_DROPPED;
+                continue;
+            }
+            ++legal;
+            if (LegalMoves(child).empty()) {
+                const bool mate = child.m_chBlackKingChecker >= 0;
+                expected[MoveName(move)] = mate ? STATIC_SCORE_ALL_MATED : STATIC_SCORE_NO_MATE;
+                (mate ? mates : stalemates) += 1;
+            }
+        }
+        const TStaticRun run = RunStatic(*root, all);
+        ASSERT_EQ(legal, run.m_nResult);
+        for (const auto& [name, score] : expected)
+            EXPECT_EQ(score, run.m_scores.at(name)) << name << " " << root->GetFEN(false);
+        ++tried;
+    }
+    EXPECT_GT(tried, 100);
+    EXPECT_GT(mates, 0);
+    EXPECT_GT(stalemates, 0);
+}
+
+// A candidate that repeats the position four plies back (only reversible moves between) gets 126 and still counts;
+// without the repetition setting it is scored.
+TEST(StaticScoring, RepetitionOfTheLine)
+{
+    TTestRoot root("7k/8/8/8/8/8/8/R3K3 w - - 0 1");
+    root->m_bySolveKind = 2;
+    TChessboard& a = CopyToChildSlot(*root);
+    TMove m1 = M("a1", "a2");
+    ASSERT_NE(0, a.MakeWhiteMove(&m1));
+    TChessboard& b = CopyToChildSlot(a);
+    TMove m2 = M("h8", "g8");
+    ASSERT_NE(0, b.MakeBlackMove(&m2, false));
+    TChessboard& c = CopyToChildSlot(b);
+    TMove m3 = M("a2", "a1");
+    ASSERT_NE(0, c.MakeWhiteMove(&m3));
+    TChessboard& node = CopyToChildSlot(c);
+    TMove m4 = M("g8", "h8");
+    ASSERT_NE(0, node.MakeBlackMove(&m4, false));
+
+    TStaticRun run = RunStatic(node, {M("a1", "a2"), M("a1", "a3")});
+    EXPECT_EQ(2, run.m_nResult);
+    EXPECT_EQ(STATIC_SCORE_REPETITION, run.m_scores.at("a1a2"));
+    EXPECT_NE(STATIC_SCORE_REPETITION, run.m_scores.at("a1a3"));
+
+    node.m_bySolveKind = 0;
+    run = RunStatic(node, {M("a1", "a2")});
+    EXPECT_NE(STATIC_SCORE_REPETITION, run.m_scores.at("a1a2"));
+}
+
+void AddIndication(TSortIndicationSet& set, const char* text, const char* pattern = "")
+{
+    TSortIndicationItem item;
+    ParseSortIndicationItem(item, text);
+    item.m_sPosition = pattern;
+    AddSortIndication(set, item);
+}
+
+// Sort indications: a pattern of 5 letters with 7 the most of any pattern gives -128 + 7 - 5 + 1 = -125; no
+// pattern -128; a forbidden move 125. An applied indication keeps the other scores as they are.
+TEST(StaticScoring, SortIndicationScores)
+{
+    TChessProblem problem;
+    TTestRoot root("k7/8/1K6/8/8/8/PP6/3Q4 w - - 0 1");
+    root->m_pProblem = &problem;
+    AddIndication(problem.m_SortIndications, "1.Qd5", "k7/8/1K6/8/8/8/PP6/3Q4"); // five letters
+    AddIndication(problem.m_SortIndications, "1.Qh5", "k7/8/1K6/8/8/8/PPPP4/3Q4"); // seven letters, never fits
+    AddIndication(problem.m_SortIndications, "1.Qd3");
+    AddIndication(problem.m_SortIndications, "~Qg4");
+    const TStaticRun run = RunStatic(*root, {M("d1", "d5"), M("d1", "d3"), M("d1", "g4"), M("d1", "d2")});
+    EXPECT_EQ(4, run.m_nResult);
+    EXPECT_EQ(-125, run.m_scores.at("d1d5"));
+    EXPECT_EQ(STATIC_SCORE_INDICATED, run.m_scores.at("d1d3"));
+    EXPECT_EQ(STATIC_SCORE_NO_MATE, run.m_scores.at("d1g4"));
+    EXPECT_GT(run.m_scores.at("d1d2"), -125);
+    EXPECT_LT(run.m_scores.at("d1d2"), STATIC_SCORE_NO_MATE);
+    EXPECT_EQ((std::vector<std::string>{"d1d3", "d1d5"}), std::vector<std::string>(run.m_order.begin(), run.m_order.begin() + 2));
+    root->m_pProblem = nullptr;
+}
+
+// With an indication shift and no indication fitting any candidate, every score byte is lowered by one at the end,
+// the dropped move's 127 as well; a scored candidate thus ends at its plain score + shift - 1.
+TEST(StaticScoring, EndOfPassDecrement)
+{
+    TTestRoot root("k7/8/1K6/8/8/8/PP6/3Q4 w - - 0 1");
+    const std::vector<TMove> moves{M("d1", "d5"), M("d1", "d4"), M("b6", "b7")};
+    const TStaticRun plain = RunStatic(*root, moves);
+
+    TChessProblem problem;
+    AddIndication(problem.m_SortIndications, "1.Qh5", "k7/8/1K6/8/8/8/8/3Q4"); // three letters (never fits): shift 4
+    root->m_pProblem = &problem;
+    const TStaticRun shifted = RunStatic(*root, moves);
+    root->m_pProblem = nullptr;
+    EXPECT_EQ(2, shifted.m_nResult);
+    EXPECT_EQ(STATIC_SCORE_DROPPED - 1, shifted.m_scores.at("b6b7"));
+    for (const char* name : {"d1d5", "d1d4"})
+        EXPECT_EQ(plain.m_scores.at(name) + 4 - 1, shifted.m_scores.at(name)) << name;
+}
+
+// The score byte: bonus and shift kept to 8 bits, four times the points, the tablebase's score less 5, clamped.
+TEST(StaticScoring, ScoreByte)
+{
+    struct TCase {
+        int points, bonus, shift, tablebase, expected;
+    };
+    const TCase cases[] = {
+        {0, 0, 0, 255, 0},      {-3, 2, 1, 255, -9},  {40, 0, 0, 255, 125}, {-40, 0, 0, 255, -127},
+        {0, 127, 1, 255, -128 + 0}, // the sum wraps to -128 before the points are added
+        {2, -1, 0, 10, 12},     {0, 0, 0, 0, -5},
+    };
+    for (const TCase& c : cases) {
+        TStaticCandidate candidate;
+        candidate.AddPoints(c.points);
+        candidate.AddBonus(c.bonus);
+        const int expected = std::clamp(c.expected, -127, 125);
+        EXPECT_EQ(expected, ComposeStaticScore(candidate, static_cast<uint8_t>(c.shift), static_cast<uint8_t>(c.tablebase)))
+            << c.points << " " << c.bonus << " " << c.shift << " " << c.tablebase;
+    }
+    // The accumulators wrap at 8 bits.
+    TStaticCandidate wrapped;
+    wrapped.AddPoints(100);
+    wrapped.AddPoints(100);
+    EXPECT_EQ(-56, wrapped.m_chPoints);
+}
+
+// ---- Restart -------------------------------------------------------------------------------------------------
+
+// Black's h2 pawn is held by the rook on h1's square only: with a White piece there the Black king on h3 has no
+// flight, so the first quiet candidate restarts the pass, once; in the restarted pass the knight's check earns 3
+// points less (12 in the score byte).
+TEST(StaticScoring, BlockedPawnRestartsThePassOnce)
+{
+    TTestRoot root("8/8/5B2/8/8/5K1k/4N2p/R7 w - - 0 1");
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    state.m_chMutualBlockade = 0;
+    TStaticNodeFeatures features;
+    ComputeStaticNodeFeatures(*root, state, features);
+    ASSERT_EQ(Sq("h2"), features.m_chLowPawn);
+    EXPECT_EQ(1, features.m_bLowPawnStoppable);
+
+    TChessboard& child = CopyToChildSlot(*root);
+    TMove quiet = M("a1", "b1");
+    ASSERT_NE(0, child.MakeWhiteMove(&quiet));
+    const TChessboard before = child;
+    TStaticCandidate candidate;
+    candidate.m_move = quiet;
+    candidate.m_byMoving = WR;
+    EXPECT_TRUE(ApplyStaticScoreTerms(*root, child, state, features, candidate));
+    features.m_bPassRestarted = 1;
+    EXPECT_FALSE(ApplyStaticScoreTerms(*root, child, state, features, candidate));
+    EXPECT_EQ(0, std::memcmp(&before, &child, sizeof(TChessboard)));
+
+    const TStaticRun alone = RunStatic(*root, {M("e2", "g1")});
+    const TStaticRun restarted = RunStatic(*root, {M("a1", "b1"), M("e2", "g1")});
+    EXPECT_EQ(2, restarted.m_nResult);
+    EXPECT_EQ(alone.m_scores.at("e2g1") - 12, restarted.m_scores.at("e2g1"));
+}
+
+// ---- No-move probe -------------------------------------------------------------------------------------------
+
+int g_loads = 0;
+std::map<std::string, uint16_t>* g_mateLengths = nullptr;
+int g_registerToken = 0;
+bool FakeLoad(const char* path, const TChessboard&, void** handle)
+{
+    ++g_loads;
+    EXPECT_STREQ(NO_MOVE_REGISTER_FILE, path);
+    if (g_mateLengths == nullptr)
+        return false;
+    *handle = &g_registerToken;
+    return true;
+}
+uint16_t FakeMateLength(void*, const TChessboard& child)
+{
+    const auto found = g_mateLengths->find(MoveName(child.m_lastMove));
+    return found != g_mateLengths->end() ? found->second : 0;
+}
+bool FakeGlobalRegister(const TChessboard&, TGlobalRegisterInfo& info)
+{
+    info.m_pRegister = &g_registerToken;
+    return true;
+}
+
+class NoMoveProbe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedHooks = SearchHooks;
+        SearchHooks.m_pfnGetGlobalRegister = &FakeGlobalRegister;
+        SearchHooks.m_pfnReleaseGlobalRegister = nullptr;
+        SetNoMoveRegisterServices({&FakeLoad, &FakeMateLength});
+        ResetNoMoveRegisterForTests();
+        g_loads = 0;
+        g_mateLengths = nullptr;
+    }
+    void TearDown() override
+    {
+        SearchHooks = m_savedHooks;
+        ResetNoMoveRegisterForTests();
+        g_mateLengths = nullptr;
+    }
+    // Probes the position and checks that it comes back unchanged.
+    static uint16_t Probe(TChessboard& position)
+    {
+        const TChessboard before = position;
+        const uint16_t v = ProbeNoMovePrecalc(position);
+        EXPECT_EQ(0, std::memcmp(&before, &position, sizeof(TChessboard)));
+        return v;
+    }
+    TSearchHooks m_savedHooks;
+};
+
+// Black's three king moves mate in 5, 9 and 7 plies: 9 with 9 plies left, and with 5 plies left the 9-ply reply
+// lies beyond plies left + 2 and ends the probe with 0. The Black pawn and one White rook are lifted first (the
+// pawn's moves are never asked), the other rook stays.
+TEST_F(NoMoveProbe, LongestProvedMate)
+{
+    std::map<std::string, uint16_t> lengths{{"a8b8", 5}, {"a8a7", 9}, {"a8b7", 7}};
+    g_mateLengths = &lengths;
+    TTestRoot root("k7/8/1p6/8/8/8/8/R4K1R b - - 0 1", TPlies{9, 11});
+    EXPECT_EQ(9, Probe(*root));
+    EXPECT_EQ(1, g_loads);
+    TTestRoot shorter("k7/8/1p6/8/8/8/8/R4K1R b - - 0 1", TPlies{5, 11});
+    EXPECT_EQ(0, Probe(*shorter));
+    EXPECT_EQ(1, g_loads); // loaded once per process
+}
+
+// Without the special file the first probe that needs it answers 0 and no later probe tries to load it again.
+TEST_F(NoMoveProbe, MissingFileIsNeverRetried)
+{
+    TTestRoot root("k7/8/8/8/8/8/8/R4K1R b - - 0 1", TPlies{9, 11});
+    EXPECT_EQ(0, Probe(*root));
+    EXPECT_EQ(0, Probe(*root));
+    EXPECT_EQ(1, g_loads);
+}
+
+// No legal reply in the reduced position gives 1 without any load; a reply taking White's last piece ends with 0;
+// without a global register for the position the probe answers 0.
+TEST_F(NoMoveProbe, EdgeAnswers)
+{
+    // After the rook is lifted Black's king replies Kb3 and Kc2 are proved, Kxa1 leaves the kings alone.
+    std::map<std::string, uint16_t> lengths{{"b2b3", 3}, {"b2c2", 3}};
+    g_mateLengths = &lengths;
+    TTestRoot stalemate("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", TPlies{9, 11});
+    EXPECT_EQ(1, Probe(*stalemate));
+    EXPECT_EQ(0, g_loads);
+    TTestRoot lastPiece("8/8/8/8/8/8/1k6/QR2K3 b - - 0 1", TPlies{9, 11});
+    EXPECT_EQ(0, Probe(*lastPiece));
+    lengths["b2a1"] = 3; // still 0: the capture ends the probe before the data is asked
+    EXPECT_EQ(0, Probe(*lastPiece));
+    SearchHooks.m_pfnGetGlobalRegister = nullptr;
+    TTestRoot plain("k7/8/8/8/8/8/8/R4K1R b - - 0 1", TPlies{9, 11});
+    EXPECT_EQ(0, Probe(*plain));
+}
+
+// A reply leading to a position with castling rights left is skipped: it neither counts nor ends the probe.
+TEST_F(NoMoveProbe, CastlingPositionsAreSkipped)
+{
+    std::map<std::string, uint16_t> lengths{{"a8b8", 3}};
+    g_mateLengths = &lengths;
+    // White's king and h1 rook stand at home from the root: every reply keeps the castling right.
+    TTestRoot root("k7/8/8/8/8/8/8/R3K2R b K - 0 1", TPlies{9, 11});
+    EXPECT_EQ(1, Probe(*root));
+    EXPECT_EQ(0, g_loads);
+}
+
+} // namespace
