@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/predicates/position_predicates.h"
+#include "core/predicates/predicate_support.h"
 #include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/static_scoring.h"
@@ -181,17 +182,8 @@ uint16_t ProbeNoMovePrecalc(TChessboard& p)
 {
     const TChessboard saved = p;
     ReducePosition(p);
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    int count = 0;
-    if (p.m_chBlackKingChecker >= 0) {
-        count = p.GenerateBlackEvasions(moves);
-    } else {
-        for (uint8_t s = 0; s < 64; ++s)
-            if ((p.m_board[s] & BLACK) != 0)
-                count += p.GenerateBlackPieceMoves(s, moves + count);
-        if ((p.m_byRestrictionMode & 3) != 0)
-            moves[count++] = MakeMove(p.BlackKingSquare(), p.BlackKingSquare(), 0);
-    }
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateBlackTrialMoves(p, moves);
     uint16_t result = 1;
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(p);

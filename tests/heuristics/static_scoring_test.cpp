@@ -381,3 +381,80 @@ TEST_F(NoMoveProbe, CastlingPositionsAreSkipped)
 }
 
 } // namespace
+
+// ---- One White piece against a Black pawn ------------------------------------------------------------------
+
+#include "heuristics/pawn_stoppers.h"
+
+namespace {
+
+struct TStopCase {
+    const char* fen;
+    const char* pawn;
+    const char* stopper;
+    int depth;
+    bool expected;
+    const char* what;
+};
+
+TEST(PawnStoppers, CanWhitePieceStopBlackPawn)
+{
+    const TStopCase cases[] = {
+        {"4k3/8/8/8/8/5p2/5P2/4K3 w - - 0 1", "f3", "f2", 1, true, "a White pawn right below blocks it"},
+        {"4k3/8/8/8/8/5p2/4P3/4K3 w - - 0 1", "f3", "e2", 1, false, "a pawn beside it neither blocks nor takes it now"},
+        {"7k/8/8/8/2p5/4N3/8/4K3 w - - 0 1", "c4", "e3", 1, true, "the knight takes it"},
+        {"4r2k/8/8/8/2p5/4N3/8/4K3 w - - 0 1", "c4", "e3", 1, false, "the knight is pinned to its king"},
+        {"k7/8/7n/8/7K/5p2/8/8 w - - 0 1", "f3", "h4", 3, true, "the king steps to g3, g4 being covered"},
+        {"k7/8/7n/8/7K/5p2/4n3/8 w - - 0 1", "f3", "h4", 3, false, "both common neighbours covered"},
+        {"7k/8/8/R7/8/1n5p/8/4K3 b - - 0 1", "h3", "a5", 2, false, "Black takes the stopper"},
+        {"7k/5K1p/7P/8/8/8/8/8 b - - 0 1", "h7", "h6", 2, true, "Black has no legal move"},
+        {"7k/8/8/8/8/5p2/8/4K3 w - - 0 1", "f3", "a1", 3, false, "no White piece on the stopper square"},
+    };
+    for (const TStopCase& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.expected, CanWhitePieceStopBlackPawn(*root, Sq(c.pawn), Sq(c.stopper), c.depth)) << c.what;
+        EXPECT_EQ(0, std::memcmp(&before, &root.m_position, sizeof(TChessboard))) << c.what;
+    }
+}
+
+// A Black pawn that has just made its double step to e5 beside the White pawn on d5 is taken en passant; set up
+// on e5 without that step it is not.
+TEST(PawnStoppers, EnPassant)
+{
+    TTestRoot root("4k3/4p3/8/3P4/8/8/8/4K3 b - - 0 1");
+    TChessboard& after = CopyToChildSlot(*root);
+    TMove step = M("e7", "e5");
+    ASSERT_NE(0, after.MakeBlackMove(&step, false));
+    EXPECT_TRUE(CanWhitePieceStopBlackPawn(after, Sq("e5"), Sq("d5"), 1));
+    TTestRoot plain("4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1");
+    EXPECT_FALSE(CanWhitePieceStopBlackPawn(*plain, Sq("e5"), Sq("d5"), 1));
+}
+
+TEST(PawnStoppers, TwoPawnsAndPassedPawns)
+{
+    // The king holds f3 and the rook takes a4 on its file: both pawns stopped. One pawn or three: false.
+    TTestRoot root("7k/8/8/8/p7/5pK1/8/R7 w - - 0 1");
+    TSquareList two{{Sq("a4"), Sq("f3")}, 2};
+    EXPECT_TRUE(CanWhiteStopTwoBlackPawns(*root, two));
+    TSquareList one{{Sq("a4")}, 1};
+    EXPECT_FALSE(CanWhiteStopTwoBlackPawns(*root, one));
+    TTestRoot three("7k/8/8/7p/p7/5pK1/8/R7 w - - 0 1");
+    TSquareList all{{Sq("a4"), Sq("f3"), Sq("h5")}, 3};
+    EXPECT_FALSE(CanWhiteStopTwoBlackPawns(*three, all));
+
+    // The listed pawns first, then every other Black pawn without a White pawn below it on its file or beside it.
+    TTestRoot pawns("7k/p7/2p5/8/1P3p2/8/8/4K1R1 w - - 0 1");
+    TSquareList listed{{Sq("f4"), Sq("e4")}, 2};
+    TSquareList out;
+    out.Clear();
+    CollectPassedBlackPawns(*pawns, listed, out);
+    std::vector<std::string> names;
+    for (int i = 0; i < out.m_byCount; ++i)
+        names.push_back(std::string{char('a' + FileOf(out.m_bySquares[i])), char('1' + RankOf(out.m_bySquares[i]))});
+    EXPECT_EQ((std::vector<std::string>{"f4"}), names); // a7 and c6 have the b4 pawn below them
+    EXPECT_EQ(Sq("g1"), FindFirstWhiteOfficer(*pawns));
+    EXPECT_EQ(255, FindFirstWhiteOfficer(*TTestRoot("7k/8/8/8/8/8/P7/K7 w - - 0 1")));
+}
+
+} // namespace
