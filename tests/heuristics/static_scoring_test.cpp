@@ -458,3 +458,75 @@ TEST(PawnStoppers, TwoPawnsAndPassedPawns)
 }
 
 } // namespace
+
+// ---- Black pawns, knights and pieces -------------------------------------------------------------------------
+
+#include "heuristics/black_piece_mobility.h"
+
+namespace {
+
+TEST(BlackPieceMobility, PawnRunAndKnightCatch)
+{
+    // A pawn on the 7th rank: only the promotion square counts, and the bishop standing there does not stop it by
+    // itself; the Black king next to it (White not covering a8) does.
+    EXPECT_FALSE(CanBlackStopWhitePawnRun(PositionFromFen("b6k/P7/8/8/8/8/8/K7 w - - 0 1"), 0, 6, 255));
+    EXPECT_TRUE(CanBlackStopWhitePawnRun(PositionFromFen("bk6/P7/8/8/8/8/8/K7 w - - 0 1"), 0, 6, 255));
+    EXPECT_FALSE(CanBlackStopWhitePawnRun(PositionFromFen("bk6/P7/8/8/8/8/8/K7 w - - 0 1"), 0, 6, Sq("b8")));
+    // A piece beyond the next square stands in the way.
+    EXPECT_TRUE(CanBlackStopWhitePawnRun(PositionFromFen("n6k/8/8/P7/8/8/8/K7 w - - 0 1"), 0, 4, 255));
+
+    // The knight takes the b2 pawn at once, unless the White king guards b2 (and every way round is guarded).
+    EXPECT_TRUE(CanBlackKnightCatchWhitePawn(PositionFromFen("7k/8/8/8/2n5/8/1P6/7K w - - 0 1"), Sq("c4"), 1, 1));
+    EXPECT_FALSE(CanBlackKnightCatchWhitePawn(PositionFromFen("7k/8/8/8/2n5/8/1P6/2K5 w - - 0 1"), Sq("c4"), 1, 1));
+    EXPECT_FALSE(CanBlackKnightCatchWhitePawn(PositionFromFen("7k/8/8/8/8/8/1n6/7K w - - 0 1"), Sq("b2"), 1, 1));
+}
+
+TEST(BlackPieceMobility, MovedPawnThreatsAndMovablePawns)
+{
+    // After ...b5 the pawn attacks the White bishop on a4 / only a White pawn on c4 and the king.
+    TTestRoot bishop("4k3/1p6/8/8/B7/8/8/4K3 b - - 0 1");
+    TChessboard& a = CopyToChildSlot(*bishop);
+    TMove push = M("b7", "b5");
+    ASSERT_NE(0, a.MakeBlackMove(&push, false));
+    EXPECT_TRUE(DoesMovedBlackPawnThreatenOfficer(a));
+    TTestRoot pawn("4k3/1p6/8/8/2P5/8/8/4K3 b - - 0 1");
+    TChessboard& b = CopyToChildSlot(*pawn);
+    push = M("b7", "b5");
+    ASSERT_NE(0, b.MakeBlackMove(&push, false));
+    EXPECT_FALSE(DoesMovedBlackPawnThreatenOfficer(b));
+    // A push that would fork onto a knight two ranks down.
+    TTestRoot fork("4k3/8/1p6/8/8/2N5/8/4K3 b - - 0 1");
+    TChessboard& c = CopyToChildSlot(*fork);
+    TMove step = M("b6", "b5");
+    ASSERT_NE(0, c.MakeBlackMove(&step, false));
+    EXPECT_TRUE(DoesMovedBlackPawnThreatenOfficer(c));
+
+    // b7 can push, c5 is blocked and can take nothing, the pinned f6 pawn cannot leave the diagonal, h5 is excluded.
+    const TChessboard pawns = PositionFromFen("7k/1p6/5p2/2p4p/2P5/8/8/B3K3 w - - 0 1");
+    EXPECT_EQ(1, CountMovableBlackPawns(pawns, Sq("h5")));
+    EXPECT_EQ(2, CountMovableBlackPawns(pawns, 255));
+}
+
+TEST(BlackPieceMobility, NeighboursAndSafeMoves)
+{
+    uint8_t board[64] = {};
+    board[Sq("a2")] = BP;
+    board[Sq("b1")] = BN;
+    board[Sq("b2")] = BB;
+    EXPECT_FALSE(HasNonBlackNeighbourSquare(board, 0, 0)); // a corner has three neighbours only
+    board[Sq("b1")] = WN;
+    EXPECT_TRUE(HasNonBlackNeighbourSquare(board, 0, 0));
+
+    // The knight on a8 has b6 and c7: c7 hangs to the queen on c1, b6 is safe; with the queen on c6 both hang.
+    TTestRoot safe("n6k/8/8/8/8/8/8/2Q3K1 b - - 0 1");
+    EXPECT_TRUE(CanBlackPieceMoveSafely(*safe, Sq("a8")));
+    TTestRoot trapped("n6k/8/2Q5/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_FALSE(CanBlackPieceMoveSafely(*trapped, Sq("a8")));
+    // White in check whose only evasion takes the checking knight: false; the same knight after White's pass.
+    TTestRoot inCheck("7k/8/8/8/8/1n6/PP6/KB6 w - - 0 1");
+    EXPECT_FALSE(CanBlackPieceMoveSafely(*inCheck, Sq("b3")));
+    TTestRoot quiet("7k/8/8/8/8/2n5/PP6/KB6 w - - 0 1");
+    EXPECT_TRUE(CanBlackPieceMoveSafely(*quiet, Sq("c3")));
+}
+
+} // namespace
