@@ -530,3 +530,78 @@ TEST(BlackPieceMobility, NeighboursAndSafeMoves)
 }
 
 } // namespace
+
+// ---- Pawn races and the Black king's region ----------------------------------------------------------------
+
+#include "heuristics/pawn_races.h"
+
+namespace {
+
+TEST(PawnRaces, BlackKingRegionSpan)
+{
+    EXPECT_EQ(0, CountBlackKingRegionSpan(PositionFromFen("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1"))); // mated: no square
+    EXPECT_EQ(1, CountBlackKingRegionSpan(PositionFromFen("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1"))); // stalemated: its own
+    EXPECT_EQ(8, CountBlackKingRegionSpan(PositionFromFen("8/8/8/4k3/8/8/8/K7 b - - 0 1")));
+    // A hypothetical queen move equals the span of the position with the move made; the position is unchanged.
+    const TChessboard before = PositionFromFen("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
+    TChessboard p = before;
+    EXPECT_EQ(CountBlackKingRegionSpan(PositionFromFen("k7/8/1K6/Q7/8/8/8/8 b - - 0 1")),
+              CountBlackKingRegionSpanAfterMove(p, Sq("c7"), Sq("a5")));
+    EXPECT_LT(1, CountBlackKingRegionSpanAfterMove(p, Sq("c7"), Sq("a5")));
+    EXPECT_EQ(0, std::memcmp(&before, &p, sizeof(TChessboard)));
+}
+
+TEST(PawnRaces, RunsPastMinorPiecesAndPassedPawns)
+{
+    struct TCase {
+        const char* fen;
+        bool expected;
+        const char* what;
+    };
+    const TCase runs[] = {
+        {"7k/8/8/P7/8/8/8/K7 w - - 0 1", true, "the king outside the pawn's square"},
+        {"8/8/2k5/P7/8/8/8/K7 w - - 0 1", false, "the king on a free diagonal of a8 inside the square"},
+        {"8/8/8/P1k5/8/8/8/K7 w - - 0 1", false, "the king within two files, no White queen"},
+        {"2n4k/8/8/P7/8/8/8/K7 w - - 0 1", false, "the knight reaches a7 in front of the pawn"},
+        {"7k/8/8/P7/8/8/8/K6r w - - 0 1", false, "a Black rook"},
+    };
+    for (const TCase& c : runs) {
+        TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, CanWhitePawnRunPastMinorPieces(p, 4, 0, 4)) << c.what;
+    }
+
+    uint8_t board[64] = {};
+    board[Sq("e3")] = WP;
+    EXPECT_TRUE(HasPassedWhitePawnBelow(board, Sq("e7")));
+    board[Sq("d5")] = BP; // beside the pawn's path: not passed
+    EXPECT_FALSE(HasPassedWhitePawnBelow(board, Sq("e7")));
+    board[Sq("d5")] = EMPTY;
+    board[Sq("e5")] = BP; // a Black pawn on the file below the square ends the walk
+    EXPECT_FALSE(HasPassedWhitePawnBelow(board, Sq("e7")));
+
+    EXPECT_TRUE(CanWhitePawnBelowRun(PositionFromFen("7k/8/8/8/8/P7/8/K7 w - - 0 1"), 0, 6));
+    EXPECT_FALSE(CanWhitePawnBelowRun(PositionFromFen("7k/8/8/8/N7/P7/8/K7 w - - 0 1"), 0, 6)); // a knight first
+}
+
+TEST(PawnRaces, RaceRatingsAndTakingAtOnce)
+{
+    const TSquareList none{{}, 0};
+    EXPECT_EQ(0, RateBlackPawnRace(PositionFromFen("7k/8/8/1p6/2P5/8/8/K7 w - - 0 1"), Sq("c4"), 255, none, none));
+    EXPECT_EQ(0, RateBlackPawnRace(PositionFromFen("8/8/8/3k4/2P5/8/8/K7 w - - 0 1"), Sq("c4"), 255, none, none));
+    EXPECT_EQ(2, RateBlackPawnRace(PositionFromFen("7k/8/8/8/2P5/8/8/K7 w - - 0 1"), Sq("c4"), 255, none, none));
+
+    EXPECT_TRUE(CanWhiteTakeAtOnce(PositionFromFen("7k/8/8/8/8/1p6/K7/8 w - - 0 1"), Sq("b3")));
+    EXPECT_FALSE(CanWhiteTakeAtOnce(PositionFromFen("7k/8/8/8/2p5/1p6/K7/8 w - - 0 1"), Sq("b3"))); // c4 defends b3
+    EXPECT_TRUE(CanWhiteTakeAtOnce(PositionFromFen("7k/8/8/8/8/pR6/8/K7 w - - 0 1"), Sq("a3")));
+
+    // A lone Black pawn runs; the capture flag says whether White can take it at once.
+    TChessboard far = PositionFromFen("7k/8/8/8/8/p7/8/7K w - - 0 1");
+    TSquareList running, marked;
+    uint8_t flags[23] = {};
+    ListRunningBlackPawnsWithCapture(far, running, flags, marked);
+    ASSERT_EQ(1, running.m_byCount);
+    EXPECT_EQ(Sq("a3"), running.m_bySquares[0]);
+    EXPECT_EQ(0, flags[0]);
+}
+
+} // namespace
