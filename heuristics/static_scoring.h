@@ -20,9 +20,15 @@ constexpr int8_t STATIC_SCORE_INDICATED = -128;   // named by a sort indication 
 // flags).
 struct TStaticNodeFeatures {
     uint8_t m_byWhiteOfficers = 0;
+    uint8_t m_byBlackOfficers = 0;
     uint8_t m_bBlackKingInCorner = 0;
     uint8_t m_byBlackKingEdgeDistance = 0;
-    int8_t m_chWhiteCheckerPiece = 0; // the piece checking the White king (one checker), else 0
+    uint8_t m_chWhiteCheckerPiece = 0; // the piece checking the White king (one checker), else 0
+    int8_t m_chWhiteCheckerSquare = -1;
+    // The queen ending's Black minor piece (first knight, else bishop) and whether Black defends it.
+    int8_t m_chBlackMinor = -1;
+    uint8_t m_bBlackMinorLoose = 0;
+    int8_t m_chRunawayPawnStop = -1; // the square in front of the runaway Black pawn
     // The mobile low Black pawn (FindMobileLowBlackPawn), its coordinates, whether White can meet its advance and
     // whether White attacks it.
     int8_t m_chLowPawn = -1;
@@ -30,6 +36,52 @@ struct TStaticNodeFeatures {
     uint8_t m_byLowPawnRank = 0;
     uint8_t m_bLowPawnStoppable = 0;
     uint8_t m_bLowPawnCovered = 0;
+    uint8_t m_bWhitePawnsWinRace = 0;
+    // Promotions.
+    uint8_t m_bPromotionForced = 0;
+    uint8_t m_bPromotionInReach = 0;
+    uint8_t m_bWhitePawnPromotesNow = 0;
+    int8_t m_chPromotionGuard = -1; // the single loose guard of a 7th-rank pawn's promotion square; 0 no guard
+    // The leading White pawn.
+    int8_t m_chLeadPawn = -1;
+    uint8_t m_bLeadPawnOtherMove = 0;
+    uint8_t m_bLeadPawnStopped = 0;
+    int8_t m_chLeadPawnStopper = -1;
+    uint8_t m_bLeadPawnQueeningCovered = 0;
+    uint8_t m_bLeadPawnDefended = 0;
+    uint8_t m_bLeadPawnAttacked = 0;
+    uint8_t m_bLeadPawnBlocked = 0;
+    // Black pawns.
+    TSquareList m_runningBlackPawns{};
+    TSquareList m_otherBlackPawns{};
+    TSquareList m_joinedBlackPawns{};
+    TSquareList m_passedBlackPawns{};
+    TSquareList m_blockedBlackPawns{};
+    uint8_t m_byStopperVerdicts[64] = {};
+    uint8_t m_byKnightRaceRatings[64] = {};
+    // Material and kings.
+    uint8_t m_bNoOfficers = 0;
+    uint8_t m_bTwoKnightsEnding = 0;
+    uint8_t m_bBlackKingExposed = 0;
+    uint8_t m_bRookAgainstDoubledPawns = 0;
+    uint8_t m_byRookPatternFiles[2] = {255, 255};
+    int8_t m_chHangingHeavySquare = -1;
+    uint8_t m_byHangingHeavyValue = 0;
+    uint8_t m_byBlackPiecesAroundWhiteKing = 0;
+    uint8_t m_byKingsDistance = 0;
+    uint8_t m_byKingsDistanceSum = 0;
+    int8_t m_chKingPathLength = -1;
+    uint8_t m_byKingApproachDistance = 255;
+    uint8_t m_byBlackKingRegionSpan = 0;
+    uint8_t m_bRestrictedMode = 0;
+    // The loose Black officer.
+    uint8_t m_bLooseOfficer = 0;
+    int8_t m_chLooseOfficerSquare = -1;
+    uint8_t m_bLooseOfficerAttacked = 0;
+    // The knight hunt of SH_CAPTUREKNIGHT.
+    int8_t m_chKnightSquare = -1;
+    uint8_t m_bKnightDefended = 0;
+    int8_t m_chRookApproachSquare = -1;
     uint8_t m_bPassRestarted = 0;
 };
 
@@ -44,6 +96,8 @@ struct TStaticCandidate {
     uint8_t m_byBlackGain = 0;
     uint8_t m_bPromotesToQueen = 0;
     uint8_t m_bRaceCapture = 0;
+    uint8_t m_bSkipPawnTerms = 0; // the leading-pawn term has judged this pawn move
+    uint8_t m_byKingApproachAfter = 255;
     void AddPoints(int v) { m_chPoints = static_cast<int8_t>(static_cast<uint8_t>(m_chPoints + v)); }
     void AddBonus(int v) { m_chBonus = static_cast<int8_t>(static_cast<uint8_t>(m_chBonus + v)); }
 };
@@ -78,6 +132,34 @@ int8_t ComposeStaticScore(const TStaticCandidate& candidate, uint8_t indicationS
 // (and then `applied` is set); false when none matches or the matching pattern has no letter.
 bool FindStaticIndicationScore(const TChessboard& node, const TNodeFilterState& state, const TChessboard& child,
                                int8_t& score);
+
+// How far a candidate's score falls when the no-move probe proves a mate in `plies` (71 for 20 plies; mates longer
+// than 57 plies fall by 20, as a mate in 56 does).
+int NoMoveProbeScoreDrop(uint16_t plies);
+
+// ---- Small tests the score terms ask (static_scoring_helpers.cpp) --------------------------------------------
+// Squares a bishop on the square reaches along its diagonals; a Black piece ending a diagonal counts.
+uint8_t CountDiagonalMobility(const TChessboard& position, uint8_t square);
+// The change of a king walk (255 unknown): 0 both unknown, 6 only the walk before known, -6 only the walk after.
+int8_t KingsWalkChange(uint8_t after, uint8_t before);
+// A square next to the Black king off the rim (files b-g, ranks 2-7) / in the block c3-f6 that White does not
+// attack.
+bool CanBlackKingStepOffRim(const TChessboard& position);
+bool CanBlackKingStepToCentre(const TChessboard& position);
+// A Black pawn on a file from firstFile to lastFile and a rank from firstRank up to the 7th.
+bool HasBlackPawnInBox(const uint8_t* board, int firstFile, int firstRank, int lastFile);
+// The first White queen, then rook, then bishop or knight that a legal Black attacker takes with gain; 255 none.
+uint8_t FindBlackCounterThreat(const TChessboard& position);
+// A Black piece stands next to the Black king.
+bool IsBlackKingGuarded(const TChessboard& position);
+// White attacks the square with two pieces or more, or with one not standing on `from`.
+bool IsSquareHeldByOtherWhitePiece(const TChessboard& position, uint8_t square, uint8_t from);
+// The bishop on the square has a diagonal step off the rim onto a square its side does not hold, pins allowing.
+bool CanBishopStepInward(const TChessboard& position, uint8_t square);
+// The White pawn on the most advanced rank, the one with the fewest pieces ahead on its file among equals; -1 none.
+int8_t FindLeadingWhitePawn(const TChessboard& position);
+// The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
+uint8_t FindRunawayBlackPawn(const TChessboard& position);
 
 // ---- No-move probe of the precalculated data (no_move_probe.cpp) ----------------------------------------------
 // Black to move: with Black's pawns and one White rook lifted, the longest mate in plies that the special

@@ -605,3 +605,72 @@ TEST(PawnRaces, RaceRatingsAndTakingAtOnce)
 }
 
 } // namespace
+
+// ---- Score terms -----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The accumulators of one candidate's terms, the node set up as the filter does.
+TStaticCandidate ScoreTerms(const char* fen, TMove move)
+{
+    TTestRoot root(fen);
+    TNodeFilterState state;
+    SetUpFilterNode(*root, state, nullptr);
+    state.m_chMutualBlockade = 0;
+    TStaticNodeFeatures features;
+    ComputeStaticNodeFeatures(*root, state, features);
+    TChessboard& child = CopyToChildSlot(*root);
+    TMove played = move;
+    EXPECT_NE(0, child.MakeWhiteMove(&played)) << MoveName(move);
+    TStaticCandidate candidate;
+    candidate.m_move = move;
+    candidate.m_byMoving = root->m_board[move.from];
+    EXPECT_FALSE(ApplyStaticScoreTerms(*root, child, state, features, candidate));
+    return candidate;
+}
+
+// A free capture of a knight counts its value (3) in the balance, three times when the capturing queen is White's
+// last piece besides the king.
+TEST(StaticScoreTerms, FreeCaptureBalance)
+{
+    EXPECT_EQ(-3, ScoreTerms("4k3/8/8/3n4/8/8/8/K2Q3N w - - 0 1", M("d1", "d5")).m_chPoints);
+    EXPECT_EQ(-9, ScoreTerms("4k3/8/8/3n4/8/8/8/K2Q4 w - - 0 1", M("d1", "d5")).m_chPoints);
+    // A queen left where the Black king takes it: Black gains a queen's rank.
+    const TStaticCandidate lost = ScoreTerms("4k3/8/8/8/8/8/8/K2Q3N w - - 0 1", M("d1", "e7"));
+    EXPECT_EQ(4, lost.m_byBlackGain);
+}
+
+// A knight two king steps nearer the Black king: bonus - 16 with a White rook on the board, - 1 when Black keeps a
+// rook.
+TEST(StaticScoreTerms, KnightApproach)
+{
+    const TStaticCandidate plain = ScoreTerms("8/8/8/4k3/8/8/8/KN5R w - - 0 1", M("b1", "c3"));
+    EXPECT_EQ(-16, plain.m_chBonus);
+    EXPECT_EQ(0, plain.m_chPoints);
+    EXPECT_EQ(-1, ScoreTerms("1r6/8/8/4k3/8/8/8/KN5R w - - 0 1", M("b1", "c3")).m_chBonus);
+}
+
+TEST(StaticScoreTerms, NoMoveProbeDropAndSmallTests)
+{
+    EXPECT_EQ(71, NoMoveProbeScoreDrop(20)); // (2240 - 800) / 28 + 20
+    EXPECT_EQ(100, NoMoveProbeScoreDrop(1));
+    EXPECT_EQ(20, NoMoveProbeScoreDrop(56));
+    EXPECT_EQ(20, NoMoveProbeScoreDrop(200));
+
+    EXPECT_EQ(0, KingsWalkChange(255, 255));
+    EXPECT_EQ(6, KingsWalkChange(255, 3));
+    EXPECT_EQ(-6, KingsWalkChange(3, 255));
+    EXPECT_EQ(-2, KingsWalkChange(1, 3));
+    // A bishop on a1 sees the long diagonal up to the Black pawn on e5, which counts.
+    EXPECT_EQ(4, CountDiagonalMobility(PositionFromFen("7k/8/8/4p3/8/8/8/B6K w - - 0 1"), Sq("a1")));
+    EXPECT_TRUE(CanBlackKingStepOffRim(PositionFromFen("k7/8/8/8/8/8/8/6RK w - - 0 1")));
+    EXPECT_FALSE(CanBlackKingStepOffRim(PositionFromFen("k7/8/1R6/8/8/8/8/7K w - - 0 1")));
+    EXPECT_EQ(Sq("d1"), FindBlackCounterThreat(PositionFromFen("4k3/8/8/8/8/8/2p5/3Q3K w - - 0 1")));
+    // A rook against a rook gains only when nothing defends it.
+    EXPECT_EQ(Sq("d1"), FindBlackCounterThreat(PositionFromFen("4k3/8/8/8/8/8/8/r2R3K w - - 0 1")));
+    EXPECT_EQ(255, FindBlackCounterThreat(PositionFromFen("4k3/8/8/8/8/8/3K4/r2R4 w - - 0 1")));
+    EXPECT_EQ(Sq("e6"), FindLeadingWhitePawn(PositionFromFen("4k3/8/4P3/1P6/8/8/P7/7K w - - 0 1")));
+    EXPECT_EQ(-1, FindLeadingWhitePawn(PositionFromFen("4k3/8/8/8/8/8/8/7K w - - 0 1")));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Small tests of the static pass's terms: diagonal mobility, king walks, Black king steps, pawn boxes, counter
+// threats, held squares, bishop steps, the leading White pawn and the runaway Black pawn.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "heuristics/static_scoring.h"
+
+namespace {
+
+constexpr int DIAGONALS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+int Distance(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
+
+template <typename Fits>
+bool HasFreeBlackKingNeighbour(const TChessboard& p, Fits&& fits)
+{
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && fits(f, r) && !p.IsSquareAttackedByWhite(f, r))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+uint8_t CountDiagonalMobility(const TChessboard& p, uint8_t square)
+{
+    uint8_t count = 0;
+    for (const auto& d : DIAGONALS)
+        for (int f = FileOf(square) + d[0], r = RankOf(square) + d[1]; IsOnBoard(f, r); f += d[0], r += d[1]) {
+            const uint8_t code = p.m_board[Square(f, r)];
+            if (code != EMPTY) {
+                count = static_cast<uint8_t>(count + ((code & BLACK) != 0 ? 1 : 0));
+                break;
+            }
+            ++count;
+        }
+    return count;
+}
+
+int8_t KingsWalkChange(uint8_t after, uint8_t before)
+{
+    if (after == 255 && before == 255)
+        return 0;
+    if (after == 255)
+        return 6;
+    if (before == 255)
+        return -6;
+    return static_cast<int8_t>(after - before);
+}
+
+bool CanBlackKingStepOffRim(const TChessboard& p)
+{
+    return HasFreeBlackKingNeighbour(p, [](int f, int r) { return f >= 1 && f <= 6 && r >= 1 && r <= 6; });
+}
+
+bool CanBlackKingStepToCentre(const TChessboard& p)
+{
+    return HasFreeBlackKingNeighbour(p, [](int f, int r) { return f >= 2 && f <= 5 && r >= 2 && r <= 5; });
+}
+
+bool HasBlackPawnInBox(const uint8_t* board, int firstFile, int firstRank, int lastFile)
+{
+    for (int f = std::max(0, firstFile); f <= std::min(7, lastFile); ++f)
+        for (int r = std::max(0, firstRank); r <= 6; ++r)
+            if (board[Square(f, r)] == BP)
+                return true;
+    return false;
+}
+
+uint8_t FindBlackCounterThreat(const TChessboard& p)
+{
+    const uint8_t order[3][2] = {{WQ, WQ}, {WR, WR}, {WB, WN}};
+    for (const auto& kinds : order)
+        for (uint8_t s = 0; s < 64; ++s) {
+            if (p.m_board[s] != kinds[0] && p.m_board[s] != kinds[1])
+                continue;
+            const int f = FileOf(s), r = RankOf(s);
+            uint8_t attackers[40];
+            const uint8_t n = p.CollectLegalBlackAttackersWithKing(f, r, attackers);
+            const bool defended = n != 0 && p.IsSquareAttackedByWhite(f, r);
+            for (int i = 0; i < n; ++i) {
+                const uint8_t a = p.m_board[attackers[i] & 63];
+                const bool cheaper = a != BK && MaterialValue(a) < MaterialValue(p.m_board[s]);
+                if (cheaper || !defended)
+                    return s;
+            }
+        }
+    return 255;
+}
+
+bool IsBlackKingGuarded(const TChessboard& p)
+{
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (p.m_board[Square(f, r)] & BLACK) != 0)
+                return true;
+        }
+    return false;
+}
+
+bool IsSquareHeldByOtherWhitePiece(const TChessboard& p, uint8_t square, uint8_t from)
+{
+    uint8_t attackers[40];
+    const uint8_t n = p.CollectWhiteAttackersWithKingPinMarked(FileOf(square), RankOf(square), attackers);
+    return n >= 2 || (n == 1 && (attackers[0] & 63) != from);
+}
+
+bool CanBishopStepInward(const TChessboard& p, uint8_t square)
+{
+    const uint8_t side = p.m_board[square] & (WHITE | BLACK);
+    const int f = FileOf(square), r = RankOf(square);
+    for (const auto& d : DIAGONALS) {
+        const int tf = f + d[0], tr = r + d[1];
+        if (tf < 1 || tf > 6 || tr < 1 || tr > 6 || (p.m_board[Square(tf, tr)] & side) != 0)
+            continue;
+        if (side == WHITE ? p.PassesWhitePinRule(f, r, tf, tr) : p.PassesBlackPinRule(f, r, tf, tr))
+            return true;
+    }
+    return false;
+}
+
+// Built from its one-line description: the most advanced rank first, then the freest file ahead.
+int8_t FindLeadingWhitePawn(const TChessboard& p)
+{
+    int best = -1, bestRank = -1, bestBlocked = 99;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (p.m_board[s] != WP)
+            continue;
+        int blocked = 0;
+        for (int r = RankOf(s) + 1; r <= 7; ++r)
+            blocked += p.m_board[Square(FileOf(s), r)] != EMPTY ? 1 : 0;
+        if (RankOf(s) > bestRank || (RankOf(s) == bestRank && blocked < bestBlocked)) {
+            best = s;
+            bestRank = RankOf(s);
+            bestBlocked = blocked;
+        }
+    }
+    return static_cast<int8_t>(best);
+}
+
+uint8_t FindRunawayBlackPawn(const TChessboard& p)
+{
+    uint8_t found = 255;
+    for (uint8_t s = 8; s < 32; ++s) {
+        if (p.m_board[s] != BP)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        if (found != 255 && r > RankOf(found))
+            break;
+        const uint8_t front = p.m_board[s - 8];
+        if ((front & WHITE) != 0) {
+            if (front == WQ)
+                return 255;
+            continue;
+        }
+        bool guarded = false;
+        for (int ff = std::max(0, f - 1); ff <= std::min(7, f + 1) && !guarded; ++ff)
+            for (int rr = 0; rr < r && !guarded; ++rr)
+                guarded = p.m_board[Square(ff, rr)] == WP;
+        if (guarded) {
+            for (const int df : {-1, 1})
+                if (IsOnBoard(f + df, r - 1) && p.m_board[Square(f + df, r - 1)] == WP)
+                    return 255;
+            continue;
+        }
+        if (r + 1 < Distance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, f, r)) {
+            if (p.IsSquareAttackedByBlack(f, r - 1))
+                return 255;
+            if (found == 255)
+                found = s;
+        }
+    }
+    return found;
+}

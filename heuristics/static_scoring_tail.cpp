@@ -1,0 +1,277 @@
+// The common tail of the static pass's terms: the king walk in a restricted move mode, the lone Black bishop's
+// colour, the leading pawn on the 7th rank, the lone-pawn net; the Black pawn counterplay (with the once-only
+// restart); a Black pawn left mobile, the Black-pawn endings' officer and sweeping-rook terms and the no-move
+// probe of the precalculated data.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "core/predicates/predicate_support.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/pawn_races.h"
+#include "heuristics/static_scoring.h"
+#include "heuristics/static_scoring_terms.h"
+
+using namespace static_terms;
+
+namespace {
+
+constexpr uint16_t FLAG_LONE_BISHOP = 0x10;
+
+// The material balance of the head terms, for the leading-pawn rules.
+int Balance(const TStaticCandidate& c) { return static_cast<int8_t>(static_cast<uint8_t>(c.m_byBlackGain - c.m_byCaptureValue)); }
+
+void ApplyLeadingPawnOnSeventh(TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const uint8_t lead = static_cast<uint8_t>(x.m_chLeadPawn);
+    const TMove& m = c.m_move;
+    const int f = FileOf(lead);
+    const uint8_t front = static_cast<uint8_t>(lead + 8);
+    const int d = Balance(c);
+    if (x.m_bLeadPawnStopped) {
+        const bool covered = child.IsSquareAttackedByWhite(f, 7);
+        if (covered && !x.m_bLeadPawnQueeningCovered)
+            c.AddPoints(-1);
+        else if (!covered && x.m_bLeadPawnQueeningCovered)
+            c.AddPoints(1);
+        if (!x.m_bLeadPawnAttacked && m.from != lead) {
+            TChessboard lifted = child;
+            lifted.m_board[lead] = EMPTY;
+            const bool held = m.to == static_cast<uint8_t>(x.m_chLeadPawnStopper)
+                              || child.IsSquareAttackedByWhite(FileOf(m.to), RankOf(m.to));
+            if (!lifted.IsSquareAttackedByBlack(f, 7) && held)
+                c.AddPoints(-2);
+        }
+        if (x.m_bLeadPawnBlocked && GivesCheck(child) && m.from == front) {
+            c.AddPoints(-1);
+            if (d >= 1)
+                c.AddPoints(-std::max(d, 5));
+        }
+    } else if (x.m_bLeadPawnBlocked && m.from == front) {
+        c.AddPoints(-1);
+        if (GivesCheck(child))
+            c.AddPoints(-1);
+        if (d >= 1)
+            c.AddPoints(-std::max(d, 5));
+    }
+}
+
+// A queen promotion Black cannot take at once.
+bool IsPromotionSafe(const TChessboard& after, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const uint8_t king = after.WhiteKingSquare();
+    const bool kingTakes = Chebyshev(king, square) == 1 && !after.IsSquareAttackedByBlackWithout(f, r, king);
+    if (after.m_chWhiteKingChecker >= 0 && after.m_chWhiteKingChecker != static_cast<int8_t>(square))
+        return !kingTakes;
+    uint8_t entry;
+    return !kingTakes && !after.FindLegalWhiteAttacker(f, r, &entry);
+}
+
+// Not yet complete: whether a White officer reaches a pawn's file in time belongs to the node-filter helpers; no
+// officer is taken to intercept.
+bool CanWhiteOfficerInterceptPawn(const TChessboard&, uint8_t) { return false; }
+
+// A Black pawn that can still move after the candidate: a move after which White can no longer mate, a queen
+// promotion White cannot take, or a step White's officers cannot intercept.
+void ApplyMobileBlackPawnTerm(TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    if (x.m_chLowPawn >= 0 && x.m_chLowPawn < 24)
+        return;
+    const uint8_t pawn = FindMobileLowBlackPawn(child);
+    // The node's low pawn counts as uninterceptable while no officer is known to intercept it.
+    if (pawn >= 64 || (x.m_chLowPawn >= 0 && RankOf(pawn) >= x.m_byLowPawnRank))
+        return;
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = child.GenerateBlackPieceMoves(pawn, moves);
+    predicates::TTrialSlot slot(child);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t promotion = moves[i].PromotionKind();
+        if (promotion != 0 && promotion != KIND_QUEEN)
+            continue;
+        const uint8_t made = slot.MakeBlack(moves[i]);
+        if (made == 255) {
+            c.AddPoints(8);
+            return;
+        }
+        if (made == 0)
+            continue;
+        if (promotion == KIND_QUEEN) {
+            if (IsPromotionSafe(slot.Child(), moves[i].to)) {
+                c.AddPoints(3);
+                return;
+            }
+        } else if (!CanWhiteOfficerInterceptPawn(slot.Child(), moves[i].to)) {
+            c.AddPoints(2);
+            return;
+        }
+    }
+}
+
+// The score falls by the probe's drop (points four times its sixteenths, bonus the rest).
+void ApplyNoMoveProbe(TChessboard& p, TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
+                      TStaticCandidate& c)
+{
+    if (!state.m_bRookVersusSplitPawns)
+        return;
+    const TMove& m = c.m_move;
+    const uint8_t kind = c.m_byMoving & KIND_MASK;
+    if (!(kind == KIND_KING || (kind == KIND_PAWN && RankOf(m.to) != 7)) || x.m_chLeadPawn < 0)
+        return;
+    const int r = m.from == static_cast<uint8_t>(x.m_chLeadPawn) ? RankOf(m.to) : RankOf(static_cast<uint8_t>(x.m_chLeadPawn));
+    if (7 - r >= p.m_byBlackKingRank - 1)
+        return;
+    const uint16_t v = ProbeNoMovePrecalc(child);
+    if (v != 0) {
+        const int t = NoMoveProbeScoreDrop(v);
+        if (t <= 128) {
+            c.AddPoints(-4 * (t / 16));
+            c.AddBonus(-(t % 16));
+        } else {
+            c.AddPoints(-32);
+            c.AddBonus(128 - t);
+        }
+    }
+    if (kind == KIND_KING && HasPassedWhitePawnBelow(child.m_board, m.to)) {
+        c.AddPoints(1);
+        if (p.m_byBlackKingRank < 7)
+            c.AddPoints(1);
+    }
+}
+
+// Black-pawn endings: a White officer left capturable; the sweeping rook's king taking a pawn between two pawns.
+void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state, TStaticCandidate& c,
+                               const TChessboard& p)
+{
+    if (state.m_byBlackPawnsOnlyRating == 0)
+        return;
+    // Not yet complete: the pawn-balance and rook-against-two-pawns terms need the Black-pawn analysis counters of
+    // the node-filter helpers.
+    if (IsWhiteOfficerCapturable(child))
+        c.AddPoints(5);
+    const TMove& m = c.m_move;
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0 && p.m_byPieceCount[PC_WHITE_ROOKS] != 0
+        && (c.m_byMoving & KIND_MASK) == KIND_KING && c.m_byCaptured == BP && m.to >= 8 && m.to < 56
+        && p.m_board[m.to - 8] == BP && p.m_board[m.to + 8] == BP
+        && !child.IsSquareAttackedByBlack(FileOf(m.to), RankOf(m.to) - 1)
+        && !child.IsSquareAttackedByBlack(FileOf(m.to), RankOf(m.to) + 1))
+        c.AddPoints(3);
+}
+
+// Black pawn counterplay of the mobile low pawn on the 2nd rank: can White hold the square in front of it, and
+// does blocking it box the Black king in? True when the pass is to restart.
+bool ApplyLowPawnBlockTerm(TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const uint8_t pawn = static_cast<uint8_t>(x.m_chLowPawn);
+    if (pawn >= 16)
+        return false;
+    const int f = FileOf(pawn), r = RankOf(pawn);
+    const uint8_t front = static_cast<uint8_t>(pawn - 8);
+    uint8_t attackers[40];
+    const uint8_t piece = child.m_board[pawn];
+    const int counter = PieceCountIndex(piece);
+    child.m_board[pawn] = EMPTY;
+    if (counter >= 0)
+        --child.m_byPieceCount[counter];
+    const uint8_t k = child.CollectLegalWhiteAttackersWithKing(f, r - 1, attackers);
+    child.m_board[pawn] = piece;
+    if (counter >= 0)
+        ++child.m_byPieceCount[counter];
+    int blocked;
+    if (child.m_board[front] != EMPTY || IsLowBlackPawnPinned(child, pawn, false)) {
+        blocked = 1;
+    } else if (k < 2 && (k == 0 || (attackers[0] == child.WhiteKingSquare()
+                                    && child.IsSquareAttackedByBlackWithout(f, r - 1, pawn)))) {
+        blocked = 0;
+    } else if (IsBlackKingBoxedAfterPawnBlock(child, f, r, attackers, k)) {
+        if (x.m_bPassRestarted == 0)
+            return true;
+        blocked = 0;
+    } else {
+        blocked = 1;
+    }
+    const int d = blocked - (x.m_bLowPawnStoppable ? 1 : 0);
+    if (d >= 0 || !GivesCheck(child) || child.IsSquareAttackedByBlack(f, r) || !child.IsSquareAttackedByWhite(f, r)
+        || CanOtherBlackPieceReachSquare(child, f, r)) {
+        c.AddPoints(-d);
+        if (Officers(child, 1) == 0 && (x.m_byWhiteOfficers >= 2 || x.m_chLeadPawn >= 0))
+            c.AddBonus(-6 * d);
+    }
+    return false;
+}
+
+} // namespace
+
+int NoMoveProbeScoreDrop(uint16_t plies)
+{
+    // Longer mates than 57 plies keep the drop of 56 (20): the formula's numerator would turn negative.
+    const int half = std::min<int>(plies / 2, 28);
+    return (2240 - 80 * half) / 28 + 20;
+}
+
+void ApplyPawnAndQueenTail(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
+                           const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    // Not yet complete: White's capture on an allowed square of the restricted mode is not known (taken as none).
+    if ((p.m_byRestrictionMode & 3) != 0 && (c.m_byMoving & KIND_MASK) != KIND_KING && x.m_bRestrictedMode
+        && c.m_byCaptured == 0) {
+        const int w = KingsWalkChange(c.m_byKingApproachAfter, x.m_byKingApproachDistance);
+        if (state.m_byBlackPawnsOnlyRating == 0 || x.m_chLowPawn < 0 || x.m_otherBlackPawns.m_byCount < 2
+            || x.m_otherBlackPawns.Contains(m.to))
+            c.AddPoints(w);
+        c.AddBonus(2 * w);
+    }
+    if ((static_cast<uint16_t>(p.m_shSetupFlags) & FLAG_LONE_BISHOP) != 0) {
+        const uint8_t* bishop = std::find(p.m_board, p.m_board + 64, BB);
+        if (bishop != p.m_board + 64) {
+            const int square = static_cast<int>(bishop - p.m_board);
+            if (SquareColour(m.to) != SquareColour(square)) {
+                if ((c.m_byMoving & KIND_MASK) != KIND_BISHOP)
+                    c.AddPoints(-2);
+            } else {
+                c.AddPoints(1);
+                if ((c.m_byMoving & KIND_MASK) == KIND_PAWN && m.PromotionKind() == 0 && m.to < 56 && p.m_board[m.to + 8] != EMPTY)
+                    c.AddPoints(3);
+            }
+        }
+    }
+    if (x.m_chLeadPawn >= 0 && RankOf(static_cast<uint8_t>(x.m_chLeadPawn)) == 6)
+        ApplyLeadingPawnOnSeventh(child, x, c);
+    if (p.m_byPieceCount[PC_WHITE_PAWNS] == 1 && x.m_bBlackKingExposed && x.m_bLeadPawnAttacked && !x.m_bLeadPawnDefended
+        && x.m_chLeadPawn >= 0) {
+        const uint8_t s = m.from == static_cast<uint8_t>(x.m_chLeadPawn) ? m.to : static_cast<uint8_t>(x.m_chLeadPawn);
+        if (child.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) {
+            c.AddPoints(-3);
+            if (!child.IsSquareAttackedByBlack(FileOf(s), RankOf(s)))
+                c.AddPoints(m.from == static_cast<uint8_t>(x.m_chLeadPawn) ? -4 : -1);
+        }
+    }
+    // Not yet complete: the pawn sacrifice test, the pawn wall (its file is not kept yet), the queen blockade of a
+    // runaway pawn, the undefended minor piece and the double-rook squeeze need tests of the node-filter helpers
+    // and of the problem analysis.
+}
+
+bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
+                               TStaticCandidate& c)
+{
+    if (state.m_chMutualBlockade > 0 || x.m_chLowPawn < 0)
+        return false;
+    if (GivesCheck(child) && state.m_byBlackPawnsOnlyRating == 0)
+        return false;
+    if (c.m_move.to == static_cast<uint8_t>(x.m_chLowPawn))
+        return false;
+    // Not yet complete: the rating of the pawn's own moves and the White king beside its push square need the
+    // box and interception tests of the node-filter helpers.
+    return ApplyLowPawnBlockTerm(child, x, c);
+}
+
+void ApplyRouteAndEndingTail(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
+                             const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    // Not yet complete: the king routes to the Black pawns and the prepared lists of forcing moves need the route
+    // and material-gain searches of the node-filter helpers.
+    ApplyMobileBlackPawnTerm(child, x, c);
+    ApplyBlackPawnEndingTerms(child, state, c, p);
+    ApplyNoMoveProbe(p, child, state, x, c);
+}
