@@ -29,6 +29,8 @@ struct TStaticNodeFeatures {
     int8_t m_chBlackMinor = -1;
     uint8_t m_bBlackMinorLoose = 0;
     int8_t m_chRunawayPawnStop = -1; // the square in front of the runaway Black pawn
+    uint8_t m_bRunawayPawnLoose = 0;  // no Black piece but the king covers the runaway pawn
+    uint8_t m_bQueenStopsRunaway = 0; // White holds the square in front of it
     // The mobile low Black pawn (FindMobileLowBlackPawn), its coordinates, whether White can meet its advance and
     // whether White attacks it.
     int8_t m_chLowPawn = -1;
@@ -58,6 +60,12 @@ struct TStaticNodeFeatures {
     TSquareList m_passedBlackPawns{};
     TSquareList m_blockedBlackPawns{};
     uint8_t m_byStopperVerdicts[64] = {};
+    // Black-pawn endings: the pawn analysis (its result and counters), two pawns White's king and officer stop,
+    // the rook's file between two promoting pawns.
+    int m_nBlackPawnAnalysis = 0;
+    uint8_t m_byPawnCounters[7] = {};
+    uint8_t m_bTwoPawnsStoppable = 0;
+    uint8_t m_byRookFileBetweenPawns = 0;
     uint8_t m_byKnightRaceRatings[64] = {};
     // Material and kings.
     uint8_t m_bNoOfficers = 0;
@@ -74,6 +82,7 @@ struct TStaticNodeFeatures {
     uint8_t m_byKingApproachDistance = 255;
     uint8_t m_byBlackKingRegionSpan = 0;
     uint8_t m_bRestrictedMode = 0;
+    uint8_t m_bQueenHuntOpen = 0;
     // The loose Black officer.
     uint8_t m_bLooseOfficer = 0;
     int8_t m_chLooseOfficerSquare = -1;
@@ -115,6 +124,10 @@ void SetStaticScoringServices(const TStaticScoringServices& services);
 
 // The pass: scores, sorts and cuts the list; returns the number of candidates to try.
 int RunStaticScoringPass(TChessboard& position, TNodeFilterState& state, int count, TMove* moves);
+
+// The Black-pawn analysis's result with its seven counters in the order the ending terms number them: attacked,
+// winnable, the White king's two distances, attacked low, winnable low, stranded.
+int AnalyseBlackPawnCounters(TChessboard& position, const TSquareList* pawns, uint8_t* counters);
 
 // The features of the node (static_scoring_features.cpp).
 // The Black pawn shares a rank or diagonal (or, with fileCounts, a file) with the Black king and is pinned to it;

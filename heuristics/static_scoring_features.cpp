@@ -8,6 +8,7 @@
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
 #include "heuristics/static_scoring.h"
+#include "heuristics/sweeping_rook.h"
 
 namespace {
 
@@ -165,7 +166,70 @@ void RateKnightHunt(const TChessboard& p, TStaticNodeFeatures& x)
     x.m_chRookApproachSquare = static_cast<int8_t>(square);
 }
 
+// Does the White queen hold the square in front of the runaway pawn: a Black pawn attacking the queen (not pinned
+// to its king) spoils it; otherwise White must attack the pawn's square, Black's pieces other than the king not
+// defend it, and not (the Black king beside it with fewer than two White attackers).
+void RateRunawayPawn(const TChessboard& p, uint8_t s, TStaticNodeFeatures& x)
+{
+    x.m_bRunawayPawnLoose = p.IsSquareAttackedByBlackIgnoringKing(FileOf(s), RankOf(s)) ? 0 : 1;
+    const uint8_t* queen = std::find(p.m_board, p.m_board + 64, WQ);
+    if (p.m_bPieceSquaresValid && Count(p, PC_WHITE_QUEENS) != 0 && p.m_byWhiteQueenSquare < 64)
+        queen = p.m_board + p.m_byWhiteQueenSquare;
+    if (queen == p.m_board + 64)
+        return;
+    const uint8_t q = static_cast<uint8_t>(queen - p.m_board);
+    const int qf = FileOf(q), qr = RankOf(q), kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const bool kingOnEdge = ((p.m_wStateFlags & SF_BLACK_KING_EDGE) >> 3) == 0;
+    if (Count(p, PC_BLACK_PAWNS) != 0 && qr < 6) {
+        for (const int side : {-1, 1}) {
+            const int pf = qf + side, pr = qr + 1;
+            if (!IsOnBoard(pf, pr) || p.m_board[Square(pf, pr)] != BP)
+                continue;
+            if (pf != kf && pr != kr && std::abs(pf - kf) != std::abs(pr - kr))
+                return; // an attacking pawn no pin holds
+            const bool rim = pr == 0 || pr == 7 || (side < 0 && pf == 0) || (side > 0 && pf == 7);
+            const bool sameRim = ((pf == 0 || pf == 7) && pf == kf) || ((pr == 0 || pr == 7) && pr == kr);
+            if (rim && !(kingOnEdge && sameRim))
+                return;
+            const bool captureLine = side < 0 ? pf + pr == kf + kr : pf - pr == kf - kr;
+            if (captureLine || !p.IsPinnedToBlackKing(pf, pr))
+                return;
+            if (side > 0)
+                break; // a pinned pawn on the right ends the look without a verdict
+        }
+    }
+    uint8_t attackers[40];
+    const bool few = p.CollectWhiteAttackersWithKingPinMarkedXRay(FileOf(s), RankOf(s), attackers) < 2;
+    x.m_bQueenStopsRunaway = p.IsSquareAttackedByWhite(FileOf(s), RankOf(s)) && x.m_bRunawayPawnLoose
+                                     && !(Distance(s, p.BlackKingSquare()) <= 1 && few)
+                                 ? 1
+                                 : 0;
+}
+
+void RateBlackPawnEnding(TChessboard& p, const TNodeFilterState& state, TStaticNodeFeatures& x)
+{
+    if (state.m_byBlackPawnsOnlyRating == 0)
+        return;
+    const bool list = x.m_otherBlackPawns.m_byCount != 0 && Count(p, PC_WHITE_QUEENS) != 0;
+    x.m_nBlackPawnAnalysis = AnalyseBlackPawnCounters(p, list ? &x.m_joinedBlackPawns : nullptr, x.m_byPawnCounters);
+    x.m_bTwoPawnsStoppable = x.m_byWhiteOfficers == 1 && Count(p, PC_BLACK_PAWNS) >= 2
+                                     && CanWhiteStopTwoBlackPawns(p, x.m_passedBlackPawns)
+                                 ? 1
+                                 : 0;
+    x.m_byRookFileBetweenPawns = FindRookFileBetweenPromotingPawns(p, x.m_joinedBlackPawns);
+}
+
 } // namespace
+
+int AnalyseBlackPawnCounters(TChessboard& p, const TSquareList* pawns, uint8_t* counters)
+{
+    TBlackPawnCounters c;
+    const int result = AnalyseBlackPawns(p, c, pawns);
+    const uint8_t values[7] = {c.m_byAttacked,      c.m_byWinnable,    c.m_byKingDistanceA, c.m_byKingDistanceB,
+                               c.m_byAttackedLow,   c.m_byWinnableLow, c.m_byStranded};
+    std::copy(values, values + 7, counters);
+    return result;
+}
 
 bool IsLowBlackPawnPinned(const TChessboard& p, uint8_t pawn, bool fileCounts)
 {
@@ -205,6 +269,8 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
         }
         const uint8_t runaway = FindRunawayBlackPawn(p);
         x.m_chRunawayPawnStop = runaway < 64 ? static_cast<int8_t>(runaway - 8) : -1;
+        if (runaway < 64)
+            RateRunawayPawn(p, runaway, x);
     }
     RateLeadingPawn(p, x);
     x.m_bTwoKnightsEnding = Count(p, PC_WHITE_KNIGHTS) == 2 && x.m_byWhiteOfficers == 2 && Count(p, PC_WHITE_PAWNS) == 0
@@ -230,6 +296,7 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
         && Count(p, PC_BLACK_PAWNS) != 0 && FindDoubledPawnRookPattern(p, x.m_byRookPatternFiles))
         x.m_bRookAgainstDoubledPawns = 1;
     RateBlackPawns(p, state, x);
+    RateBlackPawnEnding(p, state, x);
     RateLooseOfficer(p, x);
     RateKnightHunt(p, x);
     if (p.m_chWhiteKingChecker >= 0) {
@@ -266,4 +333,9 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
                                   || (p.m_byRestrictionMode & 3) == 1 || (p.m_byRestrictionMode & 3) == 2
                               ? 1
                               : 0;
+    // Not yet complete: the bishop shield is taken as none (see above).
+    x.m_bQueenHuntOpen = state.m_chQueenEndingClass != 0 && !x.m_bPromotionInReach && !x.m_bPromotionForced
+                                 && x.m_byKingApproachDistance >= 5
+                             ? 1
+                             : 0;
 }

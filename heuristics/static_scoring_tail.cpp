@@ -9,6 +9,7 @@
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/pawn_races.h"
+#include "heuristics/pawn_stoppers.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/static_scoring_terms.h"
 
@@ -54,6 +55,93 @@ void ApplyLeadingPawnOnSeventh(TChessboard& child, const TStaticNodeFeatures& x,
         if (d >= 1)
             c.AddPoints(-std::max(d, 5));
     }
+}
+
+bool IsLineOpen(const TChessboard& p, uint8_t from, uint8_t to)
+{
+    const int df = FileOf(to) - FileOf(from), dr = RankOf(to) - RankOf(from);
+    if (from == to || (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)))
+        return false;
+    const int sf = Sign(df), sr = Sign(dr);
+    for (int f = FileOf(from) + sf, r = RankOf(from) + sr; f != FileOf(to) || r != RankOf(to); f += sf, r += sr)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            return false;
+    return true;
+}
+
+// The lone queen against a runaway Black pawn: leaving the square in front of it, taking it, checking with it
+// attacked, blocking it.
+void ApplyQueenBlockade(TChessboard& p, TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    const uint8_t b = static_cast<uint8_t>(x.m_chRunawayPawnStop), pawn = static_cast<uint8_t>(b + 8);
+    const int pf = FileOf(pawn), pr = RankOf(pawn);
+    if (m.from == b) {
+        if (m.to != pawn)
+            c.AddPoints(1);
+        return;
+    }
+    if (m.to == pawn) {
+        if (x.m_bRunawayPawnLoose
+            && (Chebyshev(pawn, p.BlackKingSquare()) >= 2 || child.IsSquareAttackedByWhite(pf, pr))
+            && !child.IsSquareAttackedByBlackIgnoringKing(pf, pr))
+            c.AddPoints(-5);
+    } else if (child.m_chBlackKingChecker == static_cast<int8_t>(m.to) && !x.m_bQueenStopsRunaway && x.m_bRunawayPawnLoose) {
+        const bool kingHolds = Chebyshev(pawn, child.BlackKingSquare()) == 1 && !child.IsSquareAttackedByWhite(pf, pr);
+        if (!kingHolds && IsLineOpen(p, m.to, pawn) && !child.IsSquareAttackedByBlackIgnoringKing(pf, pr)
+            && !child.IsSquareAttackedByBlackIgnoringKing(FileOf(m.to), RankOf(m.to))
+            && (Chebyshev(m.to, child.BlackKingSquare()) >= 2 || child.IsSquareAttackedByWhite(FileOf(m.to), RankOf(m.to)))) {
+            if (CanBlackSavePieceOnSquare(child, pf, pr))
+                return;
+            c.AddPoints(x.m_otherBlackPawns.m_byCount >= 3 ? -6 : -4);
+        }
+    }
+    if (m.to == b) {
+        c.AddPoints(-3);
+    } else if (m.to != pawn && IsLineOpen(p, m.to, b)) {
+        const uint8_t blocker[1] = {m.to};
+        if (!IsBlackKingBoxedAfterPawnBlock(child, FileOf(b), RankOf(b) + 1, blocker, 1))
+            c.AddPoints(-2);
+    }
+}
+
+// The undefended Black minor piece of a queen ending, and the Black king's region after the move.
+void ApplyMinorAndRegionTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
+                              const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    if (x.m_chBlackMinor >= 0 && x.m_bBlackMinorLoose) {
+        const uint8_t minor = static_cast<uint8_t>(x.m_chBlackMinor);
+        if (m.to == minor) {
+            c.AddPoints(-7);
+        } else {
+            const uint8_t* queen = std::find(child.m_board, child.m_board + 64, WQ);
+            const uint8_t q = static_cast<uint8_t>(queen - child.m_board);
+            const bool queenThere = queen != child.m_board + 64;
+            const bool queenChecks = queenThere && child.m_chBlackKingChecker == static_cast<int8_t>(q);
+            const bool aligned = queenThere && IsLineOpen(child, q, minor);
+            const bool threat = (queenChecks && aligned)
+                                || (GivesCheck(child) && child.IsSquareAttackedByWhite(FileOf(minor), RankOf(minor)))
+                                || (queenThere && IsBlackPiecePinnedBy(child, q));
+            if (threat && queenThere && !CanBlackCaptureWhitePiece(child, q)
+                && !CanBlackSavePieceOnSquare(child, FileOf(minor), RankOf(minor)))
+                c.AddPoints(-5);
+        }
+    }
+    // Not yet complete: the check-without-capture test and the bishop shield of the node-filter helpers are not
+    // built; their terms add nothing.
+    if (p.m_wPliesLeft < 17)
+        return;
+    const bool officerTaken = c.m_byCaptured != 0 && (c.m_byCaptured & KIND_MASK) != KIND_PAWN;
+    const bool farPawn = (c.m_byMoving & KIND_MASK) == KIND_PAWN && Chebyshev(m.to, p.BlackKingSquare()) >= 3;
+    if (officerTaken || x.m_byKingApproachDistance >= 32 || farPawn)
+        return;
+    const int g = CountBlackKingRegionSpan(child) - x.m_byBlackKingRegionSpan;
+    if (x.m_bRestrictedMode || x.m_bQueenHuntOpen)
+        c.AddBonus(g);
+    else
+        c.AddPoints(g);
+    (void)state;
 }
 
 // A queen promotion Black cannot take at once.
@@ -139,14 +227,88 @@ void ApplyNoMoveProbe(TChessboard& p, TChessboard& child, const TNodeFilterState
     }
 }
 
-// Black-pawn endings: a White officer left capturable; the sweeping rook's king taking a pawn between two pawns.
-void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state, TStaticCandidate& c,
-                               const TChessboard& p)
+// The balance of the Black pawns before and after the move (Black-pawn endings).
+void ApplyBlackPawnBalance(TChessboard& p, TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    if (child.m_byPieceCount[PC_BLACK_PAWNS] == 0) {
+        c.AddPoints(-4);
+        return;
+    }
+    const TMove& m = c.m_move;
+    const bool list = x.m_otherBlackPawns.m_byCount != 0 && p.m_byPieceCount[PC_WHITE_QUEENS] != 0;
+    uint8_t after[7];
+    int nAfter = AnalyseBlackPawnCounters(child, list ? &x.m_joinedBlackPawns : nullptr, after);
+    const uint8_t* before = x.m_byPawnCounters;
+    if ((c.m_byMoving & KIND_MASK) == KIND_KING) {
+        const uint8_t officer = FindFirstWhiteOfficer(p);
+        for (int i = 0; i < x.m_passedBlackPawns.m_byCount; ++i) {
+            const uint8_t q = x.m_passedBlackPawns.m_bySquares[i];
+            if (Chebyshev(m.to, q) == 1 && x.m_byStopperVerdicts[q] != 0 && CanWhitePieceStopBlackPawn(child, q, officer, 2)) {
+                after[0] = static_cast<uint8_t>(std::max(after[0] - 1, 0));
+                after[1] = static_cast<uint8_t>(std::max(after[1] - 1, 0));
+                --nAfter;
+                after[2] = std::max(after[2], before[2]);
+                after[3] = std::max(after[3], before[3]);
+                break;
+            }
+        }
+    }
+    const int d = child.m_byPieceCount[PC_BLACK_PAWNS] - p.m_byPieceCount[PC_BLACK_PAWNS];
+    const int n = x.m_nBlackPawnAnalysis;
+    const int a3 = d + n >= 4 ? 3 - d : n;
+    const int a1 = std::min(nAfter, 3);
+    const int a2 = d + before[1] >= 3 ? 2 - d : before[1];
+    const int c2 = std::min<int>(after[1], 2);
+    int s = 0, e = 0;
+    const bool captureOnPawnSquare = c.m_byCaptured != 0
+                                     && ((RankOf(m.to) < 5 && (x.m_runningBlackPawns.Contains(m.to) || x.m_otherBlackPawns.Contains(m.to)))
+                                         || RankOf(m.to) <= 1);
+    const auto lowerPawnIn = [&](const TSquareList& list) {
+        for (int i = 0; i < list.m_byCount; ++i)
+            if (RankOf(list.m_bySquares[i]) < RankOf(m.to))
+                return true;
+        return false;
+    };
+    if (captureOnPawnSquare) {
+        s = 4 * d;
+        if (!GivesCheck(child) && IsFileEmptyBelow(p.m_board, m.to) && !IsFileBelowAttackedByWhite(p, m.to))
+            s -= lowerPawnIn(x.m_joinedBlackPawns) ? 1 : 2;
+    } else if (m.to >= 8 && p.WhiteKingSquare() == m.to - 8
+               && (lowerPawnIn(x.m_otherBlackPawns) || lowerPawnIn(x.m_runningBlackPawns))) {
+        e = 6 * d;
+    } else {
+        s = 3 * d;
+    }
+    const int kingDistance = Chebyshev(m.to, p.BlackKingSquare());
+    int h = e + 8 * d + 5 * a2 + 3 * a3 - 5 * c2 - 3 * a1;
+    if (!(c.m_byCaptured != 0 && kingDistance == before[2]))
+        h += 2 * after[2] - 2 * before[2];
+    const int k = c.m_byCaptured != 0 && kingDistance == before[3] ? h : h + after[3] - before[3];
+    int r = k;
+    if (x.m_byRookFileBetweenPawns == 0) {
+        const int u = c.m_byCaptured == BP && RankOf(m.to) <= 2 && x.m_joinedBlackPawns.Contains(m.to) ? 11 : 0;
+        r = 2 * before[5] + 8 * before[6] + before[4] + k - u - 2 * after[5] - 8 * after[6] - after[4];
+    }
+    int w = 0;
+    if (x.m_byWhiteOfficers == 1 && child.m_byPieceCount[PC_BLACK_PAWNS] >= 2
+        && CanWhiteStopTwoBlackPawns(child, x.m_passedBlackPawns))
+        w = 1;
+    else if (x.m_bTwoPawnsStoppable && c.m_byCaptured == BP)
+        w = 1;
+    c.AddPoints(4 * x.m_bTwoPawnsStoppable + s - 4 * w);
+    c.AddBonus(r);
+}
+
+// Black-pawn endings: the pawn balance, a White officer left capturable, the sweeping rook's king taking a pawn
+// between two pawns.
+void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
+                               TStaticCandidate& c, TChessboard& p)
 {
     if (state.m_byBlackPawnsOnlyRating == 0)
         return;
-    // Not yet complete: the pawn-balance and rook-against-two-pawns terms need the Black-pawn analysis counters of
-    // the node-filter helpers.
+    ApplyBlackPawnBalance(p, child, x, c);
+    // Not yet complete: the rook against two pawns on the 2nd rank and the king beside a pawn pair need the safe
+    // pawn-move and box-control tests of the node-filter helpers.
     if (IsWhiteOfficerCapturable(child))
         c.AddPoints(5);
     const TMove& m = c.m_move;
@@ -247,9 +409,11 @@ void ApplyPawnAndQueenTail(TChessboard& p, TChessboard& child, const TNodeFilter
                 c.AddPoints(m.from == static_cast<uint8_t>(x.m_chLeadPawn) ? -4 : -1);
         }
     }
-    // Not yet complete: the pawn sacrifice test, the pawn wall (its file is not kept yet), the queen blockade of a
-    // runaway pawn, the undefended minor piece and the double-rook squeeze need tests of the node-filter helpers
-    // and of the problem analysis.
+    if (state.m_chQueenEndingClass != 0 && x.m_chRunawayPawnStop >= 0 && c.m_byMoving == WQ)
+        ApplyQueenBlockade(p, child, x, c);
+    ApplyMinorAndRegionTerms(p, child, state, x, c);
+    // Not yet complete: the pawn sacrifice test, the pawn wall (its file is not kept yet) and the double-rook
+    // squeeze need tests of the node-filter helpers and of the problem analysis.
 }
 
 bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
@@ -272,6 +436,6 @@ void ApplyRouteAndEndingTail(TChessboard& p, TChessboard& child, const TNodeFilt
     // Not yet complete: the king routes to the Black pawns and the prepared lists of forcing moves need the route
     // and material-gain searches of the node-filter helpers.
     ApplyMobileBlackPawnTerm(child, x, c);
-    ApplyBlackPawnEndingTerms(child, state, c, p);
+    ApplyBlackPawnEndingTerms(child, state, x, c, p);
     ApplyNoMoveProbe(p, child, state, x, c);
 }

@@ -610,10 +610,12 @@ TEST(PawnRaces, RaceRatingsAndTakingAtOnce)
 
 namespace {
 
-// The accumulators of one candidate's terms, the node set up as the filter does.
-TStaticCandidate ScoreTerms(const char* fen, TMove move)
+// The accumulators of one candidate's terms, the node set up as the filter does (15 plies left: the terms that
+// need 17 stay out).
+TStaticCandidate ScoreTerms(const char* fen, TMove move, TPlies plies = TPlies{15, 15}, uint16_t setupFlags = 0)
 {
-    TTestRoot root(fen);
+    TTestRoot root(fen, plies);
+    root->m_shSetupFlags = static_cast<int16_t>(root->m_shSetupFlags | setupFlags);
     TNodeFilterState state;
     SetUpFilterNode(*root, state, nullptr);
     state.m_chMutualBlockade = 0;
@@ -630,14 +632,27 @@ TStaticCandidate ScoreTerms(const char* fen, TMove move)
 }
 
 // A free capture of a knight counts its value (3) in the balance, three times when the capturing queen is White's
-// last piece besides the king.
+// last piece besides the king; in that queen ending taking the undefended Black minor piece earns 7 more.
 TEST(StaticScoreTerms, FreeCaptureBalance)
 {
     EXPECT_EQ(-3, ScoreTerms("4k3/8/8/3n4/8/8/8/K2Q3N w - - 0 1", M("d1", "d5")).m_chPoints);
-    EXPECT_EQ(-9, ScoreTerms("4k3/8/8/3n4/8/8/8/K2Q4 w - - 0 1", M("d1", "d5")).m_chPoints);
+    EXPECT_EQ(-9 - 7, ScoreTerms("4k3/8/8/3n4/8/8/8/K2Q4 w - - 0 1", M("d1", "d5")).m_chPoints);
     // A queen left where the Black king takes it: Black gains a queen's rank.
     const TStaticCandidate lost = ScoreTerms("4k3/8/8/8/8/8/8/K2Q3N w - - 0 1", M("d1", "e7"));
     EXPECT_EQ(4, lost.m_byBlackGain);
+}
+
+// Under the lone-bishop mark a move onto the other colour than Black's only bishop gains 2 points, onto its colour
+// costs 1, a bishop's own move gets nothing (5 plies left: the pawns cannot promote, no pawn term applies).
+TEST(StaticScoreTerms, LoneBlackBishopColour)
+{
+    const char* fen = "4k3/8/8/5b2/8/8/P7/K1B5 w - - 0 1"; // f5 is a light square, the c1 bishop a dark one
+    const auto change = [&](TMove move) {
+        return ScoreTerms(fen, move, TPlies{5, 5}, 0x10).m_chPoints - ScoreTerms(fen, move, TPlies{5, 5}).m_chPoints;
+    };
+    EXPECT_EQ(-2, change(M("a2", "a3")));
+    EXPECT_EQ(1, change(M("a2", "a4")));
+    EXPECT_EQ(0, change(M("c1", "d2")));
 }
 
 // A knight two king steps nearer the Black king: bonus - 16 with a White rook on the board, - 1 when Black keeps a
