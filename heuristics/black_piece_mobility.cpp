@@ -168,23 +168,11 @@ bool HasNonBlackNeighbourSquare(const uint8_t* board, int file, int rank)
 
 bool CanBlackPieceMoveSafelyNow(TChessboard& p, uint8_t square)
 {
-    TMove moves[predicates::MOVE_BUFFER];
-    const int count = p.GenerateBlackPieceMoves(square, moves);
     const bool pawn = (p.m_board[square] & KIND_MASK) == KIND_PAWN;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove move = moves[i];
-        const uint8_t made = child.MakeBlackMove(&move, false);
-        if (made == 0)
-            continue;
-        if (made == 255)
-            return true;
-        const bool unsafe = (!pawn && CanLastMovedPieceBeCaptured(child)) || CanWhiteCaptureBlackQueenOnOpenedDiagonal(child)
-                            || (!pawn && IsLastMovedBlackPieceEnPrise(child)) || HasWhiteMateInOne(child);
-        if (!unsafe)
-            return true;
-    }
-    return false;
+    return predicates::AnyBlackPieceTrialMove(p, square, [&](TChessboard& child, const TMove&) {
+        return !((!pawn && CanLastMovedPieceBeCaptured(child)) || CanWhiteCaptureBlackQueenOnOpenedDiagonal(child)
+                 || (!pawn && IsLastMovedBlackPieceEnPrise(child)) || HasWhiteMateInOne(child));
+    });
 }
 
 bool CanBlackPieceMoveSafely(TChessboard& p, uint8_t square)
