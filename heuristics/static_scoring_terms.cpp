@@ -159,6 +159,28 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
         }
         if (c.m_bRaceCapture)
             c.AddBonus(1);
+        const int tf = FileOf(to), tr = RankOf(to);
+        if (kind != KIND_PAWN && HasNoWhiteSupportBelow(p, tf, tr)) {
+            // The officer-win test plays on the child's slot: the child is kept aside meanwhile.
+            const TChessboard saved = child;
+            const bool wins = CanWhiteWinBlackOfficerAfterMove(p, m);
+            child = saved;
+            if (!wins) {
+                int extra = 1;
+                if (tr <= 2) {
+                    ++extra;
+                    if (x.m_byWhiteOfficers != 0 && c.m_byBlackGain == 0 && !child.IsSquareAttackedByBlack(tf, tr)
+                        && CanOtherBlackPieceReachSquare(child, tf, tr))
+                        extra += 2;
+                }
+                c.m_byCaptureValue = static_cast<uint8_t>(c.m_byCaptureValue + extra);
+            }
+            if ((p.m_byRestrictionMode & 3) != 0)
+                c.AddBonus(-10);
+        } else if (kind == KIND_PAWN && (HasNoWhiteSupportBelow(p, tf, tr - 1) || HasNoWhiteSupportBelow(p, FileOf(m.from), tr))) {
+            // Not yet complete: the won pawn ending of the node-filter helpers is not known, so its -4 never applies.
+            c.m_byCaptureValue = static_cast<uint8_t>(tr <= 2 ? c.m_byCaptureValue + 2 : c.m_byCaptureValue + 1);
+        }
     }
     // Every capture.
     if (x.m_bPromotionForced) {
