@@ -299,6 +299,9 @@ void ApplyBlackPawnBalance(TChessboard& p, TChessboard& child, const TStaticNode
     c.AddBonus(r);
 }
 
+// Not yet complete: whether Black has a safe pawn move belongs to the node-filter helpers; none is known.
+bool HasSafeBlackPawnMove(const TChessboard&) { return false; }
+
 // Black-pawn endings: the pawn balance, a White officer left capturable, the sweeping rook's king taking a pawn
 // between two pawns.
 void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
@@ -307,8 +310,9 @@ void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state
     if (state.m_byBlackPawnsOnlyRating == 0)
         return;
     ApplyBlackPawnBalance(p, child, x, c);
-    // Not yet complete: the rook against two pawns on the 2nd rank and the king beside a pawn pair need the safe
-    // pawn-move and box-control tests of the node-filter helpers.
+    if (x.m_byRookFileBetweenPawns != 0)
+        ApplyRookAgainstTwoPawns(p, child, x, c);
+    // Not yet complete: the king beside a pawn pair needs the box-control test of the node-filter helpers.
     if (IsWhiteOfficerCapturable(child))
         c.AddPoints(5);
     const TMove& m = c.m_move;
@@ -363,6 +367,98 @@ bool ApplyLowPawnBlockTerm(TChessboard& child, const TStaticNodeFeatures& x, TSt
 }
 
 } // namespace
+
+void ApplyRookAgainstTwoPawns(const TChessboard& p, const TChessboard& child, const TStaticNodeFeatures& x,
+                              TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    const int file = x.m_byRookFileBetweenPawns;
+    const uint8_t home = Square(file, 0);
+    const int wf = p.m_byWhiteKingFile, wr = p.m_byWhiteKingRank, bf = p.m_byBlackKingFile, br = p.m_byBlackKingRank;
+    const int cwf = child.m_byWhiteKingFile, cwr = child.m_byWhiteKingRank, tf = FileOf(m.to), tr = RankOf(m.to);
+    const bool quiet = c.m_byCaptured == 0;
+    const bool kingMove = p.m_board[m.from] == WK, rookMove = p.m_board[m.from] == WR;
+    const bool rookHome = p.m_board[home] == WR, childRookHome = child.m_board[home] == WR;
+    const bool near = std::abs(bf - file) == 1;
+    const uint8_t blackKing = p.BlackKingSquare();
+    const bool kingCloses = kingMove && ((bf == file && m.to + 16 == blackKing) || (near && tf == bf));
+    // a. By the White king's rank, quiet moves only.
+    if (quiet && wr == 2) {
+        if (cwr == 1) {
+            if (br == 3 || br == 4)
+                c.AddPoints(5);
+        } else if (wf == file) {
+            if (bf == file) {
+                if (br == 4 && rookMove && m.to == home)
+                    c.AddPoints(HasSafeBlackPawnMove(child) ? 1 : -5);
+                if (br == 5 && childRookHome && kingMove && m.to == Square(file, 3))
+                    c.AddPoints(-5);
+            } else if ((br == 4 || br == 5) && near && childRookHome && kingMove && tf == bf && tr < 3) {
+                c.AddPoints(-5);
+            }
+        } else if (cwf == file && near && !childRookHome) {
+            c.AddPoints(cwr == br - 2 ? -12 : -5);
+        }
+    } else if (quiet && wr == 3 && wf == file) {
+        if (!childRookHome) {
+            if (br == 5 && near && cwf == file)
+                c.AddPoints(-5);
+        } else if (br == 5 && std::abs(bf - file) <= 1 && cwf == bf) {
+            c.AddPoints(-5);
+            if (cwr != 3) {
+                c.AddPoints(2);
+                if (child.WhiteKingSquare() + 8 == p.WhiteKingSquare())
+                    c.AddPoints(4);
+            }
+        } else if ((br == 6 || br == 7) && kingCloses) {
+            c.AddPoints(-5);
+        }
+    } else if (quiet && wr == 4 && br == 7) {
+        if (!(childRookHome && wf == file)) {
+            if (cwr == 3 && cwf != file)
+                c.AddPoints(-5);
+        } else if (kingCloses) {
+            c.AddPoints(-5);
+        }
+    }
+    // b to e: the White king on the Black king's side of the rook's file.
+    enum class TNext { C, D, E } next = TNext::C;
+    if (std::abs(file - bf) <= 1 && (cwf == file || cwf == bf) && cwr >= 2) {
+        if (cwr == wr - 1) {
+            c.AddPoints(1);
+        } else if (!(br >= wr + 3 && (wr >= 4 || wf != file))) {
+            if (!rookHome || bf == file)
+                c.AddPoints(-2);
+            if (cwf == file) {
+                if (cwf == bf)
+                    c.AddPoints(-2);
+                if (bf != file) {
+                    next = TNext::D;
+                } else {
+                    if (cwr == br - 2 && rookMove && m.from != home && m.to != home)
+                        c.AddPoints(3);
+                    next = TNext::E;
+                }
+            }
+        }
+    }
+    if (next == TNext::C)
+        next = bf == file ? TNext::E : TNext::D;
+    if (next == TNext::D) {
+        if (bf == wf && rookMove && m.to == home && wr > br - 3)
+            c.AddPoints(-3);
+    } else if (rookHome && quiet && m.from == home) {
+        c.AddPoints(2);
+    }
+    // f. The White king's file against the Black king's.
+    if (br < cwr + 4 || (cwr <= 3 && cwf == file)) {
+        const int gap = std::abs(cwf - bf);
+        if (quiet)
+            c.AddBonus(4 * gap);
+        else
+            c.AddBonus(tr >= 2 && HasWhitePawnBelowOnFile(p.m_board, tf, tr) ? gap : 2 * gap);
+    }
+}
 
 int NoMoveProbeScoreDrop(uint16_t plies)
 {

@@ -28,3 +28,6 @@ bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state
                                TStaticCandidate& candidate);
 void ApplyRouteAndEndingTail(TChessboard& node, TChessboard& child, const TNodeFilterState& state,
                              const TStaticNodeFeatures& features, TStaticCandidate& candidate);
+// The lone rook holding the file between two Black pawns on low ranks (Black-pawn endings).
+void ApplyRookAgainstTwoPawns(const TChessboard& node, const TChessboard& child, const TStaticNodeFeatures& features,
+                              TStaticCandidate& candidate);

@@ -689,3 +689,29 @@ TEST(StaticScoreTerms, NoMoveProbeDropAndSmallTests)
 }
 
 } // namespace
+
+#include "heuristics/static_scoring_terms.h"
+
+namespace {
+
+// The lone rook holding the d-file between two Black pawns: the White king stepping quietly from the 3rd rank to
+// the 2nd scores 5 points worse with the Black king on the 4th or 5th rank, nothing with it on the 6th.
+TEST(StaticScoreTerms, RookAgainstTwoPawnsKingStep)
+{
+    for (const auto& [fen, expected] : {std::pair{"8/8/8/6k1/8/4K3/8/3R4 w - - 0 1", 5},
+                                        std::pair{"8/8/6k1/8/8/4K3/8/3R4 w - - 0 1", 0}}) {
+        TTestRoot root(fen);
+        TStaticNodeFeatures features;
+        features.m_byRookFileBetweenPawns = 3;
+        TChessboard& child = CopyToChildSlot(*root);
+        TMove step = M("e3", "e2");
+        ASSERT_NE(0, child.MakeWhiteMove(&step));
+        TStaticCandidate candidate;
+        candidate.m_move = M("e3", "e2");
+        candidate.m_byMoving = WK;
+        ApplyRookAgainstTwoPawns(*root, child, features, candidate);
+        EXPECT_EQ(expected, candidate.m_chPoints) << fen;
+    }
+}
+
+} // namespace
