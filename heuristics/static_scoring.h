@@ -38,6 +38,7 @@ struct TStaticNodeFeatures {
     uint8_t m_byLowPawnRank = 0;
     uint8_t m_bLowPawnStoppable = 0;
     uint8_t m_bLowPawnCovered = 0;
+    uint8_t m_bPawnUninterceptable = 0;
     uint8_t m_bWhitePawnsWinRace = 0;
     // Promotions.
     uint8_t m_bPromotionForced = 0;
@@ -67,6 +68,14 @@ struct TStaticNodeFeatures {
     uint8_t m_bTwoPawnsStoppable = 0;
     uint8_t m_byRookFileBetweenPawns = 0;
     uint8_t m_byKnightRaceRatings[64] = {};
+    // Pawn endings without officers: the White king's weighted distance to the nearest loose Black pawn (127
+    // none), those pawns, the Black king's distance to it; the farthest loose White pawn from the White king (255
+    // none) and those pawns.
+    int8_t m_chBlackPawnRun = 127;
+    TSquareList64 m_blackPawnRunSquares{};
+    int8_t m_chBlackPawnRunSecond = 127;
+    uint8_t m_byLoosePawnDistance = 255;
+    TSquareList64 m_loosePawnSquares{};
     // Material and kings.
     uint8_t m_bNoOfficers = 0;
     uint8_t m_bTwoKnightsEnding = 0;
@@ -171,6 +180,13 @@ bool IsSquareHeldByOtherWhitePiece(const TChessboard& position, uint8_t square, 
 bool CanBishopStepInward(const TChessboard& position, uint8_t square);
 // The White pawn on the most advanced rank, the one with the fewest pieces ahead on its file among equals; -1 none.
 int8_t FindLeadingWhitePawn(const TChessboard& position);
+// Over the Black pawns no Black pawn protects (pins heeded) and not next to the Black king: listed, and the
+// smallest weighted distance (16 x the larger difference + both differences) of the White king to one of them,
+// the Black king's to that pawn in *second; 127 when none.
+int8_t RateBlackKingPawnDefence(const TChessboard& position, TSquareList64& pawns, int8_t* second);
+// Over the White pawns no other White pawn can protect (none on a neighbouring file below them): listed, and the
+// largest weighted distance of the White king to one of them; 255 when none.
+uint8_t MaxWhiteKingDistanceToLoosePawns(const TChessboard& position, TSquareList64& pawns);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

@@ -30,6 +30,9 @@ void RateLowPawn(const TChessboard& p, TStaticNodeFeatures& x)
     x.m_byLowPawnFile = static_cast<uint8_t>(f);
     x.m_byLowPawnRank = static_cast<uint8_t>(r);
     x.m_bLowPawnCovered = p.IsSquareAttackedByWhite(f, r) ? 1 : 0;
+    // Not yet complete: whether a White officer intercepts the pawn belongs to the node-filter helpers; none is
+    // known to, so the pawn counts as uninterceptable.
+    x.m_bPawnUninterceptable = 1;
     const uint8_t front = static_cast<uint8_t>(low - 8);
     uint8_t attackers[40];
     uint8_t n;
@@ -281,6 +284,12 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     x.m_bPromotionForced = CanWhiteForcePromotion(p) ? 1 : 0;
     x.m_bPromotionInReach = x.m_bPromotionForced || CanWhitePawnPromoteInTime(p) ? 1 : 0;
     x.m_bNoOfficers = x.m_byWhiteOfficers == 0 && x.m_byBlackOfficers == 0 ? 1 : 0;
+    x.m_blackPawnRunSquares.Clear();
+    x.m_loosePawnSquares.Clear();
+    if (x.m_bNoOfficers) {
+        x.m_chBlackPawnRun = RateBlackKingPawnDefence(p, x.m_blackPawnRunSquares, &x.m_chBlackPawnRunSecond);
+        x.m_byLoosePawnDistance = MaxWhiteKingDistanceToLoosePawns(p, x.m_loosePawnSquares);
+    }
     const int minors = Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
     if (Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0 && minors <= 2 && x.m_byBlackOfficers != 0) {
         int around = 0;

@@ -12,6 +12,12 @@ constexpr int DIAGONALS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
 int Distance(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
 
+int WeightedDistance(int f1, int r1, int f2, int r2)
+{
+    const int df = std::abs(f1 - f2), dr = std::abs(r1 - r2);
+    return dr + 16 * std::max(df, dr) + df;
+}
+
 template <typename Fits>
 bool HasFreeBlackKingNeighbour(const TChessboard& p, Fits&& fits)
 {
@@ -176,4 +182,53 @@ uint8_t FindRunawayBlackPawn(const TChessboard& p)
         }
     }
     return found;
+}
+
+int8_t RateBlackKingPawnDefence(const TChessboard& p, TSquareList64& pawns, int8_t* second)
+{
+    pawns.Clear();
+    int best = 127, bestBlack = 127;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (p.m_board[s] != BP || Distance(FileOf(s), RankOf(s), p.m_byBlackKingFile, p.m_byBlackKingRank) <= 1)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        bool protectedByPawn = false;
+        for (const int df : {-1, 1})
+            protectedByPawn = protectedByPawn
+                              || (IsOnBoard(f + df, r + 1) && p.m_board[Square(f + df, r + 1)] == BP
+                                  && p.PassesBlackPinRule(f + df, r + 1, f, r));
+        if (protectedByPawn)
+            continue;
+        pawns.AddUnique(s);
+        const int w = WeightedDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, f, r);
+        if (w < best) {
+            best = w;
+            bestBlack = WeightedDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r);
+        }
+    }
+    if (second != nullptr)
+        *second = static_cast<int8_t>(std::min(bestBlack, 127));
+    return static_cast<int8_t>(std::min(best, 127));
+}
+
+// Built from its one-line description: a White pawn is loose when no other White pawn stands on a neighbouring
+// file below it (from where it could come to protect it).
+uint8_t MaxWhiteKingDistanceToLoosePawns(const TChessboard& p, TSquareList64& pawns)
+{
+    pawns.Clear();
+    int best = -1;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (p.m_board[s] != WP)
+            continue;
+        const int f = FileOf(s), r = RankOf(s);
+        bool covered = false;
+        for (const int df : {-1, 1})
+            for (int rr = 1; rr < r && !covered; ++rr)
+                covered = IsOnBoard(f + df, rr) && p.m_board[Square(f + df, rr)] == WP;
+        if (covered)
+            continue;
+        pawns.AddUnique(s);
+        best = std::max(best, WeightedDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, f, r));
+    }
+    return best < 0 ? 255 : static_cast<uint8_t>(std::min(best, 254));
 }

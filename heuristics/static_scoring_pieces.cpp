@@ -302,9 +302,22 @@ void ApplyKingTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& 
             c.AddBonus(n == 0 ? -3 : n == 2 ? 1 : 0);
         }
     }
-    // Not yet complete: the Black pawns' defence rating of pawn endings belongs to the node-filter helpers; the
-    // general king approach below applies there as well.
-    const bool pawnRuns = x.m_chLowPawn < 0 || !x.m_bLowPawnStoppable || x.m_byStopperVerdicts[x.m_chLowPawn] != 0;
+    if (x.m_bNoOfficers && x.m_blackPawnRunSquares.m_byCount != 0) {
+        // Pawn endings: the king's way to the loose Black pawns (high nibble: the larger difference) and to its own
+        // loose pawns.
+        const int g = MinSquareListDistance(tf, tr, x.m_blackPawnRunSquares);
+        const auto high = [](int v) { return static_cast<int8_t>(static_cast<uint8_t>(v)) >> 4; };
+        const auto low = [](int v) { return v & 15; };
+        c.AddPoints(high(g) - high(x.m_chBlackPawnRun));
+        c.AddBonus(low(g) - low(x.m_chBlackPawnRun));
+        if (!(high(g) < high(x.m_chBlackPawnRun) && high(x.m_chBlackPawnRun) + 1 == high(x.m_chBlackPawnRunSecond))) {
+            const int8_t h = static_cast<int8_t>(MaxSquareListDistance(tf, tr, x.m_loosePawnSquares));
+            const int8_t before = static_cast<int8_t>(x.m_byLoosePawnDistance);
+            c.AddBonus(h > before ? 1 : h < before ? -1 : 0);
+        }
+        return;
+    }
+    const bool pawnRuns = x.m_chLowPawn < 0 || !x.m_bPawnUninterceptable || x.m_byStopperVerdicts[x.m_chLowPawn] != 0;
     if (!pawnRuns || state.m_chMutualBlockade > 0 || state.m_bRookVersusSplitPawns)
         return;
     const int w = KingsWalkChange(c.m_byKingApproachAfter, x.m_byKingApproachDistance);

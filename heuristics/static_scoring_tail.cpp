@@ -521,8 +521,18 @@ bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state
         return false;
     if (c.m_move.to == static_cast<uint8_t>(x.m_chLowPawn))
         return false;
-    // Not yet complete: the rating of the pawn's own moves and the White king beside its push square need the
-    // box and interception tests of the node-filter helpers.
+    // Not yet complete: the rating of the pawn's own moves needs the box tests of the node-filter helpers.
+    const uint8_t pawn = static_cast<uint8_t>(x.m_chLowPawn), front = static_cast<uint8_t>(pawn - 8);
+    if (x.m_bPawnUninterceptable && Chebyshev(child.WhiteKingSquare(), front) == 1
+        && !child.IsSquareAttackedByBlack(FileOf(front), RankOf(front))) {
+        const TChessboard& node = *child.m_pParent;
+        bool beside = false;
+        for (const int df : {-1, 1})
+            beside = beside || (IsOnBoard(FileOf(front) + df, RankOf(front))
+                                && (node.m_board[Square(FileOf(front) + df, RankOf(front))] & WHITE) != 0);
+        if (!beside)
+            c.AddPoints(-3);
+    }
     return ApplyLowPawnBlockTerm(child, x, c);
 }
 

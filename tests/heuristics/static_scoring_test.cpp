@@ -715,3 +715,24 @@ TEST(StaticScoreTerms, RookAgainstTwoPawnsKingStep)
 }
 
 } // namespace
+
+namespace {
+
+// Pawn endings: the e6 pawn guards d5, so only e6 is loose; the kings' weighted distances to it (rank difference +
+// 16 x the larger difference + file difference). A White pawn with a neighbour below it is not loose.
+TEST(StaticScoreTerms, LoosePawnDistances)
+{
+    const TChessboard p = PositionFromFen("7k/8/4p3/3p4/8/2P5/1P6/K7 w - - 0 1");
+    TSquareList64 black, white;
+    int8_t second = 0;
+    EXPECT_EQ(5 + 16 * 5 + 4, RateBlackKingPawnDefence(p, black, &second));
+    EXPECT_EQ(2 + 16 * 3 + 3, second);
+    ASSERT_EQ(1, black.m_byCount);
+    EXPECT_EQ(Sq("e6"), black.m_bySquares[0]);
+    EXPECT_EQ(1 + 16 * 1 + 1, MaxWhiteKingDistanceToLoosePawns(p, white)); // b2; c3 has b2 below it
+    ASSERT_EQ(1, white.m_byCount);
+    EXPECT_EQ(Sq("b2"), white.m_bySquares[0]);
+    EXPECT_EQ(127, RateBlackKingPawnDefence(PositionFromFen("7k/6p1/8/8/8/8/8/K7 w - - 0 1"), black, &second));
+}
+
+} // namespace
