@@ -92,6 +92,9 @@ struct TStaticNodeFeatures {
     uint8_t m_byBlackKingRegionSpan = 0;
     uint8_t m_bRestrictedMode = 0;
     uint8_t m_bQueenHuntOpen = 0;
+    uint8_t m_bBlockedPawnCaptured = 0;
+    uint8_t m_bOfficerCaptureWins = 0;
+    uint8_t m_byBishopShield = 255; // the Black bishop's shield of its king (255 none)
     // The loose Black officer.
     uint8_t m_bLooseOfficer = 0;
     int8_t m_chLooseOfficerSquare = -1;
@@ -116,6 +119,7 @@ struct TStaticCandidate {
     uint8_t m_bRaceCapture = 0;
     uint8_t m_bSkipPawnTerms = 0; // the leading-pawn term has judged this pawn move
     uint8_t m_byKingApproachAfter = 255;
+    uint8_t m_byBishopShieldAfter = 255;
     void AddPoints(int v) { m_chPoints = static_cast<int8_t>(static_cast<uint8_t>(m_chPoints + v)); }
     void AddBonus(int v) { m_chBonus = static_cast<int8_t>(static_cast<uint8_t>(m_chBonus + v)); }
 };
@@ -187,6 +191,17 @@ int8_t RateBlackKingPawnDefence(const TChessboard& position, TSquareList64& pawn
 // Over the White pawns no other White pawn can protect (none on a neighbouring file below them): listed, and the
 // largest weighted distance of the White king to one of them; 255 when none.
 uint8_t MaxWhiteKingDistanceToLoosePawns(const TChessboard& position, TSquareList64& pawns);
+// With the piece on `queen` lifted: the fewest safe bishop moves from a free square of the bishop's colour next to
+// the Black king to the Black bishop on `bishop`; 255 when none. The position is unchanged in the end.
+uint8_t RateBishopShieldOfBlackKing(TChessboard& position, uint8_t bishop, uint8_t queen);
+// Black is in check and cannot take the checking piece (double check included).
+bool IsCheckWithoutCapture(const TChessboard& position);
+// 0 when White can take on none of the listed squares at once, 2 when it can on one on the rim, else 1.
+uint8_t RateStopSquaresFreed(const TChessboard& position, const TSquareList& squares);
+// White wins a Black bishop, rook, queen or knight by a capture after which Black takes no White officer at once
+// (the king's capture and the checker's first when White is in check; otherwise by the cheapest attacker, which
+// must be worth less than its prey or meet no recapture).
+bool CanWhiteWinBlackOfficerByCapture(TChessboard& position);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

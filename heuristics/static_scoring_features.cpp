@@ -336,15 +336,19 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     x.m_byBlackKingRegionSpan = state.m_chQueenEndingClass != 0 && plies >= 17
                                     ? CountBlackKingRegionSpan(p)
                                     : static_cast<uint8_t>(x.m_byBlackKingEdgeDistance + 1);
-    // Not yet complete: the bishop shield rating belongs to the node-filter helpers; taken as none (-1), so the
-    // restricted mode follows the queen ending's promotion and approach values.
-    x.m_bRestrictedMode = (state.m_chQueenEndingClass != 0 && !x.m_bPromotionInReach && x.m_byKingApproachDistance < 5)
-                                  || (p.m_byRestrictionMode & 3) == 1 || (p.m_byRestrictionMode & 3) == 2
+    if (plies >= 17 && state.m_chQueenEndingClass != 0 && x.m_chBlackMinor >= 0 && p.m_board[x.m_chBlackMinor] == BB) {
+        const uint8_t* queen = std::find(p.m_board, p.m_board + 64, WQ);
+        x.m_byBishopShield = RateBishopShieldOfBlackKing(p, static_cast<uint8_t>(x.m_chBlackMinor),
+                                                         static_cast<uint8_t>(queen - p.m_board));
+    }
+    const bool queenEnding = state.m_chQueenEndingClass != 0 && !x.m_bPromotionInReach && !x.m_bPromotionForced
+                             && x.m_byBishopShield == 255;
+    x.m_bRestrictedMode = (queenEnding && x.m_byKingApproachDistance < 5) || (p.m_byRestrictionMode & 3) == 1
+                                  || (p.m_byRestrictionMode & 3) == 2
                               ? 1
                               : 0;
-    // Not yet complete: the bishop shield is taken as none (see above).
-    x.m_bQueenHuntOpen = state.m_chQueenEndingClass != 0 && !x.m_bPromotionInReach && !x.m_bPromotionForced
-                                 && x.m_byKingApproachDistance >= 5
-                             ? 1
-                             : 0;
+    x.m_bQueenHuntOpen = queenEnding && x.m_byKingApproachDistance >= 5 ? 1 : 0;
+    for (int i = 0; i < x.m_blockedBlackPawns.m_byCount && x.m_bQueenHuntOpen && !x.m_bBlockedPawnCaptured; ++i)
+        x.m_bBlockedPawnCaptured = CanWhiteTakeAtOnce(p, x.m_blockedBlackPawns.m_bySquares[i]) ? 1 : 0;
+    x.m_bOfficerCaptureWins = (p.m_byRestrictionMode & 3) == 0 && CanWhiteWinBlackOfficerByCapture(p) ? 1 : 0;
 }

@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/pawn_races.h"
 #include "heuristics/static_scoring.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -231,4 +234,136 @@ uint8_t MaxWhiteKingDistanceToLoosePawns(const TChessboard& p, TSquareList64& pa
         best = std::max(best, WeightedDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, f, r));
     }
     return best < 0 ? 255 : static_cast<uint8_t>(std::min(best, 254));
+}
+
+uint8_t RateBishopShieldOfBlackKing(TChessboard& p, uint8_t bishop, uint8_t queen)
+{
+    TChessboard work = p;
+    if (queen < 64 && work.m_board[queen] != EMPTY) {
+        if (const int index = PieceCountIndex(work.m_board[queen]); index >= 0)
+            --work.m_byPieceCount[index];
+        work.m_board[queen] = EMPTY;
+        work.RebuildWhitePieceSquares();
+    }
+    int best = 255;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
+                continue;
+            const uint8_t s = Square(f, r);
+            if (SquareColour(s) != SquareColour(bishop) || (work.m_board[s] & BLACK) != 0)
+                continue;
+            int8_t distances[64];
+            std::fill(distances, distances + 64, static_cast<int8_t>(-1));
+            distances[s] = 0;
+            TSquareList64 frontier;
+            frontier.Clear();
+            frontier.AddUnique(s);
+            FillBlackBishopDistancesSafe(work, distances, frontier, bishop);
+            if (distances[bishop] >= 0)
+                best = std::min<int>(best, distances[bishop]);
+        }
+    return static_cast<uint8_t>(best);
+}
+
+bool IsCheckWithoutCapture(const TChessboard& p)
+{
+    const int8_t checker = p.m_chBlackKingChecker;
+    if (checker < 0)
+        return false;
+    if (checker >= 64)
+        return true;
+    const int f = FileOf(static_cast<uint8_t>(checker)), r = RankOf(static_cast<uint8_t>(checker));
+    uint8_t entry;
+    const bool kingTakes = Distance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+                           && !p.IsAttackedByWhiteWithSquareEmptied(f, r, p.BlackKingSquare());
+    return !kingTakes && !p.FindLegalBlackAttacker(f, r, &entry);
+}
+
+uint8_t RateStopSquaresFreed(const TChessboard& p, const TSquareList& squares)
+{
+    uint8_t rating = 0;
+    for (int i = 0; i < squares.m_byCount; ++i) {
+        const uint8_t s = squares.m_bySquares[i];
+        if (!CanWhiteTakeAtOnce(p, s))
+            continue;
+        if (FileOf(s) % 7 == 0 || RankOf(s) % 7 == 0)
+            return 2;
+        rating = 1;
+    }
+    return rating;
+}
+
+namespace {
+
+bool IsBlackOfficer(uint8_t code) { return (code & BLACK) != 0 && (code & KIND_MASK) >= KIND_BISHOP; }
+
+// The capture from -> to played on the child slot (a pawn reaching the 8th rank becomes a queen): Black then takes
+// no White officer at once.
+bool CaptureKeepsOfficers(TChessboard& p, uint8_t from, uint8_t to)
+{
+    TChessboard& child = CopyToChildSlot(p);
+    const bool promotes = p.m_board[from] == WP && RankOf(to) == 7;
+    TMove move = MakeMove(from, to, promotes ? KIND_QUEEN : 0);
+    return child.MakeWhiteMove(&move) != 0 && !IsWhiteOfficerCapturable(child);
+}
+
+// The cheapest White attacker of the square that is neither pinned nor behind another (only rooks under the
+// sweeping rook), when it is worth less than the prey or meets no recapture; 255 when none.
+uint8_t CheapestWinningAttacker(const TChessboard& p, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    uint8_t attackers[40];
+    const uint8_t n = p.CollectWhiteAttackersPinMarked(f, r, attackers);
+    const bool rooksOnly = (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0;
+    uint8_t best = 255;
+    for (int i = 0; i < n; ++i) {
+        if ((attackers[i] & 0xC0) != 0)
+            continue;
+        const uint8_t s = attackers[i] & 63, code = p.m_board[s];
+        if (code == WK || (rooksOnly && code != WR))
+            continue;
+        if (best == 255 || MaterialValue(code) < MaterialValue(p.m_board[best]))
+            best = s;
+    }
+    if (best == 255)
+        return 255;
+    uint8_t entry;
+    const bool cheaper = MaterialValue(p.m_board[best]) < MaterialValue(p.m_board[square]);
+    const bool noRecapture = !p.FindLegalBlackAttacker(f, r, &entry)
+                             && (n > 1 || Distance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) > 1);
+    return cheaper || noRecapture ? best : 255;
+}
+
+} // namespace
+
+bool CanWhiteWinBlackOfficerByCapture(TChessboard& p)
+{
+    const uint8_t king = p.WhiteKingSquare();
+    if (p.m_chWhiteKingChecker >= 0) {
+        TChessboard lifted = p;
+        lifted.m_board[king] = EMPTY;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = p.m_byWhiteKingFile + df, r = p.m_byWhiteKingRank + dr;
+                if ((df != 0 || dr != 0) && IsOnBoard(f, r) && IsBlackOfficer(p.m_board[Square(f, r)])
+                    && !lifted.IsSquareAttackedByBlack(f, r) && CaptureKeepsOfficers(p, king, Square(f, r)))
+                    return true;
+            }
+        if (p.m_chWhiteKingChecker >= 64)
+            return false;
+        const uint8_t checker = static_cast<uint8_t>(p.m_chWhiteKingChecker);
+        const uint8_t by = IsBlackOfficer(p.m_board[checker]) ? CheapestWinningAttacker(p, checker) : 255;
+        if (by != 255 && CaptureKeepsOfficers(p, by, checker))
+            return true;
+    }
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!IsBlackOfficer(p.m_board[s]))
+            continue;
+        const uint8_t by = CheapestWinningAttacker(p, s);
+        if (by != 255 && CaptureKeepsOfficers(p, by, s))
+            return true;
+    }
+    return false;
 }

@@ -215,9 +215,12 @@ void ApplyPawnTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& 
             --e;
         if (!x.m_bWhitePawnsWinRace && !HasRunningWhitePawnAbove(p, m.from) && IsRunningBlackPawnOnFile(p, m.from, m.to))
             --e;
-        // Not yet complete: White's win of a Black officer by a capture is not known, so the plain form applies.
-        c.AddBonus(a);
-        c.AddPoints(e);
+        if (x.m_bOfficerCaptureWins && tr < 5) {
+            c.AddBonus((a + 4 * e) / 4);
+        } else {
+            c.AddBonus(a);
+            c.AddPoints(e);
+        }
     } else {
         c.AddPoints(leaning || tr < 4 ? -1 : -2);
     }

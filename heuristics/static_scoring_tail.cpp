@@ -128,16 +128,20 @@ void ApplyMinorAndRegionTerms(TChessboard& p, TChessboard& child, const TNodeFil
                 c.AddPoints(-5);
         }
     }
-    // Not yet complete: the check-without-capture test and the bishop shield of the node-filter helpers are not
-    // built; their terms add nothing.
+    const bool bishop = x.m_chBlackMinor >= 0 && p.m_board[x.m_chBlackMinor] == BB;
+    if (bishop && x.m_byKingsDistance < 4 && p.m_wPliesLeft >= 19 && IsCheckWithoutCapture(child))
+        c.AddBonus(-2);
     if (p.m_wPliesLeft < 17)
         return;
+    if (x.m_chBlackMinor >= 0 && x.m_byBishopShield >= 8 && m.to != static_cast<uint8_t>(x.m_chBlackMinor) && bishop
+        && c.m_byBishopShieldAfter < 5 && (!x.m_bRestrictedMode || c.m_byKingApproachAfter >= x.m_byKingApproachDistance))
+        c.AddBonus(18);
     const bool officerTaken = c.m_byCaptured != 0 && (c.m_byCaptured & KIND_MASK) != KIND_PAWN;
     const bool farPawn = (c.m_byMoving & KIND_MASK) == KIND_PAWN && Chebyshev(m.to, p.BlackKingSquare()) >= 3;
     if (officerTaken || x.m_byKingApproachDistance >= 32 || farPawn)
         return;
     const int g = CountBlackKingRegionSpan(child) - x.m_byBlackKingRegionSpan;
-    if (x.m_bRestrictedMode || x.m_bQueenHuntOpen)
+    if (x.m_bRestrictedMode || x.m_bOfficerCaptureWins || x.m_bQueenHuntOpen || (g < 0 && c.m_byBishopShieldAfter < x.m_byBishopShield))
         c.AddBonus(g);
     else
         c.AddPoints(g);

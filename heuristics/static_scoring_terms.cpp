@@ -152,10 +152,14 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
                                ? 1
                                : 0;
         if (x.m_blockedBlackPawns.Contains(to) && !c.m_bRaceCapture) {
-            // Not yet complete: White's win of a Black officer by a capture is not known (taken as false) and the
-            // bishop shield after the move is not rated (taken as none).
             const bool edge = FileOf(to) == 0 || FileOf(to) == 7;
-            c.m_chPoints = edge && !x.m_bPromotionInReach && state.m_chQueenEndingClass != 0 ? -3 : -2;
+            if (state.m_chQueenEndingClass != 0 && x.m_chBlackMinor >= 0 && x.m_bOfficerCaptureWins)
+                c.AddBonus(-2);
+            else
+                c.m_chPoints = edge && !x.m_bPromotionInReach && !x.m_bOfficerCaptureWins && state.m_chQueenEndingClass != 0
+                                       && (c.m_byBishopShieldAfter == 255 || x.m_chBlackMinor == 0)
+                                   ? -3
+                                   : -2;
         }
         if (c.m_bRaceCapture)
             c.AddBonus(1);
@@ -249,6 +253,11 @@ void ApplyThreatTerms(TChessboard& p, TChessboard& child, const TNodeFilterState
         const int threat = s >= 64 || s == to ? 0 : MaterialValue(child.m_board[s]);
         c.AddPoints(threat - x.m_byHangingHeavyValue);
     }
+    if (x.m_bQueenHuntOpen && x.m_blockedBlackPawns.m_byCount != 0 && !x.m_bBlockedPawnCaptured) {
+        const int t = RateStopSquaresFreed(child, x.m_blockedBlackPawns);
+        c.AddPoints(-t);
+        c.AddBonus(-t);
+    }
     // The loose Black officer: attacked by White and undefended after the move, or shielding its king.
     if (x.m_bLooseOfficer && c.m_byBlackGain == 0 && c.m_byCaptureValue == 0) {
         const uint8_t o = static_cast<uint8_t>(x.m_chLooseOfficerSquare);
@@ -283,6 +292,12 @@ bool ApplyStaticScoreTerms(TChessboard& node, TChessboard& child, const TNodeFil
     TStaticCandidate& c = candidate;
     const TMove& m = c.m_move;
     c.m_byKingApproachAfter = node.m_wPliesLeft >= 17 ? GetWhiteKingApproachDistance(child) : 255;
+    if (node.m_wPliesLeft >= 17 && state.m_chQueenEndingClass != 0 && features.m_chBlackMinor >= 0
+        && node.m_board[features.m_chBlackMinor] == BB && m.to != static_cast<uint8_t>(features.m_chBlackMinor)) {
+        const uint8_t* queen = std::find(child.m_board, child.m_board + 64, WQ);
+        c.m_byBishopShieldAfter = RateBishopShieldOfBlackKing(child, static_cast<uint8_t>(features.m_chBlackMinor),
+                                                              static_cast<uint8_t>(queen - child.m_board));
+    }
     c.m_byBlackGain = RateBlackRecapture(child);
     c.m_bPromotesToQueen = m.PromotionKind() == KIND_QUEEN ? 1 : 0;
     c.m_chBonus = c.m_bPromotesToQueen ? -1 : 0;

@@ -736,3 +736,35 @@ TEST(StaticScoreTerms, LoosePawnDistances)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StaticScoreTerms, ChecksCapturesAndShields)
+{
+    // The rook's check from a8: the bishop on d5 takes it; without it nothing does; no check at all: false.
+    EXPECT_FALSE(IsCheckWithoutCapture(PositionFromFen("R5k1/8/8/3b4/8/8/8/6K1 b - - 0 1")));
+    EXPECT_TRUE(IsCheckWithoutCapture(PositionFromFen("R5k1/8/8/8/8/8/8/6K1 b - - 0 1")));
+    EXPECT_FALSE(IsCheckWithoutCapture(PositionFromFen("6k1/8/8/8/8/8/8/R5K1 b - - 0 1")));
+
+    // White takes the blocked pawn on a4 (rim: 2) or on d4 (1); none: 0.
+    const TSquareList rim{{Sq("a4")}, 1}, inner{{Sq("d4")}, 1};
+    EXPECT_EQ(2, RateStopSquaresFreed(PositionFromFen("7k/8/8/8/p7/1P6/8/K7 w - - 0 1"), rim));
+    EXPECT_EQ(1, RateStopSquaresFreed(PositionFromFen("7k/8/8/8/3p4/2P5/8/K7 w - - 0 1"), inner));
+    EXPECT_EQ(0, RateStopSquaresFreed(PositionFromFen("7k/8/8/8/3p4/3P4/8/K7 w - - 0 1"), inner));
+
+    // A loose knight falls to the rook; defended by a pawn it does not (the rook is worth more); a pawn takes it.
+    TChessboard loose = PositionFromFen("7k/8/8/n7/8/8/8/R3K3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteWinBlackOfficerByCapture(loose));
+    TTestRoot defended("7k/8/1p6/n7/8/8/8/R3K3 w - - 0 1");
+    EXPECT_FALSE(CanWhiteWinBlackOfficerByCapture(*defended));
+    TTestRoot byPawn("7k/8/1p6/n7/1P6/8/8/R3K3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteWinBlackOfficerByCapture(*byPawn));
+
+    // The bishop on a1 reaches g7 beside its king in one move once the queen on e5 is lifted.
+    TChessboard shield = PositionFromFen("7k/8/8/4Q3/8/8/8/b3K3 w - - 0 1");
+    const TChessboard before = shield;
+    EXPECT_EQ(1, RateBishopShieldOfBlackKing(shield, Sq("a1"), Sq("e5")));
+    EXPECT_EQ(0, std::memcmp(&before, &shield, sizeof(TChessboard)));
+}
+
+} // namespace
