@@ -7,7 +7,7 @@
 #include "core/rules/special_heuristics.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/static_scoring.h"
-#include "search/search_support.h"
+#include "core/predicates/predicate_support.h"
 
 namespace {
 
@@ -303,10 +303,9 @@ bool IsBlackOfficer(uint8_t code) { return (code & BLACK) != 0 && (code & KIND_M
 // no White officer at once.
 bool CaptureKeepsOfficers(TChessboard& p, uint8_t from, uint8_t to)
 {
-    TChessboard& child = CopyToChildSlot(p);
+    predicates::TTrialSlot slot(p);
     const bool promotes = p.m_board[from] == WP && RankOf(to) == 7;
-    TMove move = MakeMove(from, to, promotes ? KIND_QUEEN : 0);
-    return child.MakeWhiteMove(&move) != 0 && !IsWhiteOfficerCapturable(child);
+    return slot.MakeWhite(MakeMove(from, to, promotes ? KIND_QUEEN : 0)) != 0 && !IsWhiteOfficerCapturable(slot.Child());
 }
 
 // The cheapest White attacker of the square that is neither pinned nor behind another (only rooks under the
