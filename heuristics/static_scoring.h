@@ -202,6 +202,14 @@ uint8_t RateStopSquaresFreed(const TChessboard& position, const TSquareList& squ
 // (the king's capture and the checker's first when White is in check; otherwise by the cheapest attacker, which
 // must be worth less than its prey or meet no recapture).
 bool CanWhiteWinBlackOfficerByCapture(TChessboard& position);
+// Box tests over files firstFile..lastFile and ranks 0..lastRank, the piece on `lifted` (255 none) taken off for
+// the time: White controls a square no Black piece but the king attacks (next to the White king, or next to the
+// Black king with two White attackers); White attacks a square of the box.
+bool DoesWhiteControlBox(const TChessboard& position, int firstFile, int lastFile, int lastRank, uint8_t lifted);
+bool IsBoxAttackedByWhite(const TChessboard& position, int firstFile, int lastFile, int lastRank, uint8_t lifted);
+// A White 7th-rank pawn with an empty promotion square, neither square attacked by Black, and no Black piece able
+// to reach the promotion square.
+bool HasWhitePawnOnSeventhReadyToRun(TChessboard& position);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

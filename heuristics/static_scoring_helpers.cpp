@@ -366,3 +366,61 @@ bool CanWhiteWinBlackOfficerByCapture(TChessboard& p)
     }
     return false;
 }
+
+namespace {
+
+// The position with the piece on `lifted` taken off (its counter too), or the position itself.
+TChessboard Lifted(const TChessboard& p, uint8_t lifted)
+{
+    TChessboard q = p;
+    if (lifted < 64 && q.m_board[lifted] != EMPTY) {
+        if (const int index = PieceCountIndex(q.m_board[lifted]); index >= 0)
+            --q.m_byPieceCount[index];
+        const bool white = (q.m_board[lifted] & WHITE) != 0;
+        q.m_board[lifted] = EMPTY;
+        if (white)
+            q.RebuildWhitePieceSquares();
+    }
+    return q;
+}
+
+} // namespace
+
+bool DoesWhiteControlBox(const TChessboard& position, int firstFile, int lastFile, int lastRank, uint8_t lifted)
+{
+    const TChessboard p = Lifted(position, lifted);
+    for (int f = std::max(0, firstFile); f <= std::min(7, lastFile); ++f)
+        for (int r = 0; r <= std::min(7, lastRank); ++r) {
+            if (p.IsSquareAttackedByBlackIgnoringKing(f, r))
+                continue;
+            if (Distance(f, r, p.m_byWhiteKingFile, p.m_byWhiteKingRank) == 1)
+                return true;
+            uint8_t attackers[40];
+            if (Distance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
+                && p.CollectWhiteAttackersWithKingPinMarked(f, r, attackers) >= 2)
+                return true;
+        }
+    return false;
+}
+
+bool IsBoxAttackedByWhite(const TChessboard& position, int firstFile, int lastFile, int lastRank, uint8_t lifted)
+{
+    const TChessboard p = Lifted(position, lifted);
+    for (int f = std::max(0, firstFile); f <= std::min(7, lastFile); ++f)
+        for (int r = 0; r <= std::min(7, lastRank); ++r)
+            if (p.IsSquareAttackedByWhiteScan(f, r))
+                return true;
+    return false;
+}
+
+bool HasWhitePawnOnSeventhReadyToRun(TChessboard& p)
+{
+    for (int f = 0; f < 8; ++f) {
+        if (p.m_board[Square(f, 6)] != WP || p.m_board[Square(f, 7)] != EMPTY || p.IsSquareAttackedByBlack(f, 6)
+            || p.IsSquareAttackedByBlack(f, 7))
+            continue;
+        if (!CanOtherBlackPieceReachSquare(p, f, 7))
+            return true;
+    }
+    return false;
+}

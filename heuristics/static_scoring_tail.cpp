@@ -316,7 +316,6 @@ void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state
     ApplyBlackPawnBalance(p, child, x, c);
     if (x.m_byRookFileBetweenPawns != 0)
         ApplyRookAgainstTwoPawns(p, child, x, c);
-    // Not yet complete: the king beside a pawn pair needs the box-control test of the node-filter helpers.
     if (IsWhiteOfficerCapturable(child))
         c.AddPoints(5);
     const TMove& m = c.m_move;
@@ -326,6 +325,52 @@ void ApplyBlackPawnEndingTerms(TChessboard& child, const TNodeFilterState& state
         && !child.IsSquareAttackedByBlack(FileOf(m.to), RankOf(m.to) - 1)
         && !child.IsSquareAttackedByBlack(FileOf(m.to), RankOf(m.to) + 1))
         c.AddPoints(3);
+    // The White king beside a pair of Black pawns, holding the file in front of the far one.
+    const int step = Sign(FileOf(m.to) - FileOf(m.from)), g = FileOf(m.to) + step, tr = RankOf(m.to);
+    if ((c.m_byMoving & KIND_MASK) == KIND_KING && c.m_byCaptured == 0 && tr >= 2 && step != 0 && g >= 0 && g < 8
+        && child.m_board[Square(g, tr - 1)] == BP && child.m_board[Square(FileOf(m.from), tr)] == BP
+        && !p.IsSquareAttackedByBlack(FileOf(m.from), tr) && DoesWhiteControlBox(child, g, g, tr - 2, 255))
+        c.AddPoints(1);
+}
+
+// What the mobile low pawn's own moves threaten after the candidate: a capture down-left (4 low, else 3) or
+// down-right (2, 3 low) or a push (2, 3 low) where White neither supports nor covers the squares below.
+void ApplyLowPawnMoveTerm(TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const uint8_t pawn = static_cast<uint8_t>(x.m_chLowPawn);
+    const int f = FileOf(pawn), r = RankOf(pawn);
+    int v = 0;
+    const auto captureFree = [&](int tf) {
+        return (child.m_board[Square(tf, r - 1)] & WHITE) != 0 && child.PassesBlackPinRule(f, r, tf, r - 1)
+               && HasNoWhiteSupportBelow(child, tf, r - 1) && !IsBoxAttackedByWhite(child, tf, tf, r - 1, pawn);
+    };
+    if (f > 0 && captureFree(f - 1))
+        v = r < 2 ? 4 : 3;
+    else if (f < 7 && captureFree(f + 1))
+        v = r <= 1 ? 3 : 2;
+    else if (child.m_board[pawn - 8] == EMPTY && !DoesWhiteControlBox(child, f, f, r - 1, pawn)
+             && HasNoWhiteSupportBelow(child, f, r - 1))
+        v = r <= 1 ? 3 : 2;
+    if (v >= 3 && !GivesCheck(child) && r == 1) {
+        TChessboard& node = *child.m_pParent;
+        if (c.m_bPromotesToQueen && HasWhitePawnOnSeventhReadyToRun(node)) {
+            // The promotion test plays on the child's slot: the child is kept aside meanwhile.
+            const TChessboard saved = child;
+            const bool stoppable = CanWhiteStopBlackPromotion(node, f, r) >= 1;
+            child = saved;
+            if (stoppable)
+                v += 3;
+        }
+        c.AddBonus(2);
+    }
+    if (v > 0
+        && !(GivesCheck(child) && !child.IsSquareAttackedByBlack(f, r) && child.IsSquareAttackedByWhite(f, r)
+             && !CanOtherBlackPieceReachSquare(child, f, r))) {
+        if (r < 3)
+            c.AddPoints(v);
+        else
+            c.AddBonus(2 * v);
+    }
 }
 
 // Black pawn counterplay of the mobile low pawn on the 2nd rank: can White hold the square in front of it, and
@@ -525,8 +570,9 @@ bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state
         return false;
     if (c.m_move.to == static_cast<uint8_t>(x.m_chLowPawn))
         return false;
-    // Not yet complete: the rating of the pawn's own moves needs the box tests of the node-filter helpers.
     const uint8_t pawn = static_cast<uint8_t>(x.m_chLowPawn), front = static_cast<uint8_t>(pawn - 8);
+    if (!IsLowBlackPawnPinned(child, pawn, false))
+        ApplyLowPawnMoveTerm(child, x, c);
     if (x.m_bPawnUninterceptable && Chebyshev(child.WhiteKingSquare(), front) == 1
         && !child.IsSquareAttackedByBlack(FileOf(front), RankOf(front))) {
         const TChessboard& node = *child.m_pParent;
