@@ -94,6 +94,7 @@ struct TStaticNodeFeatures {
     uint8_t m_bQueenHuntOpen = 0;
     uint8_t m_bBlockedPawnCaptured = 0;
     uint8_t m_bOfficerCaptureWins = 0;
+    uint8_t m_byMaterialGainDepth = 3; // 1 after White's queen promotion when a gain is forced at once
     uint8_t m_byBishopShield = 255; // the Black bishop's shield of its king (255 none)
     // The loose Black officer.
     uint8_t m_bLooseOfficer = 0;
@@ -210,6 +211,10 @@ bool IsBoxAttackedByWhite(const TChessboard& position, int firstFile, int lastFi
 // A White 7th-rank pawn with an empty promotion square, neither square attacked by Black, and no Black piece able
 // to reach the promotion square.
 bool HasWhitePawnOnSeventhReadyToRun(TChessboard& position);
+// Black to move: after every legal Black reply White forces a material gain within the plies (what the reply took
+// raises the gain needed); Black king moves nearer the edge than the limit are left out. True without a reply only
+// in check; false at a reply after which White can no longer mate.
+bool CanWhiteAnswerEveryReplyWithGain(TChessboard& position, int plies, int edgeLimit);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

@@ -5,6 +5,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/material_gain_searches.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
 #include "heuristics/static_scoring.h"
@@ -351,4 +352,8 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     for (int i = 0; i < x.m_blockedBlackPawns.m_byCount && x.m_bQueenHuntOpen && !x.m_bBlockedPawnCaptured; ++i)
         x.m_bBlockedPawnCaptured = CanWhiteTakeAtOnce(p, x.m_blockedBlackPawns.m_bySquares[i]) ? 1 : 0;
     x.m_bOfficerCaptureWins = (p.m_byRestrictionMode & 3) == 0 && CanWhiteWinBlackOfficerByCapture(p) ? 1 : 0;
+    // After White's queen promotion: a gain of 2 forced within 3 plies shortens the promotion threats' search.
+    const TChessboard* parent = p.m_pParent;
+    if (parent != nullptr && parent->m_lastMove.PromotionKind() == KIND_QUEEN && parent->m_lastMove.from != parent->m_lastMove.to)
+        x.m_byMaterialGainDepth = CanWhiteForceMaterialGain(p, 3, 2, 0, -1) ? 1 : 3;
 }

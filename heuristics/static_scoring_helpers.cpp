@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/material_gain_searches.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/static_scoring.h"
 #include "core/predicates/predicate_support.h"
@@ -423,4 +424,10 @@ bool HasWhitePawnOnSeventhReadyToRun(TChessboard& p)
             return true;
     }
     return false;
+}
+
+bool CanWhiteAnswerEveryReplyWithGain(TChessboard& position, int plies, int edgeLimit)
+{
+    // Black's replies make the even ply of the gain search; White's answer follows within the plies.
+    return !position.IsWhiteToMove() && CanWhiteForceMaterialGain(position, plies + 1, 1, 0, edgeLimit);
 }

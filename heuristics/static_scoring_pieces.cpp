@@ -194,7 +194,8 @@ void ApplyPawnTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& 
     const int r = RankOf(m.from), tf = FileOf(m.to), tr = RankOf(m.to);
     if (r == 6) {
         c.AddPoints(c.m_bPromotesToQueen ? -8 : -3);
-        // Not yet complete: White's gain after every reply to the new queen is not asked.
+        if (c.m_bPromotesToQueen && p.m_wPliesLeft >= 6 && CanWhiteAnswerEveryReplyWithGain(child, 5, x.m_byBlackKingEdgeDistance))
+            c.AddPoints(-1);
         return;
     }
     if ((p.m_wPliesLeft + 1) / 2 < 7 - r)

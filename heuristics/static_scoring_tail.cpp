@@ -590,8 +590,19 @@ void ApplyRouteAndEndingTail(TChessboard& p, TChessboard& child, const TNodeFilt
                              const TStaticNodeFeatures& x, TStaticCandidate& c)
 {
     // Not yet complete: the king routes to the Black pawns and the prepared lists of forcing moves need the route
-    // and material-gain searches of the node-filter helpers.
+    // and the deeper material-gain searches of the node-filter helpers.
     ApplyMobileBlackPawnTerm(child, x, c);
+    // Promotion threats: White's material gain after every Black reply.
+    if ((p.m_byRestrictionMode & 3) == 0 && !x.m_bOfficerCaptureWins && !c.m_bPromotesToQueen) {
+        const TChessboard* parent = p.m_pParent;
+        const bool afterPromotion = parent != nullptr && parent->m_lastMove.PromotionKind() == KIND_QUEEN;
+        if (afterPromotion) {
+            if (CanWhiteAnswerEveryReplyWithGain(child, x.m_byMaterialGainDepth, x.m_byBlackKingEdgeDistance))
+                c.AddPoints(-4);
+        } else if (CanWhiteAnswerEveryReplyWithGain(child, 1, x.m_byBlackKingEdgeDistance)) {
+            c.AddPoints(Officers(child, 1) == 1 ? -4 : -2);
+        }
+    }
     ApplyBlackPawnEndingTerms(child, state, x, c, p);
     ApplyNoMoveProbe(p, child, state, x, c);
 }
