@@ -76,6 +76,14 @@ struct TStaticNodeFeatures {
     int8_t m_chBlackPawnRunSecond = 127;
     uint8_t m_byLoosePawnDistance = 255;
     TSquareList64 m_loosePawnSquares{};
+    // Mutual blockade: the undefended Black pawns (blocked / free), those with a defended column, and the first
+    // steps of the White king's routes to them (-1 none), the second avoiding a Black piece on the first.
+    TSquareList m_undefendedPawnsA{};
+    TSquareList m_undefendedPawnsB{};
+    TSquareList m_defendedColumnPawns{};
+    int8_t m_chFirstRouteStep[64];
+    int8_t m_chSecondRouteStep[64];
+    uint8_t m_bBlackKingAwayFromPawns = 0;
     // Material and kings.
     uint8_t m_bNoOfficers = 0;
     uint8_t m_bTwoKnightsEnding = 0;
@@ -215,6 +223,14 @@ bool HasWhitePawnOnSeventhReadyToRun(TChessboard& position);
 // raises the gain needed); Black king moves nearer the edge than the limit are left out. True without a reply only
 // in check; false at a reply after which White can no longer mate.
 bool CanWhiteAnswerEveryReplyWithGain(TChessboard& position, int plies, int edgeLimit);
+// The White king's route from `from` to the target square (the obstacle square, 255 none, never entered): true with
+// the route's first step.
+bool FindWhiteKingRouteToPawn(TChessboard& position, uint8_t from, uint8_t target, uint8_t obstacle,
+                              uint8_t& firstStep);
+// The Black king's way to the listed Black pawns, White's only officer lifted: 0 with Black officers or several
+// White officers; 1 when a pawn cannot be reached (or none is listed); 255 when the routes are long on average
+// (above 5, or above 4 with the longest above 7); else 0.
+uint8_t RateBlackKingRouteToPawns(TChessboard& position, const TSquareList& pawns);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

@@ -210,6 +210,26 @@ void RateRunawayPawn(const TChessboard& p, uint8_t s, TStaticNodeFeatures& x)
                                  : 0;
 }
 
+// Mutual blockade: the White king's routes to the undefended Black pawns.
+void RateUndefendedPawns(TChessboard& p, TStaticNodeFeatures& x)
+{
+    ClassifyUndefendedBlackPawns(p, x.m_undefendedPawnsA, x.m_undefendedPawnsB);
+    const uint8_t king = p.WhiteKingSquare();
+    for (const TSquareList* list : {&x.m_undefendedPawnsA, &x.m_undefendedPawnsB})
+        for (int i = 0; i < list->m_byCount; ++i) {
+            const uint8_t d = list->m_bySquares[i];
+            uint8_t step = 255;
+            const bool route = FindWhiteKingRouteToPawn(p, king, d, 255, step);
+            if (route)
+                x.m_chFirstRouteStep[d] = static_cast<int8_t>(step);
+            if (IsBlackPawnColumnDefended(p.m_board, d))
+                x.m_defendedColumnPawns.AddUnique(d);
+            uint8_t second = 255;
+            if (route && step != d && (p.m_board[step] & BLACK) != 0 && FindWhiteKingRouteToPawn(p, king, d, step, second))
+                x.m_chSecondRouteStep[d] = static_cast<int8_t>(second);
+        }
+}
+
 void RateBlackPawnEnding(TChessboard& p, const TNodeFilterState& state, TStaticNodeFeatures& x)
 {
     if (state.m_byBlackPawnsOnlyRating == 0)
@@ -307,6 +327,18 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
         x.m_bRookAgainstDoubledPawns = 1;
     RateBlackPawns(p, state, x);
     RateBlackPawnEnding(p, state, x);
+    std::fill(x.m_chFirstRouteStep, x.m_chFirstRouteStep + 64, static_cast<int8_t>(-1));
+    std::fill(x.m_chSecondRouteStep, x.m_chSecondRouteStep + 64, static_cast<int8_t>(-1));
+    x.m_undefendedPawnsA.Clear();
+    x.m_undefendedPawnsB.Clear();
+    x.m_defendedColumnPawns.Clear();
+    if (state.m_chMutualBlockade > 0)
+        RateUndefendedPawns(p, x);
+    const bool blackPawns = x.m_chLowPawn >= 0 || x.m_runningBlackPawns.m_byCount != 0 || x.m_otherBlackPawns.m_byCount != 0;
+    x.m_bBlackKingAwayFromPawns = state.m_chMutualBlockade <= 0 && blackPawns
+                                          && RateBlackKingRouteToPawns(p, x.m_joinedBlackPawns) != 0
+                                      ? 1
+                                      : 0;
     RateLooseOfficer(p, x);
     RateKnightHunt(p, x);
     if (p.m_chWhiteKingChecker >= 0) {

@@ -431,3 +431,54 @@ bool CanWhiteAnswerEveryReplyWithGain(TChessboard& position, int plies, int edge
     // Black's replies make the even ply of the gain search; White's answer follows within the plies.
     return !position.IsWhiteToMove() && CanWhiteForceMaterialGain(position, plies + 1, 1, 0, edgeLimit);
 }
+
+bool FindWhiteKingRouteToPawn(TChessboard& position, uint8_t from, uint8_t target, uint8_t obstacle, uint8_t& firstStep)
+{
+    uint8_t route[64], cache[64];
+    int8_t memo[64];
+    std::fill(route, route + 64, static_cast<uint8_t>(255));
+    std::fill(cache, cache + 64, static_cast<uint8_t>(255));
+    std::fill(memo, memo + 64, static_cast<int8_t>(-1));
+    if (obstacle < 64)
+        cache[obstacle] = 1; // a preset unsafe square is never entered
+    route[0] = from;
+    if (!FindWhiteKingRoute(position, 1, route, from, target, cache, memo))
+        return false;
+    firstStep = route[1] < 64 ? route[1] : target;
+    return true;
+}
+
+uint8_t RateBlackKingRouteToPawns(TChessboard& position, const TSquareList& pawns)
+{
+    const int whiteOfficers = position.m_byPieceCount[PC_WHITE_QUEENS] + position.m_byPieceCount[PC_WHITE_ROOKS]
+                              + position.m_byPieceCount[PC_WHITE_BISHOPS] + position.m_byPieceCount[PC_WHITE_KNIGHTS];
+    const int blackOfficers = position.m_byPieceCount[PC_BLACK_QUEENS] + position.m_byPieceCount[PC_BLACK_ROOKS]
+                              + position.m_byPieceCount[PC_BLACK_BISHOPS] + position.m_byPieceCount[PC_BLACK_KNIGHTS];
+    if (blackOfficers != 0 || whiteOfficers > 1)
+        return 0;
+    TChessboard work = position;
+    if (whiteOfficers == 1) {
+        for (uint8_t s = 0; s < 64; ++s)
+            if ((work.m_board[s] & WHITE) != 0 && (work.m_board[s] & KIND_MASK) >= KIND_BISHOP) {
+                --work.m_byPieceCount[PieceCountIndex(work.m_board[s])];
+                work.m_board[s] = EMPTY;
+                work.RebuildWhitePieceSquares();
+                break;
+            }
+    }
+    int count = 0, total = 0, longest = 0;
+    for (int i = 0; i < pawns.m_byCount; ++i) {
+        const uint8_t q = pawns.m_bySquares[i];
+        if (work.m_board[q] != BP)
+            continue;
+        const int8_t length = FindBlackKingRoute(work, work.BlackKingSquare(), q, nullptr);
+        if (length < 0)
+            return 1;
+        ++count;
+        total += length;
+        longest = std::max<int>(longest, length);
+    }
+    if (count == 0)
+        return 1;
+    return 2 * total > 10 * count || (total > 4 * count && longest > 7) ? 255 : 0;
+}

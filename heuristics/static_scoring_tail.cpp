@@ -148,6 +148,106 @@ void ApplyMinorAndRegionTerms(TChessboard& p, TChessboard& child, const TNodeFil
     (void)state;
 }
 
+// Manhattan-like king walk measure of the king routes: the smaller difference plus twice the larger.
+int WalkMeasure(uint8_t a, uint8_t b)
+{
+    const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
+    return std::min(df, dr) + 2 * std::max(df, dr);
+}
+
+// The Black king's way to its pawns after the move against the node. True when the White king's route terms may
+// follow (the rating did not change).
+bool ApplyBlackKingRouteTerm(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
+                             const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    if (state.m_bRookVersusSplitPawns && x.m_chLeadPawn >= 0) {
+        const int r = m.from == static_cast<uint8_t>(x.m_chLeadPawn) ? RankOf(m.to) : RankOf(static_cast<uint8_t>(x.m_chLeadPawn));
+        if (8 - r < p.m_byBlackKingRank - 1)
+            return false;
+    }
+    bool k = RateBlackKingRouteToPawns(child, x.m_joinedBlackPawns) != 0;
+    const bool kingCaptures = (c.m_byMoving & KIND_MASK) == KIND_KING && c.m_byCaptured != 0;
+    if (!k && x.m_bBlackKingAwayFromPawns && kingCaptures) {
+        // Not yet complete: whether the White king can block the Black king's route belongs to the node-filter
+        // helpers; it is taken to fail.
+        k = !CanBlackKingReachSquareInTwo(child, m.from);
+    }
+    if (k == static_cast<bool>(x.m_bBlackKingAwayFromPawns))
+        return true;
+    const int d = (k ? 1 : 0) - x.m_bBlackKingAwayFromPawns;
+    int q = x.m_chLowPawn;
+    if (q < 0)
+        for (int i = 0; i < x.m_joinedBlackPawns.m_byCount; ++i) {
+            const uint8_t s = x.m_joinedBlackPawns.m_bySquares[i];
+            if (child.m_board[s] == BP && (q < 0 || RankOf(s) < RankOf(static_cast<uint8_t>(q))))
+                q = s;
+        }
+    if (q < 0)
+        return false;
+    const TChessboard& kings = k ? p : child;
+    const int u = WalkMeasure(kings.WhiteKingSquare(), static_cast<uint8_t>(q));
+    const int e = WalkMeasure(kings.BlackKingSquare(), static_cast<uint8_t>(q));
+    if (u >= e)
+        c.AddPoints(-8 * d);
+    else if (x.m_byRookFileBetweenPawns != 0 && p.m_byWhiteKingRank < p.m_byBlackKingRank)
+        c.AddBonus(-d);
+    else if (u >= e - 3 || (c.m_byCaptured != 0 && Chebyshev(m.to, p.BlackKingSquare()) == 2))
+        c.AddBonus(-20 * d);
+    else
+        c.AddBonus(-4 * d);
+    return false;
+}
+
+// Mutual blockade: the White king's steps along its routes to the undefended Black pawns.
+void ApplyWhiteKingRouteTerms(TChessboard& p, TChessboard& child, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    const int lists = x.m_undefendedPawnsA.m_byCount + x.m_undefendedPawnsB.m_byCount;
+    int pointsShare = 0, bonusShare = 0;
+    if (c.m_byCaptured != 0) {
+        c.AddPoints(x.m_defendedColumnPawns.Contains(m.to) && lists >= 2 ? -1 : -6);
+    } else {
+        bool routed = false;
+        for (const TSquareList* list : {&x.m_undefendedPawnsB, &x.m_undefendedPawnsA}) {
+            if (list == &x.m_undefendedPawnsA && routed)
+                break;
+            for (int i = 0; i < list->m_byCount; ++i) {
+                const uint8_t q = list->m_bySquares[i];
+                const bool strong = x.m_defendedColumnPawns.Contains(q) && lists >= 2;
+                const int first = x.m_chFirstRouteStep[q], second = x.m_chSecondRouteStep[q];
+                routed = routed || first >= 0 || second >= 0;
+                uint8_t t = static_cast<uint8_t>(Chebyshev(q, child.WhiteKingSquare()));
+                if (t == 2)
+                    CountBlockedCommonNeighbours(child, t, FileOf(q), RankOf(q), child.m_byWhiteKingFile,
+                                                 child.m_byWhiteKingRank);
+                const int change = t - Chebyshev(q, p.WhiteKingSquare());
+                if (first >= 0)
+                    pointsShare += m.to == first ? (strong ? -2 : -4) : (strong ? change : 2 * change);
+                if (second >= 0) {
+                    if (m.to == second)
+                        pointsShare += strong ? -1 : -2;
+                    else if (strong)
+                        bonusShare += 2 * change;
+                    else
+                        pointsShare += change;
+                }
+            }
+        }
+        c.AddPoints(pointsShare);
+        c.AddBonus(bonusShare);
+    }
+    const bool officerAfter = IsBlackOfficerAdjacent(p.m_board, FileOf(m.to), RankOf(m.to)) == 1;
+    const bool officerBefore = IsBlackOfficerAdjacent(p.m_board, FileOf(m.from), RankOf(m.from)) == 1;
+    if (officerAfter && !officerBefore) {
+        c.AddPoints(-1);
+        if (bonusShare + 4 * pointsShare >= 1) {
+            c.AddPoints(-pointsShare);
+            c.AddBonus(-bonusShare);
+        }
+    }
+}
+
 // A queen promotion Black cannot take at once.
 bool IsPromotionSafe(const TChessboard& after, uint8_t square)
 {
@@ -589,8 +689,13 @@ bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state
 void ApplyRouteAndEndingTail(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
                              const TStaticNodeFeatures& x, TStaticCandidate& c)
 {
-    // Not yet complete: the king routes to the Black pawns and the prepared lists of forcing moves need the route
-    // and the deeper material-gain searches of the node-filter helpers.
+    // The king routes: under a mutual blockade always; otherwise only with a mobile low pawn or listed Black pawns.
+    const bool pawns = x.m_chLowPawn >= 0 || x.m_runningBlackPawns.m_byCount != 0 || x.m_otherBlackPawns.m_byCount != 0;
+    if ((pawns || state.m_chMutualBlockade > 0) && ApplyBlackKingRouteTerm(p, child, state, x, c)
+        && (c.m_byMoving & KIND_MASK) == KIND_KING)
+        ApplyWhiteKingRouteTerms(p, child, x, c);
+    // Not yet complete: the prepared lists of forcing moves need the deeper material-gain searches of the
+    // node-filter helpers.
     ApplyMobileBlackPawnTerm(child, x, c);
     // Promotion threats: White's material gain after every Black reply.
     if ((p.m_byRestrictionMode & 3) == 0 && !x.m_bOfficerCaptureWins && !c.m_bPromotesToQueen) {

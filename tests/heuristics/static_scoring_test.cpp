@@ -768,3 +768,27 @@ TEST(StaticScoreTerms, ChecksCapturesAndShields)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StaticScoreTerms, KingRoutesToPawns)
+{
+    // The White king's route from e1 to the pawn on e7 starts next to it; with that square barred it starts elsewhere.
+    TTestRoot root("k7/4p3/8/8/8/8/8/4K3 w - - 0 1");
+    uint8_t first = 255, second = 255;
+    ASSERT_TRUE(FindWhiteKingRouteToPawn(*root, Sq("e1"), Sq("e7"), 255, first));
+    EXPECT_EQ(1, std::max(std::abs(FileOf(first) - 4), std::abs(RankOf(first) - 0)));
+    ASSERT_TRUE(FindWhiteKingRouteToPawn(*root, Sq("e1"), Sq("e7"), first, second));
+    EXPECT_NE(first, second);
+
+    // The Black king's way to its pawns: near 0, far (a long walk) 255, none listed 1, a Black officer 0.
+    TSquareList near{{Sq("g6")}, 1}, far{{Sq("a2")}, 1}, none{{}, 0};
+    TTestRoot kings("7k/8/6p1/8/8/8/p7/4K3 w - - 0 1");
+    EXPECT_EQ(0, RateBlackKingRouteToPawns(*kings, near));
+    EXPECT_EQ(255, RateBlackKingRouteToPawns(*kings, far));
+    EXPECT_EQ(1, RateBlackKingRouteToPawns(*kings, none));
+    TTestRoot officer("7k/8/6p1/8/8/8/p7/4K2n w - - 0 1");
+    EXPECT_EQ(0, RateBlackKingRouteToPawns(*officer, far));
+}
+
+} // namespace
