@@ -125,13 +125,48 @@ void ApplyKingPathTerm(const TChessboard& child, const TStaticNodeFeatures& x, T
         c.AddBonus(8 * (12 - x.m_chKingPathLength));
 }
 
-// Bishop and queen moves: the diagonal to a Black king on the edge, then centralisation and mobility. True when
-// the piece terms end.
+// The knight hunt of a bishop or queen: taking the knight, or standing three squares from it on its file or rank
+// (the nearer the centre the better), a losing square counted.
+void ApplyDiagonalKnightHunt(const TChessboard& p, const TStaticNodeFeatures& x, TStaticCandidate& c)
+{
+    const TMove& m = c.m_move;
+    const uint8_t k = static_cast<uint8_t>(x.m_chKnightSquare);
+    const auto threeAway = [&](uint8_t s) {
+        return (FileOf(s) == FileOf(k) && std::abs(RankOf(s) - RankOf(k)) == 3)
+               || (RankOf(s) == RankOf(k) && std::abs(FileOf(s) - FileOf(k)) == 3);
+    };
+    if (m.to == k) {
+        c.AddPoints(-2);
+    } else if (threeAway(m.to)) {
+        c.AddBonus(-((EdgeDistance[FileOf(m.to)] + EdgeDistance[RankOf(m.to)]) / 2) - 1);
+        if (c.m_byCaptureValue < c.m_byBlackGain) {
+            bool pawnTakes = false;
+            if (p.m_byPieceCount[PC_BLACK_PAWNS] != 0 && RankOf(m.to) < 6)
+                for (const int df : {-1, 1}) {
+                    const int f = FileOf(m.to) + df, r = RankOf(m.to) + 1;
+                    pawnTakes = pawnTakes
+                                || (IsOnBoard(f, r) && p.m_board[Square(f, r)] == BP && p.PassesBlackPinRule(f, r, FileOf(m.to), RankOf(m.to)));
+                }
+            if (!pawnTakes)
+                c.AddPoints(c.m_byCaptureValue - c.m_byBlackGain);
+        }
+    }
+    if (threeAway(m.from))
+        c.AddBonus((EdgeDistance[FileOf(m.from)] + EdgeDistance[RankOf(m.from)]) / 2 + 1);
+}
+
+// Bishop and queen moves: the knight hunt, the diagonal to a Black king on the edge, then centralisation and
+// mobility. True when the piece terms end.
 bool ApplyDiagonalTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& state,
                         const TStaticNodeFeatures& x, TStaticCandidate& c)
 {
     const TMove& m = c.m_move;
     const uint8_t king = p.BlackKingSquare();
+    // The hunt asks for the Black king off the edge lines' inner ring (bit 0x10 of the state flags).
+    if (KnightHuntOn(p, x) && (p.m_wStateFlags & 0x10) != 0) {
+        ApplyDiagonalKnightHunt(p, x, c);
+        return true;
+    }
     if (x.m_bBlackKingInCorner || x.m_byBlackKingEdgeDistance == 0) {
         if (OnDiagonal(m.from, king)) {
             c.AddPoints(OnDiagonal(m.to, king) ? 1 : x.m_bBlackKingInCorner ? 5 : 3);

@@ -248,6 +248,45 @@ void ApplyWhiteKingRouteTerms(TChessboard& p, TChessboard& child, const TStaticN
     }
 }
 
+// 255 when the Black king stands on no edge line; else whether the square is more than `margin` ranks or files away
+// from the king's edge line (the rank edge first when the king stands in a corner).
+uint8_t RookDistanceFromKingEdgeLine(const TChessboard& p, uint8_t square, int margin)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    if (kr == 0 || kr == 7)
+        return std::abs(RankOf(square) - kr) > margin ? 1 : 0;
+    if (kf == 0 || kf == 7)
+        return std::abs(FileOf(square) - kf) > margin ? 1 : 0;
+    return 255;
+}
+
+bool RooksShareLine(const TChessboard& p)
+{
+    int rooks[2], n = 0;
+    for (uint8_t s = 0; s < 64 && n < 2; ++s)
+        if (p.m_board[s] == WR)
+            rooks[n++] = s;
+    return n == 2 && (FileOf(static_cast<uint8_t>(rooks[0])) == FileOf(static_cast<uint8_t>(rooks[1]))
+                      || RankOf(static_cast<uint8_t>(rooks[0])) == RankOf(static_cast<uint8_t>(rooks[1])));
+}
+
+// The double-rook squeeze of SH_KEEPKINGWITHINEXTEDGE: a rook move that changes whether the rooks stand together and
+// away from the king's edge line.
+void ApplyDoubleRookSqueeze(const TChessboard& p, const TChessboard& child, TStaticCandidate& c)
+{
+    if ((p.m_dwSpecialHeuristics & SH_KEEPKINGWITHINEXTEDGE) == 0 || p.m_byPieceCount[PC_WHITE_ROOKS] != 2
+        || p.m_byPieceCount[PC_WHITE_QUEENS] != 0 || c.m_byMoving != WR)
+        return;
+    const uint8_t a = RookDistanceFromKingEdgeLine(p, c.m_move.from, 1);
+    const uint8_t a2 = RookDistanceFromKingEdgeLine(child, c.m_move.to, 2);
+    if (a == 255 || a2 == 255)
+        return;
+    const int s = RooksShareLine(p) ? 1 : 0, s2 = RooksShareLine(child) ? 1 : 0;
+    const int near2 = a2 == 0 ? 1 : 0, near = a == 0 ? 1 : 0;
+    if (s + near2 != s2 + near)
+        c.AddPoints(s2 - near2 + near - s < 1 ? 4 : -4);
+}
+
 // A queen promotion Black cannot take at once.
 bool IsPromotionSafe(const TChessboard& after, uint8_t square)
 {
@@ -657,8 +696,9 @@ void ApplyPawnAndQueenTail(TChessboard& p, TChessboard& child, const TNodeFilter
     if (state.m_chQueenEndingClass != 0 && x.m_chRunawayPawnStop >= 0 && c.m_byMoving == WQ)
         ApplyQueenBlockade(p, child, x, c);
     ApplyMinorAndRegionTerms(p, child, state, x, c);
-    // Not yet complete: the pawn sacrifice test, the pawn wall (its file is not kept yet) and the double-rook
-    // squeeze need tests of the node-filter helpers and of the problem analysis.
+    ApplyDoubleRookSqueeze(p, child, c);
+    // Not yet complete: the pawn sacrifice test needs the pawn play test of the node-filter helpers, and the pawn
+    // wall the file the problem analysis keeps (not kept yet).
 }
 
 bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,

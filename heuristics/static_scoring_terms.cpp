@@ -252,6 +252,22 @@ void ApplyThreatTerms(TChessboard& p, TChessboard& child, const TNodeFilterState
         const uint8_t s = FindBlackCounterThreat(child);
         const int threat = s >= 64 || s == to ? 0 : MaterialValue(child.m_board[s]);
         c.AddPoints(threat - x.m_byHangingHeavyValue);
+        // A promotion that attacks the hanging piece's only Black attacker through it.
+        if (c.m_move.PromotionKind() != 0 && x.m_byHangingHeavyValue >= 2 && Officers(child, 1) == 1) {
+            const uint8_t h = static_cast<uint8_t>(x.m_chHangingHeavySquare);
+            uint8_t attackers[40];
+            if (child.CollectLegalBlackAttackersWithKing(FileOf(h), RankOf(h), attackers) == 1) {
+                const uint8_t a = attackers[0] & 63;
+                if (p.m_board[a] >= BB && DoesPieceAttackSquareThrough(child, h, to, a)) {
+                    const uint8_t r = child.CollectLegalBlackAttackers(FileOf(to), RankOf(to), attackers);
+                    const uint8_t only = attackers[0] & 63;
+                    if (r == 0
+                        || (r == 1 && child.m_board[only] >= BB
+                            && child.IsAttackedByWhiteWithSquareEmptied(FileOf(to), RankOf(to), only)))
+                        c.AddPoints(-std::min(MaterialValue(child.m_board[to]), threat));
+                }
+            }
+        }
     }
     if (x.m_bQueenHuntOpen && x.m_blockedBlackPawns.m_byCount != 0 && !x.m_bBlockedPawnCaptured) {
         const int t = RateStopSquaresFreed(child, x.m_blockedBlackPawns);
