@@ -11,6 +11,7 @@
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
 #include "heuristics/safe_checks.h"
+#include "heuristics/static_scoring.h"
 #include "heuristics/sweeping_rook.h"
 #include "problems/sort_indications.h"
 #include "search/search_support.h"
@@ -25,7 +26,6 @@ constexpr uint8_t SCORE_DISCARDED = 255;
 constexpr uint8_t SCORE_REPETITION_OR_STALEMATE = 254;
 constexpr uint8_t SCORE_FORBIDDEN = 253;
 constexpr uint8_t SCORE_KEY_FIGURE_OFF_LINE_AT_ROOT = 127;
-constexpr uint8_t STATIC_SCORE_ILLEGAL = 127;
 constexpr uint8_t MOVE_MARK_RECAPTURE = 0x40; // the mark a White recapture carries in its third byte
 
 uint8_t ScoreOf(const TMove& m) { return static_cast<uint8_t>(m.extra); }
@@ -142,8 +142,6 @@ bool PassesKeyFigureLineTest(TChessboard& p, const TNodeFilterState& state, cons
         return true;
     return IsRescuedByIndication(p, state, move);
 }
-
-int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves);
 
 // The first two candidates are two moves of the White queen from one square to squares off the edge, with one
 // score, the Black king near but not in a corner.
@@ -604,32 +602,5 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
 int RunStaticPass(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
 {
     SetFilterTrialByte(0);
-    return RunStaticPassImpl(p, state, count, moves);
+    return RunStaticScoringPass(p, state, count, moves);
 }
-
-namespace {
-
-// Not yet complete: the static scoring by node features and score terms. Until it exists every legal candidate
-// scores 0 (with the tablebase's score less 5 when the list carries one) and keeps its place; an illegal one
-// scores 127 and goes last.
-int RunStaticPassImpl(TChessboard& p, TNodeFilterState& state, int count, TMove* moves)
-{
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        TMove move = moves[i];
-        TChessboard& child = CopyToChildSlot(p);
-        if (child.MakeWhiteMove(&move) == 0) {
-            moves[i].extra = static_cast<int8_t>(STATIC_SCORE_ILLEGAL);
-            continue;
-        }
-        ++kept;
-        int score = 0;
-        if (state.m_bTablebaseScored && state.m_byTablebaseScores[i] != 255)
-            score = state.m_byTablebaseScores[i] - 5;
-        moves[i].extra = static_cast<int8_t>(std::clamp(score, -127, 125));
-    }
-    std::stable_sort(moves, moves + count, [](const TMove& a, const TMove& b) { return CompareMoveScores(a, b) < 0; });
-    return CutWorstWhiteMoves(p, kept);
-}
-
-} // namespace

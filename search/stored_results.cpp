@@ -43,7 +43,12 @@ uint8_t JudgeStoredMateLength(int16_t plies, uint16_t bound)
     return 0;
 }
 
-uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
+namespace {
+
+// The walk of both forms: the registers always; the mate-in-three test and the precalculated data only when
+// WithMateTests.
+template <bool WithMateTests>
+uint8_t JudgeBlackRepliesByStoredResults(TChessboard& position, uint16_t bound)
 {
     const uint16_t e = bound != 0 ? bound : static_cast<uint16_t>(position.m_wPliesLeft - 1);
     bool allKnown = true;
@@ -54,13 +59,15 @@ uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
             return true;
         if (stored != REG_NOT_FOUND)
             return false;
-        if (e >= 3 && HasWhiteMateWithinThreePlies(after))
-            return true;
-        const uint8_t judged = JudgeByPrecalculatedData(after, e);
-        if (judged == 1)
-            return true;
-        if (judged == 0)
-            return false;
+        if constexpr (WithMateTests) {
+            if (e >= 3 && HasWhiteMateWithinThreePlies(after))
+                return true;
+            const uint8_t judged = JudgeByPrecalculatedData(after, e);
+            if (judged == 1)
+                return true;
+            if (judged == 0)
+                return false;
+        }
         allKnown = false;
         return true;
     });
@@ -69,6 +76,18 @@ uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
     if (walk.m_bMade)
         return allKnown ? KNOWN_MATES : KNOWN_PARTLY;
     return IsBlackInCheck(position) ? KNOWN_MATES : KNOWN_ESCAPE;
+}
+
+} // namespace
+
+uint8_t AreAllBlackRepliesKnownMates(TChessboard& position, uint16_t bound)
+{
+    return JudgeBlackRepliesByStoredResults<true>(position, bound);
+}
+
+uint8_t AreBlackRepliesMatedByRegisters(TChessboard& position, uint16_t bound)
+{
+    return JudgeBlackRepliesByStoredResults<false>(position, bound);
 }
 
 TMove FindWhiteMoveMatingByStoredResults(TChessboard& position)

@@ -34,3 +34,7 @@ uint8_t FirstLevelFFMVerifyMode(uint8_t ffmWithOtherHeuristics, bool initialEdge
 // Runs the first-level FindForcedMate dispatcher of that choice; non-zero when it proved a mate for the context's
 // preferred first-level move.
 uint8_t SelectFirstLevelFFMDispatcher(TChessboard& position);
+
+// ---- The registers' verdict for the node filter's static pass ----------------------------------------------
+// The same answers as AreAllBlackRepliesKnownMates from the registers alone (no mate test, no precalculated data).
+uint8_t AreBlackRepliesMatedByRegisters(TChessboard& position, uint16_t bound);

@@ -122,6 +122,8 @@ bool IsWhiteMinorShutIn(const TChessboard& p, int file, int rank, const Steps& s
     return AllNeighbours(file, rank, steps, [&](uint8_t s) { return p.m_board[s] == WP; });
 }
 
+} // namespace
+
 // The White king or pawn beside or below the square's file on a lower rank gives the square White support, and so
 // does a White officer there that is entombed (it stays where it stands).
 bool HasNoWhiteSupportBelow(const TChessboard& p, int file, int rank)
@@ -139,8 +141,6 @@ bool HasNoWhiteSupportBelow(const TChessboard& p, int file, int rank)
         }
     return true;
 }
-
-} // namespace
 
 uint8_t FindMobileLowBlackPawn(const TChessboard& position)
 {

@@ -1436,3 +1436,8 @@ uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position);
 // has an open line up to the rank (file) before it; a queen within two squares of the king or with an open
 // diagonal to a square next to it.
 uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);
+
+// ---- White support below a square, for the node filter's static pass (ending_patterns.cpp) ------------------
+// No White king or pawn on a lower rank within one file of the square, and no entombed White officer there; on
+// the 1st rank, the White king is not next to the square.
+bool HasNoWhiteSupportBelow(const TChessboard& position, int file, int rank);

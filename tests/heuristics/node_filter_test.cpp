@@ -222,8 +222,9 @@ TEST(NodeFilter, TrialPassHandsOverToStaticPass)
     const TFilterRun run = RunFilter(*root, std::vector<TMove>(list, list + n));
     EXPECT_EQ(0, GetFilterTrialByte());
     EXPECT_EQ(n, run.m_nResult);
-    EXPECT_EQ("e1d2", Name(run.m_moves[0]));
-    EXPECT_EQ(0, Score(run.m_moves[0]));
+    // The static pass has scored the list: its signed scores ascend.
+    for (int i = 1; i < n; ++i)
+        EXPECT_LE(run.m_moves[i - 1].extra, run.m_moves[i].extra) << i;
 
     // Below the root the trial pass keeps its order.
     TTestRoot deeper("7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", TPlies{39, 41});
