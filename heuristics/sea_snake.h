@@ -1,0 +1,134 @@
+// The sea-snake heuristic: a Black pendulum piece swings between two squares while the White king walks to an
+// approach square and loses a tempo on a triangle of squares. Its record, the small shared tests, the White
+// king's routes and walks over a position analysis, the per-square king tests and the deep short-mate tests
+// behind them, the square-map builders of the position analysis cache, the detection at the root and the
+// candidate builder of a node.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "register/position_analysis_cache.h"
+
+// ---- The record and the thread's lists ----
+
+// One record serves the analysis, the detection and the candidate builder. Its first 31 bytes are the squares
+// the position analysis cache keys and extends with (TSeaSnakeSquares: pendulum square 2 = the key square,
+// pendulum square 1, the approach square, the turn-back square, the pendulum piece's code, the quicker-mate flag,
+// the list flag and the list of further squares of the pendulum piece, which is also the bishop route); the rest
+// belongs to the route check, the flanking-pawns test and the return stage of the builder.
+struct TSeaSnakeRecord {
+    TSeaSnakeSquares m_squares;        // bytes 0-30
+    uint8_t m_byBlackRookSquare = 255; // 31: the pinned Black rook the king's route goes for; 255 none
+    uint8_t m_byRunnerSquare = 255;    // 32: the White runner (bishop) of the route check; 255 none
+    uint8_t m_bFlankingPawnsTest = 0;  // 33: the flanking White pawns are free
+    uint8_t m_byDepthAllowance = 0;    // 34: widens the builder's full-width bound; switches the return stages
+    uint8_t m_byReturnSquare = 255;    // 35: the square of the return stage; 255 none
+    uint8_t m_byReturnPiece = 0;       // 36: the piece code the return stage expects
+
+    // The empty values: every square 255, flags and counts 0.
+    void Reset() { *this = TSeaSnakeRecord{}; }
+    bool Found() const { return m_squares.m_byFirst < 64; }
+};
+static_assert(sizeof(TSeaSnakeSquares) == 31, "the cache's squares are the record's first 31 bytes");
+static_assert(sizeof(TSeaSnakeRecord) == 37, "the sea-snake record is a 37-byte block");
+
+// The thread's sea-snake lists that the per-square tests and the candidate builder read.
+struct TSeaSnakeLists {
+    uint8_t m_byAnalysisKind = 0;        // 0, 1, 2: widens the full-width bound; selects the square-map builder
+    TSquareList m_captureOrigins{};      // Black moves from these squares are answered by captures only
+    TSquareList m_unblockedSquares{};
+    TSquareList m_trackedWhitePawns{};
+    TSquareList64 m_frozenBlackSquares{};
+    TSquareList m_jammedBishopPawns{};   // Black pawns beside jammed Black bishops
+};
+
+// The thread's record and lists, handed to the routines that read them.
+struct TSeaSnakeData {
+    TSeaSnakeRecord m_record;
+    TSeaSnakeLists m_lists;
+};
+
+// ---- Shared small tests ----
+
+// The Black piece on the square has a neighbouring square it moves to (a knight: a jump square) that is empty or
+// holds a White piece. Pins and White's attacks are not looked at.
+bool HasBlackPieceFreeNeighbourSquare(const TChessboard& position, uint8_t square);
+// Black is stalemated with the piece on the square lifted off (White to move: after a White pass; never while
+// White is in check). The board is as it was afterwards.
+bool IsBlackStalematedWithoutPiece(TChessboard& position, uint8_t square);
+// White has only king and pawns, the Black king stands on the 8th rank off the rook files, White pawns stand on
+// both files beside it on the 6th rank, and the four squares above them are empty and not attacked by Black
+// pieces other than the king.
+bool AreFlankingWhitePawnsFree(const TChessboard& position);
+// The Black pawns next to a Black bishop whose four diagonal neighbours all hold Black pieces (emptied first).
+void CollectBlackPawnsBesideJammedBishops(const TChessboard& position, TSquareList& out);
+
+// ---- The White king's routes over a position analysis ----
+
+// The shortest route of the White king from one square to another over the squares the ratings allow (above 0;
+// -1 only when no Black pawn attacks the square from a square off the route), never stepping next to its own
+// earlier squares, at most plies left / 2 + 1 squares and fewer than `bound` (255: no bound). The squares are
+// written to route[depth..]; the answer is depth + the number of squares from `from` to `to`, -1 when none.
+int8_t FindKingPath(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                    const int8_t* ratings, uint8_t* route, int depth, uint8_t bound);
+// The shortest route from (fromFile, fromRank) to (toFile, toRank): route[0] is the start; the answer is the number
+// of squares (1 when from = to), -1 when there is none or a stop (or a postponement below its plies) is pending.
+// A route of three squares or more takes as its second square one after which Black has no checking move, when
+// another second square exists. The position is as it was afterwards.
+int8_t FindShortestKingRoute(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                             const int8_t* ratings, uint8_t* route);
+// The Black pawns among the squares (and next to them) with a non-zero rating whose file is open downwards (only
+// Black pawns, then an empty square or the White king): added to out; true when out is not empty.
+bool ListMarkedBlackPawnsOpenBelow(const TChessboard& position, int count, const uint8_t* squares,
+                                   const int8_t* ratings, TSquareList& out);
+// A walk of `length` steps from the square over the record's usable squares (none in `visited`), its last step
+// to a triangle square: the square where the walk ends and its first step (when firstStep is given), 255 when
+// none or on a stop. `excluded` is never the target of the last step (a diagonal step's companion may be it).
+uint8_t FindKingWalkStep(const TChessboard& position, int length, uint8_t from, const TPositionAnalysisRecord& record,
+                         const TSquareList64& visited, uint8_t excluded, uint8_t* firstStep);
+
+// ---- The White king's square tests and the deep short-mate tests behind them ----
+
+// The deep tests and escape tests differ in their probes and in the king test they fall back on.
+enum class TSeaSnakeDeep : uint8_t {
+    Deep,         // 9-ply probe, captures, king test 4 after a pawn check, deep escape test
+    Deep2,        // the same with king test 1
+    Deep0,        // as Deep, and a mate in four for the filter after White took an officer
+    WithRegister, // 9-ply probe, no capture stage, the plain escape test
+    Quick,        // mate-in-two probe, no capture stage, the quick escape test
+};
+
+// The White king on (file, rank) wins against every Black reply (instances 0 to 4 differ in the deep tests
+// they call): 1, else 0. White to move: answered after a White pass. The square must be empty, hold the White
+// king, a Black pawn, or the pendulum piece on pendulum square 1; a square attacked by Black is 0, and the
+// pawn flag (when given) then tells whether it is good once the attacking Black pawns are taken by the king.
+// Winning White king moves of the deep tests are added to kingSquares (when given). The position is as it was.
+template <int Instance>
+uint8_t TestWhiteKingOnSquare(TChessboard& position, int file, int rank, const TSeaSnakeData& data,
+                              TSquareList* kingSquares, uint8_t* pawnFlag);
+// The inner analysis: the king put on the square, every Black reply (but the pendulum piece's, the king's while
+// the flanking pawns are free, and most pawn moves) answered by a mate in one or the instance's deep test.
+template <int Instance>
+uint8_t AnalyseWhiteKingOnSquare(TChessboard& position, int file, int rank, const TSeaSnakeData& data,
+                                 TSquareList* kingSquares);
+// White to move after Black's reply `excluded`: White still forces a short mate (1), else 0.
+template <TSeaSnakeDeep Kind>
+uint8_t TryWhiteShortMateMoves(TChessboard& position, TMove excluded, TSquareList* kingSquares,
+                               const TSeaSnakeData& data);
+// Black to move: a reply (not the plain take-back of `excluded`) that White answers with no short mate.
+template <TSeaSnakeDeep Kind>
+bool HasBlackEscapeReply(TChessboard& position, TMove excluded);
+// After the move (either side to move), some Black officer has a legal move (after a White pass, or after the
+// White pawn's capture of a checking Black pawn): 1, else 0; 0 when the move is refused, 1 when it ends the hope
+// of a mate.
+uint8_t CanBlackOfficerMoveAfter(TChessboard& position, TMove move);
+// Some Black knight, bishop, rook or queen has a legal move.
+bool BlackOfficerHasLegalMove(const TChessboard& position);
+
+extern template uint8_t TestWhiteKingOnSquare<0>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
+extern template uint8_t TestWhiteKingOnSquare<1>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
+extern template uint8_t TestWhiteKingOnSquare<2>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
+extern template uint8_t TestWhiteKingOnSquare<3>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
+extern template uint8_t TestWhiteKingOnSquare<4>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);

@@ -1,0 +1,306 @@
+// The sea-snake heuristic: the record's small tests, the White king's routes and walks over a position analysis,
+// the per-square king tests, the square-map builders and the shared analysis cache under threads, the detection
+// and the candidate builder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/board_lines.h"
+#include "heuristics/sea_snake.h"
+
+namespace {
+
+// ---- The record's small tests ----
+
+TEST(SeaSnakeRecord, SmallTestsTable)
+{
+    // AreFlankingWhitePawnsFree
+    const struct {
+        const char* fen;
+        bool expected;
+    } flanking[] = {
+        {"4k3/8/3P1P2/8/8/8/8/K7 w - - 0 1", true},
+        {"k7/8/1P6/8/8/8/8/K7 w - - 0 1", false},        // king in the corner
+        {"7k/8/6P1/8/8/8/8/K7 w - - 0 1", false},        // h8
+        {"4k3/8/3P1P2/8/8/8/8/KN6 w - - 0 1", false},    // a White knight
+        {"4k3/7r/3P1P2/8/8/8/8/K7 w - - 0 1", false},   // f7 covered by a Black rook
+        {"4k3/5p2/3P1P2/8/8/8/8/K7 w - - 0 1", false},   // f7 not empty
+        {"4k3/8/3P4/5P2/8/8/8/K7 w - - 0 1", false},     // a pawn missing on the 6th rank
+        {"8/4k3/3P1P2/8/8/8/8/K7 w - - 0 1", false},     // king off the 8th rank
+    };
+    for (const auto& c : flanking) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, AreFlankingWhitePawnsFree(p)) << c.fen;
+    }
+
+    // HasBlackPieceFreeNeighbourSquare: pins and White's attacks are not looked at.
+    const struct {
+        const char* fen;
+        const char* square;
+        bool expected;
+    } free[] = {
+        {"4k3/8/8/4n3/8/8/8/K3R3 w - - 0 1", "e5", true},   // pinned knight, empty jump squares
+        {"6nr/7n/8/8/8/8/8/k6K w - - 0 1", "h8", false},    // rook boxed in by its own knights
+        {"6nr/6Pn/8/8/8/8/8/k6K w - - 0 1", "h8", false},   // a White pawn only diagonally: not a rook's step
+        {"6nb/6Pn/8/8/8/8/8/k6K w - - 0 1", "h8", true},    // ... but a bishop's
+        {"6Nq/6nn/8/8/8/8/8/k6K w - - 0 1", "h8", true},    // a queen steps orthogonally onto the White knight
+        {"6nq/6nn/8/8/8/8/8/k6K w - - 0 1", "h8", false},
+        {"k7/8/8/8/8/8/p7/7K w - - 0 1", "a2", false},      // a pawn never counts
+    };
+    for (const auto& c : free) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, HasBlackPieceFreeNeighbourSquare(p, Sq(c.square))) << c.fen;
+    }
+}
+
+TEST(SeaSnakeRecord, StalemateWithoutPieceOnEitherSide)
+{
+    // Ka8 has no flight (b6 king, d7 knight); only the rook on h5 can move.
+    for (const char* fen : {"k7/3N4/1K6/7r/8/8/8/8 b - - 0 1", "k7/3N4/1K6/7r/8/8/8/8 w - - 0 1"}) {
+        TTestRoot root(fen);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        EXPECT_TRUE(IsBlackStalematedWithoutPiece(*root, Sq("h5"))) << fen;
+        EXPECT_FALSE(IsBlackStalematedWithoutPiece(*root, Sq("d7"))) << fen; // b8 opens
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << fen;
+    }
+    // White in check: never.
+    TTestRoot checked("k7/3N4/1K6/7r/8/8/8/1r6 w - - 0 1");
+    EXPECT_FALSE(IsBlackStalematedWithoutPiece(*checked, Sq("h5")));
+}
+
+TEST(SeaSnakeRecord, PawnsBesideJammedBishops)
+{
+    // c8 is jammed by b7 and d7; f8 has the empty g7.
+    const TChessboard p = PositionFromFen("2b2b1k/1p1p1p2/8/8/8/8/8/K7 w - - 0 1");
+    TSquareList out{};
+    out.AddUnique(Sq("a1"));
+    CollectBlackPawnsBesideJammedBishops(p, out);
+    ASSERT_EQ(2, out.m_byCount);
+    EXPECT_EQ(Sq("b7"), out.m_bySquares[0]);
+    EXPECT_EQ(Sq("d7"), out.m_bySquares[1]);
+}
+
+// ---- Routes and walks ----
+
+// Breadth-first king distance (squares on the route) over the squares rated above 0; 0 when unreachable.
+int OracleRouteSquares(const int8_t* ratings, uint8_t from, uint8_t to)
+{
+    int dist[64];
+    for (int& d : dist)
+        d = 0;
+    std::vector<uint8_t> queue{from};
+    dist[from] = 1;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const uint8_t s = queue[i];
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(s) + df, r = RankOf(s) + dr;
+                if ((df || dr) && IsOnBoard(f, r) && dist[Square(f, r)] == 0 && ratings[Square(f, r)] > 0) {
+                    dist[Square(f, r)] = dist[s] + 1;
+                    queue.push_back(Square(f, r));
+                }
+            }
+    }
+    return dist[to];
+}
+
+TEST(SeaSnakeRoutes, ShortestRouteAgainstBreadthFirstOracle)
+{
+    std::mt19937 random(1907);
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1", {61, 61});
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    int found = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        int8_t ratings[64];
+        for (int8_t& r : ratings)
+            r = (random() % 10) < 6 ? 1 : 0;
+        const uint8_t from = random() % 64, to = random() % 64;
+        ratings[to] = 1;
+        uint8_t route[64];
+        const int8_t length = FindShortestKingRoute(*root, FileOf(from), RankOf(from), FileOf(to), RankOf(to),
+                                                    ratings, route);
+        const int expected = from == to ? 1 : OracleRouteSquares(ratings, from, to);
+        ASSERT_EQ(expected == 0 ? -1 : expected, length) << trial;
+        EXPECT_EQ(from, route[0]);
+        for (int i = 1; i < length; ++i) {
+            EXPECT_EQ(1, board_lines::KingDistance(FileOf(route[i - 1]), RankOf(route[i - 1]), FileOf(route[i]),
+                                                    RankOf(route[i])));
+            EXPECT_GT(ratings[route[i]], 0);
+        }
+        if (length > 0) {
+            EXPECT_EQ(to, route[length - 1]);
+            ++found;
+        }
+        ASSERT_EQ(0, std::memcmp(before, &*root, sizeof before)) << trial;
+    }
+    EXPECT_GT(found, 100);
+}
+
+TEST(SeaSnakeRoutes, SameSquareAndStop)
+{
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    root->m_pProblem = &problem;
+    int8_t ratings[64];
+    std::memset(ratings, 1, sizeof ratings);
+    uint8_t route[64] = {};
+    EXPECT_EQ(1, FindShortestKingRoute(*root, 3, 3, 3, 3, ratings, route));
+    EXPECT_EQ(Sq("d4"), route[0]);
+    EXPECT_EQ(2, FindShortestKingRoute(*root, 3, 3, 4, 4, ratings, route)); // next to each other
+    EXPECT_EQ(Sq("e5"), route[1]);
+
+    ASSERT_TRUE(problem.PostCommand(CMD_STOP, CMD_ALL_THREADS));
+    EXPECT_EQ(1, FindShortestKingRoute(*root, 3, 3, 3, 3, ratings, route));
+    EXPECT_EQ(-1, FindShortestKingRoute(*root, 3, 3, 4, 4, ratings, route));
+    TPositionAnalysisRecord record;
+    std::memset(record.m_chRatings, 1, 64);
+    std::memset(record.m_chRouteResults, 1, 64);
+    EXPECT_EQ(255, FindKingWalkStep(*root, 1, Sq("d4"), record, TSquareList64{}, 255, nullptr));
+}
+
+TEST(SeaSnakeRoutes, SecondSquareWithoutBlackCheck)
+{
+    // From b1 to b3: the search meets c2 first, but after Kc2 the knight checks from d4 or e3; after Kb2 Black has
+    // no check, so b2 becomes the second square.
+    TTestRoot root("7k/8/8/5n2/8/8/8/1K6 w - - 0 1");
+    int8_t ratings[64] = {};
+    for (const char* s : {"b1", "b2", "c2", "b3"})
+        ratings[Sq(s)] = 1;
+    uint8_t route[64];
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    ASSERT_EQ(3, FindShortestKingRoute(*root, 1, 0, 1, 2, ratings, route));
+    EXPECT_EQ(Sq("b2"), route[1]);
+    EXPECT_EQ(Sq("b3"), route[2]);
+    // Without the alternative the first square found stays.
+    ratings[Sq("b2")] = 0;
+    ASSERT_EQ(3, FindShortestKingRoute(*root, 1, 0, 1, 2, ratings, route));
+    EXPECT_EQ(Sq("c2"), route[1]);
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+}
+
+TEST(SeaSnakeRoutes, KingWalkStep)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    TPositionAnalysisRecord record;
+    std::memset(record.m_chRatings, 0, 64);
+    for (const char* s : {"d4", "e4", "e5"})
+        record.m_chRatings[Sq(s)] = 1;
+    record.m_chRouteResults[Sq("e5")] = 1;
+    record.m_chRouteResults[Sq("e4")] = 2;
+    record.m_chRouteResults[Sq("d4")] = 3;
+    uint8_t first = 99;
+    // The diagonal step to e5 is answered by its companion e4; the straight step to e4 (companion e5 of the
+    // same colour as d4) gives e4 too.
+    EXPECT_EQ(Sq("e4"), FindKingWalkStep(p, 1, Sq("d4"), record, TSquareList64{}, 255, &first));
+    EXPECT_EQ(Sq("e4"), first);
+    // No usable neighbour.
+    EXPECT_EQ(255, FindKingWalkStep(p, 1, Sq("a8"), record, TSquareList64{}, 255, &first));
+    // Two steps: d4 -> e4 (or e5) -> a last step inside the triangle.
+    const uint8_t two = FindKingWalkStep(p, 2, Sq("d4"), record, TSquareList64{}, 255, &first);
+    EXPECT_NE(255, two);
+    EXPECT_TRUE(first == Sq("e4") || first == Sq("e5"));
+    // A visited square is never entered: with e4 and e5 visited nothing is left.
+    TSquareList64 visited{};
+    visited.AddUnique(Sq("e4"));
+    visited.AddUnique(Sq("e5"));
+    EXPECT_EQ(255, FindKingWalkStep(p, 2, Sq("d4"), record, visited, 255, &first));
+    // The excluded square is never the straight step's target, but the diagonal step's companion may be it.
+    EXPECT_EQ(Sq("e4"), FindKingWalkStep(p, 1, Sq("d4"), record, TSquareList64{}, Sq("e4"), &first));
+    record.m_chRatings[Sq("e5")] = 0;
+    EXPECT_EQ(255, FindKingWalkStep(p, 1, Sq("d4"), record, TSquareList64{}, Sq("e4"), &first));
+}
+
+TEST(SeaSnakeRoutes, MarkedPawnsOpenBelow)
+{
+    // Around d6: e5 is open down to the empty e4, e6 passes the Black pawn e5; c5 rests on the White pawn c4.
+    const TChessboard p = PositionFromFen("7k/8/4p3/2pPp3/2P5/8/8/K7 w - - 0 1");
+    int8_t ratings[64];
+    std::memset(ratings, 1, sizeof ratings);
+    const uint8_t squares[] = {Sq("d6")};
+    TSquareList out{};
+    EXPECT_TRUE(ListMarkedBlackPawnsOpenBelow(p, 1, squares, ratings, out));
+    std::vector<uint8_t> got(out.m_bySquares, out.m_bySquares + out.m_byCount);
+    EXPECT_EQ((std::vector<uint8_t>{Sq("e5"), Sq("e6")}), got);
+    ratings[Sq("e5")] = 0;
+    out.Clear();
+    EXPECT_TRUE(ListMarkedBlackPawnsOpenBelow(p, 1, squares, ratings, out));
+    EXPECT_EQ(1, out.m_byCount);
+}
+
+// ---- The White king's square tests ----
+
+// A record naming the pendulum piece (code) on pendulum square 2 and pendulum square 1 (nullptr: none).
+TSeaSnakeData Pendulum(const char* second, const char* first, uint8_t code)
+{
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byFirst = second != nullptr ? Sq(second) : 255;
+    data.m_record.m_squares.m_byPendulum = first != nullptr ? Sq(first) : 255;
+    data.m_record.m_squares.m_byPiece = code;
+    return data;
+}
+
+TEST(SeaSnakeKingSquares, PerSquareRulesTable)
+{
+    // With three plies left a square is good exactly when every Black reply (of those tried) allows a mate in one.
+    // "k7/2Q5/..." is stalemate for Black: no reply at all leaves the result 1.
+    const TSeaSnakeData none{};
+    TSeaSnakeData origin{};
+    origin.m_lists.m_captureOrigins.AddUnique(Sq("h5"));
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* square;
+        TSeaSnakeData data;
+        bool withFlag;
+        int expected;
+        int flag;
+    } cases[] = {
+        {"stalemate: no reply", "k7/2Q5/8/8/8/8/8/7K w - - 0 1", "h1", none, true, 1, 0},
+        {"the same with Black to move", "k7/2Q5/8/8/8/8/8/7K b - - 0 1", "e2", none, true, 1, 0},
+        {"a White piece on the square", "k7/2Q5/8/8/8/8/8/7K w - - 0 1", "c7", none, true, 0, 0},
+        {"a Black rook on the square", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "h5", none, true, 0, 0},
+        {"attacked by the rook: no pawn flag", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "g5", none, true, 0, 0},
+        {"the rook's checks escape", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "b6", none, true, 0, 0},
+        {"the pendulum piece's moves are never tried", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "b6",
+         Pendulum("h5", "h4", BR), true, 1, 0},
+        {"a reply from a capture-origin square ends the analysis", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "b6", origin,
+         true, 1, 0},
+        {"the pendulum piece on pendulum square 1 may be taken", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "h5",
+         Pendulum("h4", "h5", BR), true, 1, 0},
+        {"but not on pendulum square 2", "k7/2Q5/8/7r/8/8/8/7K w - - 0 1", "h5", Pendulum("h5", "h4", BR), true, 0,
+         0},
+        {"attacked by a pawn the king takes: flag from the test without it", "k7/2Q5/8/6p1/6P1/8/8/7K w - - 0 1",
+         "f4", none, true, 0, 1},
+        {"the same without a pawn flag", "k7/2Q5/8/6p1/6P1/8/8/7K w - - 0 1", "f4", none, false, 0, 0},
+        {"the pawn is guarded: no flag", "k7/2Q4n/8/6p1/6P1/8/8/7K w - - 0 1", "f4", none, true, 0, 0},
+        {"flanking pawns free: the king's moves are not tried", "4k3/8/3P1P2/8/8/8/8/7K w - - 0 1", "a1", none,
+         true, 1, 0},
+        {"a White knight: they are", "4k3/8/3P1P2/8/8/8/8/N6K w - - 0 1", "b1", none, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const bool white = std::string(c.fen).find(" w ") != std::string::npos;
+        TTestRoot root(c.fen, white ? TPlies{3, 3} : TPlies{2, 3});
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        uint8_t flag = 7;
+        TSquareList kings{};
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.expected, TestWhiteKingOnSquare<1>(*root, FileOf(s), RankOf(s), c.data, &kings,
+                                                         c.withFlag ? &flag : nullptr))
+            << c.what;
+        if (c.withFlag) {
+            EXPECT_EQ(c.flag, flag) << c.what;
+        }
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what;
+    }
+}
+
+} // namespace
