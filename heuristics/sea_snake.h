@@ -132,3 +132,38 @@ extern template uint8_t TestWhiteKingOnSquare<1>(TChessboard&, int, int, const T
 extern template uint8_t TestWhiteKingOnSquare<2>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
 extern template uint8_t TestWhiteKingOnSquare<3>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
 extern template uint8_t TestWhiteKingOnSquare<4>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*, uint8_t*);
+
+// ---- The square maps of the position analysis cache ----
+
+// The White king's square map of one build and the route from the turn-back square to the approach square.
+struct TWhiteKingSquareMap {
+    int8_t m_chMap[64];        // 1 the king wins there, 0 not, -1 only after taking the attacking Black pawns
+    uint8_t m_byRoute[64];     // the route from the turn-back square to the approach square
+    uint8_t m_byRouteLength = 255;
+    uint8_t m_bySquareCount = 0;
+    uint8_t m_bySquares[8] = {};
+};
+
+// The square map built with the king test of the instance (1, 2 or 3) over every square but the pendulum and
+// approach squares (approach 1, pendulum squares 0), stored in the problem's position analysis cache (when the
+// position has a problem); the turn-back square is then the end of the shortest walk from the approach square
+// to a triangle square (255 when none). `ratings` receives the map; the cache's square map stays empty.
+template <int Instance>
+void BuildWhiteKingSquareMapBySearch(TChessboard& position, TSeaSnakeSquares& squares, int8_t* ratings,
+                                     TSquareMoveMap& squareMap);
+// RateKingRoute by FindShortestKingRoute on a copy of the position.
+int8_t RateKingRouteBySearch(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                             const int8_t* ratings, const TSquareMoveMap& squareMap, uint8_t* next);
+// Installs the two above as the position analysis cache's steps (done once at start-up by this library).
+void InstallSeaSnakeAnalysisSteps();
+// The approach square of the White king: a reachable neighbour of a pendulum square from which the king holds
+// the pendulum piece (the nearest to the king), else a square next to a Black piece beside the Black king that
+// White attacks; 255 when none.
+uint8_t FindApproachSquare(TChessboard& position, uint8_t second, uint8_t first, const TSeaSnakeRecord& record);
+// Completes the record for the king's march (pendulum square 1, the approach square, the turn-back square, the
+// map and the route); the record's pendulum square 2 is 255 afterwards when no march was found.
+TWhiteKingSquareMap AnalyseWhiteKingMarch(TChessboard& position, TSeaSnakeRecord& record, const TSquareList& squares);
+
+extern template void BuildWhiteKingSquareMapBySearch<1>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);
+extern template void BuildWhiteKingSquareMapBySearch<2>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);
+extern template void BuildWhiteKingSquareMapBySearch<3>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/test_position.h"
@@ -301,6 +303,103 @@ TEST(SeaSnakeKingSquares, PerSquareRulesTable)
         }
         EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what;
     }
+}
+
+// ---- Square maps and the shared analysis cache ----
+
+// Black is stalemated by the queen on c7 wherever the White king stands (off a7, b7, b8): every empty square but
+// those is good; the approach square is 1, the pendulum squares 0.
+constexpr const char* STALEMATE = "k7/2Q5/8/8/8/8/8/7K w - - 0 1";
+
+void ExpectStalemateMap(const int8_t* map, uint8_t approach)
+{
+    for (uint8_t s = 0; s < 64; ++s) {
+        const bool bad = s == Sq("a7") || s == Sq("b7") || s == Sq("b8") || s == Sq("a8") || s == Sq("c7");
+        ASSERT_EQ(bad && s != approach ? 0 : 1, map[s]) << int(s);
+    }
+}
+
+TEST(SeaSnakeMaps, BuilderRatesEverySquareAndFindsTheTurnBackSquare)
+{
+    TChessProblem problem;
+    TTestRoot root(STALEMATE);
+    root->m_pProblem = &problem;
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    TSeaSnakeSquares squares{};
+    squares.m_byApproach = Sq("e4");
+    int8_t ratings[64];
+    TSquareMoveMap squareMap;
+    BuildWhiteKingSquareMapBySearch<1>(*root, squares, ratings, squareMap);
+    ExpectStalemateMap(ratings, Sq("e4"));
+    ASSERT_LT(squares.m_byTurnBack, 64);
+    EXPECT_EQ(1, board_lines::KingDistance(FileOf(squares.m_byTurnBack), RankOf(squares.m_byTurnBack), 4, 3));
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+
+    // The cache holds the map, with the routes towards the approach square.
+    const TPositionAnalysisRecordPtr record =
+        GetPositionAnalysisCache(problem).Find(*root, squares, squares.m_byFirst, squares.m_byPendulum);
+    ASSERT_NE(nullptr, record);
+    for (uint8_t sq = 0; sq < 64; ++sq)
+        EXPECT_EQ(ratings[sq] > 0, record->m_chRatings[sq] > 0) << int(sq); // triangles marked 2
+    EXPECT_EQ(1, record->m_chRouteResults[Sq("e4")]);
+    EXPECT_EQ(4, record->m_chRouteResults[Sq("h1")]); // h1 g2 f3 e4
+    EXPECT_EQ(Sq("g2"), record->m_byRouteSteps[Sq("h1")]);
+
+    // With fewer than two plies left no walk is tried and the turn-back square stays as it was.
+    TTestRoot shallow(STALEMATE, {1, 1});
+    squares.m_byTurnBack = Sq("a1");
+    BuildWhiteKingSquareMapBySearch<2>(*shallow, squares, ratings, squareMap);
+    EXPECT_EQ(Sq("a1"), squares.m_byTurnBack);
+}
+
+TEST(SeaSnakeMaps, KingRouteOfTheCacheIsTheShortestRoute)
+{
+    // The installed king-route search: 1 at the target, the next square of a shortest route elsewhere, -1 on a
+    // stop.
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    root->m_pProblem = &problem;
+    int8_t ratings[64];
+    std::memset(ratings, 1, sizeof ratings);
+    uint8_t next = 99;
+    EXPECT_EQ(1, RateKingRoute(*root, 2, 2, 2, 2, ratings, {}, &next));
+    EXPECT_EQ(5, RateKingRoute(*root, 0, 0, 4, 4, ratings, {}, &next));
+    EXPECT_EQ(Sq("b2"), next);
+    ASSERT_TRUE(problem.PostCommand(CMD_STOP, CMD_ALL_THREADS));
+    EXPECT_EQ(-1, RateKingRoute(*root, 0, 0, 4, 4, ratings, {}, &next));
+}
+
+// Eight threads, each with its own search context, build, find and extend the records of one problem's cache
+// (through the installed builders of all three kinds) while the others read theirs.
+TEST(SeaSnakeMaps, EightThreadsShareTheAnalysisCache)
+{
+    TChessProblem problem;
+    TPositionAnalysisCache& cache = GetPositionAnalysisCache(problem);
+    const char* fens[] = {STALEMATE, "k7/2Q5/8/8/8/8/4K3/8 w - - 0 1", "k7/2Q5/8/8/8/3K4/8/8 w - - 0 1",
+                          "k7/2Q5/7K/8/8/8/8/8 w - - 0 1"};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                TTestRoot root(fens[(i + t) % 4]);
+                root->m_pProblem = &problem;
+                TSeaSnakeSquares squares{};
+                squares.m_byApproach = Sq("e4");
+                if (i == t % 3)
+                    cache.Clear();
+                const TPositionAnalysisRecordPtr record =
+                    cache.FindOrBuild(*root, squares, 255, 255, static_cast<uint8_t>((i + t) % 3));
+                if (record == nullptr || record->m_chRatings[Sq("f5")] <= 0 || record->m_chRatings[Sq("b7")] != 0
+                    || !record->m_region.Contains(root->WhiteKingSquare()))
+                    bad.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, bad.load());
 }
 
 } // namespace
