@@ -167,3 +167,30 @@ TWhiteKingSquareMap AnalyseWhiteKingMarch(TChessboard& position, TSeaSnakeRecord
 extern template void BuildWhiteKingSquareMapBySearch<1>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);
 extern template void BuildWhiteKingSquareMapBySearch<2>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);
 extern template void BuildWhiteKingSquareMapBySearch<3>(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&);
+
+// ---- Mobility counts of Black's and White's pieces ----
+// The Black counters answer for Black to move; with White to move they count after a White pass, and after a pass
+// made while White was in check the Black checking piece counts at once (it could take the king).
+
+// Black pieces other than pawns (the king included) with a legal move that leaves White without a mate in one
+// (or ends White's hope of a mate): 0, 1 or 2 (stops at 2).
+uint8_t CountBlackPiecesWithSafeLegalMove(TChessboard& position);
+// Black knights, bishops, rooks and queens with a legal move: 0, 1 or 2 (stops at 2). The Noted form writes each
+// counted piece's square to *noted; FindMobileBlackOfficer stops at the first (0 or 1).
+uint8_t CountMobileBlackOfficers(TChessboard& position);
+uint8_t CountMobileBlackOfficersNoted(TChessboard& position, uint8_t* noted);
+uint8_t FindMobileBlackOfficer(TChessboard& position, uint8_t* noted);
+// The safe moves of the Black piece on the square (a legal move after which the piece cannot be won, and White
+// has no mate in one, or after which White can no longer mate). White to move and in check: 1 when no legal
+// evasion lands on the square or leaves the piece there without a safe move, else 0.
+uint8_t CountSafeMovesOfBlackPiece(TChessboard& position, uint8_t square);
+// A move of the Black piece on the square (with capturesOnly: a capture or en passant) that Black can make and
+// after which White has no mate in one, or can no longer mate.
+bool HasBlackPieceMoveAvoidingMateInOne(TChessboard& position, uint8_t square, bool capturesOnly);
+// White pieces with a legal move (White to move; Black to move and not in check: after a Black pass; Black in
+// check: 0). Under SH_DONTLETFIGUREUNBLOCK a piece whose only move takes an immobile, guarded Black piece listed
+// as moved does not count.
+uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
+// The Black piece on (file, rank) can move: the king has a flight square, a pawn can push or take (pins
+// respected), a knight can jump, a line piece has a first step followed by a second step.
+bool IsBlackPieceMobile(const TChessboard& position, int file, int rank);

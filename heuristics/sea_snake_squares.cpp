@@ -92,7 +92,11 @@ bool BlackOfficerHasLegalMove(const TChessboard& p)
 {
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = p.m_board[s];
-        if ((code & BLACK) && IsOfficer(code) && CanBlackPieceMoveLegally(p, FileOf(s), RankOf(s)))
+        if (!(code & BLACK) || !IsOfficer(code))
+            continue;
+        TMove moves[32];
+        const uint8_t n = p.GenerateBlackPieceMoves(static_cast<uint8_t>(s), moves);
+        if (FilterLegalBlackMoves(p, moves, n) > 0)
             return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "core/generation_fixtures.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/board_lines.h"
 #include "heuristics/sea_snake.h"
@@ -400,6 +401,79 @@ TEST(SeaSnakeMaps, EightThreadsShareTheAnalysisCache)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, bad.load());
+}
+
+// ---- Mobility counts ----
+
+// Pieces of the side (officers only for Black) with a legal move through the test move maker, the other side
+// having passed when it was to move; a Black piece checking the White king counts at once.
+int OracleMobilePieces(const TChessboard& position, bool white)
+{
+    TChessboard mover = position;
+    if (mover.IsWhiteToMove() != white)
+        --mover.m_wPliesLeft;
+    const int checker = white ? -1
+                              : (position.IsWhiteToMove() && position.m_chWhiteKingChecker >= 0
+                                     ? position.m_chWhiteKingChecker
+                                     : -1);
+    bool mobile[64] = {};
+    for (const TMove& m : LegalMoves(mover))
+        mobile[m.from] = true;
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t code = mover.m_board[s];
+        const bool counted = white ? (code & WHITE) != 0 : ((code & BLACK) != 0 && (code & KIND_MASK) >= KIND_BISHOP);
+        if (counted && (mobile[s] || (s == checker && checker < 64)))
+            ++count;
+    }
+    return count;
+}
+
+TEST(SeaSnakeMobility, MobilePiecesAgainstTheMoveMaker)
+{
+    int checked = 0;
+    for (const TChessboard& position : RandomPositions(400, 1919)) {
+        TTestRoot root(position);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        const int black = OracleMobilePieces(position, false);
+        EXPECT_EQ(black < 2 ? black : 2, CountMobileBlackOfficers(*root)) << root->GetFEN(false);
+        uint8_t noted = 255;
+        EXPECT_EQ(black > 0 ? 1 : 0, FindMobileBlackOfficer(*root, &noted));
+        if (!root->IsWhiteToMove() && root->m_chBlackKingChecker >= 0) {
+            EXPECT_EQ(0, CountMobileWhitePiecesPlain(*root));
+        } else {
+            EXPECT_EQ(OracleMobilePieces(position, true), CountMobileWhitePiecesPlain(*root)) << root->GetFEN(false);
+            ++checked;
+        }
+        ASSERT_EQ(0, std::memcmp(before, &*root, sizeof before));
+    }
+    EXPECT_GT(checked, 300);
+}
+
+TEST(SeaSnakeMobility, BlackPieceMobilityTable)
+{
+    const struct {
+        const char* fen;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/8/8/n7/1n6/rb5K w - - 0 1", "a1", false}, // a2 is its only first step and has no second step
+        {"k7/8/8/8/8/n7/8/rb5K w - - 0 1", "a1", true},    // b2 empty
+        {"k7/8/8/8/8/n7/1N6/rb5K w - - 0 1", "a1", true},  // b2 holds a White piece
+        {"k7/8/8/8/8/8/8/rb5K w - - 0 1", "a1", true},
+        {"4k3/8/8/4r3/8/8/8/K3R3 w - - 0 1", "e5", true},  // pinned along the file: steps along it
+        {"4k3/8/8/4b3/8/8/8/K3R3 w - - 0 1", "e5", false}, // a pinned bishop
+        {"4k3/4p3/8/8/8/8/8/K3R3 w - - 0 1", "e7", true},  // a pawn pinned along its file pushes
+        {"3k4/4p3/8/8/7B/8/8/K7 w - - 0 1", "e7", false},  // pinned on the diagonal: no push
+        {"3k4/4p3/5N2/8/7B/8/8/K7 w - - 0 1", "e7", true}, // ... but a capture along it
+        {"k7/8/8/8/8/8/8/n6K w - - 0 1", "a1", true},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.expected, IsBlackPieceMobile(p, FileOf(s), RankOf(s))) << c.fen;
+    }
 }
 
 } // namespace
