@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
@@ -194,3 +196,70 @@ uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
 // The Black piece on (file, rank) can move: the king has a flight square, a pawn can push or take (pins
 // respected), a knight can jump, a line piece has a first step followed by a second step.
 bool IsBlackPieceMobile(const TChessboard& position, int file, int rank);
+
+// ---- Zugzwang entry, the exposed White king and the triangle square ----
+
+// Black is almost out of moves: more than 14 plies left, a knight, bishop or pawn on the board, the White king
+// has a flight square, the Black king's flights lead nowhere, no Black pawn runs, one or two Black officers can
+// move (a single one with at most two safe moves), the White king is not exposed to checks, and fewer than four
+// Black officers have a safe move.
+bool IsBlackCloseToZugzwang(TChessboard& position);
+// The position's gate of the sea-snake analysis: as above, but a single mobile Black officer must have more than
+// two safe moves.
+bool IsSeaSnakeCandidate(TChessboard& position);
+// White to move: in check or facing a dangerous check, no White king move escapes every dangerous check. Black
+// to move (not in check): the same after a Black pass, false when White then is neither in check nor faces one.
+bool IsWhiteKingExposedToChecks(TChessboard& position);
+// With the kings at most 3 apart: an empty square not attacked by Black, 4 or more from the Black king, with two
+// adjacent unattacked neighbours; one that no Black piece can reach first, else the first found; 255 none.
+uint8_t FindWhiteKingTriangleSquare(TChessboard& position);
+
+// ---- Detection at the root ----
+
+// One step of the White king's route: its square and the runner's squares that keep the net closed there.
+struct TSeaSnakeRouteStep {
+    uint8_t m_byKingSquare = 255;
+    TSquareList m_runners{};
+};
+
+// What the detection keeps for the search that follows (the search context's and the problem's share).
+struct TSeaSnakeDetection {
+    TSeaSnakeData m_data;                       // the accepted record and the thread's lists
+    std::vector<TSeaSnakeRouteStep> m_route;    // the analysis vector of the accepted finding
+    std::vector<TMove> m_onlyAfter;             // White's first moves after which the heuristic applies
+    std::map<uint8_t, TSquareList> m_pieceMap;  // the White pieces the analysis follows
+    TSquareList64 m_squares{};                  // the analysis's square list
+};
+
+// Some Black pawn runs down unstopped (CanBlackPawnRunDown, a1 to h8).
+bool HasRunningBlackPawn(TChessboard& position);
+// The Black pawn on the square: beside another on the 2nd rank with nothing White can take safely, or its file
+// down to the 1st rank free of everything but the White king and not covered by White.
+bool CanBlackPawnRunDown(TChessboard& position, uint8_t square);
+// The sea-snake analysis of one position (White to move): the record (Found() false when nothing was found).
+TSeaSnakeRecord AnalyseSeaSnake(TChessboard& position, TSeaSnakeDetection& detection,
+                                std::vector<TSeaSnakeRouteStep>& route);
+// At least 15 plies left and not only kings, queens and rooks: the first of White's moves (in list order) after
+// which, directly or after Black's single defence, the analysis finds the pattern; its record and lists go to
+// `detection`, the move to its only-after set. False when nothing was accepted. The mask is as it was.
+bool DetectSeaSnake(TChessboard& position, uint8_t count, const TMove* moves, TSeaSnakeDetection& detection);
+// White's moves after which Black has exactly one escaping reply and afterwards exactly one Black piece keeps a
+// safe legal move; written to out (room for every White move), the count returned.
+uint8_t ListWhiteMovesLeavingOneBlackDefence(TChessboard& position, TMove* out);
+// The detection after each such key move and Black's escaping reply; on success the key move is the only move
+// of the only-after set.
+bool DetectSeaSnakeAfterKeyMove(TChessboard& position, TSeaSnakeDetection& detection);
+
+// ---- The candidate builder of a node ----
+
+// The builder's answer: the moves written and whether the node is decided as White's mate.
+struct TSeaSnakeCandidates {
+    uint8_t m_byCount = 0;
+    uint8_t m_bySolved = 0;
+};
+
+// White's candidate moves of a node under SH_SEASNAKE (White to move; `out` holds every White move). Near the
+// leaves (plies left at most 2 x (depth allowance + analysis kind) + 5) every move, with the sea snake off for
+// the generation; a stop or postponement for the thread: nothing; after a Black promotion the stored mate, the
+// king's capture of the new piece, nothing (no depth allowance) or the captures of it.
+TSeaSnakeCandidates GetWhiteCandidateMoves(TChessboard& node, TSeaSnakeData& data, TMove* out);

@@ -14,9 +14,19 @@
 #include "core/generation_fixtures.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/board_lines.h"
+#include "core/rules/special_heuristics.h"
 #include "heuristics/sea_snake.h"
 
 namespace {
+
+// The position in the root's next-ply slot, linked to it.
+TChessboard* ChildSlotForTest(TChessboard& root)
+{
+    TChessboard* child = ChildSlot(root);
+    *child = root;
+    child->m_pParent = &root;
+    return child;
+}
 
 // ---- The record's small tests ----
 
@@ -473,6 +483,153 @@ TEST(SeaSnakeMobility, BlackPieceMobilityTable)
         const TChessboard p = PositionFromFen(c.fen);
         const uint8_t s = Sq(c.square);
         EXPECT_EQ(c.expected, IsBlackPieceMobile(p, FileOf(s), RankOf(s))) << c.fen;
+    }
+}
+
+// ---- Detection ----
+
+TEST(SeaSnakeDetection, RunningBlackPawnsTable)
+{
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/8/2p5/8/7K w - - 0 1", "c3", true},
+        {"7k/8/8/8/8/2p5/3K4/8 w - - 0 1", "c3", false},     // the king covers c2
+        {"7k/8/8/8/8/2p5/1P6/7K w - - 0 1", "c3", false},    // a White pawn beside the way
+        {"7k/8/8/8/8/2p5/8/2R4K w - - 0 1", "c3", false},    // the rook takes on c2
+        {"7k/8/8/8/8/8/pp6/7K w - - 0 1", "a2", true},       // two pawns on the 2nd rank, neither can be taken
+        {"7k/8/8/8/8/8/p7/7K w - - 0 1", "a2", true},        // alone, with the way free
+        {"7k/8/8/8/8/8/p7/N6K w - - 0 1", "a2", false},      // the way blocked
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        EXPECT_EQ(c.expected, CanBlackPawnRunDown(*root, Sq(c.pawn))) << c.fen;
+        EXPECT_EQ(c.expected, HasRunningBlackPawn(*root)) << c.fen;
+    }
+}
+
+TEST(SeaSnakeDetection, NothingAt14PliesNorWithQueensAndRooksOnly)
+{
+    // A lone dark-squared bishop against the White king on h1: a candidate of the analysis from 15 plies on.
+    const char* bishop = "k7/8/8/8/3b4/8/8/7K w - - 0 1";
+    for (int plies : {15, 21}) {
+        TTestRoot root(bishop, {plies, plies});
+        EXPECT_TRUE(IsSeaSnakeCandidate(*root)) << plies;
+    }
+    TTestRoot shallow(bishop, {13, 13});
+    EXPECT_FALSE(IsSeaSnakeCandidate(*shallow));
+    EXPECT_FALSE(IsBlackCloseToZugzwang(*shallow));
+
+    for (const char* fen : {bishop, "k7/8/8/8/3r4/8/8/6QK w - - 0 1", "k1r5/8/8/8/8/8/8/R6K w - - 0 1"}) {
+        for (int plies : {13, 15, 21}) {
+            TTestRoot root(fen, {plies, plies});
+            const bool heavyOnly = std::string(fen) != bishop;
+            if (heavyOnly) {
+                EXPECT_FALSE(IsSeaSnakeCandidate(*root)) << fen;
+                EXPECT_FALSE(IsBlackCloseToZugzwang(*root)) << fen;
+            }
+            TMove moves[TChessboard::MAX_GENERATED_MOVES];
+            const int count = root->GenerateAllMoves(moves);
+            TSeaSnakeDetection detection;
+            uint8_t before[sizeof(TChessboard)];
+            std::memcpy(before, &*root, sizeof before);
+            EXPECT_FALSE(DetectSeaSnake(*root, static_cast<uint8_t>(count), moves, detection)) << fen << plies;
+            EXPECT_TRUE(detection.m_onlyAfter.empty());
+            EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+        }
+    }
+}
+
+TEST(SeaSnakeDetection, TriangleSquareAndExposedKing)
+{
+    // Kings four apart: no search.
+    TTestRoot far("8/8/8/8/k7/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(255, FindWhiteKingTriangleSquare(*far));
+    // Kings close: the first square (file by file) at distance 4 or more from the Black king with two adjacent
+    // safe neighbours.
+    TTestRoot close("8/8/8/8/8/8/2k5/K7 w - - 0 1");
+    const uint8_t triangle = FindWhiteKingTriangleSquare(*close);
+    EXPECT_EQ(Sq("a6"), triangle);
+    // A White king that is not in check and faces no dangerous check is not exposed.
+    TTestRoot quiet("k7/8/8/8/3b4/8/8/7K w - - 0 1");
+    EXPECT_FALSE(IsWhiteKingExposedToChecks(*quiet));
+    // A rook that checks from afar, with the king on the edge: every king move still meets a check.
+    TTestRoot exposed("k7/8/8/8/8/8/r7/7K w - - 0 1");
+    EXPECT_TRUE(IsWhiteKingExposedToChecks(*exposed));
+}
+
+// ---- The candidate builder ----
+
+std::vector<std::string> Names(const TMove* moves, int count) { return SortedNames(std::vector<TMove>(moves, moves + count)); }
+
+TEST(SeaSnakeCandidates, EveryMoveNearTheLeavesOnlyEvasionsInCheckNothingOnStop)
+{
+    for (const char* fen : {"3k4/8/8/3p4/8/2N5/1P6/R3K2R w KQ - 0 1", "3k4/8/8/8/8/5n2/1P6/R3K2R w KQ - 0 1"}) {
+        for (int allowance : {0, 1}) {
+            const int bound = 2 * allowance + 5;
+            for (int plies : {1, bound - 2, bound}) {
+                TTestRoot root(fen, {plies, plies});
+                root->m_dwSpecialHeuristics = SH_SEASNAKE;
+                TSeaSnakeData data{};
+                data.m_record.m_byDepthAllowance = static_cast<uint8_t>(allowance);
+                TMove out[TChessboard::MAX_GENERATED_MOVES];
+                const TSeaSnakeCandidates got = GetWhiteCandidateMoves(*root, data, out);
+                TMove expected[TChessboard::MAX_GENERATED_MOVES];
+                const bool checked = root->m_chWhiteKingChecker >= 0;
+                const int n = checked ? root->GenerateWhiteEvasions(expected) : root->GenerateAllMoves(expected);
+                EXPECT_EQ(Names(expected, n), Names(out, got.m_byCount)) << fen << " " << plies;
+                EXPECT_EQ(0, got.m_bySolved);
+                EXPECT_EQ(SH_SEASNAKE, root->m_dwSpecialHeuristics); // the heuristic stays on for the children
+            }
+        }
+    }
+    // Deeper, a stop or a postponement for every thread: nothing.
+    for (uint8_t command : {CMD_STOP, CMD_POSTPONE}) {
+        TChessProblem problem;
+        TTestRoot root("3k4/8/8/3p4/8/2N5/1P6/R3K2R w KQ - 0 1", {21, 21});
+        root->m_pProblem = &problem;
+        ASSERT_TRUE(problem.PostCommand(command, CMD_ALL_THREADS));
+        TSeaSnakeData data{};
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const TSeaSnakeCandidates got = GetWhiteCandidateMoves(*root, data, out);
+        EXPECT_EQ(0, got.m_byCount);
+        EXPECT_EQ(0, got.m_bySolved);
+    }
+    // Deeper, with the manoeuvre not analysed: every move, and the node's children without the heuristic.
+    TTestRoot deep("3k4/8/8/3p4/8/2N5/1P6/R3K2R w KQ - 0 1", {21, 21});
+    deep->m_dwSpecialHeuristics = SH_SEASNAKE;
+    TSeaSnakeData data{};
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    const TSeaSnakeCandidates got = GetWhiteCandidateMoves(*deep, data, out);
+    EXPECT_EQ(static_cast<int>(AllMoves(*deep).size()), got.m_byCount);
+    EXPECT_EQ(0u, deep->m_dwSpecialHeuristics & SH_SEASNAKE);
+}
+
+TEST(SeaSnakeCandidates, AnswersToABlackPromotion)
+{
+    const struct {
+        const char* what;
+        const char* parent;
+        int allowance;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the king takes the new queen", "8/8/8/8/8/8/1p5k/K7 b - - 0 1", 0, {"a1b1"}},
+        {"the queen is guarded, no allowance: nothing", "8/8/8/8/8/8/1p6/K1k5 b - - 0 1", 0, {}},
+        {"with an allowance: the captures of the new queen", "8/8/8/8/8/8/1p6/K1k5 b - - 0 1", 1, {"a1b1"}},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.parent, {22, 23});
+        TChessboard& node = *ChildSlotForTest(*root);
+        TMove promotion = MakeMove(Sq("b2"), Sq("b1"), KIND_QUEEN);
+        ASSERT_NE(0, node.MakeBlackMove(&promotion, false)) << c.what;
+        TSeaSnakeData data{};
+        data.m_record.m_byDepthAllowance = static_cast<uint8_t>(c.allowance);
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
+        EXPECT_EQ(c.expected, Names(out, got.m_byCount)) << c.what;
+        EXPECT_EQ(0, got.m_bySolved) << c.what;
     }
 }
 
