@@ -263,3 +263,27 @@ struct TSeaSnakeCandidates {
 // the generation; a stop or postponement for the thread: nothing; after a Black promotion the stored mate, the
 // king's capture of the new piece, nothing (no depth allowance) or the captures of it.
 TSeaSnakeCandidates GetWhiteCandidateMoves(TChessboard& node, TSeaSnakeData& data, TMove* out);
+
+// ---- The route check of the analysis ----
+
+// White's material fits the pattern and the White king's route is worked out: every White piece (but those
+// with a Black pawn in front, those on the two excluded lists, far or entombed knights) has its duties, or is
+// the one runner bishop of the pinned rook's route; White pawns that cannot advance freely and have no part go
+// to freePawns. On success the record gets the pinned rook and the runner (255 none) and `route` the king's
+// steps. `pieceMap` receives the duty maps.
+bool CheckSeaSnakeRoute(TChessboard& position, TSeaSnakeRecord& record, const TSquareList& frozen,
+                        const TSquareList& excluded, TSquareList& freePawns, std::map<uint8_t, TSquareList>& pieceMap,
+                        std::vector<TSeaSnakeRouteStep>& route);
+// The Black rook pinned immobile to its king whose pin holds and which alone bars the White king from the key
+// piece: its square, 0 when none (a rook on a1 cannot be reported).
+uint8_t FindPinnedRookBarringKing(TChessboard& position, const TSeaSnakeRecord& record);
+// The White king reaches the key square k only once the pinned rook r is gone (squares the key piece covers
+// from k or from the other square o are avoided).
+bool DoesPinnedRookBarWhiteKing(TChessboard& position, uint8_t rook, uint8_t key, uint8_t other);
+// The White bishop on `runner` keeps the rook pinned and the Black king without flight while the White king walks
+// to the key square: the king's route with the bishop's squares for each step.
+bool FindRunnerBishopRoute(TChessboard& position, uint8_t runner, uint8_t rook, const TSeaSnakeRecord& record,
+                           std::vector<TSeaSnakeRouteStep>& route);
+// The White pawn on the square may advance: a Black piece to take, or no Black pawn in front on its file. *out is
+// 1 when a square diagonally in front is next to the Black king and only the White king covers it.
+bool IsWhitePawnFreeToAdvance(const TChessboard& position, uint8_t square, uint8_t* out);

@@ -110,9 +110,6 @@ bool NoKingMoveEscapesChecks(TChessboard& p)
     return true;
 }
 
-// Not yet complete: the route check of the analysis (the pinned Black rook, the White runner and the duties of
-// White's pieces) is not built; it fails, so the analysis finds nothing.
-bool CheckSeaSnakeRoute(TChessboard&, TSeaSnakeRecord&, std::vector<TSeaSnakeRouteStep>&) { return false; }
 // Not yet complete: the key-piece search (frozen officers and the pawn, rook and bishop sub-tests) is not built;
 // it finds no key piece.
 TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard&) { return TSeaSnakeRecord{}; }
@@ -236,8 +233,7 @@ bool HasRunningBlackPawn(TChessboard& p)
     return false;
 }
 
-TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, [[maybe_unused]] TSeaSnakeDetection& detection,
-                                std::vector<TSeaSnakeRouteStep>& route)
+TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, std::vector<TSeaSnakeRouteStep>& route)
 {
     TSeaSnakeRecord record{};
     if (p.m_pSearchContext == nullptr || !IsSeaSnakeCandidate(p) || (p.IsWhiteToMove() && IsWhiteInCheck(p)))
@@ -276,8 +272,12 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, [[maybe_unused]] TSeaSnakeDetect
         squares.m_byFirst = NONE;
         squares.m_byPendulum = NONE;
     }
-    if (squares.m_byFirst < 64 && !CheckSeaSnakeRoute(p, record, route))
-        squares.m_byFirst = NONE;
+    if (squares.m_byFirst < 64) {
+        const TSquareList none{};
+        TSquareList freePawns{};
+        if (!CheckSeaSnakeRoute(p, record, none, none, freePawns, detection.m_pieceMap, route))
+            squares.m_byFirst = NONE;
+    }
     if (squares.m_byFirst < 64)
         record.m_bFlankingPawnsTest = AreFlankingWhitePawnsFree(p) ? 1 : 0;
     return record;

@@ -633,4 +633,65 @@ TEST(SeaSnakeCandidates, AnswersToABlackPromotion)
     }
 }
 
+// ---- The route check ----
+
+TEST(SeaSnakeRouteCheck, PawnsFreeToAdvance)
+{
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+        int out;
+    } cases[] = {
+        {"7k/8/8/8/8/8/1P6/K7 w - - 0 1", "b2", true, 0},
+        {"7k/1p6/8/8/8/8/1P6/K7 w - - 0 1", "b2", false, 0},  // a Black pawn in front on its file
+        {"7k/1p6/8/8/8/2n5/1P6/K7 w - - 0 1", "b2", true, 0}, // ... but a piece to take
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        uint8_t out = 9;
+        EXPECT_EQ(c.expected, IsWhitePawnFreeToAdvance(p, Sq(c.pawn), &out)) << c.fen;
+        EXPECT_EQ(c.out, out) << c.fen;
+    }
+}
+
+TEST(SeaSnakeRouteCheck, PinnedRookBarringTheKing)
+{
+    // The rook on g7, pinned by the bishop on a1, holds the g-file: the White king on e2 reaches the knight on h3
+    // only without it. The Black king has no flight (e7 and f8 cover g8 and h7).
+    TSeaSnakeRecord record{};
+    record.m_squares.m_byFirst = Sq("h3");
+    record.m_squares.m_byPendulum = Sq("g1");
+    record.m_squares.m_byPiece = BN;
+    TTestRoot barred("5N1k/4N1r1/8/8/8/7n/4K3/B7 w - - 0 1");
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*barred, sizeof before);
+    EXPECT_TRUE(DoesPinnedRookBarWhiteKing(*barred, Sq("g7"), Sq("h3"), Sq("g1")));
+    EXPECT_EQ(Sq("g7"), FindPinnedRookBarringKing(*barred, record));
+    EXPECT_EQ(0, std::memcmp(before, &*barred, sizeof before));
+    // The king already beyond the g-file: nothing barred.
+    TTestRoot beyond("5N1k/4N1r1/8/8/8/7n/7K/B7 w - - 0 1");
+    EXPECT_FALSE(DoesPinnedRookBarWhiteKing(*beyond, Sq("g7"), Sq("h3"), Sq("g1")));
+    EXPECT_EQ(0, FindPinnedRookBarringKing(*beyond, record));
+    // Without a White bishop as the runner no route is built.
+    std::vector<TSeaSnakeRouteStep> route(3);
+    EXPECT_FALSE(FindRunnerBishopRoute(*barred, Sq("e7"), Sq("g7"), record, route));
+    EXPECT_TRUE(route.empty());
+}
+
+TEST(SeaSnakeRouteCheck, PawnsOnlyPassAndBlockedPawnsAreListed)
+{
+    // b2 cannot advance (b6 in front) and has no part: listed; a3 with a Black pawn right in front is passed over.
+    TTestRoot root("7k/8/1p6/8/p7/P7/1P6/4K3 w - - 0 1");
+    TSeaSnakeRecord record{};
+    TSquareList freePawns{};
+    std::map<uint8_t, TSquareList> pieceMap;
+    std::vector<TSeaSnakeRouteStep> route;
+    EXPECT_TRUE(CheckSeaSnakeRoute(*root, record, TSquareList{}, TSquareList{}, freePawns, pieceMap, route));
+    ASSERT_EQ(1, freePawns.m_byCount);
+    EXPECT_EQ(Sq("b2"), freePawns.m_bySquares[0]);
+    EXPECT_EQ(255, record.m_byBlackRookSquare);
+    EXPECT_EQ(255, record.m_byRunnerSquare);
+}
+
 } // namespace
