@@ -44,6 +44,8 @@ struct TSeaSnakeLists {
     TSquareList m_trackedWhitePawns{};
     TSquareList64 m_frozenBlackSquares{};
     TSquareList m_jammedBishopPawns{};   // Black pawns beside jammed Black bishops
+    TSquareList64 m_pawnSquares{};       // the sea-snake pawn list of the king march
+    uint8_t m_bRouteAccepted = 0;        // the march may follow its route with pawns marked open
 };
 
 // The thread's record and lists, handed to the routines that read them.
@@ -287,3 +289,31 @@ bool FindRunnerBishopRoute(TChessboard& position, uint8_t runner, uint8_t rook, 
 // The White pawn on the square may advance: a Black piece to take, or no Black pawn in front on its file. *out is
 // 1 when a square diagonally in front is next to the Black king and only the White king covers it.
 bool IsWhitePawnFreeToAdvance(const TChessboard& position, uint8_t square, uint8_t* out);
+
+// ---- The king march ----
+
+// The White king's next square on the march and whether it is on course: 1 when the march goes on (the next
+// square in *outSquare, 255 when no walk length gave one), 0 when the king should head for the route's square
+// given (or pendulum square 1 from the approach square). *outFlag is set when a White pawn stands on a listed or
+// route square. Without an analysis (or a route): the parity of the king's distance to the approach square.
+bool GetSeaSnakeKingStep(TChessboard& position, const TSeaSnakeData& data, const TPositionAnalysisRecord* analysis,
+                         int square, uint8_t* outFlag, uint8_t* outSquare);
+// The current squares of the White pieces the analysis follows (followed from the first ply when the only-after
+// set is not empty, else from the root): added to out.
+void CollectTrackedSeaSnakePieces(const TChessboard& position, const TSeaSnakeDetection& detection, TSquareList& out);
+// A square the Black line piece on the square can go to safely (White attackers not in `ignore`, or none but the
+// king without it; or two Black defenders), rank and file lines first; 255 when none.
+uint8_t FindSafeSquareForBlackLinePiece(TChessboard& position, uint8_t square, const TSquareList* ignore,
+                                        const TSquareList& excluded);
+// The empty squares (not on the move's line, not attacked by Black) from which the White king lets the move be
+// followed by a mate in two after every reply; the heuristic-parameters word of the work copy.
+uint32_t ListWhiteKingSquaresForMove(TChessboard& position, TSquareList64& out, TMove move);
+// The square from which the White king supports White's capture of the key piece (on the key square, else on
+// pendulum square 1), the nearest to the king; 255 none.
+uint8_t FindApproachSquareForKeyPieceCapture(TChessboard& position, const TSeaSnakeRecord& record);
+// A square from which the White king adds a second attacker to a weak Black piece beside the boxed Black king;
+// 255 none.
+uint8_t FindApproachSquareNextToWeakBlackPiece(TChessboard& position);
+// After White's move: the White pieces that alone guard squares next to the Black king and the pinners of Black's
+// attackers of the move's square go to the list; false when a square is guarded by none or several new pieces.
+bool CollectSoleGuardsAfterWhiteMove(TChessboard& position, TSquareList& out, TMove move);

@@ -694,4 +694,69 @@ TEST(SeaSnakeRouteCheck, PawnsOnlyPassAndBlockedPawnsAreListed)
     EXPECT_EQ(255, record.m_byRunnerSquare);
 }
 
+// ---- The king march ----
+
+TEST(SeaSnakeMarch, KingStepWithoutAndWithAnAnalysis)
+{
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byPendulum = Sq("c7");
+    data.m_record.m_squares.m_byApproach = Sq("e4");
+    uint8_t flag = 0, step = 99;
+    // Without an analysis: the parity of the king's distance to the approach square and the plies left.
+    TTestRoot three("k7/8/8/8/8/8/8/4K3 w - - 0 1", {21, 21});
+    EXPECT_FALSE(GetSeaSnakeKingStep(*three, data, nullptr, -1, &flag, &step)); // 0 + 3 + 21 even
+    TTestRoot two("k7/8/8/8/8/8/4K3/8 w - - 0 1", {21, 21});
+    EXPECT_TRUE(GetSeaSnakeKingStep(*two, data, nullptr, -1, &flag, &step));
+    // A Black piece on pendulum square 1 and the king on the approach square: head for pendulum square 1.
+    TTestRoot there("k7/2n5/8/8/4K3/8/8/8 w - - 0 1", {21, 21});
+    EXPECT_FALSE(GetSeaSnakeKingStep(*there, data, nullptr, -1, &flag, &step));
+    EXPECT_EQ(Sq("c7"), step);
+
+    // With an analysis whose route from e1 runs through e2 (three squares to e4): on the right parity the next
+    // square of the route, else a walk that loses the tempo.
+    TPositionAnalysisRecord analysis;
+    std::memset(analysis.m_chRatings, 1, 64);
+    analysis.m_chRouteResults[Sq("e1")] = 4;
+    analysis.m_byRouteSteps[Sq("e1")] = Sq("e2");
+    for (int plies : {21, 23}) {
+        TTestRoot root("k7/8/8/8/8/8/8/4K3 w - - 0 1", {plies, plies});
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        step = 99;
+        const bool onCourse = GetSeaSnakeKingStep(*root, data, &analysis, -1, &flag, &step);
+        if ((0 + 3 + plies) % 2 == 0) {
+            EXPECT_FALSE(onCourse) << plies;
+            EXPECT_EQ(Sq("e2"), step) << plies;
+        } else {
+            EXPECT_TRUE(onCourse) << plies;
+            EXPECT_EQ(1, board_lines::KingDistance(4, 0, FileOf(step), RankOf(step))) << plies;
+        }
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+    }
+}
+
+TEST(SeaSnakeMarch, SoleGuardsAfterAWhiteMove)
+{
+    // After Ra8+ the rook on b7 alone guards g7 and h7, the rook on a8 alone g8.
+    TTestRoot root("7k/1R6/8/8/8/8/8/R5K1 w - - 0 1");
+    TSquareList guards{};
+    EXPECT_TRUE(CollectSoleGuardsAfterWhiteMove(*root, guards, MakeMove(Sq("a1"), Sq("a8"), 0)));
+    std::vector<uint8_t> got(guards.m_bySquares, guards.m_bySquares + guards.m_byCount);
+    EXPECT_EQ((std::vector<uint8_t>{Sq("b7"), Sq("a8")}), got);
+}
+
+TEST(SeaSnakeMarch, SafeSquareForABlackLinePiece)
+{
+    // The rook on a8, rank first: b8 is covered by the knight on d7 and defended by nothing; c8 is free.
+    TTestRoot root("r6k/3N4/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(Sq("c8"), FindSafeSquareForBlackLinePiece(*root, Sq("a8"), nullptr, TSquareList{}));
+    TSquareList excluded{};
+    excluded.AddUnique(Sq("c8"));
+    EXPECT_EQ(Sq("d8"), FindSafeSquareForBlackLinePiece(*root, Sq("a8"), nullptr, excluded));
+    // The knight's cover ignored: b8.
+    TSquareList ignore{};
+    ignore.AddUnique(Sq("d7"));
+    EXPECT_EQ(Sq("b8"), FindSafeSquareForBlackLinePiece(*root, Sq("a8"), &ignore, TSquareList{}));
+}
+
 } // namespace
