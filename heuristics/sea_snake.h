@@ -317,3 +317,18 @@ uint8_t FindApproachSquareNextToWeakBlackPiece(TChessboard& position);
 // After White's move: the White pieces that alone guard squares next to the Black king and the pinners of Black's
 // attackers of the move's square go to the list; false when a square is guarded by none or several new pieces.
 bool CollectSoleGuardsAfterWhiteMove(TChessboard& position, TSquareList& out, TMove move);
+
+// ---- Mobile Black pieces without pawn pushes, and with safe moves ----
+// White to move: counted after a White pass (also in check: the Black checker then counts at once, the others by
+// legality alone). Squares go to the list when one is given. A capture is a move onto an occupied square or a
+// pawn move that changes file; a push any other pawn move.
+
+// Pawns with a capture (flag 0) or any legal move (flag 1), other pieces with a legal move.
+uint8_t CountMobileBlackPiecesNoPawnPushes(TChessboard& position, bool pawnPushes);
+uint8_t CountMobileBlackPiecesWithoutPawnPushes(TChessboard& position);
+uint8_t ListMobileBlackPiecesWithoutPawnPushes(TChessboard& position, TSquareList* list);
+// Pieces with a safe move (the moved piece cannot be taken, no mate in one; a pawn push unless a White pawn takes
+// it where two White pieces attack and nothing guards it); no en-prise test.
+uint8_t ListBlackPiecesWithSafeMove(TChessboard& position, TSquareList* list);
+// The same with the en-prise test, pawns by their safe captures only.
+uint8_t ListBlackPiecesWithSafeMoveWithoutPawnPushes(TChessboard& position, uint8_t ignored, TSquareList* list);

@@ -298,3 +298,121 @@ bool IsBlackPieceMobile(const TChessboard& p, int f, int r)
     default: return false;
     }
 }
+
+namespace {
+
+enum class TMoveTest : uint8_t { Legal, SafeNoEnPrise, Safe };
+
+bool IsCaptureMove(const TChessboard& p, const TMove& m)
+{
+    return p.m_board[m.to] != EMPTY || (p.m_board[m.from] == BP && FileOf(m.from) != FileOf(m.to));
+}
+
+// A pawn push that a White pawn takes while two White pieces attack the new square and no other Black piece
+// guards it.
+bool IsPushLost(TChessboard& after, uint8_t to, uint8_t from)
+{
+    const int f = FileOf(to), r = RankOf(to);
+    if (!after.CanWhitePawnCaptureOn(f, r))
+        return false;
+    uint8_t entries[40];
+    if (after.CollectWhiteAttackersWithKingPinMarkedXRay(f, r, entries) < 2)
+        return false;
+    const uint8_t guards = after.CollectBlackAttackersWithKingPinMarkedXRay(f, r, entries);
+    for (int i = 0; i < guards; ++i)
+        if ((entries[i] & 0x3F) != from)
+            return false;
+    return true;
+}
+
+// The Black piece on the square has a safe move (captures only: a safe capture).
+bool HasSafeMove(TChessboard& p, uint8_t square, bool capturesOnly, bool enPriseTest)
+{
+    TMove moves[32];
+    const uint8_t n = p.GenerateBlackPieceMoves(square, moves);
+    for (int i = 0; i < n; ++i) {
+        TMove move = moves[i];
+        const bool capture = IsCaptureMove(p, move);
+        if (capturesOnly && !capture)
+            continue;
+        const bool push = p.m_board[square] == BP && !capture;
+        TChessboard& after = CopyToChildSlot(p);
+        const uint8_t made = after.MakeBlackMove(&move, false);
+        if (made == 0)
+            continue;
+        if (made == 255)
+            return true;
+        if (push) {
+            if (!IsPushLost(after, move.to, square))
+                return true;
+            continue;
+        }
+        if (IsSafeBlackMoveResult(after) && !(enPriseTest && IsLastMovedBlackPieceEnPrise(after)))
+            return true;
+    }
+    return false;
+}
+
+// Black's pieces by the member's rules; `pawnPushes` lets a pawn count with any move.
+template <TMoveTest Test>
+uint8_t CountBlackPieces(TChessboard& position, bool pawnPushes, TSquareList* list)
+{
+    TChessboard* base = BlackToMove(position);
+    if (base == nullptr)
+        return 0;
+    TChessboard& p = *base;
+    const uint8_t checker = CheckerBeforePass(p);
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if (!(code & BLACK))
+            continue;
+        const bool pawn = code == BP;
+        bool counts;
+        if (s == checker) {
+            counts = true;
+        } else if (Test == TMoveTest::Legal || checker != NONE) {
+            TMove moves[32];
+            uint8_t n = p.GenerateBlackPieceMoves(s, moves);
+            if (pawn && !pawnPushes) {
+                uint8_t kept = 0;
+                for (int i = 0; i < n; ++i)
+                    if (IsCaptureMove(p, moves[i]))
+                        moves[kept++] = moves[i];
+                n = kept;
+            }
+            counts = FilterLegalBlackMoves(p, moves, n) > 0;
+        } else {
+            counts = HasSafeMove(p, s, pawn && !pawnPushes, Test == TMoveTest::Safe);
+        }
+        if (!counts)
+            continue;
+        ++count;
+        if (list != nullptr && list->m_byCount < 23)
+            list->AddUnique(s);
+    }
+    return count;
+}
+
+} // namespace
+
+uint8_t CountMobileBlackPiecesNoPawnPushes(TChessboard& position, bool pawnPushes)
+{
+    return CountBlackPieces<TMoveTest::Legal>(position, pawnPushes, nullptr);
+}
+uint8_t CountMobileBlackPiecesWithoutPawnPushes(TChessboard& position)
+{
+    return CountBlackPieces<TMoveTest::Legal>(position, false, nullptr);
+}
+uint8_t ListMobileBlackPiecesWithoutPawnPushes(TChessboard& position, TSquareList* list)
+{
+    return CountBlackPieces<TMoveTest::Legal>(position, false, list);
+}
+uint8_t ListBlackPiecesWithSafeMove(TChessboard& position, TSquareList* list)
+{
+    return CountBlackPieces<TMoveTest::SafeNoEnPrise>(position, true, list);
+}
+uint8_t ListBlackPiecesWithSafeMoveWithoutPawnPushes(TChessboard& position, uint8_t, TSquareList* list)
+{
+    return CountBlackPieces<TMoveTest::Safe>(position, false, list);
+}

@@ -759,4 +759,58 @@ TEST(SeaSnakeMarch, SafeSquareForABlackLinePiece)
     EXPECT_EQ(Sq("b8"), FindSafeSquareForBlackLinePiece(*root, Sq("a8"), &ignore, TSquareList{}));
 }
 
+TEST(SeaSnakeMobility, MobileBlackPiecesWithoutPawnPushesAgainstTheMoveMaker)
+{
+    for (const TChessboard& position : RandomPositions(300, 2026)) {
+        TTestRoot root(position);
+        TChessboard mover = position;
+        if (mover.IsWhiteToMove())
+            --mover.m_wPliesLeft;
+        // After a pass out of check every Black piece that attacks the White king could take it.
+        const bool passedInCheck = position.IsWhiteToMove() && position.m_chWhiteKingChecker >= 0;
+        bool any[64] = {}, capture[64] = {};
+        for (uint8_t s = 0; s < 64; ++s)
+            if (passedInCheck && (mover.m_board[s] & BLACK) && mover.DoesPieceAttackSquare(mover.WhiteKingSquare(), s))
+                any[s] = capture[s] = true;
+        for (const TMove& m : LegalMoves(mover)) {
+            any[m.from] = true;
+            capture[m.from] = capture[m.from] || mover.m_board[m.to] != EMPTY || FileOf(m.from) != FileOf(m.to);
+        }
+        for (bool pushes : {false, true}) {
+            int expected = 0;
+            std::vector<uint8_t> squares;
+            for (uint8_t s = 0; s < 64; ++s) {
+                const uint8_t code = mover.m_board[s];
+                if (!(code & BLACK))
+                    continue;
+                const bool counts = code == BP && !pushes ? capture[s] : any[s];
+                if (counts) {
+                    ++expected;
+                    squares.push_back(s);
+                }
+            }
+            EXPECT_EQ(expected, CountMobileBlackPiecesNoPawnPushes(*root, pushes)) << root->GetFEN(false);
+            if (!pushes) {
+                TSquareList list{};
+                EXPECT_EQ(expected, ListMobileBlackPiecesWithoutPawnPushes(*root, &list));
+                EXPECT_EQ(squares, std::vector<uint8_t>(list.m_bySquares, list.m_bySquares + list.m_byCount));
+            }
+        }
+    }
+}
+
+TEST(SeaSnakeMobility, SafeMovesOfBlackPieces)
+{
+    // The knight on b8 can only go where the queen takes it or mates; the rook is free; the pawn h5 only pushes.
+    TTestRoot root("1n5k/8/8/7p/8/8/8/R3Q1K1 b - - 0 1");
+    TSquareList list{};
+    const uint8_t safe = ListBlackPiecesWithSafeMove(*root, &list);
+    EXPECT_TRUE(list.Contains(Sq("h8")));
+    EXPECT_TRUE(list.Contains(Sq("h5")));          // a push nothing takes
+    TSquareList without{};
+    ListBlackPiecesWithSafeMoveWithoutPawnPushes(*root, 0, &without);
+    EXPECT_FALSE(without.Contains(Sq("h5")));      // no capture
+    EXPECT_LE(without.m_byCount, safe);
+}
+
 } // namespace
