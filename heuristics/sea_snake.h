@@ -332,3 +332,26 @@ uint8_t ListMobileBlackPiecesWithoutPawnPushes(TChessboard& position, TSquareLis
 uint8_t ListBlackPiecesWithSafeMove(TChessboard& position, TSquareList* list);
 // The same with the en-prise test, pawns by their safe captures only.
 uint8_t ListBlackPiecesWithSafeMoveWithoutPawnPushes(TChessboard& position, uint8_t ignored, TSquareList* list);
+
+// ---- Helpers of the key-piece search ----
+
+// The piece on (a, b) is pinned to the Black king by the White line piece on (c, d): the squares between are
+// empty, the Black king is the first piece beyond, and the piece is not a Black piece moving along that line (nor
+// a Black pawn that takes the pinner, nor one that can neither push nor take).
+bool IsBlackPiecePinnedByWhitePiece(const TChessboard& position, int a, int b, int c, int d);
+// The White rook (bishop) on (a, b) is confined to its line towards (c, d): its two neighbours across that line
+// hold White pieces or defended Black pieces it does not pin (off the board counts as held for a bishop).
+bool IsWhiteLinePieceConfinedToLine(const TChessboard& position, int a, int b, int c, int d);
+// Black holds the square against the attackers not yet tied: two Black attackers outside the lists; else the
+// first free White attacker (not a sole guard, or a sole guard confined to its line) joins `attackers`: false.
+bool IsSquareHeldByBlackAgainstListedAttackers(const TChessboard& position, int a, int b,
+                                               const TSquareList& soleGuards, TSquareList& attackers,
+                                               const TSquareList& frozen);
+// A White pawn on the 7th rank next to the square (on the other colour), free to promote beside it: its square
+// when the square is on the 7th or 8th rank; 0 none.
+uint8_t FindPromotingWhitePawnNextTo(const TChessboard& position, uint8_t square);
+// The Black bishop on (file, rank) reaches at most one square besides its own that White cannot punish (squares
+// in `losing` are passed over; the reach list receives its own square and the squares it reaches). False at once
+// when White already mates in one or two.
+bool IsBlackBishopShutIn(TChessboard& position, int file, int rank, TSquareList& reach, const TSquareList& soleGuards,
+                         TSquareList& attackers, const TSquareList& frozen, const TSquareList& losing);

@@ -813,4 +813,64 @@ TEST(SeaSnakeMobility, SafeMovesOfBlackPieces)
     EXPECT_LE(without.m_byCount, safe);
 }
 
+// ---- Helpers of the key-piece search ----
+
+TEST(SeaSnakeKeyPiece, PinsConfinementAndPromotingPawns)
+{
+    const struct {
+        const char* fen;
+        const char* piece;
+        const char* pinner;
+        bool expected;
+    } pins[] = {
+        {"4k3/4n3/8/8/8/8/8/K3R3 w - - 0 1", "e7", "e1", true},
+        {"4k3/4r3/8/8/8/8/8/K3R3 w - - 0 1", "e7", "e1", false},    // moves along the pin
+        {"7k/6n1/8/8/8/8/8/B6K w - - 0 1", "g7", "a1", true},
+        {"7k/6p1/5B2/8/8/8/8/K7 w - - 0 1", "g7", "f6", false},     // the pawn takes the pinner
+        {"4k3/4n3/8/8/4P3/8/8/K3R3 w - - 0 1", "e7", "e1", false},  // a piece between
+        {"4k3/4n3/8/8/8/8/8/K3B3 w - - 0 1", "e7", "e1", false},    // a bishop does not pin along a file
+    };
+    for (const auto& c : pins) {
+        const TChessboard p = PositionFromFen(c.fen);
+        const uint8_t a = Sq(c.piece), b = Sq(c.pinner);
+        EXPECT_EQ(c.expected, IsBlackPiecePinnedByWhitePiece(p, FileOf(a), RankOf(a), FileOf(b), RankOf(b))) << c.fen;
+    }
+
+    const TChessboard open = PositionFromFen("k7/8/8/8/R7/8/8/7K w - - 0 1");
+    EXPECT_FALSE(IsWhiteLinePieceConfinedToLine(open, 0, 3, 7, 3));
+    const TChessboard walled = PositionFromFen("k7/8/8/P7/R7/P7/8/7K w - - 0 1");
+    EXPECT_TRUE(IsWhiteLinePieceConfinedToLine(walled, 0, 3, 7, 3));
+    EXPECT_FALSE(IsWhiteLinePieceConfinedToLine(walled, 0, 3, 0, 7)); // along the file b4 is open
+
+    const TChessboard pawn = PositionFromFen("k7/6P1/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(Sq("g7"), FindPromotingWhitePawnNextTo(pawn, Sq("f7")));
+    EXPECT_EQ(0, FindPromotingWhitePawnNextTo(pawn, Sq("h8")));  // the same colour
+    EXPECT_EQ(0, FindPromotingWhitePawnNextTo(pawn, Sq("f6")));  // below the 7th rank
+    const TChessboard blocked = PositionFromFen("k6n/6P1/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(0, FindPromotingWhitePawnNextTo(blocked, Sq("f7")));
+}
+
+TEST(SeaSnakeKeyPiece, HeldSquaresAndShutInBishops)
+{
+    // d5 is covered by two Black pieces: held. e5 by the rook on e1 and one Black knight: the rook joins.
+    const TChessboard p = PositionFromFen("k7/8/2n2n2/8/8/8/8/K3R3 w - - 0 1");
+    TSquareList attackers{};
+    EXPECT_TRUE(IsSquareHeldByBlackAgainstListedAttackers(p, 3, 4, TSquareList{}, attackers, TSquareList{}));
+    EXPECT_FALSE(IsSquareHeldByBlackAgainstListedAttackers(p, 4, 4, TSquareList{}, attackers, TSquareList{}));
+    ASSERT_EQ(1, attackers.m_byCount);
+    EXPECT_EQ(Sq("e1"), attackers.m_bySquares[0]);
+
+    // A bishop behind its own pawn has no square; a free one has many.
+    TTestRoot jammed("b6k/1p6/8/8/8/8/8/K7 w - - 0 1", {21, 21});
+    TSquareList reach{}, none{}, scratch{};
+    EXPECT_TRUE(IsBlackBishopShutIn(*jammed, 0, 7, reach, none, scratch, none, none));
+    EXPECT_EQ(1, reach.m_byCount);
+    TTestRoot free("k7/8/8/8/3b4/8/8/7K w - - 0 1", {21, 21});
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*free, sizeof before);
+    reach.Clear();
+    EXPECT_FALSE(IsBlackBishopShutIn(*free, 3, 3, reach, none, scratch, none, none));
+    EXPECT_EQ(0, std::memcmp(before, &*free, sizeof before));
+}
+
 } // namespace
