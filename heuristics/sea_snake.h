@@ -95,6 +95,13 @@ uint8_t FindKingWalkStep(const TChessboard& position, int length, uint8_t from, 
 
 // ---- The White king's square tests and the deep short-mate tests behind them ----
 
+// The mate test on the position when it has at most n plies left, else on a copy in the next slot cut to n plies;
+// with one ply left a mate in one.
+bool HasWhiteMateWithinPlies(TChessboard& position, int n, bool (*test)(TChessboard&));
+// White mates within 9 plies, with and without the register probe.
+bool HasWhiteShortMateWithRegister(TChessboard& position);
+bool HasWhiteShortMateNoRegister(TChessboard& position);
+
 // The deep tests and escape tests differ in their probes and in the king test they fall back on.
 enum class TSeaSnakeDeep : uint8_t {
     Deep,         // 9-ply probe, captures, king test 4 after a pawn check, deep escape test
@@ -355,3 +362,19 @@ uint8_t FindPromotingWhitePawnNextTo(const TChessboard& position, uint8_t square
 // when White already mates in one or two.
 bool IsBlackBishopShutIn(TChessboard& position, int file, int rank, TSquareList& reach, const TSquareList& soleGuards,
                          TSquareList& attackers, const TSquareList& frozen, const TSquareList& losing);
+
+// ---- Frozen Black pieces and the White guards that tie them ----
+
+// Every move of the Black piece on the square loses at once (mate in one, a short mate, or a White capture that
+// wins); the White pieces that punish join `tied` (restored when a move is safe), mating captures of the piece go
+// to captureMates, mates in front of White pawns to pawnFronts, and *severity is raised to the worst punishment
+// (0 mate in one, 1 short mate, 2 winning capture). White to move: after a White pass (in check: false).
+bool DoAllMovesOfBlackPieceLose(TChessboard& position, uint8_t square, TSquareList& tied, TSquareList& captureMates,
+                                TSquareList& pawnFronts, uint8_t* severity);
+// The squares that the piece on `square` and the pieces on `listed` both control, where the piece's side has a
+// single attacker, mapped under each listed piece; false when none. A listed piece that attacks the piece itself
+// empties the map and answers true.
+bool MapJointlyGuardedSquares(const TChessboard& position, uint8_t square, const TSquareList& listed,
+                              std::map<uint8_t, TSquareList>& guards);
+// The squares the piece on the square controls, pins to its own king respected: added to out.
+void CollectSquaresControlledByPiece(const TChessboard& position, uint8_t square, TSquareList64& out);

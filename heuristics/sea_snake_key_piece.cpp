@@ -27,17 +27,7 @@ bool IsHeldNeighbour(const TChessboard& p, int f, int r, int a, int b, bool offB
     return (code & BLACK) && p.IsSquareAttackedByBlack(f, r) && !IsBlackPiecePinnedByWhitePiece(p, f, r, a, b);
 }
 
-bool WhiteMatesShortly(TChessboard& p)
-{
-    if (p.m_wPliesLeft <= 1)
-        return HasWhiteMateInOne(p);
-    if (p.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(p);
-    TChessboard& cut = *ChildSlot(p);
-    cut = p;
-    cut.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(cut);
-}
+bool WhiteMatesShortly(TChessboard& p) { return HasWhiteMateWithinPlies(p, 3, HasWhiteMateInTwo); }
 
 // Not yet complete: the further mate test of the key-piece search's helpers is not built; it finds no mate.
 bool HasFurtherWhiteMate(TChessboard&) { return false; }

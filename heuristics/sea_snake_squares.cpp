@@ -29,24 +29,6 @@ void AddKingSquare(TSquareList* list, uint8_t square)
         list->AddUnique(square);
 }
 
-// The test on the position itself when it has at most n plies left, else on a copy in the next slot cut to n
-// plies (the parent link kept). With one ply left: a mate in one.
-bool WithinPlies(TChessboard& p, int n, bool (*test)(TChessboard&))
-{
-    if (p.m_wPliesLeft == 1)
-        return HasWhiteMateInOne(p);
-    if (p.m_wPliesLeft <= n)
-        return test(p);
-    TChessboard& cut = *ChildSlot(p);
-    cut = p;
-    cut.m_wPliesLeft = static_cast<uint16_t>(n);
-    return test(cut);
-}
-
-// Not yet complete: the register-backed mate probes within 9 plies are not built; the 7-ply searches (with and
-// without the register probe) stand in, so a mate needing 9 plies is not seen (no square is rated good falsely).
-bool ShortMateWithRegister(TChessboard& p) { return WithinPlies(p, 9, HasWhiteMateInFour); }
-bool ShortMateNoRegister(TChessboard& p) { return WithinPlies(p, 9, HasWhiteMateInFourWithoutProbe); }
 // Not yet complete: the candidate trials' test that every Black reply allows a short mate is not built; no reply
 // is taken as answered by it.
 bool DoAllBlackRepliesAllowShortMate(TChessboard&, const TSeaSnakeData&) { return false; }
@@ -87,6 +69,26 @@ uint8_t DeepAfterReply(TChessboard& child, TMove reply, TSquareList* kingSquares
 uint8_t BlackReplies(const TChessboard& p, TMove* moves) { return GenerateBlackReplyList(p, moves); }
 
 } // namespace
+
+bool HasWhiteMateWithinPlies(TChessboard& p, int n, bool (*test)(TChessboard&))
+{
+    if (p.m_wPliesLeft == 1)
+        return HasWhiteMateInOne(p);
+    if (p.m_wPliesLeft <= n)
+        return test(p);
+    TChessboard& cut = *ChildSlot(p);
+    cut = p;
+    cut.m_wPliesLeft = static_cast<uint16_t>(n);
+    return test(cut);
+}
+
+// Not yet complete: the register-backed mate probes within 9 plies are not built; the 7-ply searches (with and
+// without the register probe) stand in, so a mate needing 9 plies is not seen (no square is rated good falsely).
+bool HasWhiteShortMateWithRegister(TChessboard& p) { return HasWhiteMateWithinPlies(p, 9, HasWhiteMateInFour); }
+bool HasWhiteShortMateNoRegister(TChessboard& p)
+{
+    return HasWhiteMateWithinPlies(p, 9, HasWhiteMateInFourWithoutProbe);
+}
 
 bool BlackOfficerHasLegalMove(const TChessboard& p)
 {
@@ -322,8 +324,8 @@ bool HasBlackEscapeReply(TChessboard& p, TMove excluded)
             if (!IsWhiteInCheck(child))
                 return true;
         const bool mates = Kind == TSeaSnakeDeep::WithRegister || Kind == TSeaSnakeDeep::Quick
-                               ? WithinPlies(child, 3, HasWhiteMateInTwo)
-                               : WithinPlies(child, 5, HasWhiteMateInThreeByCheck);
+                               ? HasWhiteMateWithinPlies(child, 3, HasWhiteMateInTwo)
+                               : HasWhiteMateWithinPlies(child, 5, HasWhiteMateInThreeByCheck);
         if (mates)
             continue;
         if (reply.to != excluded.from)
@@ -342,7 +344,7 @@ uint8_t TryWhiteShortMateMoves(TChessboard& p, TMove excluded, TSquareList* king
 {
     constexpr bool CAPTURES = Kind == TSeaSnakeDeep::Deep || Kind == TSeaSnakeDeep::Deep2 || Kind == TSeaSnakeDeep::Deep0;
     constexpr TSeaSnakeDeep ESCAPE = CAPTURES ? TSeaSnakeDeep::Deep : Kind;
-    if (Kind == TSeaSnakeDeep::Quick ? WithinPlies(p, 3, HasWhiteMateInTwo) : ShortMateWithRegister(p))
+    if (Kind == TSeaSnakeDeep::Quick ? HasWhiteMateWithinPlies(p, 3, HasWhiteMateInTwo) : HasWhiteShortMateWithRegister(p))
         return 1;
     if (p.m_wPliesLeft < 3)
         return 0; // beyond the mate in one nothing can mate in time
@@ -401,7 +403,7 @@ uint8_t TryWhiteShortMateMoves(TChessboard& p, TMove excluded, TSquareList* king
                     }
                     if (!done) {
                         probed = true;
-                        done = ShortMateNoRegister(answered);
+                        done = HasWhiteShortMateNoRegister(answered);
                     }
                     if (!done && Kind == TSeaSnakeDeep::Deep0 && tookOfficer)
                         done = HasWhiteMateInFourForFilter(answered);

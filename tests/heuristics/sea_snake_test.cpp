@@ -873,4 +873,42 @@ TEST(SeaSnakeKeyPiece, HeldSquaresAndShutInBishops)
     EXPECT_EQ(0, std::memcmp(before, &*free, sizeof before));
 }
 
+// ---- Frozen Black pieces ----
+
+TEST(SeaSnakeFrozen, PinnedPieceFreePieceAndJointGuards)
+{
+    // The knight pinned by the rook has no legal move: frozen, and the pinner is tied.
+    TTestRoot pinned("4k3/4n3/8/8/8/8/8/K3R3 b - - 0 1", {20, 21});
+    TSquareList tied{}, captures{}, fronts{};
+    uint8_t severity = 0;
+    EXPECT_TRUE(DoAllMovesOfBlackPieceLose(*pinned, Sq("e7"), tied, captures, fronts, &severity));
+    ASSERT_EQ(1, tied.m_byCount);
+    EXPECT_EQ(Sq("e1"), tied.m_bySquares[0]);
+    // A free rook is not frozen and the tied list is left as it was.
+    TTestRoot open("4k3/8/8/3r4/8/8/8/K3R3 b - - 0 1", {20, 21});
+    TSquareList before{};
+    before.AddUnique(Sq("a1"));
+    TSquareList list = before;
+    EXPECT_FALSE(DoAllMovesOfBlackPieceLose(*open, Sq("d5"), list, captures, fronts, &severity));
+    EXPECT_EQ(1, list.m_byCount);
+    // White to move and in check: no answer.
+    TTestRoot checked("4k3/8/8/8/8/8/8/K2r4 w - - 0 1", {21, 21});
+    EXPECT_FALSE(DoAllMovesOfBlackPieceLose(*checked, Sq("d1"), list, captures, fronts, &severity));
+
+    // The knight on b3 attacks the rook itself: the map ends empty and the answer is true.
+    const TChessboard p = PositionFromFen("k7/8/8/8/8/1n6/8/R6K w - - 0 1");
+    std::map<uint8_t, TSquareList> guards;
+    guards[Sq("h8")] = TSquareList{};
+    TSquareList listed{};
+    listed.AddUnique(Sq("b3"));
+    EXPECT_TRUE(MapJointlyGuardedSquares(p, Sq("a1"), listed, guards));
+    EXPECT_TRUE(guards.empty());
+    // An empty list: false. The rook's control stops at the first piece of each line.
+    const TChessboard two = PositionFromFen("k7/8/8/8/8/8/8/R5BK w - - 0 1");
+    EXPECT_FALSE(MapJointlyGuardedSquares(two, Sq("a1"), TSquareList{}, guards));
+    TSquareList64 controlled{};
+    CollectSquaresControlledByPiece(two, Sq("a1"), controlled);
+    EXPECT_EQ(13, controlled.m_byCount); // a2..a8 and b1..g1 (g1 holds the bishop)
+}
+
 } // namespace
