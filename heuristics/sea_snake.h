@@ -378,3 +378,26 @@ bool MapJointlyGuardedSquares(const TChessboard& position, uint8_t square, const
                               std::map<uint8_t, TSquareList>& guards);
 // The squares the piece on the square controls, pins to its own king respected: added to out.
 void CollectSquaresControlledByPiece(const TChessboard& position, uint8_t square, TSquareList64& out);
+
+// ---- Confinement of Black line pieces ----
+
+// The open-square test and the line walk of a Black piece are IsSquareSafeForBlackPiece and
+// CanBlackPieceEscapeAlongLines of the position predicates. Their rook forms: the square (file, rank) is open to
+// the Black rook from `origin` when no White piece but the king covers it, or Black holds it with more than the
+// rook, and the move lets White mate at once neither; a White pawn or a lone guard that denies it joins `guards`
+// (*single is 1 when one White piece covers it). The walk along the rank and file of (file, rank) finds a White
+// rook or queen to take or an open square (empty squares next to the origin passed over); the guards added are
+// taken back when it finds one.
+bool IsLineSquareOpenToBlackRook(TChessboard& position, int file, int rank, uint8_t origin, uint8_t* single,
+                                 TSquareList& guards);
+bool FindBlackRookLineEscape(TChessboard& position, int file, int rank, uint8_t origin, TSquareList& guards);
+// The Black rook from `origin` may stand safely on (file, rank).
+bool IsSquareSafeForBlackRook(TChessboard& position, int file, int rank, uint8_t origin, const TSquareList& tied);
+// The Black rook on (file, rank) is shut in (no line escape from its square or its safe neighbours); its range is
+// narrow (safe squares on at most one file and one rank, at most two of them); its class: 1 shut in or
+// surrounded, 2 narrow, 0 free.
+bool IsBlackRookShutIn(TChessboard& position, int file, int rank, TSquareList& visited, const TSquareList& tied,
+                       TSquareList& guards, TSquareList64& second);
+bool IsBlackRookRangeNarrow(TChessboard& position, int file, int rank, TSquareList& visited, const TSquareList& tied);
+uint8_t ClassifyBlackRookMobility(TChessboard& position, int file, int rank, TSquareList& visited,
+                                  const TSquareList& tied, TSquareList& guards, TSquareList64& second);

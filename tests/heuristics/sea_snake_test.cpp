@@ -911,4 +911,49 @@ TEST(SeaSnakeFrozen, PinnedPieceFreePieceAndJointGuards)
     EXPECT_EQ(13, controlled.m_byCount); // a2..a8 and b1..g1 (g1 holds the bishop)
 }
 
+// ---- Confinement of Black line pieces ----
+
+TEST(SeaSnakeConfinement, RookSquaresLineWalksAndClasses)
+{
+    // c3 is covered by the pawn on b2 alone: never open to the rook on c8, and the pawn is the guard.
+    TChessboard pawn = PositionFromFen("k1r5/8/8/8/8/8/1P6/K7 w - - 0 1");
+    TSquareList guards{};
+    uint8_t single = 9;
+    EXPECT_FALSE(IsLineSquareOpenToBlackRook(pawn, 2, 2, Sq("c8"), &single, guards));
+    ASSERT_EQ(1, guards.m_byCount);
+    EXPECT_EQ(Sq("b2"), guards.m_bySquares[0]);
+    // d4, covered by the rook and the bishop and defended only by the rook on d8 that would go there: denied.
+    TChessboard alone = PositionFromFen("k2r4/8/8/8/8/8/1B6/K2R4 w - - 0 1");
+    guards.Clear();
+    EXPECT_FALSE(IsLineSquareOpenToBlackRook(alone, 3, 3, Sq("d8"), &single, guards));
+    EXPECT_EQ(0, guards.m_byCount);
+    // e5, covered by the rook on e1 and defended by the knight on f7 as well: open. The White king alone does not
+    // deny a square to the rook.
+    TChessboard held = PositionFromFen("k2r4/5n2/8/8/8/8/8/K3R3 w - - 0 1");
+    EXPECT_TRUE(IsLineSquareOpenToBlackRook(held, 4, 4, Sq("d8"), &single, guards));
+    EXPECT_EQ(1, single);
+    TChessboard king = PositionFromFen("k2r4/8/8/8/8/8/8/2K5 w - - 0 1");
+    EXPECT_TRUE(IsLineSquareOpenToBlackRook(king, 3, 1, Sq("d8"), &single, guards));
+
+    // The rook on a1 behind its knight: b1 holds a knight that the rook on g1 covers; no escape. With a rook to
+    // take on b1 there is one, and the guards found on the way are taken back.
+    TTestRoot walk("k7/8/8/8/8/8/n7/rN4RK w - - 0 1");
+    guards.Clear();
+    EXPECT_FALSE(FindBlackRookLineEscape(*walk, 0, 0, Sq("a1"), guards));
+    TTestRoot prize("k7/8/8/8/8/8/n7/rR5K w - - 0 1");
+    guards.Clear();
+    guards.AddUnique(Sq("h8"));
+    EXPECT_TRUE(FindBlackRookLineEscape(*prize, 0, 0, Sq("a1"), guards));
+    EXPECT_EQ(1, guards.m_byCount);
+
+    // Surrounded by its own pieces: class 1 at once. On an open board: free.
+    TSquareList visited{}, tied{};
+    TSquareList64 second{};
+    TTestRoot boxed("k7/8/8/8/8/8/p7/rn5K w - - 0 1");
+    EXPECT_EQ(1, ClassifyBlackRookMobility(*boxed, 0, 0, visited, tied, guards, second));
+    TTestRoot open("k7/8/8/3r4/8/8/8/7K w - - 0 1");
+    visited.Clear();
+    EXPECT_EQ(0, ClassifyBlackRookMobility(*open, 3, 4, visited, tied, guards, second));
+}
+
 } // namespace
