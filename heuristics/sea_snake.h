@@ -12,6 +12,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
 #include "register/position_analysis_cache.h"
+#include "search/search_support.h"
 
 // ---- The record and the thread's lists ----
 
@@ -56,6 +57,13 @@ struct TSeaSnakeData {
 
 // ---- Shared small tests ----
 
+// Adds the square to a 23-square list unless it is there or the list is full.
+inline void AddSquareBounded(TSquareList& list, uint8_t square)
+{
+    if (list.Contains(square) || list.m_byCount < 23)
+        list.AddUnique(square);
+}
+
 // The Black piece on the square has a neighbouring square it moves to (a knight: a jump square) that is empty or
 // holds a White piece. Pins and White's attacks are not looked at.
 bool HasBlackPieceFreeNeighbourSquare(const TChessboard& position, uint8_t square);
@@ -68,6 +76,33 @@ bool IsBlackStalematedWithoutPiece(TChessboard& position, uint8_t square);
 bool AreFlankingWhitePawnsFree(const TChessboard& position);
 // The Black pawns next to a Black bishop whose four diagonal neighbours all hold Black pieces (emptied first).
 void CollectBlackPawnsBesideJammedBishops(const TChessboard& position, TSquareList& out);
+// The Black king, lifted off its square, has a neighbour without a Black piece that White does not attack.
+bool HasBlackKingFlightWithKingLifted(const TChessboard& position);
+// After White's capture (the piece taken in `victim`, the capturer on `to`): worth examining when Black is in check,
+// or it took an officer with a capturer neither loose next to the Black king nor takeable by a Black piece.
+bool IsWhiteCaptureWorthExamining(const TChessboard& after, uint8_t victim, uint8_t to);
+// Each White capture (pieces a1 to h8) that the move maker accepts and that is worth examining, made in the next
+// slot: visit(capture, victim, after) answers true to stop, and then so does this.
+template <class Visit>
+bool ForEachExaminedWhiteCapture(TChessboard& p, Visit visit)
+{
+    TMove captures[32];
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!(p.m_board[s] & WHITE))
+            continue;
+        const uint8_t n = p.GenerateWhitePieceCaptures(s, captures);
+        for (int c = 0; c < n; ++c) {
+            TMove capture = captures[c];
+            const uint8_t victim = p.m_board[capture.to];
+            TChessboard& after = CopyToChildSlot(p);
+            if (after.MakeWhiteMove(&capture) == 0 || !IsWhiteCaptureWorthExamining(after, victim, capture.to))
+                continue;
+            if (visit(captures[c], victim, after))
+                return true;
+        }
+    }
+    return false;
+}
 
 // ---- The White king's routes over a position analysis ----
 

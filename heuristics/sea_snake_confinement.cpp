@@ -10,12 +10,6 @@ using board_lines::KingDistance;
 
 constexpr uint8_t NONE = 255;
 
-void Add(TSquareList& list, uint8_t square)
-{
-    if (list.Contains(square) || list.m_byCount < 23)
-        list.AddUnique(square);
-}
-
 // Not yet complete: the test that a Black piece's move lets White mate at once is not built; no move is refused
 // for it.
 bool DoesBlackPieceMoveAllowQuickMate(TChessboard&, uint8_t, uint8_t) { return false; }
@@ -43,7 +37,7 @@ bool IsLineSquareOpenToBlackRook(TChessboard& p, int file, int rank, uint8_t ori
         return !quickMate;
     const uint8_t guard = least & 0x3F;
     if (p.m_board[guard] == WP) {
-        Add(guards, guard);
+        AddSquareBounded(guards, guard);
         if (single != nullptr)
             *single = 0;
         return false;
@@ -53,7 +47,7 @@ bool IsLineSquareOpenToBlackRook(TChessboard& p, int file, int rank, uint8_t ori
     uint8_t defenders[40];
     const uint8_t n = p.CollectBlackAttackersWithKingPinMarkedXRay(file, rank, defenders);
     if (n == 0) {
-        Add(guards, guard);
+        AddSquareBounded(guards, guard);
         return false;
     }
     if (n == 1 && defenders[0] == origin)
@@ -110,7 +104,7 @@ bool IsBlackRookShutIn(TChessboard& p, int file, int rank, TSquareList& visited,
                        TSquareList& guards, TSquareList64& second)
 {
     const uint8_t rook = Square(file, rank);
-    Add(visited, rook);
+    AddSquareBounded(visited, rook);
     if (FindBlackRookLineEscape(p, file, rank, rook, guards))
         return false;
     constexpr int STEPS[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
@@ -124,7 +118,7 @@ bool IsBlackRookShutIn(TChessboard& p, int file, int rank, TSquareList& visited,
             if (CanBlackWinWhitePiece(p, s, tied, guards, second))
                 return false;
         } else if (code == EMPTY && IsSquareSafeForBlackRook(p, f, r, rook, tied)) {
-            Add(visited, s);
+            AddSquareBounded(visited, s);
             if (FindBlackRookLineEscape(p, f, r, rook, guards))
                 return false;
         }
@@ -158,7 +152,7 @@ bool IsBlackRookRangeNarrow(TChessboard& p, int file, int rank, TSquareList& vis
                     if (code & BLACK)
                         break;
                     if (IsSquareSafeForBlackRook(p, f, r, rook, tied)) {
-                        Add(visited, s);
+                        AddSquareBounded(visited, s);
                         if (work.m_byCount < 64)
                             work.AddUnique(s);
                         if (vertical)
@@ -181,7 +175,7 @@ bool IsBlackRookRangeNarrow(TChessboard& p, int file, int rank, TSquareList& vis
 uint8_t ClassifyBlackRookMobility(TChessboard& p, int file, int rank, TSquareList& visited, const TSquareList& tied,
                                   TSquareList& guards, TSquareList64& second)
 {
-    Add(visited, Square(file, rank));
+    AddSquareBounded(visited, Square(file, rank));
     bool free = false;
     constexpr int STEPS[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const auto& d : STEPS)

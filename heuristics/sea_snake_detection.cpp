@@ -56,20 +56,6 @@ bool AreBlackKingFlightsNarrow(TChessboard& p)
     return true;
 }
 
-// The Black king, lifted, has a flight square.
-bool HasBlackKingFlightLifted(const TChessboard& p)
-{
-    const uint8_t king = p.BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && !(p.m_board[Square(f, r)] & BLACK)
-                && !p.IsAttackedByWhiteWithSquareEmptied(f, r, king))
-                return true;
-        }
-    return false;
-}
-
 // The entry tests of the zugzwang analysis and of the sea-snake analysis differ in the rule for a single mobile
 // Black officer.
 template <bool SeaSnake>
@@ -239,7 +225,7 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
     if (p.m_pSearchContext == nullptr || !IsSeaSnakeCandidate(p) || (p.IsWhiteToMove() && IsWhiteInCheck(p)))
         return record;
     bool pinnedRook = false;
-    if (!HasBlackKingFlightLifted(p))
+    if (!HasBlackKingFlightWithKingLifted(p))
         for (uint8_t s = 0; s < 64 && !pinnedRook; ++s)
             pinnedRook = p.m_board[s] == BR && IsPinnedImmobileToBlackKing(p, FileOf(s), RankOf(s));
     if (!HasMovableBlackPawn(p) && CountMobileBlackOfficers(p) <= 1 && !pinnedRook && !AreFlankingWhitePawnsFree(p))

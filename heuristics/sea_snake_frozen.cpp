@@ -13,65 +13,39 @@
 
 namespace {
 
-using board_lines::KingDistance;
 using board_lines::Sign;
 
 constexpr uint8_t NONE = 255;
 
-void Add(TSquareList& list, uint8_t square)
-{
-    if (list.Contains(square) || list.m_byCount < 23)
-        list.AddUnique(square);
-}
-
 // Not yet complete: the guards of a mating net are not worked out; only the mating piece is tied.
-void TieMatingNetGuards(const TChessboard&, TSquareList& tied, const TMove& mate) { Add(tied, mate.from); }
+void TieMatingNetGuards(const TChessboard&, TSquareList& tied, const TMove& mate)
+{
+    AddSquareBounded(tied, mate.from);
+}
 
 // White wins by a capture after Black's move: a capture (not of a king or pawn unless it checks, the capturer
 // neither loose next to the Black king nor takeable) after which every Black reply allows a short mate. The
 // capture goes to the context's mating move.
 bool HasWinningWhiteCapture(TChessboard& p)
 {
-    TMove captures[32];
-    for (uint8_t s = 0; s < 64; ++s) {
-        if (!(p.m_board[s] & WHITE))
-            continue;
-        const uint8_t n = p.GenerateWhitePieceCaptures(s, captures);
-        for (int c = 0; c < n; ++c) {
-            TMove capture = captures[c];
-            const uint8_t victim = p.m_board[capture.to];
-            TChessboard& after = CopyToChildSlot(p);
-            if (after.MakeWhiteMove(&capture) == 0)
+    return ForEachExaminedWhiteCapture(p, [&p](const TMove& capture, uint8_t, TChessboard& after) {
+        TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+        const uint8_t count = GenerateBlackReplyList(after, replies);
+        bool wins = true, anyLegal = false;
+        for (int r = 0; r < count && wins; ++r) {
+            TChessboard& answered = CopyToChildSlot(after);
+            const uint8_t made = answered.MakeBlackMove(&replies[r], false);
+            if (made == 0)
                 continue;
-            if (!IsBlackInCheck(after)) {
-                const int tf = FileOf(capture.to), tr = RankOf(capture.to);
-                uint8_t attacker;
-                if ((victim & KIND_MASK) < KIND_BISHOP
-                    || (KingDistance(tf, tr, after.m_byBlackKingFile, after.m_byBlackKingRank) <= 1
-                        && !after.IsSquareAttackedByWhite(tf, tr))
-                    || after.FindLegalBlackAttacker(tf, tr, &attacker))
-                    continue;
-            }
-            TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
-            const uint8_t count = GenerateBlackReplyList(after, replies);
-            bool wins = true, anyLegal = false;
-            for (int r = 0; r < count && wins; ++r) {
-                TChessboard& answered = CopyToChildSlot(after);
-                const uint8_t made = answered.MakeBlackMove(&replies[r], false);
-                if (made == 0)
-                    continue;
-                anyLegal = true;
-                wins = made != 255 && HasWhiteShortMateNoRegister(answered);
-            }
-            if (!anyLegal)
-                wins = IsBlackInCheck(after);
-            if (wins) {
-                p.m_pSearchContext->m_state.m_mateMove = captures[c];
-                return true;
-            }
+            anyLegal = true;
+            wins = made != 255 && HasWhiteShortMateNoRegister(answered);
         }
-    }
-    return false;
+        if (!anyLegal)
+            wins = IsBlackInCheck(after);
+        if (wins)
+            p.m_pSearchContext->m_state.m_mateMove = capture;
+        return wins;
+    });
 }
 
 // The pieces beyond the square on the line from the Black king: the first, when it is a White line piece that
@@ -131,10 +105,10 @@ bool DoAllMovesOfBlackPieceLose(TChessboard& position, uint8_t square, TSquareLi
         if (FindWhiteMateInOne(after)) {
             TieMatingNetGuards(after, tied, mate);
             if (mate.to == move.to)
-                Add(captureMates, move.to);
+                AddSquareBounded(captureMates, move.to);
             const int mr = RankOf(mate.to), mf = FileOf(mate.to);
             if (mr >= 2 && (after.m_board[Square(mf, mr - 1)] == WP || after.m_board[Square(mf, mr - 2)] == WP))
-                Add(pawnFronts, mate.to);
+                AddSquareBounded(pawnFronts, mate.to);
             level = 0;
         } else {
             // Not yet complete: the 5-ply short mate that stores its first move is not built; the 5-ply test stands
@@ -163,11 +137,11 @@ bool DoAllMovesOfBlackPieceLose(TChessboard& position, uint8_t square, TSquareLi
     }
     if (!punishers.empty()) {
         for (uint8_t s : punishers)
-            Add(tied, s);
+            AddSquareBounded(tied, s);
     } else if (!taken) {
         const uint8_t pinner = PinnerOf(p, square);
         if (pinner != NONE)
-            Add(tied, pinner);
+            AddSquareBounded(tied, pinner);
     }
     if (severity != nullptr && worst > *severity)
         *severity = static_cast<uint8_t>(worst);
@@ -249,7 +223,7 @@ bool MapJointlyGuardedSquares(const TChessboard& p, uint8_t square, const TSquar
             const uint8_t count = white ? p.CollectWhiteAttackersWithKingPinMarkedXRay(FileOf(o), RankOf(o), entries)
                                         : p.CollectBlackAttackersWithKingPinMarkedXRay(FileOf(o), RankOf(o), entries);
             if (count == 1) {
-                Add(guards[h], o);
+                AddSquareBounded(guards[h], o);
                 added = true;
             }
         }

@@ -22,6 +22,24 @@ void Mark(int8_t* map, uint8_t square, int8_t value)
         map[square] = value;
 }
 
+// Calls visit(n) for each neighbour n on the board of the two pendulum squares (those that are squares), second
+// first, files outer and ranks inner, until visit answers true; that square, or 255.
+template <class Visit>
+uint8_t FindAroundPendulumSquares(uint8_t second, uint8_t first, Visit visit)
+{
+    for (uint8_t k : {second, first}) {
+        if (k >= 64)
+            continue;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int nf = FileOf(k) + df, nr = RankOf(k) + dr;
+                if ((df != 0 || dr != 0) && IsOnBoard(nf, nr) && visit(k, Square(nf, nr)))
+                    return Square(nf, nr);
+            }
+    }
+    return NONE;
+}
+
 bool ReachesOver(const TChessboard& p, uint8_t from, uint8_t to, const int8_t* map)
 {
     uint8_t route[64];
@@ -192,94 +210,74 @@ uint8_t FindApproachSquare(TChessboard& p, uint8_t second, uint8_t first, const 
     const bool onFirst = first < 64 && p.m_board[first] == piece;
 
     uint8_t best = NONE;
-    for (uint8_t k : {second, first}) {
-        if (k >= 64)
-            continue;
-        for (int df = -1; df <= 1; ++df) {
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int nf = FileOf(k) + df, nr = RankOf(k) + dr;
-                if ((df == 0 && dr == 0) || !IsOnBoard(nf, nr))
-                    continue;
-                const uint8_t n = Square(nf, nr);
-                const uint8_t code = p.m_board[n];
-                if ((code & WHITE) && code != WK)
-                    continue;
-                if (p.IsSquareAttackedByBlack(nf, nr)) {
-                    if ((onSecond && n == first) || (onFirst && n == second))
-                        continue;
-                    if (second < 64 && first < 64 && (onSecond || onFirst)) {
-                        TPendulumShift shift(p, onSecond ? second : first, onSecond ? first : second);
-                        if (p.IsSquareAttackedByBlack(nf, nr))
-                            continue;
-                    }
-                    if (code == EMPTY || code == WK || code == BP) {
-                        TSquareList scratch{};
-                        if (onSecond && first < 64) {
-                            TPendulumShift shift(p, second, first);
-                            map[n] = static_cast<int8_t>(AnalyseWhiteKingOnSquare<1>(p, nf, nr, data, &scratch));
-                        } else {
-                            map[n] = static_cast<int8_t>(AnalyseWhiteKingOnSquare<1>(p, nf, nr, data, &scratch));
-                        }
-                    }
-                }
-                bool neighbourGood = false;
-                for (int ef = -1; ef <= 1; ++ef)
-                    for (int er = -1; er <= 1; ++er)
-                        if ((ef != 0 || er != 0) && IsOnBoard(nf + ef, nr + er) && map[Square(nf + ef, nr + er)] != 0)
-                            neighbourGood = true;
-                if (!neighbourGood || !ReachesOver(p, p.WhiteKingSquare(), n, map))
-                    continue;
-                uint8_t attacker = NONE;
-                bool held;
-                if (second < 64 && p.m_board[second] != EMPTY) {
-                    TemporaryPieceRemoval lifted(p, second);
-                    held = !p.FindBlackAttackerKingFirstPinMarked(FileOf(k), RankOf(k), &attacker) || attacker == n;
+    FindAroundPendulumSquares(second, first, [&](uint8_t k, uint8_t n) {
+        const int nf = FileOf(n), nr = RankOf(n);
+        const uint8_t code = p.m_board[n];
+        if ((code & WHITE) && code != WK)
+            return false;
+        if (p.IsSquareAttackedByBlack(nf, nr)) {
+            if ((onSecond && n == first) || (onFirst && n == second))
+                return false;
+            if (second < 64 && first < 64 && (onSecond || onFirst)) {
+                TPendulumShift shift(p, onSecond ? second : first, onSecond ? first : second);
+                if (p.IsSquareAttackedByBlack(nf, nr))
+                    return false;
+            }
+            if (code == EMPTY || code == WK || code == BP) {
+                TSquareList scratch{};
+                if (onSecond && first < 64) {
+                    TPendulumShift shift(p, second, first);
+                    map[n] = static_cast<int8_t>(AnalyseWhiteKingOnSquare<1>(p, nf, nr, data, &scratch));
                 } else {
-                    held = !p.FindBlackAttackerKingFirstPinMarked(FileOf(k), RankOf(k), &attacker) || attacker == n;
+                    map[n] = static_cast<int8_t>(AnalyseWhiteKingOnSquare<1>(p, nf, nr, data, &scratch));
                 }
-                if (!held)
-                    continue;
-                if (best == NONE
-                    || KingDistance(nf, nr, p.m_byWhiteKingFile, p.m_byWhiteKingRank)
-                           < KingDistance(FileOf(best), RankOf(best), p.m_byWhiteKingFile, p.m_byWhiteKingRank))
-                    best = n;
             }
         }
-    }
+        bool neighbourGood = false;
+        for (int ef = -1; ef <= 1; ++ef)
+            for (int er = -1; er <= 1; ++er)
+                if ((ef != 0 || er != 0) && IsOnBoard(nf + ef, nr + er) && map[Square(nf + ef, nr + er)] != 0)
+                    neighbourGood = true;
+        if (!neighbourGood || !ReachesOver(p, p.WhiteKingSquare(), n, map))
+            return false;
+        uint8_t attacker = NONE;
+        bool held;
+        if (second < 64 && p.m_board[second] != EMPTY) {
+            TemporaryPieceRemoval lifted(p, second);
+            held = !p.FindBlackAttackerKingFirstPinMarked(FileOf(k), RankOf(k), &attacker) || attacker == n;
+        } else {
+            held = !p.FindBlackAttackerKingFirstPinMarked(FileOf(k), RankOf(k), &attacker) || attacker == n;
+        }
+        const uint8_t kf = p.m_byWhiteKingFile, kr = p.m_byWhiteKingRank;
+        if (held && (best == NONE || KingDistance(nf, nr, kf, kr) < KingDistance(FileOf(best), RankOf(best), kf, kr)))
+            best = n;
+        return false;
+    });
     if (best != NONE)
         return best;
     const uint8_t standing = second < 64 && p.m_board[second] != EMPTY ? second : first;
     if (standing < 64 && p.m_board[standing] == BN)
         return NONE;
-    for (uint8_t k : {second, first}) {
-        if (k >= 64)
-            continue;
-        for (int df = -1; df <= 1; ++df) {
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int nf = FileOf(k) + df, nr = RankOf(k) + dr;
-                if ((df == 0 && dr == 0) || !IsOnBoard(nf, nr))
+    uint8_t found = NONE;
+    FindAroundPendulumSquares(second, first, [&](uint8_t, uint8_t n) {
+        const int nf = FileOf(n), nr = RankOf(n);
+        if (!(p.m_board[n] & BLACK) || KingDistance(nf, nr, p.m_byBlackKingFile, p.m_byBlackKingRank) != 1
+            || !p.IsSquareAttackedByWhite(nf, nr))
+            return false;
+        for (int ef = -1; ef <= 1 && found == NONE; ++ef)
+            for (int er = -1; er <= 1 && found == NONE; ++er) {
+                const int sf = nf + ef, sr = nr + er;
+                if ((ef == 0 && er == 0) || !IsOnBoard(sf, sr))
                     continue;
-                const uint8_t n = Square(nf, nr);
-                if (!(p.m_board[n] & BLACK)
-                    || KingDistance(nf, nr, p.m_byBlackKingFile, p.m_byBlackKingRank) != 1
-                    || !p.IsSquareAttackedByWhite(nf, nr))
+                const uint8_t s = Square(sf, sr);
+                if ((p.m_board[s] != EMPTY && p.m_board[s] != WK) || p.IsSquareAttackedByBlack(sf, sr))
                     continue;
-                for (int ef = -1; ef <= 1; ++ef) {
-                    for (int er = -1; er <= 1; ++er) {
-                        const int sf = nf + ef, sr = nr + er;
-                        if ((ef == 0 && er == 0) || !IsOnBoard(sf, sr))
-                            continue;
-                        const uint8_t s = Square(sf, sr);
-                        if ((p.m_board[s] != EMPTY && p.m_board[s] != WK) || p.IsSquareAttackedByBlack(sf, sr))
-                            continue;
-                        if (s == p.WhiteKingSquare() || ReachesOver(p, p.WhiteKingSquare(), s, map))
-                            return s;
-                    }
-                }
+                if (s == p.WhiteKingSquare() || ReachesOver(p, p.WhiteKingSquare(), s, map))
+                    found = s;
             }
-        }
-    }
-    return NONE;
+        return found != NONE;
+    });
+    return found;
 }
 
 TWhiteKingSquareMap AnalyseWhiteKingMarch(TChessboard& p, TSeaSnakeRecord& record, const TSquareList& squares)

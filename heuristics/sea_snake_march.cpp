@@ -31,12 +31,19 @@ int8_t RouteOver(TChessboard& p, const TPositionAnalysisRecord& a, uint8_t targe
     return n;
 }
 
+// The White king stands next to q and Black does not cover q once the king has left its square.
+bool KingMayTake(const TChessboard& p, uint8_t q)
+{
+    return Distance(p.WhiteKingSquare(), q) == 1
+           && !p.IsSquareAttackedByBlackWithout(FileOf(q), RankOf(q), p.WhiteKingSquare());
+}
+
 // White can take the piece on q: the king next to it with q uncovered, a legal capture by another piece, or en
 // passant of a pawn that has just double-stepped to rank index 4 (in check from elsewhere: the king only).
 bool CanWhiteTake(const TChessboard& p, uint8_t q)
 {
     const int f = FileOf(q), r = RankOf(q);
-    const bool king = Distance(p.WhiteKingSquare(), q) == 1 && !p.IsSquareAttackedByBlackWithout(f, r, p.WhiteKingSquare());
+    const bool king = KingMayTake(p, q);
     if (IsWhiteInCheck(p) && p.m_chWhiteKingChecker != q)
         return king;
     uint8_t attacker;
@@ -55,7 +62,7 @@ bool CanWhiteTake(const TChessboard& p, uint8_t q)
 int ListCapturers(const TChessboard& p, uint8_t q, TMove* out)
 {
     const int f = FileOf(q), r = RankOf(q);
-    const bool king = Distance(p.WhiteKingSquare(), q) == 1 && !p.IsSquareAttackedByBlackWithout(f, r, p.WhiteKingSquare());
+    const bool king = KingMayTake(p, q);
     int count = 0;
     if (IsWhiteInCheck(p) && p.m_chWhiteKingChecker != q) {
         if (king)
@@ -112,7 +119,8 @@ bool GetSeaSnakeKingStep(TChessboard& p, const TSeaSnakeData& data, const TPosit
     if (a != nullptr) {
         const TSquareList64& listed = data.m_lists.m_pawnSquares;
         TSquareList open{};
-        const bool marked = ListMarkedBlackPawnsOpenBelow(p, listed.m_byCount, listed.m_bySquares, a->m_chRatings, open);
+        const bool marked =
+            ListMarkedBlackPawnsOpenBelow(p, listed.m_byCount, listed.m_bySquares, a->m_chRatings, open);
         if (outFlag != nullptr)
             for (int i = 0; i < listed.m_byCount; ++i)
                 if (listed.m_bySquares[i] < 64 && p.m_board[listed.m_bySquares[i]] == WP)
@@ -345,7 +353,8 @@ uint8_t FindApproachSquareNextToWeakBlackPiece(TChessboard& p)
                 uint8_t guard;
                 bool whiteBelow = false;
                 for (int side : {pf - 1, pf + 1})
-                    whiteBelow = whiteBelow || (pr > 0 && IsOnBoard(side, pr - 1) && (p.m_board[Square(side, pr - 1)] & WHITE));
+                    whiteBelow = whiteBelow
+                                 || (pr > 0 && IsOnBoard(side, pr - 1) && (p.m_board[Square(side, pr - 1)] & WHITE));
                 weak = !p.FindBlackAttackerPinMarked(pf, pr, &guard) && pr > 0 && p.m_board[Square(pf, pr - 1)] != EMPTY
                        && !whiteBelow;
             }

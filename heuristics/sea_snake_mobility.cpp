@@ -63,26 +63,38 @@ bool HasLegalBlackMove(const TChessboard& p, uint8_t square)
     return LegalMovesOf(p, square, moves) > 0;
 }
 
-// The counter of mobile Black officers: stops at `stop` pieces; each counted square goes to *noted.
-uint8_t CountOfficers(TChessboard& position, uint8_t stop, uint8_t* noted)
+// Black's pieces (a1 to h8) of the position, after a White pass when White is to move, for which
+// counts(position, square, checker) holds: counted up to `stop`, listed when a list is given.
+template <class Counts>
+uint8_t CountBlackPiecesWhere(TChessboard& position, uint8_t stop, TSquareList* list, Counts counts)
 {
     TChessboard* base = BlackToMove(position);
     if (base == nullptr)
         return 0;
-    const TChessboard& p = *base;
+    TChessboard& p = *base;
     const uint8_t checker = CheckerBeforePass(p);
     uint8_t count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!IsBlackOfficer(p.m_board[s]))
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!(p.m_board[s] & BLACK) || !counts(p, s, checker))
             continue;
-        if (s != checker && !HasLegalBlackMove(p, static_cast<uint8_t>(s)))
-            continue;
-        if (noted != nullptr)
-            *noted = static_cast<uint8_t>(s);
+        if (list != nullptr && list->m_byCount < 23)
+            list->AddUnique(s);
         if (++count >= stop)
             return count;
     }
     return count;
+}
+
+// The counter of mobile Black officers: stops at `stop` pieces; each counted square goes to *noted.
+uint8_t CountOfficers(TChessboard& position, uint8_t stop, uint8_t* noted)
+{
+    return CountBlackPiecesWhere(position, stop, nullptr, [noted](TChessboard& p, uint8_t s, uint8_t checker) {
+        if (!IsBlackOfficer(p.m_board[s]) || (s != checker && !HasLegalBlackMove(p, s)))
+            return false;
+        if (noted != nullptr)
+            *noted = s;
+        return true;
+    });
 }
 
 // Black to move: the safe moves of the piece on the square.
@@ -155,30 +167,18 @@ bool IsBlackLinePieceMobile(const TChessboard& p, int f, int r)
 
 uint8_t CountBlackPiecesWithSafeLegalMove(TChessboard& position)
 {
-    TChessboard* base = BlackToMove(position);
-    if (base == nullptr)
-        return 0;
-    TChessboard& p = *base;
-    const uint8_t checker = CheckerBeforePass(p);
-    uint8_t count = 0;
-    for (int s = 0; s < 64; ++s) {
-        const uint8_t code = p.m_board[s];
-        if (!(code & BLACK) || code == BP)
-            continue;
-        bool counts;
-        if (checker != NONE) {
-            counts = s == checker || HasLegalBlackMove(p, static_cast<uint8_t>(s));
-        } else {
-            counts = false;
-            TMove moves[32];
-            const uint8_t n = LegalMovesOf(p, static_cast<uint8_t>(s), moves);
-            for (int i = 0; i < n && !counts; ++i)
-                counts = MakesSafeBlackMove(p, moves[i], [](TChessboard& after) { return !HasWhiteMateInOne(after); });
-        }
-        if (counts && ++count >= 2)
-            return 2;
-    }
-    return count;
+    return CountBlackPiecesWhere(position, 2, nullptr, [](TChessboard& p, uint8_t s, uint8_t checker) {
+        if (p.m_board[s] == BP)
+            return false;
+        if (checker != NONE)
+            return s == checker || HasLegalBlackMove(p, s);
+        TMove moves[32];
+        const uint8_t n = LegalMovesOf(p, s, moves);
+        for (int i = 0; i < n; ++i)
+            if (MakesSafeBlackMove(p, moves[i], [](TChessboard& after) { return !HasWhiteMateInOne(after); }))
+                return true;
+        return false;
+    });
 }
 
 uint8_t CountMobileBlackOfficers(TChessboard& position) { return CountOfficers(position, 2, nullptr); }
@@ -357,41 +357,23 @@ bool HasSafeMove(TChessboard& p, uint8_t square, bool capturesOnly, bool enPrise
 template <TMoveTest Test>
 uint8_t CountBlackPieces(TChessboard& position, bool pawnPushes, TSquareList* list)
 {
-    TChessboard* base = BlackToMove(position);
-    if (base == nullptr)
-        return 0;
-    TChessboard& p = *base;
-    const uint8_t checker = CheckerBeforePass(p);
-    uint8_t count = 0;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = p.m_board[s];
-        if (!(code & BLACK))
-            continue;
-        const bool pawn = code == BP;
-        bool counts;
-        if (s == checker) {
-            counts = true;
-        } else if (Test == TMoveTest::Legal || checker != NONE) {
-            TMove moves[32];
-            uint8_t n = p.GenerateBlackPieceMoves(s, moves);
-            if (pawn && !pawnPushes) {
-                uint8_t kept = 0;
-                for (int i = 0; i < n; ++i)
-                    if (IsCaptureMove(p, moves[i]))
-                        moves[kept++] = moves[i];
-                n = kept;
-            }
-            counts = FilterLegalBlackMoves(p, moves, n) > 0;
-        } else {
-            counts = HasSafeMove(p, s, pawn && !pawnPushes, Test == TMoveTest::Safe);
+    return CountBlackPiecesWhere(position, 255, list, [pawnPushes](TChessboard& p, uint8_t s, uint8_t checker) {
+        const bool pawn = p.m_board[s] == BP;
+        if (s == checker)
+            return true;
+        if (Test != TMoveTest::Legal && checker == NONE)
+            return HasSafeMove(p, s, pawn && !pawnPushes, Test == TMoveTest::Safe);
+        TMove moves[32];
+        uint8_t n = p.GenerateBlackPieceMoves(s, moves);
+        if (pawn && !pawnPushes) {
+            uint8_t kept = 0;
+            for (int i = 0; i < n; ++i)
+                if (IsCaptureMove(p, moves[i]))
+                    moves[kept++] = moves[i];
+            n = kept;
         }
-        if (!counts)
-            continue;
-        ++count;
-        if (list != nullptr && list->m_byCount < 23)
-            list->AddUnique(s);
-    }
-    return count;
+        return FilterLegalBlackMoves(p, moves, n) > 0;
+    });
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The sea-snake record's shared small tests: free neighbour squares of a Black piece, stalemate without a piece,
-// the flanking White pawns and the Black pawns beside jammed bishops.
+// the flanking White pawns and the Black pawns beside jammed bishops; the lifted Black king's flight and the
+// screen of White captures the deep tests share.
+#include <cstdlib>
+
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "heuristics/sea_snake.h"
@@ -92,4 +95,28 @@ void CollectBlackPawnsBesideJammedBishops(const TChessboard& p, TSquareList& out
         if (jammed && out.m_byCount < 23)
             out.AddUnique(s);
     }
+}
+
+bool HasBlackKingFlightWithKingLifted(const TChessboard& p)
+{
+    const uint8_t king = p.BlackKingSquare();
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && !(p.m_board[Square(f, r)] & BLACK)
+                && !p.IsAttackedByWhiteWithSquareEmptied(f, r, king))
+                return true;
+        }
+    return false;
+}
+
+bool IsWhiteCaptureWorthExamining(const TChessboard& after, uint8_t victim, uint8_t to)
+{
+    if (IsBlackInCheck(after))
+        return true;
+    const int tf = FileOf(to), tr = RankOf(to);
+    uint8_t attacker;
+    const bool loose = std::abs(tf - after.m_byBlackKingFile) <= 1 && std::abs(tr - after.m_byBlackKingRank) <= 1
+                       && !after.IsSquareAttackedByWhite(tf, tr);
+    return (victim & KIND_MASK) >= KIND_BISHOP && !loose && !after.FindLegalBlackAttacker(tf, tr, &attacker);
 }

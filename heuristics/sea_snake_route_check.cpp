@@ -38,19 +38,6 @@ bool LocateKeyPiece(const TChessboard& p, const TSeaSnakeRecord& record, uint8_t
     return key < 64;
 }
 
-bool HasBlackKingFlightLifted(const TChessboard& p)
-{
-    const uint8_t king = p.BlackKingSquare();
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && !(p.m_board[Square(f, r)] & BLACK)
-                && !p.IsAttackedByWhiteWithSquareEmptied(f, r, king))
-                return true;
-        }
-    return false;
-}
-
 // The first piece beyond the square on the line away from the Black king, 255 when none.
 uint8_t PieceBeyond(const TChessboard& p, uint8_t square)
 {
@@ -144,7 +131,7 @@ uint8_t FindPinnedRookBarringKing(TChessboard& p, const TSeaSnakeRecord& record)
 {
     const TSeaSnakeSquares& s = record.m_squares;
     if (s.m_byFirst >= 64 || s.m_byPendulum >= 64 || p.m_byPieceCount[PC_BLACK_ROOKS] == 0
-        || HasBlackKingFlightLifted(p))
+        || HasBlackKingFlightWithKingLifted(p))
         return 0;
     uint8_t key, other;
     if (!LocateKeyPiece(p, record, key, other))
@@ -163,7 +150,8 @@ uint8_t FindPinnedRookBarringKing(TChessboard& p, const TSeaSnakeRecord& record)
             qualifies = !nextToKing || p.IsAttackedByWhiteWithSquareEmptied(mf, mr, p.BlackKingSquare());
         } else {
             uint8_t attacker;
-            qualifies = (!nextToKing || p.IsSquareAttackedByWhite(mf, mr)) && !p.FindLegalBlackAttacker(mf, mr, &attacker);
+            qualifies =
+                (!nextToKing || p.IsSquareAttackedByWhite(mf, mr)) && !p.FindLegalBlackAttacker(mf, mr, &attacker);
             const TMove& last = p.m_lastMove;
             if (qualifies && !p.IsWhiteToMove() && p.m_board[m] == WP && last.to == m && RankOf(m) == 3
                 && RankOf(last.from) == 1) {

@@ -33,17 +33,20 @@ void AddKingSquare(TSquareList* list, uint8_t square)
 // is taken as answered by it.
 bool DoAllBlackRepliesAllowShortMate(TChessboard&, const TSeaSnakeData&) { return false; }
 
-// White to move: the copy after a White pass in the next slot (the White king's checker cleared), or the
-// position itself.
-TChessboard* WhitePassed(TChessboard& p)
+// The position the king tests work on, Black to move: after a White pass in the next slot (the White king's
+// checker cleared) when White is to move. Null without a square, a context, or a White move left to mate with.
+TChessboard* KingTestBase(TChessboard& p, int file, int rank)
 {
-    if (!p.IsWhiteToMove())
-        return &p;
-    TChessboard& passed = CopyToChildSlot(p);
-    if (!passed.MakeNullMoveAtWhiteKing())
+    if (!IsOnBoard(file, rank) || p.m_pSearchContext == nullptr)
         return nullptr;
-    passed.m_chWhiteKingChecker = static_cast<int8_t>(NO_CHECK);
-    return &passed;
+    TChessboard* base = &p;
+    if (p.IsWhiteToMove()) {
+        base = &CopyToChildSlot(p);
+        if (!base->MakeNullMoveAtWhiteKing())
+            return nullptr;
+        base->m_chWhiteKingChecker = static_cast<int8_t>(NO_CHECK);
+    }
+    return base->m_wPliesLeft < 2 ? nullptr : base;
 }
 
 template <int Instance, bool Found>
@@ -145,14 +148,10 @@ uint8_t TestWhiteKingOnSquare(TChessboard& position, int file, int rank, const T
 {
     if (pawnFlag != nullptr)
         *pawnFlag = 0;
-    if (!IsOnBoard(file, rank) || position.m_pSearchContext == nullptr)
-        return 0;
-    TChessboard* base = WhitePassed(position);
+    TChessboard* base = KingTestBase(position, file, rank);
     if (base == nullptr)
         return 0;
     TChessboard& p = *base;
-    if (p.m_wPliesLeft < 2)
-        return 0; // no White move is left to mate with
     const uint8_t s = Square(file, rank);
     const TSeaSnakeSquares& squares = data.m_record.m_squares;
     const uint8_t code = p.m_board[s];
@@ -219,14 +218,10 @@ template <int Instance>
 uint8_t AnalyseWhiteKingOnSquare(TChessboard& position, int file, int rank, const TSeaSnakeData& data,
                                  TSquareList* kingSquares)
 {
-    if (!IsOnBoard(file, rank) || position.m_pSearchContext == nullptr)
-        return 0;
-    TChessboard* base = WhitePassed(position);
+    TChessboard* base = KingTestBase(position, file, rank);
     if (base == nullptr)
         return 0;
     TChessboard& p = *base;
-    if (p.m_wPliesLeft < 2)
-        return 0; // no White move is left to mate with
     const TChessboard saved = p;
     const bool flanking = AreFlankingWhitePawnsFree(p);
     const uint8_t s = Square(file, rank);
@@ -342,85 +337,61 @@ bool HasBlackEscapeReply(TChessboard& p, TMove excluded)
 template <TSeaSnakeDeep Kind>
 uint8_t TryWhiteShortMateMoves(TChessboard& p, TMove excluded, TSquareList* kingSquares, const TSeaSnakeData& data)
 {
-    constexpr bool CAPTURES = Kind == TSeaSnakeDeep::Deep || Kind == TSeaSnakeDeep::Deep2 || Kind == TSeaSnakeDeep::Deep0;
+    constexpr bool CAPTURES =
+        Kind == TSeaSnakeDeep::Deep || Kind == TSeaSnakeDeep::Deep2 || Kind == TSeaSnakeDeep::Deep0;
     constexpr TSeaSnakeDeep ESCAPE = CAPTURES ? TSeaSnakeDeep::Deep : Kind;
-    if (Kind == TSeaSnakeDeep::Quick ? HasWhiteMateWithinPlies(p, 3, HasWhiteMateInTwo) : HasWhiteShortMateWithRegister(p))
+    const bool probe = Kind == TSeaSnakeDeep::Quick ? HasWhiteMateWithinPlies(p, 3, HasWhiteMateInTwo)
+                                                    : HasWhiteShortMateWithRegister(p);
+    if (probe)
         return 1;
     if (p.m_wPliesLeft < 3)
         return 0; // beyond the mate in one nothing can mate in time
 
     if constexpr (CAPTURES) {
-        TMove captures[MOVE_BUFFER];
-        for (int s = 0; s < 64; ++s) {
-            if (!(p.m_board[s] & WHITE))
-                continue;
-            const uint8_t n = p.GenerateWhitePieceCaptures(static_cast<uint8_t>(s), captures);
-            for (int c = 0; c < n; ++c) {
-                TMove capture = captures[c];
-                const uint8_t victim = p.m_board[capture.to];
-                TChessboard& after = CopyToChildSlot(p);
-                if (after.MakeWhiteMove(&capture) == 0)
+        // A capture wins when every Black reply is answered: a pawn check by the king test on the pawn's square,
+        // else by the short probe (or, after White took an officer, the deeper tests).
+        const bool won = ForEachExaminedWhiteCapture(p, [&](const TMove&, uint8_t victim, TChessboard& after) {
+            const bool tookOfficer = IsOfficer(victim);
+            const bool check = IsBlackInCheck(after);
+            TMove replies[MOVE_BUFFER];
+            const uint8_t replyCount = BlackReplies(after, replies);
+            bool probed = false, fails = false, anyLegal = false;
+            for (int r = 0; r < replyCount && !fails; ++r) {
+                TMove reply = replies[r];
+                const uint8_t replyVictim = after.m_board[reply.to];
+                TChessboard& answered = CopyToChildSlot(after);
+                const uint8_t made = answered.MakeBlackMove(&reply, false);
+                if (made == 0)
                     continue;
-                const bool tookOfficer = IsOfficer(victim);
-                const bool check = IsBlackInCheck(after);
-                if (!check) {
-                    const int tf = FileOf(capture.to), tr = RankOf(capture.to);
-                    uint8_t attacker;
-                    if (!tookOfficer
-                        || (board_lines::KingDistance(tf, tr, after.m_byBlackKingFile, after.m_byBlackKingRank) <= 1
-                            && !after.IsSquareAttackedByWhite(tf, tr))
-                        || after.FindLegalBlackAttacker(tf, tr, &attacker))
-                        continue;
+                anyLegal = true;
+                if (made == 255) {
+                    fails = true;
+                    break;
                 }
-                TMove replies[MOVE_BUFFER];
-                const uint8_t replyCount = BlackReplies(after, replies);
-                if (replyCount == 0) {
-                    if (check)
-                        return 1;
-                    continue;
+                bool done = false;
+                if (answered.m_chWhiteKingChecker == reply.to && answered.m_board[reply.to] == BP
+                    && !answered.IsSquareAttackedByBlack(FileOf(reply.to), RankOf(reply.to))) {
+                    TemporaryPieceRemoval pawn(answered, reply.to);
+                    constexpr int KING_TEST = Kind == TSeaSnakeDeep::Deep2 ? 1 : 4;
+                    done = TestWhiteKingOnSquare<KING_TEST>(answered, FileOf(reply.to), RankOf(reply.to), data,
+                                                            kingSquares, nullptr) != 0;
                 }
-                bool probed = false, fails = false, anyLegal = false;
-                for (int r = 0; r < replyCount && !fails; ++r) {
-                    TMove reply = replies[r];
-                    const uint8_t replyVictim = after.m_board[reply.to];
-                    TChessboard& answered = CopyToChildSlot(after);
-                    const uint8_t made = answered.MakeBlackMove(&reply, false);
-                    if (made == 0)
-                        continue;
-                    anyLegal = true;
-                    if (made == 255) {
-                        fails = true;
-                        break;
-                    }
-                    bool done = false;
-                    const int checker = answered.m_chWhiteKingChecker;
-                    if (checker == reply.to && answered.m_board[reply.to] == BP
-                        && !answered.IsSquareAttackedByBlack(FileOf(reply.to), RankOf(reply.to))) {
-                        TemporaryPieceRemoval pawn(answered, reply.to);
-                        constexpr int KING_TEST = Kind == TSeaSnakeDeep::Deep2 ? 1 : 4;
-                        done = TestWhiteKingOnSquare<KING_TEST>(answered, FileOf(reply.to), RankOf(reply.to), data,
-                                                                kingSquares, nullptr) != 0;
-                    }
-                    if (!done) {
-                        probed = true;
-                        done = HasWhiteShortMateNoRegister(answered);
-                    }
-                    if (!done && Kind == TSeaSnakeDeep::Deep0 && tookOfficer)
-                        done = HasWhiteMateInFourForFilter(answered);
-                    if (!done && !IsOfficer(replyVictim) && tookOfficer)
-                        done = DoAllBlackRepliesAllowShortMate(after, data);
-                    if (!done)
-                        fails = true;
+                if (!done) {
+                    probed = true;
+                    done = HasWhiteShortMateNoRegister(answered);
                 }
-                if (!anyLegal && !fails) {
-                    if (check)
-                        return 1;
-                    continue;
-                }
-                if (!fails && (probed || check))
-                    return 1;
+                if (!done && Kind == TSeaSnakeDeep::Deep0 && tookOfficer)
+                    done = HasWhiteMateInFourForFilter(answered);
+                if (!done && !IsOfficer(replyVictim) && tookOfficer)
+                    done = DoAllBlackRepliesAllowShortMate(after, data);
+                fails = !done;
             }
-        }
+            if (!anyLegal && !fails)
+                return check; // mated, or a stalemate passed over
+            return !fails && (probed || check);
+        });
+        if (won)
+            return 1;
     }
 
     if (p.m_pParent != nullptr && p.m_lastMove.from != p.m_lastMove.to

@@ -562,7 +562,10 @@ TEST(SeaSnakeDetection, TriangleSquareAndExposedKing)
 
 // ---- The candidate builder ----
 
-std::vector<std::string> Names(const TMove* moves, int count) { return SortedNames(std::vector<TMove>(moves, moves + count)); }
+std::vector<std::string> Names(const TMove* moves, int count)
+{
+    return SortedNames(std::vector<TMove>(moves, moves + count));
+}
 
 TEST(SeaSnakeCandidates, EveryMoveNearTheLeavesOnlyEvasionsInCheckNothingOnStop)
 {
