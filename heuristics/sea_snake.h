@@ -436,3 +436,18 @@ bool IsBlackRookShutIn(TChessboard& position, int file, int rank, TSquareList& v
 bool IsBlackRookRangeNarrow(TChessboard& position, int file, int rank, TSquareList& visited, const TSquareList& tied);
 uint8_t ClassifyBlackRookMobility(TChessboard& position, int file, int rank, TSquareList& visited,
                                   const TSquareList& tied, TSquareList& guards, TSquareList64& second);
+
+// ---- White mobility and Black restriction counts ----
+// White's pieces are counted with White to move; with Black to move after a Black pass (Black in check: 0).
+// A White move is safe when it is legal, does not give the boxed Black king a flight square, does not leave the
+// moved piece en prise, and a pawn that moved cannot be won.
+
+// White pieces with a safe move (squares listed when a list is given).
+uint8_t ListWhitePiecesWithSafeMove(TChessboard& position, uint8_t ignored, TSquareList64* list);
+// White pieces other than pawns (the king included) with a safe move; in check, the count after the first legal
+// king move, with the king's new square in the list replaced by its old one.
+uint8_t ListWhitePiecesExceptPawnsWithSafeMove(TChessboard& position, uint8_t ignored, TSquareList64* list);
+// The fewest Black pieces with a safe move (pawns by their captures) after a quiet White move that gives no check
+// (a move that leaves Black no safe piece but a legal move gives 0; stalemating moves change nothing); with no
+// such move the number of Black officers + 1.
+uint8_t MinMobileBlackPiecesAfterQuietWhiteMove(TChessboard& position);

@@ -959,4 +959,42 @@ TEST(SeaSnakeConfinement, RookSquaresLineWalksAndClasses)
     EXPECT_EQ(0, ClassifyBlackRookMobility(*open, 3, 4, visited, tied, guards, second));
 }
 
+TEST(SeaSnakeMobility, WhitePiecesWithSafeMoves)
+{
+    // The Black king on h8 is boxed by the rook on g1 (g7, g8) and the bishop on d3 (h7). The bishop keeps h7 only
+    // on its diagonal; the rook keeps g7 and g8 only on its file and may not stand on g7; the king is free.
+    TTestRoot boxed("7k/8/8/8/8/3B4/8/K5R1 w - - 0 1");
+    TSquareList64 list{};
+    EXPECT_EQ(3, ListWhitePiecesWithSafeMove(*boxed, 0, &list));
+    // Boxed by the knight (g8), the pawn (g7) and the bishop (h7): every move of these three frees a square or
+    // stands en prise next to the king; only the White king counts.
+    TTestRoot stuck("7k/4N3/5PB1/5P2/8/8/8/K7 w - - 0 1");
+    list.Clear();
+    EXPECT_EQ(1, ListWhitePiecesWithSafeMove(*stuck, 0, &list));
+    EXPECT_TRUE(list.Contains(Sq("a1")));
+
+    // In check: the first legal king move answers, and the king's new square in the list becomes its old one.
+    TTestRoot checked("r6k/8/8/8/8/8/8/K6N w - - 0 1");
+    list.Clear();
+    const uint8_t count = ListWhitePiecesExceptPawnsWithSafeMove(*checked, 0, &list);
+    EXPECT_EQ(2, count);
+    EXPECT_TRUE(list.Contains(Sq("a1")));
+    EXPECT_TRUE(list.Contains(Sq("h1")));
+    EXPECT_FALSE(list.Contains(Sq("b1")) || list.Contains(Sq("b2")));
+
+    // Never more pieces than have a legal move.
+    for (const TChessboard& position : RandomPositions(120, 77)) {
+        TTestRoot root(position);
+        if (!root->IsWhiteToMove())
+            continue;
+        bool mobile[64] = {};
+        for (const TMove& m : LegalMoves(position))
+            mobile[m.from] = true;
+        int legal = 0;
+        for (bool m : mobile)
+            legal += m ? 1 : 0;
+        EXPECT_LE(ListWhitePiecesWithSafeMove(*root, 0, nullptr), legal) << root->GetFEN(false);
+    }
+}
+
 } // namespace
