@@ -47,6 +47,10 @@ struct TSeaSnakeLists {
     TSquareList m_jammedBishopPawns{};   // Black pawns beside jammed Black bishops
     TSquareList64 m_pawnSquares{};       // the sea-snake pawn list of the king march
     uint8_t m_bRouteAccepted = 0;        // the march may follow its route with pawns marked open
+    TSquareList m_watchedSquares{};      // White pieces whose captures of the pendulum piece are doubtful
+    TSquareList m_leverSquares{};        // squares White pawns do not push to
+    TSquareList m_captureTargetSquares{}; // Black pawns White's pawn captures should leave alone
+    uint8_t m_bPendulumCheckSeen = 0;    // a pawn move was found to let the pendulum piece check
 };
 
 // The thread's record and lists, handed to the routines that read them.
@@ -451,3 +455,38 @@ uint8_t ListWhitePiecesExceptPawnsWithSafeMove(TChessboard& position, uint8_t ig
 // (a move that leaves Black no safe piece but a legal move gives 0; stalemating moves change nothing); with no
 // such move the number of Black officers + 1.
 uint8_t MinMobileBlackPiecesAfterQuietWhiteMove(TChessboard& position);
+
+// ---- Pawn and piece helpers of the candidate builder ----
+// Trial moves are made in the next stack slot. `ratings` is the analysis map of the White king (null: none).
+
+// The captures of the pendulum piece (found on the pendulum squares, by its list, or on the square its last move
+// went to) by sound attackers; 0 when the White king is in check by another piece.
+uint8_t CollectPendulumPieceCaptures(TChessboard& position, const TSeaSnakeData& data, TMove* out);
+// White's piece on `attacker` may take the pendulum piece on `pendulum`: not next to the Black king, and the pin
+// rule allows it (the White king: Black does not cover the square); a watched or pinned attacker only as a rook
+// behind a single Black piece on the Black king's line, with the pendulum square on that line.
+bool IsPendulumCaptureSound(const TChessboard& position, const TSeaSnakeData& data, uint8_t pendulum,
+                            uint8_t attacker);
+// The White pawn on (a, b) beside the Black pawn that has just moved is added to P when its capture may open
+// the way (its file free of Black pawns above, and the file beyond it open, or held by a White pawn).
+void AddPawnToCaptureList(const TChessboard& position, const TSeaSnakeData& data, TSquareList& pawns, int a, int b);
+// The verdict of the White pawn's capture (a, b) -> (c, d): 0 reject, 1 accept, -1 accept as a lever.
+int8_t RatePawnCapture(const TChessboard& position, const TSeaSnakeData& data, int a, int b, int c, int d);
+// After the White pawn move (a, b) -> (c, d), the pendulum piece on `pendulum` can check the White king from a
+// square the analysis does not cover (or not next to the king): *flag set (and the lists' seen byte); true when
+// that square is beside the pawn's new square.
+bool DoesPawnMoveLetPendulumCheck(TChessboard& position, TSeaSnakeData& data, int a, int b, int c, int d,
+                                  uint8_t pendulum, uint8_t* flag, const int8_t* ratings, uint8_t first);
+// The pushes and double steps of the listed pawns that keep the net (promotions as four moves, queen first);
+// the count written to out.
+uint8_t AppendPawnAdvances(TChessboard& position, TSeaSnakeData& data, const TSquareList& pawns, uint8_t pendulum,
+                           TMove* out, const int8_t* ratings, uint8_t first);
+// Scores the moves (127 illegal, 0 not a pawn capture, down to -15 for a capture Black cannot answer that opens
+// no file) and sorts them ascending.
+void ScoreAndSortPawnCaptures(TChessboard& position, TMove* moves, uint8_t count);
+// The Black rook, queen (by its rook lines) or bishop on the square can check the White king in one move
+// (through a corner square, or by taking the single White piece between them).
+bool CanBlackLinePieceCheckWhiteKing(const TChessboard& position, uint8_t square);
+// White's captures of a Black pawn by a knight, bishop, rook or queen that give check and keep Black without a
+// capture or a way out of the repeated check: appended to out from `count`; the new count.
+uint8_t AppendCheckingPawnCaptures(TChessboard& position, uint8_t count, TMove* out);

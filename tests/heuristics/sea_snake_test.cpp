@@ -997,4 +997,59 @@ TEST(SeaSnakeMobility, WhitePiecesWithSafeMoves)
     }
 }
 
+// ---- Pawn and piece helpers of the candidate builder ----
+
+TEST(SeaSnakePawnHelpers, CapturesAdvancesAndChecks)
+{
+    // The pendulum knight on d5: the rook on d1 takes it; with the White king in check by another piece, nothing.
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byFirst = Sq("d5");
+    data.m_record.m_squares.m_byPendulum = Sq("d6");
+    data.m_record.m_squares.m_byPiece = BN;
+    TTestRoot free("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1");
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    ASSERT_EQ(1, CollectPendulumPieceCaptures(*free, data, out));
+    EXPECT_EQ(MakeMove(Sq("d1"), Sq("d5"), 0).to, out[0].to);
+    TTestRoot checked("7k/8/8/3n4/8/8/8/K2R3r w - - 0 1");
+    EXPECT_EQ(0, CollectPendulumPieceCaptures(*checked, data, out));
+
+    // Captures onto the 7th rank, and captures when Black has no pawns, are accepted.
+    const TChessboard seventh = PositionFromFen("7k/3p4/4P3/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(1, RatePawnCapture(seventh, data, 4, 5, 3, 6));
+    const TChessboard noPawns = PositionFromFen("7k/8/8/8/3n4/4P3/8/K7 w - - 0 1");
+    EXPECT_EQ(1, RatePawnCapture(noPawns, data, 4, 2, 3, 3));
+
+    // A push from the 7th rank: four promotions, the queen first.
+    TTestRoot seventhPush("k7/6P1/8/8/8/8/8/K7 w - - 0 1");
+    TSquareList pawns{};
+    pawns.AddUnique(Sq("g7"));
+    TSeaSnakeData none{};
+    const uint8_t n = AppendPawnAdvances(*seventhPush, none, pawns, 255, out, nullptr, 255);
+    ASSERT_EQ(4, n);
+    EXPECT_EQ(KIND_QUEEN, out[0].PromotionKind());
+    EXPECT_EQ(KIND_KNIGHT, out[3].PromotionKind());
+
+    // An illegal move (the pawn pinned on its file) is sorted last.
+    TTestRoot sort("1r5k/8/8/8/8/2p5/1P6/1K6 w - - 0 1");
+    TMove moves[2] = {MakeMove(Sq("b2"), Sq("c3"), 0), MakeMove(Sq("b2"), Sq("b3"), 0)};
+    ScoreAndSortPawnCaptures(*sort, moves, 2);
+    EXPECT_EQ(Sq("b3"), moves[0].to);
+    EXPECT_EQ(Sq("c3"), moves[1].to);
+    EXPECT_EQ(127, moves[1].extra);
+
+    // A checking capture of a pawn that mates at once is appended.
+    TTestRoot mate("6rk/6pp/8/8/8/8/8/KB5R w - - 0 1");
+    TMove checks[8];
+    const uint8_t c = AppendCheckingPawnCaptures(*mate, 0, checks);
+    ASSERT_EQ(1, c);
+    EXPECT_EQ(Sq("h7"), checks[0].to);
+
+    // The Black line pieces' checks: a rook through a corner, a bishop through a crossing, none of another colour.
+    const TChessboard lines = PositionFromFen("k7/8/8/1r6/8/8/8/4K2b w - - 0 1");
+    EXPECT_TRUE(CanBlackLinePieceCheckWhiteKing(lines, Sq("b5")));   // Rb1+ or Re5+
+    EXPECT_FALSE(CanBlackLinePieceCheckWhiteKing(lines, Sq("h1")));  // h1 is light, e1 dark
+    const TChessboard bishop = PositionFromFen("k7/8/8/8/8/8/8/4K1b1 w - - 0 1");
+    EXPECT_TRUE(CanBlackLinePieceCheckWhiteKing(bishop, Sq("g1")));  // Bf2+
+}
+
 } // namespace
