@@ -1052,4 +1052,48 @@ TEST(SeaSnakePawnHelpers, CapturesAdvancesAndChecks)
     EXPECT_TRUE(CanBlackLinePieceCheckWhiteKing(bishop, Sq("g1")));  // Bf2+
 }
 
+TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
+{
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    // The pendulum knight on d5 is taken by the rook; the heuristic stays on.
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byFirst = Sq("d5");
+    data.m_record.m_squares.m_byPendulum = Sq("d6");
+    data.m_record.m_squares.m_byPiece = BN;
+    TTestRoot capture("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1", {21, 21});
+    capture->m_dwSpecialHeuristics = SH_SEASNAKE;
+    TSeaSnakeCandidates got = GetWhiteCandidateMoves(*capture, data, out);
+    EXPECT_EQ((std::vector<std::string>{"d1d5"}), Names(out, got.m_byCount));
+    EXPECT_EQ(SH_SEASNAKE, capture->m_dwSpecialHeuristics);
+
+    // A pendulum square on the 8th rank, empty above a White pawn: the queen promotion, the heuristic off.
+    TSeaSnakeData top{};
+    top.m_record.m_squares.m_byFirst = Sq("h8");
+    top.m_record.m_squares.m_byPendulum = Sq("g8");
+    top.m_record.m_squares.m_byPiece = BN;
+    TTestRoot promote("8/7P/8/8/8/q7/8/k5K1 w - - 0 1", {7, 7});
+    promote->m_dwSpecialHeuristics = SH_SEASNAKE;
+    got = GetWhiteCandidateMoves(*promote, top, out);
+    ASSERT_EQ(1, got.m_byCount);
+    EXPECT_EQ(Sq("h8"), out[0].to);
+    EXPECT_EQ(KIND_QUEEN, out[0].PromotionKind());
+    EXPECT_EQ(0u, promote->m_dwSpecialHeuristics & SH_SEASNAKE);
+
+    // Qxd4+ Kg8: the queen goes back to d1, marked.
+    TTestRoot root("7k/8/8/8/3p4/8/8/K2Q4 w - - 0 1", {23, 23});
+    root->m_dwSpecialHeuristics = SH_SEASNAKE;
+    TChessboard& afterCapture = *ChildSlotForTest(*root);
+    TMove qxd4 = MakeMove(Sq("d1"), Sq("d4"), 0);
+    ASSERT_NE(0, afterCapture.MakeWhiteMove(&qxd4));
+    TChessboard& node = *ChildSlotForTest(afterCapture);
+    TMove kg8 = MakeMove(Sq("h8"), Sq("g8"), 0);
+    ASSERT_EQ(1, node.MakeBlackMove(&kg8, false));
+    TSeaSnakeData empty{};
+    got = GetWhiteCandidateMoves(node, empty, out);
+    ASSERT_EQ(1, got.m_byCount);
+    EXPECT_EQ(Sq("d4"), out[0].from);
+    EXPECT_EQ(Sq("d1"), out[0].to);
+    EXPECT_EQ(1, out[0].extra);
+}
+
 } // namespace
