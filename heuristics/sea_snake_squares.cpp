@@ -429,4 +429,6 @@ template uint8_t TestWhiteKingOnSquare<4>(TChessboard&, int, int, const TSeaSnak
 template uint8_t AnalyseWhiteKingOnSquare<1>(TChessboard&, int, int, const TSeaSnakeData&, TSquareList*);
 template uint8_t TryWhiteShortMateMoves<TSeaSnakeDeep::Quick>(TChessboard&, TMove, TSquareList*,
                                                               const TSeaSnakeData&);
+template uint8_t TryWhiteShortMateMoves<TSeaSnakeDeep::Deep>(TChessboard&, TMove, TSquareList*,
+                                                             const TSeaSnakeData&);
 template bool HasBlackEscapeReply<TSeaSnakeDeep::Deep>(TChessboard&, TMove);

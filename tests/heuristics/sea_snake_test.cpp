@@ -1096,4 +1096,43 @@ TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
     EXPECT_EQ(1, out[0].extra);
 }
 
+TEST(SeaSnakeDetection, ZugzwangEntryAgainstTheSeaSnakeGate)
+{
+    // A knight in the corner with two safe squares: close to zugzwang, but too little for the pendulum analysis.
+    TTestRoot knight("k6n/8/8/8/8/8/8/7K w - - 0 1", {15, 15});
+    EXPECT_TRUE(IsBlackCloseToZugzwang(*knight));
+    EXPECT_FALSE(IsSeaSnakeCandidate(*knight));
+    // The bishop in the open: the other way round.
+    TTestRoot bishop("k7/8/8/8/3b4/8/8/7K w - - 0 1", {15, 15});
+    EXPECT_FALSE(IsBlackCloseToZugzwang(*bishop));
+    EXPECT_TRUE(IsSeaSnakeCandidate(*bishop));
+}
+
+TEST(SeaSnakeMobility, SafeMovesOfOnePiece)
+{
+    // The knight on d4: b3, c6, e2 and f5 are covered by the queen; b5, e6, f3 and the capture on c2 are safe.
+    for (const char* fen : {"7k/8/8/8/3n4/8/2Q5/K7 b - - 0 1", "7k/8/8/8/3n4/8/2Q5/K7 w - - 0 1"}) {
+        TTestRoot root(fen);
+        EXPECT_EQ(4, CountSafeMovesOfBlackPiece(*root, Sq("d4"))) << fen;
+        EXPECT_TRUE(HasBlackPieceMoveAvoidingMateInOne(*root, Sq("d4"), true) || root->IsWhiteToMove()) << fen;
+    }
+    // Only captures: the knight's one capture (c2) avoids the mate; a knight without captures has none.
+    TTestRoot quiet("7k/8/8/8/3n4/8/8/K1Q5 b - - 0 1");
+    EXPECT_FALSE(HasBlackPieceMoveAvoidingMateInOne(*quiet, Sq("d4"), true));
+    EXPECT_TRUE(HasBlackPieceMoveAvoidingMateInOne(*quiet, Sq("d4"), false));
+}
+
+TEST(SeaSnakeKingSquares, DeepTestsFindShortMatesAndEscapes)
+{
+    TSeaSnakeData none{};
+    // White to move with a mate in one: every deep test answers 1 at its first probe.
+    TTestRoot mate("7k/8/6K1/8/8/8/8/R7 w - - 0 1", {5, 5});
+    EXPECT_EQ(1, TryWhiteShortMateMoves<TSeaSnakeDeep::Quick>(*mate, TMove{}, nullptr, none));
+    // Bare kings: no mate, and Black escapes with any move.
+    TTestRoot bare("7k/8/8/8/8/8/8/K7 w - - 0 1", {5, 5});
+    EXPECT_EQ(0, TryWhiteShortMateMoves<TSeaSnakeDeep::Quick>(*bare, TMove{}, nullptr, none));
+    TTestRoot black("7k/8/8/8/8/8/8/K7 b - - 0 1", {4, 5});
+    EXPECT_TRUE(HasBlackEscapeReply<TSeaSnakeDeep::Deep>(*black, TMove{}));
+}
+
 } // namespace
