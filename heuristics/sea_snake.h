@@ -279,6 +279,9 @@ struct TSeaSnakeDetection {
     TSquareList64 m_squares{};                  // the analysis's square list
 };
 
+// Black to move: with the special heuristics off, some reply ends White's hope of a mate, or checks White with no
+// legal evasion left.
+bool HasBlackRefutingReply(TChessboard& position);
 // Some Black pawn runs down unstopped (CanBlackPawnRunDown, a1 to h8).
 bool HasRunningBlackPawn(TChessboard& position);
 // The Black pawn on the square: beside another on the 2nd rank with nothing White can take safely, or its file

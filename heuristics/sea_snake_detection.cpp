@@ -99,9 +99,6 @@ bool NoKingMoveEscapesChecks(TChessboard& p)
 // Not yet complete: the key-piece search (frozen officers and the pawn, rook and bishop sub-tests) is not built;
 // it finds no key piece.
 TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard&) { return TSeaSnakeRecord{}; }
-// Not yet complete: the test that Black has a reply refuting White's move is not built; no move is passed over
-// for it (the analysis decides).
-bool HasBlackRefutingReply(TChessboard&) { return false; }
 
 // Index of the first route step that does not hold the runner's square (a step without squares holds every
 // square); the step count when all hold it.
@@ -114,6 +111,36 @@ size_t RunnerReach(const std::vector<TSeaSnakeRouteStep>& route, uint8_t runner)
 }
 
 } // namespace
+
+bool HasBlackRefutingReply(TChessboard& position)
+{
+    if (position.m_pSearchContext == nullptr || position.IsWhiteToMove())
+        return false;
+    const uint32_t mask = position.m_dwSpecialHeuristics, params = position.m_dwHeurParams;
+    position.m_dwSpecialHeuristics = 0;
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+    const uint8_t n = GenerateBlackReplyList(position, replies);
+    bool refuted = false;
+    for (int i = 0; i < n && !refuted; ++i) {
+        TChessboard& after = CopyToChildSlot(position);
+        const uint8_t made = after.MakeBlackMove(&replies[i], false);
+        if (made == 0)
+            continue;
+        if (made == 255) {
+            refuted = true;
+            break;
+        }
+        if (!IsWhiteInCheck(after))
+            continue;
+        TMove evasions[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t m = after.GenerateWhiteEvasions(evasions);
+        refuted = FilterLegalWhiteMoves(after, evasions, m) == 0;
+    }
+    position.m_dwSpecialHeuristics = mask;
+    position.m_dwHeurParams = params;
+    return refuted;
+}
 
 bool IsBlackCloseToZugzwang(TChessboard& position) { return IsCloseToZugzwang<false>(position); }
 bool IsSeaSnakeCandidate(TChessboard& position) { return IsCloseToZugzwang<true>(position); }

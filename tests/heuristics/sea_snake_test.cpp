@@ -1135,4 +1135,19 @@ TEST(SeaSnakeKingSquares, DeepTestsFindShortMatesAndEscapes)
     EXPECT_TRUE(HasBlackEscapeReply<TSeaSnakeDeep::Deep>(*black, TMove{}));
 }
 
+TEST(SeaSnakeDetection, RefutingBlackReplies)
+{
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/6PP/r5RK b - - 0 1", false}, // Rxg1+ is answered by Kxg1
+        {"r6k/8/8/8/8/8/6PP/7K b - - 0 1", true},   // Ra1 mates White
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {20, 21});
+        EXPECT_EQ(c.expected, HasBlackRefutingReply(*root)) << c.fen;
+    }
+}
+
 } // namespace
