@@ -333,27 +333,46 @@ void ExtendPositionAnalysis(const TChessboard& position, TPositionAnalysisRecord
     MarkTriangleSquares(record);
 }
 
-// Not yet complete: the king-route search of the heuristics set-up is not built; it knows the target itself and
-// no route beyond it.
-int8_t RateKingRoute(const TChessboard& /*position*/, int fromFile, int fromRank, int targetFile, int targetRank,
-                     const int8_t* /*ratings*/, const TSquareMoveMap& /*squareMap*/, uint8_t* /*next*/)
+namespace {
+
+TPositionAnalysisSteps InstalledSteps;
+
+} // namespace
+
+void InstallPositionAnalysisSteps(const TPositionAnalysisSteps& steps) { InstalledSteps = steps; }
+
+// Without the heuristics' search the route is known only at the target itself.
+int8_t RateKingRoute(const TChessboard& position, int fromFile, int fromRank, int targetFile, int targetRank,
+                     const int8_t* ratings, const TSquareMoveMap& squareMap, uint8_t* next)
 {
+    if (InstalledSteps.m_pfnRateKingRoute != nullptr)
+        return InstalledSteps.m_pfnRateKingRoute(position, fromFile, fromRank, targetFile, targetRank, ratings,
+                                                 squareMap, next);
     if (fromFile == targetFile && fromRank == targetRank)
         return 1;
     return -1; // also the answer while a stop or pause is pending
 }
 
-// Not yet complete: the per-square White king analyses of the heuristics set-up are not built; they leave every
-// square unrated (-1, as a test that ran out of time) and the sea-snake record as it was.
-void BuildWhiteKingSquareMap1(TChessboard&, TSeaSnakeSquares&, int8_t* ratings, TSquareMoveMap& squareMap)
+// Without the heuristics' builders every square is left unrated (-1, as a test that ran out of time) and the
+// sea-snake record as it was.
+void BuildWhiteKingSquareMap1(TChessboard& position, TSeaSnakeSquares& seaSnake, int8_t* ratings,
+                              TSquareMoveMap& squareMap)
 {
+    if (InstalledSteps.m_pfnBuildSquareMap[0] != nullptr)
+        return InstalledSteps.m_pfnBuildSquareMap[0](position, seaSnake, ratings, squareMap);
     BuildNothing(ratings, squareMap);
 }
-void BuildWhiteKingSquareMap2(TChessboard&, TSeaSnakeSquares&, int8_t* ratings, TSquareMoveMap& squareMap)
+void BuildWhiteKingSquareMap2(TChessboard& position, TSeaSnakeSquares& seaSnake, int8_t* ratings,
+                              TSquareMoveMap& squareMap)
 {
+    if (InstalledSteps.m_pfnBuildSquareMap[1] != nullptr)
+        return InstalledSteps.m_pfnBuildSquareMap[1](position, seaSnake, ratings, squareMap);
     BuildNothing(ratings, squareMap);
 }
-void BuildWhiteKingSquareMap3(TChessboard&, TSeaSnakeSquares&, int8_t* ratings, TSquareMoveMap& squareMap)
+void BuildWhiteKingSquareMap3(TChessboard& position, TSeaSnakeSquares& seaSnake, int8_t* ratings,
+                              TSquareMoveMap& squareMap)
 {
+    if (InstalledSteps.m_pfnBuildSquareMap[2] != nullptr)
+        return InstalledSteps.m_pfnBuildSquareMap[2](position, seaSnake, ratings, squareMap);
     BuildNothing(ratings, squareMap);
 }

@@ -128,3 +128,14 @@ void BuildWhiteKingSquareMap2(TChessboard& position, TSeaSnakeSquares& seaSnake,
                               TSquareMoveMap& squareMap);
 void BuildWhiteKingSquareMap3(TChessboard& position, TSeaSnakeSquares& seaSnake, int8_t* ratings,
                               TSquareMoveMap& squareMap);
+
+// ---- The analysis steps of the heuristics layer ----
+// The king-route search and the three square-map builders belong to the heuristics above this layer, which
+// install them here once at start-up (before any search runs); until then the forms above that know no route and
+// rate no square stand in.
+struct TPositionAnalysisSteps {
+    int8_t (*m_pfnRateKingRoute)(const TChessboard&, int, int, int, int, const int8_t*, const TSquareMoveMap&,
+                                 uint8_t*) = nullptr;
+    void (*m_pfnBuildSquareMap[3])(TChessboard&, TSeaSnakeSquares&, int8_t*, TSquareMoveMap&) = {};
+};
+void InstallPositionAnalysisSteps(const TPositionAnalysisSteps& steps);
