@@ -1436,3 +1436,7 @@ uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position);
 // has an open line up to the rank (file) before it; a queen within two squares of the king or with an open
 // diagonal to a square next to it.
 uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);
+
+// ---- Problem-analysis tests and small searches, part B (mate_by_checks.cpp, white_mobility_counts.cpp) -------
+// White to move: White mates by a series of checks within the limit of plies.
+bool HasWhiteMateByChecks(TChessboard& position, int limit);

@@ -36,9 +36,6 @@ inline bool HasWhiteMateInThreeByCheck(TChessboard& position)
     return SearchHooks.m_pfnHasWhiteMateInThreeByCheck != nullptr
            && SearchHooks.m_pfnHasWhiteMateInThreeByCheck(position);
 }
-// Not yet complete: White's mate by a series of checks within a limit of plies belongs to the evaluator's short
-// searches, which are not built; no such mate is known.
-inline bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
 
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;

@@ -1,0 +1,223 @@
+// The small exact searches: forced safe queen promotions, Black's replies that all allow a mate in one, the
+// material search with a position test and White's immediate capture gain.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/rules/fen.h"
+#include "core/generation_fixtures.h"
+#include "heuristics/material_gain_searches.h"
+#include "heuristics/small_searches.h"
+
+namespace {
+
+#define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
+
+std::vector<TChessboard> LegalChildren(const TChessboard& p)
+{
+    std::vector<TChessboard> children;
+    TChessboard child;
+    for (const TMove& m : LegalMoves(p))
+        if (PlayForTest(p, m, child))
+            children.push_back(child);
+    return children;
+}
+
+bool IsInCheck(const TChessboard& p)
+{
+    return p.IsWhiteToMove() ? p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank)
+                             : p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank);
+}
+
+bool IsMated(const TChessboard& p) { return IsInCheck(p) && LegalMoves(p).empty(); }
+
+// White to move: some legal move mates.
+bool OracleMateInOne(const TChessboard& p)
+{
+    for (const TChessboard& c : LegalChildren(p))
+        if (IsMated(c))
+            return true;
+    return false;
+}
+
+// White to move: a mate in one or a queen promotion after which no legal Black move takes the new queen.
+bool OracleMateOrSafePromotion(const TChessboard& p)
+{
+    TChessboard child;
+    for (const TMove& m : LegalMoves(p)) {
+        if (!PlayForTest(p, m, child))
+            continue;
+        if (IsMated(child))
+            return true;
+        if (m.PromotionKind() != KIND_QUEEN)
+            continue;
+        bool taken = false;
+        for (const TMove& r : LegalMoves(child))
+            taken = taken || r.to == m.to;
+        if (!taken)
+            return true;
+    }
+    return false;
+}
+
+std::string Placement(const TChessboard& p)
+{
+    char buffer[96] = {};
+    WriteFENPlacement(p.m_board, buffer);
+    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
+}
+
+bool AlwaysHolds(TChessboard&) { return true; }
+bool NeverHolds(TChessboard&) { return false; }
+
+} // namespace
+
+TEST(SmallSearches, SafeQueenPromotionAtOnceAgreesWithTheMoveMaker)
+{
+    // Most random positions hold no pawn on the 7th rank; the table below covers the promotions themselves.
+    int promotions = 0;
+    for (const TChessboard& position : RandomPositions(250, 1907)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        TTestRoot root(position);
+        const TChessboard before = *root;
+        const bool expected = OracleMateOrSafePromotion(position);
+        EXPECT_EQ(expected, CanWhiteForceSafeQueenPromotion4(*root)) << Placement(position);
+        EXPECT_UNCHANGED(*root, before);
+        promotions += expected ? 1 : 0;
+    }
+    EXPECT_GT(promotions, 0);
+}
+
+TEST(SmallSearches, SafeQueenPromotionRules)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool atOnce;     // CanWhiteForceSafeQueenPromotion4
+        bool twoMoves;   // CanWhiteForceSafeQueenPromotion3
+    };
+    const TCase cases[] = {
+        {"the Black king takes the new queen", "8/5Pk1/8/8/8/8/8/K7 w - - 0 1", false, false},
+        {"the White king covers it", "8/4KPk1/8/8/8/8/8/8 w - - 0 1", true, true},
+        {"a Black bishop takes it", "6k1/P7/8/8/4b3/8/8/K7 w - - 0 1", false, false},
+        {"a Black rook takes it", "8/1P5k/8/8/8/8/1r6/7K w - - 0 1", false, false},
+        // The promotion uncovers the rook's check: the Black rook may not leave the check to take the queen.
+        {"a discovered check keeps the rook off", "8/RP5k/8/8/8/8/1r6/7K w - - 0 1", true, true},
+        {"a pawn on the 6th rank needs two moves", "k7/8/6P1/8/8/8/8/K7 w - - 0 1", false, true},
+        {"a mate in one counts", "6k1/8/6K1/8/8/8/8/R7 w - - 0 1", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.atOnce, CanWhiteForceSafeQueenPromotion4(*root));
+        EXPECT_EQ(c.twoMoves, CanWhiteForceSafeQueenPromotion3(*root));
+        EXPECT_EQ(c.twoMoves, CanWhiteForceSafeQueenPromotion(*root));
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // With one ply left only the position's own move counts.
+    TTestRoot last("k7/8/6P1/8/8/8/8/K7 w - - 0 1", {1, 1});
+    EXPECT_FALSE(CanWhiteForceSafeQueenPromotion(*last));
+    // Without a search context nothing is searched.
+    TChessboard bare = PositionFromFen("8/4KPk1/8/8/8/8/8/8 w - - 0 1");
+    EXPECT_FALSE(CanWhiteForceSafeQueenPromotion4(bare));
+}
+
+TEST(SmallSearches, BlackLevelOfThePromotionSearch)
+{
+    // Mated: true with no reply to test; stalemated: false.
+    TTestRoot mated("R5k1/5ppp/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_TRUE(DoAllBlackRepliesAllowQueenPromotion2(*mated));
+    TTestRoot stalemated("k7/2Q5/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_FALSE(DoAllBlackRepliesAllowQueenPromotion4(*stalemated));
+    // Every king move leaves g8=Q safe; with the king able to reach the promotion square in time it is not.
+    TTestRoot far("k7/6P1/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_TRUE(DoAllBlackRepliesAllowQueenPromotion4(*far));
+    TTestRoot near("5k2/6P1/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_FALSE(DoAllBlackRepliesAllowQueenPromotion4(*near));
+}
+
+TEST(SmallSearches, EveryBlackReplyAllowsMateInOneAgreesWithTheMoveMaker)
+{
+    int trueCount = 0;
+    for (const TChessboard& position : RandomPositions(300, 1911)) {
+        if (position.IsWhiteToMove())
+            continue;
+        TTestRoot root(position);
+        const TChessboard before = *root;
+        const std::vector<TChessboard> replies = LegalChildren(position);
+        bool expected = replies.empty() ? IsInCheck(position) : true;
+        for (const TChessboard& reply : replies)
+            expected = expected && OracleMateInOne(reply);
+        EXPECT_EQ(expected, DoAllBlackRepliesAllowMateInOne(*root)) << Placement(position);
+        EXPECT_UNCHANGED(*root, before);
+        trueCount += expected ? 1 : 0;
+    }
+    EXPECT_GT(trueCount, 0);
+    TTestRoot mated("R5k1/5ppp/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_TRUE(DoAllBlackRepliesAllowMateInOne(*mated));
+    TTestRoot stalemated("k7/2Q5/8/8/8/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_FALSE(DoAllBlackRepliesAllowMateInOne(*stalemated));
+}
+
+TEST(SmallSearches, MaterialSearchWithAPositionTest)
+{
+    {
+        // a8=Q is worth 7 (9 - 2); the position test decides.
+        TTestRoot root("8/P6k/8/8/8/8/8/7K w - - 0 1", {1, 1});
+        const TChessboard before = *root;
+        EXPECT_TRUE(CanWhiteForceMaterialGainByTest(*root, 1, 0, AlwaysHolds));
+        EXPECT_FALSE(CanWhiteForceMaterialGainByTest(*root, 1, 0, NeverHolds));
+        EXPECT_UNCHANGED(*root, before);
+    }
+    {
+        // Nxd5 wins 3, but Black's pawn then takes the queen on d1: 3 - 9 is no gain.
+        TTestRoot root("7k/8/8/3n4/8/4N3/4p3/3Q3K w - - 0 1", {1, 1});
+        EXPECT_FALSE(CanWhiteForceMaterialGainByTest(*root, 1, 0, AlwaysHolds));
+        TTestRoot safe("7k/8/8/3n4/8/4N3/8/3Q3K w - - 0 1", {1, 1});
+        EXPECT_TRUE(CanWhiteForceMaterialGainByTest(*safe, 1, 0, AlwaysHolds));
+    }
+    {
+        // Black's only replies: Kxg7 takes a pawn on the 7th rank (cost 2) or a king step. From a balance of 3
+        // the capture leaves 1, and White has nothing more to take; from 4 the quiet White move keeps 2. (The rook
+        // keeps White's mating material.)
+        TTestRoot root("7k/6P1/8/8/8/8/R7/K7 b - - 0 1", BLACK_TO_MOVE);
+        EXPECT_FALSE(CanWhiteForceMaterialGainByTest(*root, 2, 3, AlwaysHolds));
+        EXPECT_TRUE(CanWhiteForceMaterialGainByTest(*root, 2, 4, AlwaysHolds));
+    }
+    {
+        // Black's only move promotes to a queen (or another piece): a queen costs 8.
+        TTestRoot root("k7/8/8/8/8/3R4/6p1/K7 b - - 0 1", BLACK_TO_MOVE);
+        EXPECT_FALSE(CanWhiteForceMaterialGainByTest(*root, 2, 9, AlwaysHolds));
+        EXPECT_TRUE(CanWhiteForceMaterialGainByTest(*root, 2, 10, AlwaysHolds));
+    }
+}
+
+TEST(SmallSearches, WhiteImmediateCaptureGain)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int gain;
+    };
+    const TCase cases[] = {
+        {"in check: the checking rook is taken", "4k3/8/8/8/R3r3/8/3n4/4K3 w - - 0 1", 5},
+        {"in check: only the undefended knight beside the king", "4k3/8/8/8/4r3/8/3n4/4K3 w - - 0 1", 3},
+        {"in check: a defended neighbour is not taken", "4k3/8/8/8/4r3/2b5/3n4/4K3 w - - 0 1", 0},
+        {"no check: the queen falls to the bishop", "4k3/8/8/3q4/8/1B6/8/4K3 w - - 0 1", 9},
+        {"no check: a pinned bishop takes along its pin line", "4k3/8/8/3q4/8/1B6/K7/8 w - - 0 1", 9},
+        {"no check: a pinned knight takes nothing", "3rk3/8/8/8/4q3/8/3N4/3K4 w - - 0 1", 0},
+        {"no check: pawns are not counted", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.gain, GetWhiteImmediateCaptureGain(PositionFromFen(c.fen)));
+    }
+    // The checking pawn, defended, falls only en passant right after its double step.
+    const TChessboard parent = PositionFromFen("4k3/3p4/2p5/4P3/4K3/8/8/8 b - - 0 1");
+    EXPECT_EQ(1, GetWhiteImmediateCaptureGain(PlayText(parent, "d7d5")));
+    EXPECT_EQ(0, GetWhiteImmediateCaptureGain(PositionFromFen("4k3/8/2p5/3pP3/4K3/8/8/8 w - - 0 1")));
+}
