@@ -1440,3 +1440,15 @@ uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);
 // ---- Problem-analysis tests and small searches, part B (mate_by_checks.cpp, white_mobility_counts.cpp) -------
 // White to move: White mates by a series of checks within the limit of plies.
 bool HasWhiteMateByChecks(TChessboard& position, int limit);
+// A listed figure of SH_DONTLETFIGUREUNBLOCK (the search context's list) other than the square's own piece guards the
+// square: a knight a knight's jump away, or a piece next to it that moves that way (a bishop or queen diagonally, a
+// rook or queen straight).
+bool IsSquareGuardedByListedFigure(const TChessboard& position, uint8_t square);
+// The White pieces (king and pawns included) with a legal move, with Black to move after Black's pass (0 when Black
+// is in check). A piece held by a Black pawn in front that a listed figure guards does not count, nor, under
+// SH_DONTLETFIGUREUNBLOCK, one whose only move takes a listed figure that cannot move and is protected; after
+// Black's pass in check the piece that gave the check counts at once. With White in check CountMobileWhitePieces
+// answers 0 when the king cannot step and otherwise the count after the king's first legal step (and Black's pass);
+// the Plain form counts the position itself.
+uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
+uint8_t CountMobileWhitePieces(TChessboard& position);

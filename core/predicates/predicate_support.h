@@ -80,6 +80,19 @@ private:
 // to = the Black king's square, the new ply's move index cleared, White's checker field set as given.
 inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
 
+// The White tests asked with Black to move answer after Black's pass (false when Black is in check).
+template <typename Test>
+bool AfterBlackPass(TChessboard& p, Test&& test)
+{
+    if (p.IsWhiteToMove())
+        return test(p);
+    if (p.m_chBlackKingChecker >= 0)
+        return false;
+    TTrialSlot slot(p);
+    TChessboard& pass = slot.Copy();
+    return pass.MakeNullMoveAtBlackKing() && test(pass);
+}
+
 // White's moves: in check the evasions, otherwise the moves of every White piece by increasing square.
 inline int GenerateWhiteTrialMoves(const TChessboard& p, TMove* moves)
 {

@@ -1,0 +1,145 @@
+// The problem analysis' further tests: White's mobile pieces and the guard of a square by a listed figure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/test_position.h"
+#include "core/generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
+#include "core/rules/fen.h"
+#include "core/rules/special_heuristics.h"
+
+namespace {
+
+#define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
+
+std::string Placement(const TChessboard& p)
+{
+    char buffer[96] = {};
+    WriteFENPlacement(p.m_board, buffer);
+    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
+}
+
+// White's pieces with a legal move; with Black to move, on the board as it stands with White to move instead.
+int OracleMobileWhitePieces(const TChessboard& position)
+{
+    TChessboard p = position;
+    if (!p.IsWhiteToMove()) {
+        --p.m_wPliesLeft;
+        p.m_pParent = nullptr;
+        p.RecountPosition(false);
+    }
+    bool mobile[64] = {};
+    for (const TMove& m : LegalMoves(p))
+        mobile[m.from] = true;
+    int count = 0;
+    for (bool m : mobile)
+        count += m ? 1 : 0;
+    return count;
+}
+
+// Lists the squares as the search context's figures of SH_DONTLETFIGUREUNBLOCK.
+void ListFigures(TChessboard& p, std::initializer_list<const char*> squares)
+{
+    TSearchState& state = p.m_pSearchContext->m_state;
+    state.m_byTrackedPieceCount = 0;
+    for (const char* s : squares)
+        state.m_byTrackedPieceSquaresAux[state.m_byTrackedPieceCount++] = Sq(s);
+}
+
+} // namespace
+
+TEST(AnalysisTests2, MobileWhitePiecesAgreeWithTheMoveMaker)
+{
+    for (const TChessboard& position : RandomPositions(400, 1927)) {
+        if (!position.IsWhiteToMove() ? position.m_chBlackKingChecker >= 0 : position.m_chWhiteKingChecker >= 0)
+            continue;
+        TTestRoot root(position);
+        const TChessboard before = *root;
+        const int expected = OracleMobileWhitePieces(position);
+        EXPECT_EQ(expected, CountMobileWhitePiecesPlain(*root)) << Placement(position);
+        EXPECT_EQ(expected, CountMobileWhitePieces(*root)) << Placement(position);
+        EXPECT_UNCHANGED(*root, before);
+    }
+}
+
+TEST(AnalysisTests2, MobileWhitePiecesInCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plain;
+        int withKingStep;
+    };
+    const TCase cases[] = {
+        // Only the king moves now; after its step the rook is free again.
+        {"the king steps out of check", "4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1", 1, 2},
+        // Only exd3 is legal; the king itself cannot step, which answers 0.
+        {"the king is boxed in", "4k3/8/8/8/8/3n4/3PPP2/3QKB2 w - - 0 1", 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.plain, CountMobileWhitePiecesPlain(*root));
+        EXPECT_EQ(c.withKingStep, CountMobileWhitePieces(*root));
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // With Black to move and in check there is no pass: nothing is counted.
+    TTestRoot blackInCheck("4k3/8/8/8/8/8/8/R3K2R b - - 0 1", BLACK_TO_MOVE);
+    blackInCheck->m_board[Sq("e8")] = EMPTY;
+    blackInCheck->m_board[Sq("a8")] = BK;
+    blackInCheck->RecountPosition(false);
+    ASSERT_GE(blackInCheck->m_chBlackKingChecker, 0);
+    EXPECT_EQ(0, CountMobileWhitePieces(*blackInCheck));
+}
+
+TEST(AnalysisTests2, ListedFiguresHoldWhitePieces)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* figure;
+        bool guards;
+    };
+    // The Black pawn on e5 stands in front of the White rook on e4.
+    const TCase cases[] = {
+        {"a bishop beside it diagonally", "4k3/8/3b4/4p3/4R3/8/8/K7 w - - 0 1", "d6", true},
+        {"a queen beside it straight", "4k3/8/8/3qp3/4R3/8/8/K7 w - - 0 1", "d5", true},
+        {"a knight a jump away", "4k3/8/2n5/4p3/4R3/8/8/K7 w - - 0 1", "c6", true},
+        {"a rook beside it diagonally", "4k3/8/3r4/4p3/4R3/8/8/K7 w - - 0 1", "d6", false},
+        {"a bishop two squares away", "4k3/2b5/8/4p3/4R3/8/8/K7 w - - 0 1", "c7", false},
+        {"the pawn itself", "4k3/8/8/4p3/4R3/8/8/K7 w - - 0 1", "e5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        EXPECT_EQ(2, CountMobileWhitePieces(*root));
+        ListFigures(*root, {c.figure});
+        EXPECT_EQ(c.guards, IsSquareGuardedByListedFigure(*root, Sq("e5")));
+        EXPECT_EQ(c.guards ? 1 : 2, CountMobileWhitePieces(*root));
+    }
+    // An entry beyond the context's count is not read.
+    TTestRoot root("4k3/8/3b4/4p3/4R3/8/8/K7 w - - 0 1");
+    ListFigures(*root, {"a8", "d6"});
+    root->m_pSearchContext->m_state.m_byTrackedPieceCount = 1;
+    EXPECT_FALSE(IsSquareGuardedByListedFigure(*root, Sq("e5")));
+}
+
+TEST(AnalysisTests2, OnlyMoveOntoAFrozenProtectedFigure)
+{
+    // The bishop's only move takes the knight, pinned to its king and protected by the rook.
+    TTestRoot root("1r5k/8/8/8/8/8/1n6/B3K3 w - - 0 1");
+    EXPECT_EQ(2, CountMobileWhitePieces(*root));
+    root->m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    std::memset(root->m_byMovedBlackPieces, 0xFF, sizeof root->m_byMovedBlackPieces);
+    root->m_byMovedBlackPieces[3] = Sq("b2");
+    EXPECT_EQ(1, CountMobileWhitePieces(*root));
+    // Unprotected, the knight may be taken.
+    TTestRoot open("7k/8/8/8/8/8/1n6/B3K3 w - - 0 1");
+    open->m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    std::memset(open->m_byMovedBlackPieces, 0xFF, sizeof open->m_byMovedBlackPieces);
+    open->m_byMovedBlackPieces[0] = Sq("b2");
+    EXPECT_EQ(2, CountMobileWhitePieces(*open));
+}
