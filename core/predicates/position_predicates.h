@@ -1452,3 +1452,7 @@ bool IsSquareGuardedByListedFigure(const TChessboard& position, uint8_t square);
 // the Plain form counts the position itself.
 uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
 uint8_t CountMobileWhitePieces(TChessboard& position);
+// The White rooks and queens bearing on the Black king (king_confinement.cpp): one for each that comes near along
+// a file or rank (as CanWhiteHeavyPieceApproachBlackKing, but the square next to the piece is not looked at) and one
+// more for each queen within two squares of the king or with an open diagonal to a square next to it.
+uint8_t CountWhiteHeavyPiecesBearingOnBlackKing(const TChessboard& position);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/generation_fixtures.h"
 #include "heuristics/material_gain_searches.h"
@@ -220,4 +221,33 @@ TEST(SmallSearches, WhiteImmediateCaptureGain)
     const TChessboard parent = PositionFromFen("4k3/3p4/2p5/4P3/4K3/8/8/8 b - - 0 1");
     EXPECT_EQ(1, GetWhiteImmediateCaptureGain(PlayText(parent, "d7d5")));
     EXPECT_EQ(0, GetWhiteImmediateCaptureGain(PositionFromFen("4k3/8/2p5/3pP3/4K3/8/8/8 w - - 0 1")));
+}
+
+TEST(SmallSearches, HeavyPiecesBearingOnTheBlackKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int count;
+        int approach; // CanWhiteHeavyPieceApproachBlackKing, which looks at the square next to the piece
+    };
+    const TCase cases[] = {
+        {"no rook or queen", "4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 0, 0},
+        {"three ranks below, the square next to it taken", "4k3/8/4p3/4R3/8/8/8/4K3 w - - 0 1", 1, 0},
+        {"four ranks below, the square next to it taken", "4k3/8/8/4p3/4R3/8/8/K7 w - - 0 1", 1, 0},
+        {"four ranks below, the square two above it taken", "4k3/8/4p3/8/4R3/8/8/K7 w - - 0 1", 0, 0},
+        {"two files away on a far rank", "4k3/8/8/8/8/8/8/K1R5 w - - 0 1", 0, 0},
+        {"two files away on the rank next to the king", "4k3/2R5/8/8/8/8/8/K7 w - - 0 1", 1, 1},
+        {"four files away, the square next to it taken", "4k3/Rp6/8/8/8/8/8/K7 w - - 0 1", 1, 0},
+        {"four files away, the square two beyond it taken", "4k3/R1p5/8/8/8/8/8/K7 w - - 0 1", 0, 0},
+        {"a queen next to the king counts twice", "4k3/3Q4/8/8/8/8/8/K7 b - - 0 1", 2, 1},
+        {"a queen on the long diagonal", "7k/8/8/8/8/8/8/Q3K3 w - - 0 1", 1, 1},
+        {"that diagonal blocked", "7k/8/8/8/8/2p5/8/Q3K3 w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.count, CountWhiteHeavyPiecesBearingOnBlackKing(p));
+        EXPECT_EQ(c.approach, CanWhiteHeavyPieceApproachBlackKing(p));
+    }
 }
