@@ -1456,3 +1456,18 @@ uint8_t CountMobileWhitePieces(TChessboard& position);
 // a file or rank (as CanWhiteHeavyPieceApproachBlackKing, but the square next to the piece is not looked at) and one
 // more for each queen within two squares of the king or with an open diagonal to a square next to it.
 uint8_t CountWhiteHeavyPiecesBearingOnBlackKing(const TChessboard& position);
+// The cheapest White attacker of the square (the king left out; the earliest on equal value): its piece code, or 0
+// (line_outlets.cpp).
+uint8_t GetLeastValuableWhiteAttackerPiece(const TChessboard& position, int file, int rank);
+// The ways out of the square for a Black rook (the four straight directions other than the excluded one) or queen
+// (the eight directions but the excluded line both ways): a neighbour holding a White piece worth taking, or free
+// of Black pieces and of White pieces that stay (a White pawn could retake, or White holds it undefended); for the
+// rook then the square behind it is free of Black pieces, for the queen the line on reaches a White queen or a
+// square where the queen is not lost. The piece on the square is lifted for the attack tests.
+uint8_t CountRookOutlets(TChessboard& position, uint8_t square, int excludedFileStep, int excludedRankStep);
+uint8_t CountQueenOutlets(TChessboard& position, uint8_t square, int excludedFileStep, int excludedRankStep);
+// The directions in which the Black rook (straight) or queen (all eight) on the square has a safe way out: a
+// neighbour it can stand on with a way on, a White piece worth taking there, or further along the line a square
+// White does not hold (or an even exchange, or for the rook a White knight). The position is unchanged.
+uint8_t CountBlackRookEscapeDirections(TChessboard& position, uint8_t square);
+uint8_t CountBlackQueenEscapeDirections(TChessboard& position, uint8_t square);

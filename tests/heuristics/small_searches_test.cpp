@@ -251,3 +251,76 @@ TEST(SmallSearches, HeavyPiecesBearingOnTheBlackKing)
         EXPECT_EQ(c.approach, CanWhiteHeavyPieceApproachBlackKing(p));
     }
 }
+
+TEST(SmallSearches, CheapestWhiteAttacker)
+{
+    EXPECT_EQ(0, GetLeastValuableWhiteAttackerPiece(PositionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 3, 1));
+    // The king is left out.
+    EXPECT_EQ(0, GetLeastValuableWhiteAttackerPiece(PositionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 4, 1));
+    EXPECT_EQ(WN, GetLeastValuableWhiteAttackerPiece(PositionFromFen("4k3/8/8/8/8/2N5/8/3RK3 w - - 0 1"), 3, 4));
+    EXPECT_EQ(WP, GetLeastValuableWhiteAttackerPiece(PositionFromFen("4k3/8/8/8/8/2P5/8/3QK3 w - - 0 1"), 3, 3));
+    // A pinned attacker does not count.
+    EXPECT_EQ(WR, GetLeastValuableWhiteAttackerPiece(PositionFromFen("4k3/8/8/8/b6R/8/2N5/3K4 w - - 0 1"), 3, 3));
+}
+
+TEST(SmallSearches, LineOutlets)
+{
+    {
+        // Up: a2 is free and a3 holds no Black piece, whatever White controls there; right: c1 holds a bishop.
+        TChessboard p = PositionFromFen("4k3/8/8/8/8/7R/8/r1b1K3 b - - 0 1");
+        const TChessboard before = p;
+        EXPECT_EQ(1, CountRookOutlets(p, Sq("a1"), 0, 0));
+        EXPECT_EQ(0, CountRookOutlets(p, Sq("a1"), 0, 1));
+        EXPECT_UNCHANGED(p, before);
+    }
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int outlets;
+    };
+    // The Black queen on a1 with its rank excluded: up the a-file and the b2 diagonal (blocked by a pawn).
+    const TCase queens[] = {
+        {"past an attacked square to a free one", "8/8/6k1/8/8/7R/1p2K3/q7 b - - 0 1", 1},
+        {"every square attacked up to a defended White rook", "R7/8/1N4k1/8/8/7R/1p2K3/q7 b - - 0 1", 0},
+        {"every square attacked up to an undefended White rook", "R7/8/6k1/8/8/7R/1p2K3/q7 b - - 0 1", 1},
+        {"a White queen at the end", "Q7/8/6k1/8/8/7R/1p2K3/q7 b - - 0 1", 1},
+        {"a White knight on the diagonal that its king holds", "6k1/8/8/8/8/2K5/pN6/q7 b - - 0 1", 0},
+        {"a White knight on the diagonal, undefended", "6k1/8/8/8/8/4K3/pN6/q7 b - - 0 1", 1},
+        // The bishop itself covers the diagonal beyond it.
+        {"an undefended White bishop on the diagonal", "6k1/8/8/8/8/4K3/pB6/q7 b - - 0 1", 0},
+    };
+    for (const TCase& c : queens) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.outlets, CountQueenOutlets(p, Sq("a1"), 1, 0));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
+
+TEST(SmallSearches, BlackHeavyPieceEscapes)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool queen;
+        int directions;
+    };
+    const TCase cases[] = {
+        {"a rook walled in by its own pieces", "4k3/8/8/3p4/2prp3/3p4/8/4K3 b - - 0 1", "d4", false, 0},
+        {"a rook takes an undefended knight", "7k/8/8/8/8/8/ppp5/rNb4K b - - 0 1", "a1", false, 1},
+        {"a queen does not, with no way on", "7k/8/8/8/8/8/ppp5/qNb4K b - - 0 1", "a1", true, 0},
+        {"a queen with a way on from the knight", "7k/8/8/8/8/8/pp6/qNb4K b - - 0 1", "a1", true, 1},
+        {"a free square behind one a pawn attacks", "7k/8/8/6Pr/5P1p/8/8/K7 b - - 0 1", "h5", false, 1},
+        {"every square behind it attacked", "7k/8/8/5BPr/5P1p/8/8/K7 b - - 0 1", "h5", false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.directions, c.queen ? CountBlackQueenEscapeDirections(p, Sq(c.square))
+                                        : CountBlackRookEscapeDirections(p, Sq(c.square)));
+        EXPECT_UNCHANGED(p, before);
+    }
+}
