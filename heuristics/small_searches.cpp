@@ -1,6 +1,7 @@
 // Small exact searches of the candidate trials and the position core.
 #include "heuristics/small_searches.h"
 
+#include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
@@ -97,4 +98,29 @@ bool DoAllBlackRepliesAllowMateInOne(TChessboard& position)
 {
     return position.m_pSearchContext != nullptr
            && EveryLegalBlackReply(position, [](TChessboard& child) { return HasWhiteMateInOne(child); });
+}
+
+bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves)
+{
+    TChessboard& p = position;
+    if (moves <= 0 || p.m_pSearchContext == nullptr)
+        return false;
+    if (moves < 3 && HasWhiteMateInOne(p))
+        return true;
+    if (moves == 1)
+        return HasWhiteUncapturableCheckAnySide(p);
+    TMove checks[MOVE_BUFFER_SIZE];
+    const uint8_t count = ListUncapturableWhiteChecksNoRepetition(p, checks);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove m = checks[i];
+        if (child.MakeWhiteMove(&m) == 0)
+            continue;
+        const bool answered = EveryLegalBlackReply(child, [moves](TChessboard& reply) {
+            return !IsLineRepetition(reply) && HasWhiteMateByUncapturableChecks(reply, moves - 1);
+        });
+        if (answered)
+            return true;
+    }
+    return false;
 }

@@ -26,3 +26,9 @@ bool DoAllBlackRepliesAllowQueenPromotion4(TChessboard& position);
 // Black to move: every legal reply allows a mate in one (a reply that ends White's chances: false); with no legal
 // reply, whether Black is in check.
 bool DoAllBlackRepliesAllowMateInOne(TChessboard& position);
+
+// White to move: White mates within `moves` White moves by checks whose checking piece Black cannot take, never
+// repeating a position of the line: with fewer than three moves a mate in one does; with one move left an
+// uncapturable check is enough. Every legal Black reply must be answered; one that ends White's chances, or repeats
+// a position, refutes the check.
+bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves);

@@ -253,6 +253,13 @@ uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves)
     return static_cast<uint8_t>(count);
 }
 
+uint8_t ListUncapturableWhiteChecksNoRepetition(TChessboard& position, TMove* moves)
+{
+    if (!position.IsWhiteToMove())
+        return ListWhiteUncapturableChecks(position, moves);
+    return static_cast<uint8_t>(WhiteUncapturableChecksToMove<true, true>(position, moves));
+}
+
 bool HasWhiteSafeCheck(TChessboard& position)
 {
     return AfterBlackPass(position, [](TChessboard& p) { return WhiteSafeChecksToMove<false>(p) != 0; });

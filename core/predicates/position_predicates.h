@@ -1471,3 +1471,6 @@ uint8_t CountQueenOutlets(TChessboard& position, uint8_t square, int excludedFil
 // White does not hold (or an even exchange, or for the rook a White knight). The position is unchanged.
 uint8_t CountBlackRookEscapeDirections(TChessboard& position, uint8_t square);
 uint8_t CountBlackQueenEscapeDirections(TChessboard& position, uint8_t square);
+// ListWhiteUncapturableChecks, except that with White to move a check after which the position repeats an earlier
+// one of the line (IsLineRepetition) is left out (check_availability.cpp).
+uint8_t ListUncapturableWhiteChecksNoRepetition(TChessboard& position, TMove* moves);

@@ -324,3 +324,42 @@ TEST(SmallSearches, BlackHeavyPieceEscapes)
         EXPECT_UNCHANGED(p, before);
     }
 }
+
+TEST(SmallSearches, MateByUncapturableChecks)
+{
+    {
+        // Re8 mates on the back rank: with three moves the check is listed and Black has no reply.
+        TTestRoot root("6k1/5ppp/8/8/8/8/8/R3R1K1 w - - 0 1");
+        const TChessboard before = *root;
+        EXPECT_FALSE(HasWhiteMateByUncapturableChecks(*root, 0));
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_TRUE(HasWhiteMateByUncapturableChecks(*root, n)) << n;
+        EXPECT_UNCHANGED(*root, before);
+    }
+    {
+        // The bishop's only checks land next to the king, which takes it: nothing is listed.
+        TTestRoot root("6k1/8/6B1/8/8/8/8/K7 w - - 0 1");
+        TMove moves[TChessboard::MAX_GENERATED_MOVES];
+        EXPECT_EQ(0, ListUncapturableWhiteChecksNoRepetition(*root, moves));
+        EXPECT_FALSE(HasWhiteMateByUncapturableChecks(*root, 1));
+        // The bishop's check on f7 stands when the White king guards the square; with one move left that is enough.
+        TTestRoot bare("6k1/8/8/7B/8/8/8/K7 w - - 0 1");
+        EXPECT_EQ(0, ListUncapturableWhiteChecksNoRepetition(*bare, moves));
+        TTestRoot guarded("6k1/8/4K3/7B/8/8/8/8 w - - 0 1");
+        EXPECT_EQ(1, ListUncapturableWhiteChecksNoRepetition(*guarded, moves));
+        EXPECT_TRUE(HasWhiteMateByUncapturableChecks(*guarded, 1));
+    }
+    {
+        // The rook ladder: four checks from the far side of the board mate on the 8th rank.
+        TTestRoot root("8/8/8/7k/R7/1R6/8/K7 w - - 0 1");
+        EXPECT_TRUE(HasWhiteMateByUncapturableChecks(*root, 4));
+        // With Black to move the list is the one after Black's pass.
+        TTestRoot passed("8/8/8/7k/R7/1R6/8/K7 b - - 0 1", BLACK_TO_MOVE);
+        TMove moves[TChessboard::MAX_GENERATED_MOVES];
+        TMove direct[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t n = ListUncapturableWhiteChecksNoRepetition(*passed, moves);
+        ASSERT_EQ(n, ListUncapturableWhiteChecksNoRepetition(*root, direct));
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(IsSameMove(moves[i], direct[i]));
+    }
+}
