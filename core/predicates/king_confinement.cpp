@@ -36,7 +36,8 @@ bool CanBlackTakeOn(const TChessboard& p, uint8_t q)
 
 // The heavy piece on `square` cuts the Black king off: next to it on its file or rank (unless Black, to move, can
 // take it), or on a neighbouring file (rank) that is open from the piece up to the rank (file) beyond the king and
-// Black cannot take it.
+// (with takeTestAtEnd) Black cannot take it.
+template <bool TakeTestAtEnd>
 bool CutsOffBlackKing(const TChessboard& p, uint8_t square)
 {
     const int x = FileOf(square), y = RankOf(square);
@@ -55,7 +56,7 @@ bool CutsOffBlackKing(const TChessboard& p, uint8_t square)
         const int beyond = (k + s >= 0 && k + s < 8) ? k + s : k;
         for (int c = from + s; c >= 0 && c < 8; c += s) {
             const uint8_t sq = alongFile ? Square(x, c) : Square(c, y);
-            if (c == beyond && !CanBlackTakeOn(p, square))
+            if (c == beyond && (!TakeTestAtEnd || !CanBlackTakeOn(p, square)))
                 return true;
             if (p.m_board[sq] != EMPTY)
                 return false;
@@ -130,7 +131,17 @@ bool IsBlackKingCutOffByWhiteHeavyPiece(const TChessboard& position)
     uint8_t pieces[66];
     const int n = ListWhiteHeavyPieces(position, pieces);
     for (int i = 0; i < n; ++i)
-        if (pieces[i] < 64 && CutsOffBlackKing(position, pieces[i]))
+        if (pieces[i] < 64 && CutsOffBlackKing<true>(position, pieces[i]))
+            return true;
+    return false;
+}
+
+bool DoesWhiteRookCutOffBlackKing(const TChessboard& position)
+{
+    uint8_t pieces[66];
+    const int n = ListWhiteHeavyPieces(position, pieces);
+    for (int i = 0; i < n; ++i)
+        if (pieces[i] < 64 && position.m_board[pieces[i]] == WR && CutsOffBlackKing<false>(position, pieces[i]))
             return true;
     return false;
 }

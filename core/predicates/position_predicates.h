@@ -1474,3 +1474,27 @@ uint8_t CountBlackQueenEscapeDirections(TChessboard& position, uint8_t square);
 // ListWhiteUncapturableChecks, except that with White to move a check after which the position repeats an earlier
 // one of the line (IsLineRepetition) is left out (check_availability.cpp).
 uint8_t ListUncapturableWhiteChecksNoRepetition(TChessboard& position, TMove* moves);
+// Piece structure tests (piece_structure_tests.cpp; the rook cut-off in king_confinement.cpp).
+// A Black pawn on the 2nd rank, protected by a Black pawn on the 3rd that may take there (pin rule), has a White
+// bishop, rook, queen or knight on its promotion square.
+bool IsProtectedBlackPawnBlockadedOnSecondRank(const TChessboard& position);
+// Black pawns, under the pin rule, cover d5, e5, e4 and d4 all, or three of them and at least five of those four and
+// c4, c5, f4, f5.
+bool DoBlackPawnsControlCentre(const TChessboard& position);
+// White's queen (the tracked one, or the only one) is attacked by Black and: White is in double check; or, not in
+// check, none of its moves (pin rule kept) reaches a square no Black piece but the king takes and, next to the Black
+// king, White guards; or, in check, it cannot reach the checker along an open line, or the exchange on the checker
+// does not favour White. *onlyChecker is 1 when the checker alone attacks the queen and White has at most one
+// attacker of it (then the answer is true).
+bool IsWhiteQueenTrapped(TChessboard& position, uint8_t* onlyChecker);
+// A White rook cuts the Black king off: next to it on its file or rank (with Black to move, only a rook Black cannot
+// take counts at all), or on a neighbouring file (rank) open up to the rank (file) beyond the king.
+bool DoesWhiteRookCutOffBlackKing(const TChessboard& position);
+// How directly a line piece on the square reaches the Black king: 2 on its rank within one file; 1 when the file
+// (within one of the king's) or the rank (within one of the king's) leads over empty squares to within one square.
+uint8_t RateLineApproachToBlackKing(const TChessboard& position, uint8_t square);
+// Under SH_DONTLETFIGUREUNBLOCK: the values of the listed figures (the search context's count of the position's
+// figure squares) next to the square that attack it.
+uint8_t SumListedFigureValuesAttackingSquare(const TChessboard& position, uint8_t square);
+// Black's officers less the search context's tracked pieces (a byte).
+uint8_t CountUnlistedBlackOfficers(const TChessboard& position);

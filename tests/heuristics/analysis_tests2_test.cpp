@@ -143,3 +143,111 @@ TEST(AnalysisTests2, OnlyMoveOntoAFrozenProtectedFigure)
     open->m_byMovedBlackPieces[0] = Sq("b2");
     EXPECT_EQ(2, CountMobileWhitePieces(*open));
 }
+
+TEST(AnalysisTests2, BlackPawnStructures)
+{
+    EXPECT_TRUE(IsProtectedBlackPawnBlockadedOnSecondRank(PositionFromFen("4k3/8/8/8/8/2p5/1p6/1N2K3 w - - 0 1")));
+    // The protector may not take: pinned along its rank.
+    EXPECT_FALSE(IsProtectedBlackPawnBlockadedOnSecondRank(PositionFromFen("8/8/8/8/8/R1p4k/1p6/1N2K3 w - - 0 1")));
+    // Only an officer blockades; the White king does not.
+    EXPECT_FALSE(IsProtectedBlackPawnBlockadedOnSecondRank(PositionFromFen("8/8/8/8/8/2p4k/1p6/1K6 w - - 0 1")));
+
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool centre;
+    };
+    const TCase cases[] = {
+        {"all four centre squares", "4k3/8/2pp4/3pp3/8/8/8/4K3 w - - 0 1", true},
+        {"three of them and six of eight", "4k3/8/2pp4/3p2p1/8/8/8/4K3 w - - 0 1", true},
+        {"three of them and four of eight", "4k3/8/4pp2/5p2/8/8/8/4K3 w - - 0 1", false},
+        {"two of them", "4k3/8/3p4/3p2p1/8/8/8/4K3 w - - 0 1", false},
+        {"no Black pawn", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.centre, DoBlackPawnsControlCentre(PositionFromFen(c.fen)));
+    }
+}
+
+TEST(AnalysisTests2, TrappedWhiteQueen)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool trapped;
+    };
+    const TCase cases[] = {
+        {"every square the queen reaches falls", "6kb/8/8/8/8/8/P7/QN2K3 w - - 0 1", true},
+        {"b1 is free", "6kb/8/8/8/8/8/P7/Q3K3 w - - 0 1", false},
+        {"not attacked", "6k1/7b/8/8/8/8/P7/QN2K3 w - - 0 1", false},
+        // In check by a piece the queen cannot reach, whatever squares it has.
+        {"the checker out of reach", "4r2k/3b4/8/8/Q7/8/8/4K3 w - - 0 1", true},
+        {"the checker taken, undefended", "7k/3b4/8/8/Q3r3/8/8/4K3 w - - 0 1", false},
+        {"the checker defended as often as attacked", "7k/3b4/8/5p2/Q3r3/8/8/4K3 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        uint8_t onlyChecker = 7;
+        EXPECT_EQ(c.trapped, IsWhiteQueenTrapped(p, &onlyChecker));
+        EXPECT_EQ(0, onlyChecker);
+        EXPECT_UNCHANGED(p, before);
+    }
+    // The checker, defended, alone attacks the queen and only the queen attacks it.
+    TChessboard p = PositionFromFen("7k/8/8/5p2/Q3r3/8/8/4K3 w - - 0 1");
+    uint8_t onlyChecker = 0;
+    EXPECT_TRUE(IsWhiteQueenTrapped(p, &onlyChecker));
+    EXPECT_EQ(1, onlyChecker);
+}
+
+TEST(AnalysisTests2, RookCutOffAndLineApproach)
+{
+    // The rook on d4 runs up the d-file past the king on e5 but the bishop on b6 takes it.
+    EXPECT_FALSE(DoesWhiteRookCutOffBlackKing(PositionFromFen("8/8/1b6/4k3/3R4/8/8/K7 b - - 0 1")));
+    EXPECT_TRUE(DoesWhiteRookCutOffBlackKing(PositionFromFen("8/8/1b6/4k3/3R4/8/8/K7 w - - 0 1")));
+    // The heavy-piece test asks at the end of the file whether Black can take the rook; this one does not.
+    EXPECT_FALSE(IsBlackKingCutOffByWhiteHeavyPiece(PositionFromFen("8/8/1b6/4k3/3R4/8/8/K7 w - - 0 1")));
+    // A queen is no rook here.
+    EXPECT_FALSE(DoesWhiteRookCutOffBlackKing(PositionFromFen("8/8/8/4k3/3Q4/8/8/K7 w - - 0 1")));
+
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int rate;
+    };
+    const TCase cases[] = {
+        {"on the king's rank beside its file", "8/8/8/3Rk3/8/8/8/K7 b - - 0 1", "d5", 2},
+        {"up an open neighbouring file", "8/8/8/4k3/8/8/8/K2R4 b - - 0 1", "d1", 1},
+        {"that file blocked", "8/8/8/4k3/8/3p4/8/K2R4 b - - 0 1", "d1", 0},
+        {"along an open rank next to the king", "8/8/8/4k3/R7/8/8/K7 b - - 0 1", "a4", 1},
+        {"that rank blocked", "8/8/8/4k3/Rp6/8/8/K7 b - - 0 1", "a4", 0},
+        {"far away", "8/8/8/4k3/8/8/R7/K7 b - - 0 1", "a2", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rate, RateLineApproachToBlackKing(PositionFromFen(c.fen), Sq(c.square)));
+    }
+}
+
+TEST(AnalysisTests2, ListedFigureValues)
+{
+    // Around e4: the bishop on d5 and the rook on f4 attack it, the knight on e5 does not.
+    TTestRoot root("4k3/8/8/3bn3/5r2/8/8/K7 w - - 0 1");
+    EXPECT_EQ(0, SumListedFigureValuesAttackingSquare(*root, Sq("e4")));
+    root->m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    std::memset(root->m_byMovedBlackPieces, 0xFF, sizeof root->m_byMovedBlackPieces);
+    root->m_byMovedBlackPieces[0] = Sq("d5");
+    root->m_byMovedBlackPieces[2] = Sq("f4");
+    root->m_byMovedBlackPieces[3] = Sq("e5");
+    root->m_pSearchContext->m_state.m_byTrackedPieceCount = 2;
+    EXPECT_EQ(3, SumListedFigureValuesAttackingSquare(*root, Sq("e4")));
+    root->m_pSearchContext->m_state.m_byTrackedPieceCount = 4;
+    EXPECT_EQ(8, SumListedFigureValuesAttackingSquare(*root, Sq("e4")));
+    // Three Black officers, four tracked: the byte wraps.
+    EXPECT_EQ(255, CountUnlistedBlackOfficers(*root));
+    root->m_pSearchContext->m_state.m_byTrackedPieceCount = 1;
+    EXPECT_EQ(2, CountUnlistedBlackOfficers(*root));
+}
