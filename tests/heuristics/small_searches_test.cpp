@@ -11,6 +11,7 @@
 #include "core/generation_fixtures.h"
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/small_searches.h"
+#include "heuristics/useful_black_moves.h"
 
 namespace {
 
@@ -362,4 +363,31 @@ TEST(SmallSearches, MateByUncapturableChecks)
         for (int i = 0; i < n; ++i)
             EXPECT_TRUE(IsSameMove(moves[i], direct[i]));
     }
+}
+
+TEST(SmallSearches, UsefulBlackMoves)
+{
+    using TMember = bool (*)(TChessboard&, uint8_t, bool);
+    const TMember members[] = {HasUsefulBlackMove, HasUsefulBlackMoveNotEnPrise, HasUsefulBlackMovePawnAware,
+                               HasUsefulBlackMoveNotEnPrisePawnAware, HasUsefulBlackMoveUnlessKingStuck};
+    // The rook's only move, Rb8, leaves Re8 mate; the knight's Nd6 guards e8.
+    TTestRoot root("r1n4k/p5pp/8/8/8/8/8/K3R3 b - - 0 1", BLACK_TO_MOVE);
+    const TChessboard before = *root;
+    for (TMember member : members) {
+        EXPECT_FALSE(member(*root, Sq("a8"), false));
+        EXPECT_TRUE(member(*root, Sq("c8"), false));
+    }
+    EXPECT_UNCHANGED(*root, before);
+    // The knight and the king (Kg8 leaves f7) have useful moves; the pawns have nothing to take.
+    EXPECT_EQ(2, CountBlackPiecesWithUsefulMove(*root));
+    TTestRoot whiteToMove("r1n4k/p5pp/8/8/8/8/8/K3R3 w - - 0 1");
+    EXPECT_EQ(2, CountBlackPiecesWithUsefulMove(*whiteToMove));
+
+    // With the capture flag a pawn's push is never tried, its en-passant capture is.
+    const TChessboard parent = PositionFromFen("4k3/8/8/8/3p4/8/4P3/K7 w - - 0 1");
+    TTestRoot afterDoubleStep(PlayText(parent, "e2e4"));
+    EXPECT_TRUE(HasUsefulBlackMove(*afterDoubleStep, Sq("d4"), true));
+    TTestRoot noDoubleStep("4k3/8/8/8/3pP3/8/8/K7 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_FALSE(HasUsefulBlackMove(*noDoubleStep, Sq("d4"), true));
+    EXPECT_TRUE(HasUsefulBlackMove(*noDoubleStep, Sq("d4"), false));
 }
