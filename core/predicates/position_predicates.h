@@ -1498,3 +1498,24 @@ uint8_t RateLineApproachToBlackKing(const TChessboard& position, uint8_t square)
 uint8_t SumListedFigureValuesAttackingSquare(const TChessboard& position, uint8_t square);
 // Black's officers less the search context's tracked pieces (a byte).
 uint8_t CountUnlistedBlackOfficers(const TChessboard& position);
+// Entombed White pieces (entombed_white_pieces.cpp). A square is closed to White when it holds a blocked White pawn
+// (a Black piece in front, none diagonally in front), or lies below the 7th rank where a Black pawn may take onto it
+// (pin rule); a Black officer's square never is.
+bool IsSquareClosedToWhite(const TChessboard& position, int file, int rank);
+// The Black pawn on the square is protected (a Black pawn diagonally above may take there, or a Black bishop stands
+// diagonally below it) and no White pawn, bishop or knight can take it under the pin rule.
+bool IsBlackPawnFirmlyGuarded(const TChessboard& position, int file, int rank);
+// Every square the White piece could move to is closed: the knight's jumps; the bishop's and rook's lines and the
+// queen's (closed squares and White pieces that cannot move pass an empty line on; the queen counts an open edge
+// square closed when the square reflected at that edge is closed, an open corner always; the rook walks over
+// squares firmly held by Black pawns and cannot break out through a Black pawn Black retakes).
+bool IsWhiteKnightEntombed(const TChessboard& position, uint8_t square);
+bool IsWhiteBishopEntombed(TChessboard& position, uint8_t square);
+bool IsWhiteRookEntombed(TChessboard& position, uint8_t square);
+bool IsWhiteQueenEntombed(TChessboard& position, uint8_t square);
+// The rook test and a bishop test (an edge neighbour tried again with the bishop moved there) with only blocked
+// White pawns as walls. The position is unchanged.
+bool IsWhiteRookWalledByBlockedPawns(TChessboard& position, uint8_t square);
+bool IsWhiteBishopWalledByBlockedPawns(TChessboard& position, uint8_t square);
+// The White bishops and rooks walled by blocked pawns and the knights whose every jump lands on a blocked pawn.
+uint8_t CountEntombedWhitePieces(TChessboard& position);

@@ -251,3 +251,75 @@ TEST(AnalysisTests2, ListedFigureValues)
     root->m_pSearchContext->m_state.m_byTrackedPieceCount = 1;
     EXPECT_EQ(2, CountUnlistedBlackOfficers(*root));
 }
+
+TEST(AnalysisTests2, SquaresClosedToWhite)
+{
+    // Black pawns on e7 and c4; a White pawn b7 blocked by the knight b8, a White pawn g2 blocked by g3.
+    const TChessboard p = PositionFromFen("1n2k3/1P2p3/8/8/2p5/6p1/6P1/K7 w - - 0 1");
+    struct TCase {
+        const char* square;
+        bool closed;
+    };
+    const TCase cases[] = {
+        {"d6", true},  // guarded by e7
+        {"f6", true},  // guarded by e7
+        {"b3", true},  // guarded by c4
+        {"d7", false}, // 7th rank: open whatever guards it
+        {"b7", true},  // a blocked White pawn
+        {"g2", true},  // a blocked White pawn
+        {"a7", false}, // empty, unguarded
+        {"b8", false}, // a Black knight's square never is
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.closed, IsSquareClosedToWhite(p, FileOf(Sq(c.square)), RankOf(Sq(c.square)))) << c.square;
+    // Without Black pawns only blocked White pawns close squares.
+    const TChessboard noPawns = PositionFromFen("1n2k3/1P6/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(IsSquareClosedToWhite(noPawns, 1, 6));
+    EXPECT_FALSE(IsSquareClosedToWhite(noPawns, 3, 3));
+}
+
+TEST(AnalysisTests2, EntombedWhitePieces)
+{
+    {
+        // The knight in the corner: both jumps land on blocked White pawns.
+        TChessboard p = PositionFromFen("7k/8/8/8/1p6/1Pp5/2P5/N6K w - - 0 1");
+        const TChessboard before = p;
+        EXPECT_TRUE(IsWhiteKnightEntombed(p, Sq("a1")));
+        EXPECT_EQ(1, CountEntombedWhitePieces(p));
+        EXPECT_UNCHANGED(p, before);
+        TChessboard free = PositionFromFen("7k/8/8/8/1p6/1P6/2P5/N6K w - - 0 1");
+        EXPECT_FALSE(IsWhiteKnightEntombed(free, Sq("a1")));
+        EXPECT_EQ(0, CountEntombedWhitePieces(free));
+    }
+    {
+        // The queen on a1: a2 is held by the b3 pawn up to the blocked a3 pawn, b2 is a blocked pawn, and the open
+        // b1 on the edge counts closed because c1, reflected, is held by the d2 pawn.
+        TChessboard p = PositionFromFen("7k/8/8/8/p7/Pp6/1P1p4/Q6K w - - 0 1");
+        const TChessboard before = p;
+        EXPECT_TRUE(IsWhiteQueenEntombed(p, Sq("a1")));
+        EXPECT_UNCHANGED(p, before);
+        // Without d2, c1 is open.
+        TChessboard open = PositionFromFen("7k/8/8/8/p7/Pp6/1P6/Q6K w - - 0 1");
+        EXPECT_FALSE(IsWhiteQueenEntombed(open, Sq("a1")));
+        // Without the a3 pawn, the held square a2 leads on to the open a3.
+        TChessboard through = PositionFromFen("7k/8/8/8/8/1p6/1P1p4/Q6K w - - 0 1");
+        EXPECT_FALSE(IsWhiteQueenEntombed(through, Sq("a1")));
+    }
+    {
+        // The bishop on c1 behind two blocked pawns; with d2 free to push it is not walled.
+        TChessboard p = PositionFromFen("7k/8/8/8/8/1p1p4/1P1P4/2B4K w - - 0 1");
+        const TChessboard before = p;
+        EXPECT_TRUE(IsWhiteBishopWalledByBlockedPawns(p, Sq("c1")));
+        EXPECT_TRUE(IsWhiteBishopEntombed(p, Sq("c1")));
+        EXPECT_EQ(1, CountEntombedWhitePieces(p));
+        EXPECT_UNCHANGED(p, before);
+        TChessboard free = PositionFromFen("7k/8/8/8/8/1p6/1P1P4/2B4K w - - 0 1");
+        EXPECT_FALSE(IsWhiteBishopWalledByBlockedPawns(free, Sq("c1")));
+        EXPECT_EQ(0, CountEntombedWhitePieces(free));
+    }
+    {
+        // A rook next to a Black pawn that nothing defends can take it.
+        TChessboard p = PositionFromFen("7k/8/8/8/8/8/p7/R6K w - - 0 1");
+        EXPECT_FALSE(IsWhiteRookEntombed(p, Sq("a1")));
+    }
+}
