@@ -1519,3 +1519,15 @@ bool IsWhiteRookWalledByBlockedPawns(TChessboard& position, uint8_t square);
 bool IsWhiteBishopWalledByBlockedPawns(TChessboard& position, uint8_t square);
 // The White bishops and rooks walled by blocked pawns and the knights whose every jump lands on a blocked pawn.
 uint8_t CountEntombedWhitePieces(TChessboard& position);
+// Edits of SH_DONTLETFIGUREUNBLOCK's figure list and the officers not shut in (figure_list_edits.cpp).
+// AddMovedPieceSquare, and the heuristic parameters recomputed when a figure was added; 255 when refused.
+uint8_t AddUnblockFigureSquare(TChessboard& position, uint8_t square);
+// Drops the listed Black knight farthest from the Black king (the earlier on equal distance) from the first `count`
+// entries of `list`, lowering `count`; nothing without a knight. The search context's figure list loses the entry
+// from its origin squares and the position's figure squares as well.
+void RemoveFarthestBlackKnightFigure(TChessboard& position, uint8_t* list, uint8_t& count);
+// The Black queens that are not blocked; without any, the rooks; without any, the bishops and the knights.
+void ListUnblockedBlackOfficers(const TChessboard& position, TSquareList64& out);
+// The White twin with the entombed tests (the tracked squares when valid: the queen and the first two rooks,
+// bishops and knights).
+void ListUnentombedWhiteOfficers(TChessboard& position, TSquareList64& out);

@@ -323,3 +323,57 @@ TEST(AnalysisTests2, EntombedWhitePieces)
         EXPECT_FALSE(IsWhiteRookEntombed(p, Sq("a1")));
     }
 }
+
+TEST(AnalysisTests2, FigureListEdits)
+{
+    TTestRoot root("1n2k3/8/2n5/8/8/8/8/K5n1 b - - 0 1", BLACK_TO_MOVE);
+    EXPECT_EQ(0, AddUnblockFigureSquare(*root, Sq("b8")));
+    EXPECT_EQ(root->ComputeHeurParams(), root->m_dwHeurParams);
+    const TChessboard listed = *root;
+    EXPECT_EQ(255, AddUnblockFigureSquare(*root, Sq("b8")));
+    EXPECT_UNCHANGED(*root, listed);
+    EXPECT_EQ(1, AddUnblockFigureSquare(*root, Sq("c6")));
+    EXPECT_EQ(2, AddUnblockFigureSquare(*root, Sq("g1")));
+    // The knight on g1 is farthest from the king on e8; the context's list and the position's figure squares lose it.
+    TSearchState& state = root->m_pSearchContext->m_state;
+    RemoveFarthestBlackKnightFigure(*root, state.m_byTrackedPieceSquaresAux, state.m_byTrackedPieceCount);
+    ASSERT_EQ(2, state.m_byTrackedPieceCount);
+    EXPECT_EQ(Sq("b8"), root->m_byMovedBlackPieces[0]);
+    EXPECT_EQ(Sq("c6"), root->m_byMovedBlackPieces[1]);
+    EXPECT_EQ(Sq("c6"), state.m_byTrackedPieceSquaresAux[1]);
+    // A list of its own: b8 is three from the king, c6 two; the entries behind move up.
+    uint8_t own[3] = {Sq("c6"), Sq("b8"), Sq("e8")};
+    uint8_t count = 3;
+    RemoveFarthestBlackKnightFigure(*root, own, count);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(Sq("c6"), own[0]);
+    EXPECT_EQ(Sq("e8"), own[1]);
+    EXPECT_EQ(2, state.m_byTrackedPieceCount);
+    // Without a knight nothing changes.
+    uint8_t none[1] = {Sq("e8")};
+    count = 1;
+    RemoveFarthestBlackKnightFigure(*root, none, count);
+    EXPECT_EQ(1, count);
+}
+
+TEST(AnalysisTests2, OfficersNotShutIn)
+{
+    TSquareList64 out;
+    // A free queen alone is listed, whatever rooks are free.
+    ListUnblockedBlackOfficers(PositionFromFen("r3k2r/8/8/3q4/8/8/8/K7 w - - 0 1"), out);
+    ASSERT_EQ(1, out.m_byCount);
+    EXPECT_EQ(Sq("d5"), out.m_bySquares[0]);
+    // A free bishop and a free knight are both listed.
+    ListUnblockedBlackOfficers(PositionFromFen("4k3/8/8/3b4/8/5n2/8/K7 w - - 0 1"), out);
+    EXPECT_EQ(2, out.m_byCount);
+    // White: the entombed knight in the corner is left out, the free bishop listed.
+    TChessboard p = PositionFromFen("7k/8/8/8/1p6/1Pp5/2P5/N4B1K w - - 0 1");
+    ListUnentombedWhiteOfficers(p, out);
+    ASSERT_EQ(1, out.m_byCount);
+    EXPECT_EQ(Sq("f1"), out.m_bySquares[0]);
+    // A free rook alone is listed.
+    TChessboard rook = PositionFromFen("7k/8/8/8/1p6/1Pp5/2P5/N4BRK w - - 0 1");
+    ListUnentombedWhiteOfficers(rook, out);
+    ASSERT_EQ(1, out.m_byCount);
+    EXPECT_EQ(Sq("g1"), out.m_bySquares[0]);
+}
