@@ -1531,3 +1531,24 @@ void ListUnblockedBlackOfficers(const TChessboard& position, TSquareList64& out)
 // The White twin with the entombed tests (the tracked squares when valid: the queen and the first two rooks,
 // bishops and knights).
 void ListUnentombedWhiteOfficers(TChessboard& position, TSquareList64& out);
+// Pawn promotions, walks and steps (pawn_steps.cpp; the unstoppable twin in pawn_runs.cpp; the Black piece's
+// diagonal step is CanBlackPieceStepDiagonally).
+// IsWhitePawnUnstoppable with one unblocked Black officer still allowing the race against the king.
+bool IsWhitePawnUnstoppableAllowingOneOfficer(const TChessboard& position, uint8_t square);
+// The queen promotions of the White pawn on the 7th-rank square that are legal now: the push (not in check, or
+// blocking a single check), then the captures to the left and right (not in check, or taking the checker), each
+// under the pin rule; 0 to 3 moves.
+uint8_t ListWhitePawnQueenPromotions(const TChessboard& position, TMove* moves, uint8_t square);
+// A Black pawn from the square walks to (file, rank): down its file over empty squares and Black pawns, or
+// diagonally down onto White pieces (the last step may be any diagonal step).
+bool CanBlackPawnReachSquareFrom(const TChessboard& position, int file, int rank, uint8_t from);
+// A pawn step's rating: flag 1 when the step is safe, with its weight (8 when the pawn is not lost, else what the
+// exchange gains); {0, 0} when it is not playable or loses the pawn.
+struct TPawnStepRating {
+    uint8_t m_byFlag = 0;
+    int8_t m_chWeight = 0;
+};
+TPawnStepRating RateBlackPawnStep(TChessboard& position, TPawnStepRating& out, int fromFile, int fromRank, int toFile,
+                                  int toRank);
+TPawnStepRating RateWhitePawnStep(TChessboard& position, TPawnStepRating& out, int fromFile, int fromRank, int toFile,
+                                  int toRank);

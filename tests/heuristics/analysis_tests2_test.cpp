@@ -377,3 +377,59 @@ TEST(AnalysisTests2, OfficersNotShutIn)
     ASSERT_EQ(1, out.m_byCount);
     EXPECT_EQ(Sq("g1"), out.m_bySquares[0]);
 }
+
+TEST(AnalysisTests2, PawnPromotionsWalksAndSteps)
+{
+    // One unblocked Black bishop stops the pawn for the plain test; the twin still lets it race the king.
+    const TChessboard race = PositionFromFen("8/8/8/4P3/8/k7/8/b3K3 w - - 0 1");
+    EXPECT_FALSE(IsWhitePawnUnstoppable(race, Sq("e5")));
+    EXPECT_TRUE(IsWhitePawnUnstoppableAllowingOneOfficer(race, Sq("e5")));
+
+    TMove moves[3];
+    EXPECT_EQ(3, ListWhitePawnQueenPromotions(PositionFromFen("2r1r2k/3P4/8/8/8/8/8/K7 w - - 0 1"), moves, Sq("d7")));
+    // In double check nothing; in the rook's check only the push that blocks it.
+    EXPECT_EQ(0, ListWhitePawnQueenPromotions(PositionFromFen("2r1r2k/3P4/8/8/8/8/5n2/r2K4 w - - 0 1"), moves, Sq("d7")));
+    ASSERT_EQ(1, ListWhitePawnQueenPromotions(PositionFromFen("K6r/3P4/8/8/8/8/8/7k w - - 0 1"), moves, Sq("d7")));
+    EXPECT_EQ(Sq("d8"), moves[0].to);
+    EXPECT_EQ(KIND_QUEEN, moves[0].PromotionKind());
+
+    // Through another Black pawn on its file; not through a White piece, unless it takes one diagonally.
+    const TChessboard walk = PositionFromFen("4k3/8/3p4/3p4/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(CanBlackPawnReachSquareFrom(walk, 3, 2, Sq("d6")));
+    const TChessboard blocked = PositionFromFen("4k3/8/3p4/3p4/3N4/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(CanBlackPawnReachSquareFrom(blocked, 3, 2, Sq("d6")));
+    const TChessboard capture = PositionFromFen("4k3/8/3p4/3p4/2BN4/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(CanBlackPawnReachSquareFrom(capture, 2, 1, Sq("d6")));
+
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool white;
+        const char* from;
+        const char* to;
+        int flag;
+        int weight;
+    };
+    const TCase cases[] = {
+        {"Black: nothing takes", "4k3/8/8/4p3/8/8/8/K7 b - - 0 1", false, "e5", "e4", 1, 8},
+        {"Black: a rook takes", "4k3/8/8/4p3/8/8/8/K3R3 b - - 0 1", false, "e5", "e4", 0, 0},
+        {"Black: the White king takes", "4k3/8/8/4p3/8/5K2/8/8 b - - 0 1", false, "e5", "e4", 0, 0},
+        {"Black: the king's capture is covered", "4k3/8/8/3pp3/8/5K2/8/8 b - - 0 1", false, "e5", "e4", 1, 8},
+        {"White: nothing takes", "4k3/8/8/8/8/4P3/8/K7 w - - 0 1", true, "e3", "e4", 1, 8},
+        {"White: a knight takes, nothing retakes", "4k3/8/5n2/8/8/4P3/8/K7 w - - 0 1", true, "e3", "e4", 0, 0},
+        {"White: a knight takes, a knight retakes", "4k3/8/5n2/8/8/2N1P3/8/K7 w - - 0 1", true, "e3", "e4", 1, 2},
+        {"White: king and knight take, a pawn retakes", "8/8/5n2/4k3/8/3PP3/8/K7 w - - 0 1", true, "e3", "e4", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        TPawnStepRating out;
+        const int ff = FileOf(Sq(c.from)), fr = RankOf(Sq(c.from)), tf = FileOf(Sq(c.to)), tr = RankOf(Sq(c.to));
+        const TPawnStepRating r = c.white ? RateWhitePawnStep(p, out, ff, fr, tf, tr) : RateBlackPawnStep(p, out, ff, fr, tf, tr);
+        EXPECT_EQ(c.flag, r.m_byFlag);
+        EXPECT_EQ(c.weight, r.m_chWeight);
+        EXPECT_EQ(c.flag, out.m_byFlag);
+        EXPECT_UNCHANGED(p, before);
+    }
+}
