@@ -1552,3 +1552,23 @@ TPawnStepRating RateBlackPawnStep(TChessboard& position, TPawnStepRating& out, i
                                   int toRank);
 TPawnStepRating RateWhitePawnStep(TChessboard& position, TPawnStepRating& out, int fromFile, int fromRank, int toFile,
                                   int toRank);
+// White's threat moves and pieces with a safe move (white_threat_lists.cpp).
+// White to move: in generation order, every check, and every other move that threatens mate in one (a capture,
+// with White owning a rook or queen and Black at most four officers: mate in two when the piece stands safe and no
+// lesser capture passed over a Black queen White could take), or that keeps a won ending boxed: more than two plies
+// left, Black behind in material, the capture of an officer (or of a pawn that Black would answer by a promotion
+// attacking the square) at least matching the Black king's flights, no White queen or rook hanging, and Black able
+// to move exactly when its king has a flight.
+uint8_t ListWhiteThreatMoves(TChessboard& position, TMove* moves);
+// Appends the captures on the square by White's legal attackers (the king included; a pawn reaching the 8th rank
+// promotes to a queen) that are not in the list yet, leave the capturing officer safe and threaten mate in two; in
+// check only captures of the checker. Returns the new count.
+uint8_t AddWhiteThreateningCapturesOn(TChessboard& position, uint8_t square, uint8_t count, TMove* moves);
+// The listed moves that are legal and give check or threaten mate in one or two.
+uint8_t CountCheckOrThreatMoves(TChessboard& position, uint8_t count, TMove* moves);
+// White's pieces other than pawns with a legal move that does not hand a boxed Black king a flight and does not
+// leave the piece en prise (with Black to move, after Black's pass; 0 when Black is in check); after Black's pass
+// in check the piece that gave the check counts at once. Their squares go to `list` when one is given.
+uint8_t CountWhitePiecesWithSafeMove(TChessboard& position, TSquareList64* list);
+// The squares b2 to g7 holding the piece code, added to the list.
+void CollectInnerSquaresHoldingPiece(const uint8_t* board, TSquareList64& list, uint8_t code);

@@ -391,3 +391,53 @@ TEST(SmallSearches, UsefulBlackMoves)
     EXPECT_FALSE(HasUsefulBlackMove(*noDoubleStep, Sq("d4"), true));
     EXPECT_TRUE(HasUsefulBlackMove(*noDoubleStep, Sq("d4"), false));
 }
+
+TEST(SmallSearches, WhiteThreatLists)
+{
+    {
+        // Nothing threatens mate against a free king: the list is the checks, and every check is in it.
+        TTestRoot root("6k1/8/8/8/8/8/8/R5K1 w - - 0 1");
+        const TChessboard before = *root;
+        TMove moves[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t n = ListWhiteThreatMoves(*root, moves);
+        std::vector<TMove> checks;
+        TChessboard child;
+        for (const TMove& m : LegalMoves(*root))
+            if (PlayForTest(*root, m, child) && IsInCheck(child))
+                checks.push_back(m);
+        EXPECT_EQ(SortedNames(checks), SortedNames(std::vector<TMove>(moves, moves + n)));
+        EXPECT_EQ(n, CountCheckOrThreatMoves(*root, n, moves));
+        EXPECT_UNCHANGED(*root, before);
+        // King and rook both have safe moves, also after Black's pass.
+        EXPECT_EQ(2, CountWhitePiecesWithSafeMove(*root, nullptr));
+        TTestRoot black("6k1/8/8/8/8/8/8/R5K1 b - - 0 1", BLACK_TO_MOVE);
+        TSquareList64 list;
+        list.m_byCount = 0;
+        EXPECT_EQ(2, CountWhitePiecesWithSafeMove(*black, &list));
+        EXPECT_EQ(2, list.m_byCount);
+    }
+    {
+        // Behind the pawns every quiet move keeps a back-rank mate in hand, but Rf1 (Rf8 is taken by the king).
+        TTestRoot root("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+        TMove moves[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t n = ListWhiteThreatMoves(*root, moves);
+        EXPECT_EQ(LegalMoves(*root).size() - 1, n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NE("a1f1", MoveName(moves[i]));
+    }
+    {
+        // Rxa2 threatens Ra8 mate; listed once, whatever the score byte of the entry already there.
+        TTestRoot root("6k1/5ppp/8/8/8/8/b7/R5K1 w - - 0 1");
+        TMove moves[4];
+        EXPECT_EQ(1, AddWhiteThreateningCapturesOn(*root, Sq("a2"), 0, moves));
+        EXPECT_EQ(Sq("a1"), moves[0].from);
+        moves[0].extra = 5;
+        EXPECT_EQ(1, AddWhiteThreateningCapturesOn(*root, Sq("a2"), 1, moves));
+    }
+    TSquareList64 inner;
+    inner.m_byCount = 0;
+    CollectInnerSquaresHoldingPiece(PositionFromFen("6k1/6PP/8/8/8/8/PP6/6K1 w - - 0 1").m_board, inner, WP);
+    ASSERT_EQ(2, inner.m_byCount);
+    EXPECT_EQ(Sq("b2"), inner.m_bySquares[0]);
+    EXPECT_EQ(Sq("g7"), inner.m_bySquares[1]);
+}
