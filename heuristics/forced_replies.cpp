@@ -52,10 +52,6 @@ bool MateInOneOrTwo(TChessboard& p)
     return HasWhiteMateInTwo(CutCopy(p, 3));
 }
 
-// Not yet complete: White's mate by a series of checks belongs to the evaluator's short searches, which are not
-// built; no such mate is known.
-bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*plies*/) { return false; }
-
 // Not yet complete: the heuristic cut test of a reply position belongs to the special heuristics' cut rules,
 // which are not built; no reply is cut.
 uint8_t HeuristicCutTest(TChessboard& /*position*/) { return 0; }

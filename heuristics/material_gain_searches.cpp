@@ -39,10 +39,11 @@ int SmallerCentrality(uint8_t square) { return std::min(CENTRALITY[FileOf(square
 bool IsOfficer(uint8_t code) { return code == BQ || code == BR || code == BB || code == BN; }
 bool IsWhiteOfficer(uint8_t code) { return code == WQ || code == WR || code == WB || code == WN; }
 
-// The Black side of both searches: every legal reply must leave White's search true (a 255 reply: false); with no
-// legal reply only a mate counts. The edge filter leaves out Black king moves that stay near the edge.
+// The Black side of the searches: every legal reply must leave White's search true (a 255 reply: false); with no
+// legal reply only a mate counts. The edge filter leaves out Black king moves that stay near the edge. A White pawn
+// taken on the 7th rank costs seventhPawnValue when that is not 0.
 template <typename Continue>
-bool EveryBlackReply(TChessboard& p, int edge, bool pawnOnSeventhCountsThree, Continue next)
+bool EveryBlackReply(TChessboard& p, int edge, int seventhPawnValue, Continue next)
 {
     TMove moves[MOVE_BUFFER_SIZE];
     const int count = GenerateBlackReplyList(p, moves);
@@ -52,8 +53,8 @@ bool EveryBlackReply(TChessboard& p, int edge, bool pawnOnSeventhCountsThree, Co
         if (edge >= 2 && move.from != move.to && p.m_board[move.from] == BK && SmallerCentrality(move.to) < edge - 1)
             continue;
         int value = CapturedValue(p, move);
-        if (pawnOnSeventhCountsThree && move.from != move.to && p.m_board[move.to] == WP && RankOf(move.to) == 6)
-            value = 3;
+        if (seventhPawnValue != 0 && move.from != move.to && p.m_board[move.to] == WP && RankOf(move.to) == 6)
+            value = seventhPawnValue;
         const int loss = value + PromotionBonus(move, 1);
         TChessboard& child = CopyToChildSlot(p);
         TMove m = move;
@@ -73,7 +74,7 @@ bool ForceGain(TChessboard& p, int n, int16_t t, int16_t s, int e)
     if (p.m_pSearchContext == nullptr || n < 1)
         return false;
     if ((n & 1) == 0)
-        return EveryBlackReply(p, e, true, [&](TChessboard& child, int loss) {
+        return EveryBlackReply(p, e, 3, [&](TChessboard& child, int loss) {
             return ForceGain<DemandRealGain>(child, n - 1, t, static_cast<int16_t>(s - loss), e);
         });
     TMove moves[MOVE_BUFFER_SIZE];
@@ -125,7 +126,7 @@ bool CanWhiteWinRemainingBlackOfficers(TChessboard& position, int plies, int16_t
     if (p.m_pSearchContext == nullptr || plies < 1)
         return false;
     if ((plies & 1) == 0)
-        return EveryBlackReply(p, -1, false, [&](TChessboard& child, int loss) {
+        return EveryBlackReply(p, -1, 0, [&](TChessboard& child, int loss) {
             return CanWhiteWinRemainingBlackOfficers(child, plies - 1, threshold, static_cast<int16_t>(gain - loss));
         });
     TMove moves[MOVE_BUFFER_SIZE];
@@ -154,44 +155,115 @@ bool CanWhiteForceMaterialGain(TChessboard& position, int plies, int16_t thresho
     return ForceGain<false>(position, plies, threshold, gain, edge);
 }
 
-int BlackCounterThreatValue(const TChessboard& position)
+namespace {
+
+// The most valuable piece of the other side that the capturing side (White with ByWhite) takes at once. With the
+// capturing side to move and in check: its king's best undefended neighbour, or the checking piece when it can be
+// taken (by the king, another piece, or en passant of a pawn that has just double-stepped) and is worth more.
+// Otherwise the other side's officers that can be taken: with no check or the piece itself checking, by the king
+// next to it undefended or by another piece; with another piece checking, only by the king.
+template <bool ByWhite>
+int ImmediateCaptureValue(const TChessboard& p)
 {
-    const TChessboard& p = position;
-    const int checker = p.m_chBlackKingChecker;
-    if (!p.IsWhiteToMove() && checker >= 0) {
-        const uint8_t king = p.BlackKingSquare();
+    const int checker = ByWhite ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker;
+    const int kf = ByWhite ? p.m_byWhiteKingFile : p.m_byBlackKingFile;
+    const int kr = ByWhite ? p.m_byWhiteKingRank : p.m_byBlackKingRank;
+    const uint8_t king = Square(kf, kr);
+    const uint8_t victims = ByWhite ? BLACK : WHITE;
+    // The other side does not cover the square (the capturing king lifted).
+    const auto uncoveredWithKingLifted = [&](int f, int r) {
+        if constexpr (ByWhite)
+            return !p.IsSquareAttackedByBlackWithout(f, r, king);
+        else
+            return !p.IsAttackedByWhiteWithSquareEmptied(f, r, king);
+    };
+    const auto pieceTakes = [&](int f, int r) {
+        uint8_t attacker = 0;
+        if constexpr (ByWhite)
+            return p.FindLegalWhiteAttacker(f, r, &attacker);
+        else
+            return p.FindLegalBlackAttacker(f, r, &attacker);
+    };
+    if (p.IsWhiteToMove() == ByWhite && checker >= 0) {
         int best = 0;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
-                const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+                const int f = kf + df, r = kr + dr;
                 if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
                     continue;
                 const uint8_t code = p.m_board[Square(f, r)];
-                if ((code & WHITE) != 0 && !p.IsAttackedByWhiteWithSquareEmptied(f, r, king))
+                if ((code & victims) != 0 && uncoveredWithKingLifted(f, r))
                     best = std::max(best, MaterialValue(code));
             }
         if (checker == DOUBLE_CHECK || best >= MaterialValue(p.m_board[checker]))
             return best;
         const int cf = FileOf(static_cast<uint8_t>(checker)), cr = RankOf(static_cast<uint8_t>(checker));
-        uint8_t attacker = 0;
-        bool takeable = (KingDistance(cf, cr, p.m_byBlackKingFile, p.m_byBlackKingRank) == 1
-                         && !p.IsAttackedByWhiteWithSquareEmptied(cf, cr, king))
-                        || p.FindLegalBlackAttacker(cf, cr, &attacker);
-        if (!takeable && p.m_board[checker] == WP && cr == 3 && RankOf(p.m_lastMove.from) == 1
+        bool takeable = (KingDistance(cf, cr, kf, kr) == 1 && uncoveredWithKingLifted(cf, cr)) || pieceTakes(cf, cr);
+        // En passant of the checking pawn that has just made its double step.
+        const uint8_t victimPawn = ByWhite ? BP : WP, ownPawn = ByWhite ? WP : BP;
+        const int pawnRank = ByWhite ? 4 : 3, fromRank = ByWhite ? 6 : 1, behindRank = ByWhite ? 5 : 2;
+        if (!takeable && p.m_board[checker] == victimPawn && cr == pawnRank && RankOf(p.m_lastMove.from) == fromRank
             && p.m_lastMove.to == checker) {
-            for (int df : {-1, 1})
-                if (IsOnBoard(cf + df, 3) && p.m_board[Square(cf + df, 3)] == BP
-                    && !p.DoesBlackMoveExposeKing(MakeMove(Square(cf + df, 3), Square(cf, 2))))
+            for (int df : {-1, 1}) {
+                if (!IsOnBoard(cf + df, pawnRank) || p.m_board[Square(cf + df, pawnRank)] != ownPawn)
+                    continue;
+                const TMove capture = MakeMove(Square(cf + df, pawnRank), Square(cf, behindRank));
+                if (ByWhite ? !p.DoesWhiteMoveExposeKing(capture) : !p.DoesBlackMoveExposeKing(capture))
                     takeable = true;
+            }
         }
         return takeable ? MaterialValue(p.m_board[checker]) : best;
     }
     int best = 0;
-    for (uint8_t sq = 0; sq < 64; ++sq)
-        if (IsWhiteOfficer(p.m_board[sq]) && MaterialValue(p.m_board[sq]) > best && CanBlackTakeNow(p, sq))
-            best = MaterialValue(p.m_board[sq]);
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = p.m_board[sq];
+        if (!IsOfficer(static_cast<uint8_t>((code & KIND_MASK) | BLACK)) || (code & victims) == 0
+            || MaterialValue(code) <= best)
+            continue;
+        bool takeable;
+        if constexpr (ByWhite) {
+            const int f = FileOf(sq), r = RankOf(sq);
+            const bool byKing = KingDistance(f, r, kf, kr) == 1 && uncoveredWithKingLifted(f, r);
+            takeable = checker < 0 || checker == sq ? byKing || pieceTakes(f, r) : byKing;
+        } else {
+            takeable = CanBlackTakeNow(p, sq);
+        }
+        if (takeable)
+            best = MaterialValue(code);
+    }
     return best;
 }
+
+} // namespace
+
+bool CanWhiteForceMaterialGainByTest(TChessboard& position, int plies, int16_t balance, TPositionTest test)
+{
+    TChessboard& p = position;
+    if (p.m_pSearchContext == nullptr || plies < 1)
+        return false;
+    if ((plies & 1) == 0)
+        return EveryBlackReply(p, -1, 2, [&](TChessboard& child, int loss) {
+            return CanWhiteForceMaterialGainByTest(child, plies - 1, static_cast<int16_t>(balance - loss), test);
+        });
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateWhiteMoveList(p, moves);
+    for (int i = 0; i < count; ++i) {
+        const int total = balance + CapturedValue(p, moves[i]) + PromotionBonus(moves[i], 2);
+        TChessboard& child = CopyToChildSlot(p);
+        TMove m = moves[i];
+        if (child.MakeWhiteMove(&m) == 0)
+            continue;
+        if (total >= 2 && total - CounterChances(child) >= 2 && test(child))
+            return true;
+        if (plies > 1 && CanWhiteForceMaterialGainByTest(child, plies - 1, static_cast<int16_t>(total), test))
+            return true;
+    }
+    return false;
+}
+
+int BlackCounterThreatValue(const TChessboard& position) { return ImmediateCaptureValue<false>(position); }
+
+int GetWhiteImmediateCaptureGain(const TChessboard& position) { return ImmediateCaptureValue<true>(position); }
 
 TPromotionValue BlackPromotionMoveValue(TChessboard& position, int fromFile, int fromRank, int toFile, int toRank)
 {

@@ -34,3 +34,14 @@ bool CanWhiteWinBlackOfficerCleanly(TChessboard& position);
 // After the White move (played on the board and undone), Black can take the White piece on the square: the king
 // when it stands next to it undefended, another Black piece when the move gives no other check.
 bool IsWhitePieceEnPriseAfterMove(TChessboard& position, uint8_t square, const TMove& move);
+
+// ---- The position core's material search and White's immediate gain -----------------------------------------
+// A test of the position reached by a material search.
+using TPositionTest = bool (*)(TChessboard& position);
+// White forces, within the plies (odd: White to move), a balance of at least 2 after which Black's best
+// counter-chance (promotion or capture) still leaves 2 and the test holds for the position. A White promotion adds
+// the new piece's value minus 2; Black's capture of a White pawn on the 7th rank costs 2, a Black promotion the new
+// piece's value minus 1. False without a search context.
+bool CanWhiteForceMaterialGainByTest(TChessboard& position, int plies, int16_t balance, TPositionTest test);
+// The most valuable Black piece White takes at once (0..10), the mirror of BlackCounterThreatValue.
+int GetWhiteImmediateCaptureGain(const TChessboard& position);

@@ -237,10 +237,6 @@ uint8_t CountSafeMovesOfBlackPiece(TChessboard& position, uint8_t square);
 // A move of the Black piece on the square (with capturesOnly: a capture or en passant) that Black can make and
 // after which White has no mate in one, or can no longer mate.
 bool HasBlackPieceMoveAvoidingMateInOne(TChessboard& position, uint8_t square, bool capturesOnly);
-// White pieces with a legal move (White to move; Black to move and not in check: after a Black pass; Black in
-// check: 0). Under SH_DONTLETFIGUREUNBLOCK a piece whose only move takes an immobile, guarded Black piece listed
-// as moved does not count.
-uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
 // The Black piece on (file, rank) can move: the king has a flight square, a pawn can push or take (pins
 // respected), a knight can jump, a line piece has a first step followed by a second step.
 bool IsBlackPieceMobile(const TChessboard& position, int file, int rank);

@@ -226,49 +226,6 @@ bool HasBlackPieceMoveAvoidingMateInOne(TChessboard& p, uint8_t square, bool cap
     return false;
 }
 
-uint8_t CountMobileWhitePiecesPlain(TChessboard& position)
-{
-    TChessboard* base = &position;
-    if (!position.IsWhiteToMove()) {
-        if (IsBlackInCheck(position) || position.m_pSearchContext == nullptr)
-            return 0;
-        base = &CopyToChildSlot(position);
-        if (!base->MakeNullMoveAtBlackKing())
-            return 0;
-    }
-    const TChessboard& p = *base;
-    // The Black king's checker before Black passed counts at once.
-    uint8_t checker = NONE;
-    if (p.m_lastMove.from == p.m_lastMove.to && p.m_pParent != nullptr && p.m_pParent->m_chBlackKingChecker >= 0
-        && p.m_pParent->m_chBlackKingChecker < 64)
-        checker = static_cast<uint8_t>(p.m_pParent->m_chBlackKingChecker);
-    // Not yet complete: the skip of a White piece blocked by a Black pawn that a listed piece guards waits for the
-    // search state's listed squares; no piece is skipped.
-    uint8_t count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!(p.m_board[s] & WHITE))
-            continue;
-        if (s == checker) {
-            ++count;
-            continue;
-        }
-        TMove moves[32];
-        uint8_t n = p.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves);
-        if (n == 1 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0) {
-            const uint8_t to = moves[0].to;
-            bool listed = false;
-            for (uint8_t m : p.m_byMovedBlackPieces)
-                listed = listed || m == to;
-            if (listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
-                && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to)))
-                continue;
-        }
-        if (FilterLegalWhiteMoves(p, moves, n) > 0)
-            ++count;
-    }
-    return count;
-}
-
 bool IsBlackPieceMobile(const TChessboard& p, int f, int r)
 {
     const uint8_t code = p.m_board[Square(f, r)];

@@ -214,19 +214,6 @@ int BlackDangerousChecksToMove(TChessboard& p)
     return dangerous;
 }
 
-// The White tests asked with Black to move answer after Black's pass (false when Black is in check).
-template <typename Test>
-bool AfterBlackPass(TChessboard& p, Test&& test)
-{
-    if (p.IsWhiteToMove())
-        return test(p);
-    if (p.m_chBlackKingChecker >= 0)
-        return false;
-    TTrialSlot slot(p);
-    TChessboard& pass = slot.Copy();
-    return pass.MakeNullMoveAtBlackKing() && test(pass);
-}
-
 // The Black tests asked with White to move: `inCheck` when White is in check, else the answer after White's pass.
 template <typename Test>
 int AfterWhitePass(TChessboard& p, int inCheck, Test&& test)
@@ -264,6 +251,13 @@ uint8_t ListWhiteUncapturableChecks(TChessboard& position, TMove* moves)
         return true;
     });
     return static_cast<uint8_t>(count);
+}
+
+uint8_t ListUncapturableWhiteChecksNoRepetition(TChessboard& position, TMove* moves)
+{
+    if (!position.IsWhiteToMove())
+        return ListWhiteUncapturableChecks(position, moves);
+    return static_cast<uint8_t>(WhiteUncapturableChecksToMove<true, true>(position, moves));
 }
 
 bool HasWhiteSafeCheck(TChessboard& position)

@@ -36,7 +36,8 @@ bool CanBlackTakeOn(const TChessboard& p, uint8_t q)
 
 // The heavy piece on `square` cuts the Black king off: next to it on its file or rank (unless Black, to move, can
 // take it), or on a neighbouring file (rank) that is open from the piece up to the rank (file) beyond the king and
-// Black cannot take it.
+// (with takeTestAtEnd) Black cannot take it.
+template <bool TakeTestAtEnd>
 bool CutsOffBlackKing(const TChessboard& p, uint8_t square)
 {
     const int x = FileOf(square), y = RankOf(square);
@@ -55,7 +56,7 @@ bool CutsOffBlackKing(const TChessboard& p, uint8_t square)
         const int beyond = (k + s >= 0 && k + s < 8) ? k + s : k;
         for (int c = from + s; c >= 0 && c < 8; c += s) {
             const uint8_t sq = alongFile ? Square(x, c) : Square(c, y);
-            if (c == beyond && !CanBlackTakeOn(p, square))
+            if (c == beyond && (!TakeTestAtEnd || !CanBlackTakeOn(p, square)))
                 return true;
             if (p.m_board[sq] != EMPTY)
                 return false;
@@ -130,7 +131,17 @@ bool IsBlackKingCutOffByWhiteHeavyPiece(const TChessboard& position)
     uint8_t pieces[66];
     const int n = ListWhiteHeavyPieces(position, pieces);
     for (int i = 0; i < n; ++i)
-        if (pieces[i] < 64 && CutsOffBlackKing(position, pieces[i]))
+        if (pieces[i] < 64 && CutsOffBlackKing<true>(position, pieces[i]))
+            return true;
+    return false;
+}
+
+bool DoesWhiteRookCutOffBlackKing(const TChessboard& position)
+{
+    uint8_t pieces[66];
+    const int n = ListWhiteHeavyPieces(position, pieces);
+    for (int i = 0; i < n; ++i)
+        if (pieces[i] < 64 && position.m_board[pieces[i]] == WR && CutsOffBlackKing<false>(position, pieces[i]))
             return true;
     return false;
 }
@@ -185,52 +196,79 @@ uint8_t IsBlackKingImprisonedByPawnsOrBishop(const TChessboard& position)
     return CanBlackTakeOn(position, static_cast<uint8_t>(t)) ? 0 : 1;
 }
 
-uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position)
+namespace {
+
+// The White rooks and queens that come near the Black king: on a file (rank) within one of the king's, within two
+// ranks (files) of it or with the line open from the piece up to the rank (file) before the king, its squares
+// tested from the `firstTested`-th beyond the piece; a queen also within two squares of the king or with an open
+// diagonal to a square next to it. Any answers 1 at the first such piece; the count adds one for each piece that
+// comes near along a line and one more for each queen that comes near diagonally.
+template <bool Count>
+uint8_t HeavyPiecesNearBlackKing(const TChessboard& position, int firstTested)
 {
     if (position.m_byPieceCount[PC_WHITE_ROOKS] == 0 && position.m_byPieceCount[PC_WHITE_QUEENS] == 0)
         return 0;
     const uint8_t* board = position.m_board;
     const int f = position.m_byBlackKingFile, r = position.m_byBlackKingRank;
-    // Every square from the first beyond the piece up to the end square (excluded) is empty.
-    const auto open = [board](int x, int y, int df, int dr, int endX, int endY) {
-        for (x += df, y += dr; x != endX || y != endY; x += df, y += dr)
+    // Every square from the `firstTested`-th beyond the piece up to the end square (excluded) is empty.
+    const auto open = [board, firstTested](int x, int y, int df, int dr, int endX, int endY) {
+        for (x += firstTested * df, y += firstTested * dr; x != endX || y != endY; x += df, y += dr)
             if (board[Square(x, y)] != EMPTY)
                 return false;
         return true;
     };
     uint8_t pieces[66];
     const int n = ListWhiteHeavyPieces(position, pieces);
+    uint8_t count = 0;
     for (int i = 0; i < n; ++i) {
         if (pieces[i] > 63)
             continue;
         const int x = FileOf(pieces[i]), y = RankOf(pieces[i]);
+        bool near = false;
         if (std::abs(x - f) <= 1) {
-            if (std::abs(r - y) < 3)
-                return 1;
             const int s = Sign(r - y);
-            if (open(x, y, 0, s, x, r - s))
-                return 1;
+            near = std::abs(r - y) < 3 || open(x, y, 0, s, x, r - s);
         }
-        if (std::abs(y - r) <= 1) {
-            if (std::abs(f - x) < 3)
-                return 1;
+        if (!near && std::abs(y - r) <= 1) {
             const int s = Sign(f - x);
-            if (open(x, y, s, 0, f - s, y))
+            near = std::abs(f - x) < 3 || open(x, y, s, 0, f - s, y);
+        }
+        if (near) {
+            if constexpr (!Count)
                 return 1;
+            ++count;
         }
         if (board[pieces[i]] != WQ)
             continue;
-        if (KingDistance(x, y, f, r) <= 2)
-            return 1;
-        if (std::abs(std::abs(f - x) - std::abs(r - y)) >= 3)
-            continue;
-        const int df = Sign(f - x), dr = Sign(r - y);
-        for (int cx = x + df, cy = y + dr; IsOnBoard(cx, cy); cx += df, cy += dr) {
-            if (KingDistance(cx, cy, f, r) == 1)
+        bool diagonal = KingDistance(x, y, f, r) <= 2;
+        if (!diagonal && std::abs(std::abs(f - x) - std::abs(r - y)) < 3) {
+            const int df = Sign(f - x), dr = Sign(r - y);
+            for (int cx = x + df, cy = y + dr; IsOnBoard(cx, cy); cx += df, cy += dr) {
+                if (KingDistance(cx, cy, f, r) == 1) {
+                    diagonal = true;
+                    break;
+                }
+                if (board[Square(cx, cy)] != EMPTY)
+                    break;
+            }
+        }
+        if (diagonal) {
+            if constexpr (!Count)
                 return 1;
-            if (board[Square(cx, cy)] != EMPTY)
-                break;
+            ++count;
         }
     }
-    return 0;
+    return count;
+}
+
+} // namespace
+
+uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position)
+{
+    return HeavyPiecesNearBlackKing<false>(position, 1);
+}
+
+uint8_t CountWhiteHeavyPiecesBearingOnBlackKing(const TChessboard& position)
+{
+    return HeavyPiecesNearBlackKing<true>(position, 2);
 }

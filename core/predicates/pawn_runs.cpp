@@ -163,7 +163,10 @@ bool HasWhiteBishopsOfBothColours(const TChessboard& position)
     return colour[0] && colour[1];
 }
 
-bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square)
+namespace {
+
+// IsWhitePawnUnstoppable with `allowance` unblocked Black officers still allowing the race against the king.
+bool IsWhitePawnUnstoppableAllowing(const TChessboard& position, uint8_t square, int allowance)
 {
     const TChessboard& p = position;
     if (square > 63 || p.m_board[square] != WP)
@@ -188,7 +191,7 @@ bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square)
         c[PC_BLACK_QUEENS] - CountBlockedTrackedBlackQueens(p) + c[PC_BLACK_ROOKS] - CountBlockedTrackedBlackRooks(p)
         + c[PC_BLACK_BISHOPS] - CountBlockedTrackedBlackBishops(p) + c[PC_BLACK_KNIGHTS]
         - CountBlockedTrackedBlackKnights(p));
-    if (unblocked <= 0 && !opposed) {
+    if (unblocked <= allowance && !opposed) {
         if (kr < r) {
             if (7 - r <= movesLeft)
                 return true;
@@ -237,4 +240,16 @@ bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square)
         if (p.m_board[s] == BP && std::abs(FileOf(s) - f) <= 1 && (FileOf(s) + RankOf(s)) % 2 != bishopColour)
             return false;
     return true;
+}
+
+} // namespace
+
+bool IsWhitePawnUnstoppable(const TChessboard& position, uint8_t square)
+{
+    return IsWhitePawnUnstoppableAllowing(position, square, 0);
+}
+
+bool IsWhitePawnUnstoppableAllowingOneOfficer(const TChessboard& position, uint8_t square)
+{
+    return IsWhitePawnUnstoppableAllowing(position, square, 1);
 }

@@ -1441,3 +1441,139 @@ uint8_t CanWhiteHeavyPieceApproachBlackKing(const TChessboard& position);
 // No White king or pawn on a lower rank within one file of the square, and no entombed White officer there; on
 // the 1st rank, the White king is not next to the square.
 bool HasNoWhiteSupportBelow(const TChessboard& position, int file, int rank);
+
+// ---- Problem-analysis tests and small searches, part B (mate_by_checks.cpp, white_mobility_counts.cpp) -------
+// White to move: White mates by a series of checks within the limit of plies.
+bool HasWhiteMateByChecks(TChessboard& position, int limit);
+// A listed figure of SH_DONTLETFIGUREUNBLOCK (the search context's list) other than the square's own piece guards the
+// square: a knight a knight's jump away, or a piece next to it that moves that way (a bishop or queen diagonally, a
+// rook or queen straight).
+bool IsSquareGuardedByListedFigure(const TChessboard& position, uint8_t square);
+// The White pieces (king and pawns included) with a legal move, with Black to move after Black's pass (0 when Black
+// is in check). A piece held by a Black pawn in front that a listed figure guards does not count, nor, under
+// SH_DONTLETFIGUREUNBLOCK, one whose only move takes a listed figure that cannot move and is protected; after
+// Black's pass in check the piece that gave the check counts at once. With White in check CountMobileWhitePieces
+// answers 0 when the king cannot step and otherwise the count after the king's first legal step (and Black's pass);
+// the Plain form counts the position itself.
+uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
+uint8_t CountMobileWhitePieces(TChessboard& position);
+// The White rooks and queens bearing on the Black king (king_confinement.cpp): one for each that comes near along
+// a file or rank (as CanWhiteHeavyPieceApproachBlackKing, but the square next to the piece is not looked at) and one
+// more for each queen within two squares of the king or with an open diagonal to a square next to it.
+uint8_t CountWhiteHeavyPiecesBearingOnBlackKing(const TChessboard& position);
+// The cheapest White attacker of the square (the king left out; the earliest on equal value): its piece code, or 0
+// (line_outlets.cpp).
+uint8_t GetLeastValuableWhiteAttackerPiece(const TChessboard& position, int file, int rank);
+// The ways out of the square for a Black rook (the four straight directions other than the excluded one) or queen
+// (the eight directions but the excluded line both ways): a neighbour holding a White piece worth taking, or free
+// of Black pieces and of White pieces that stay (a White pawn could retake, or White holds it undefended); for the
+// rook then the square behind it is free of Black pieces, for the queen the line on reaches a White queen or a
+// square where the queen is not lost. The piece on the square is lifted for the attack tests.
+uint8_t CountRookOutlets(TChessboard& position, uint8_t square, int excludedFileStep, int excludedRankStep);
+uint8_t CountQueenOutlets(TChessboard& position, uint8_t square, int excludedFileStep, int excludedRankStep);
+// The directions in which the Black rook (straight) or queen (all eight) on the square has a safe way out: a
+// neighbour it can stand on with a way on, a White piece worth taking there, or further along the line a square
+// White does not hold (or an even exchange, or for the rook a White knight). The position is unchanged.
+uint8_t CountBlackRookEscapeDirections(TChessboard& position, uint8_t square);
+uint8_t CountBlackQueenEscapeDirections(TChessboard& position, uint8_t square);
+// ListWhiteUncapturableChecks, except that with White to move a check after which the position repeats an earlier
+// one of the line (IsLineRepetition) is left out (check_availability.cpp).
+uint8_t ListUncapturableWhiteChecksNoRepetition(TChessboard& position, TMove* moves);
+// Piece structure tests (piece_structure_tests.cpp; the rook cut-off in king_confinement.cpp).
+// A Black pawn on the 2nd rank, protected by a Black pawn on the 3rd that may take there (pin rule), has a White
+// bishop, rook, queen or knight on its promotion square.
+bool IsProtectedBlackPawnBlockadedOnSecondRank(const TChessboard& position);
+// Black pawns, under the pin rule, cover d5, e5, e4 and d4 all, or three of them and at least five of those four and
+// c4, c5, f4, f5.
+bool DoBlackPawnsControlCentre(const TChessboard& position);
+// White's queen (the tracked one, or the only one) is attacked by Black and: White is in double check; or, not in
+// check, none of its moves (pin rule kept) reaches a square no Black piece but the king takes and, next to the Black
+// king, White guards; or, in check, it cannot reach the checker along an open line, or the exchange on the checker
+// does not favour White. *onlyChecker is 1 when the checker alone attacks the queen and White has at most one
+// attacker of it (then the answer is true).
+bool IsWhiteQueenTrapped(TChessboard& position, uint8_t* onlyChecker);
+// A White rook cuts the Black king off: next to it on its file or rank (with Black to move, only a rook Black cannot
+// take counts at all), or on a neighbouring file (rank) open up to the rank (file) beyond the king.
+bool DoesWhiteRookCutOffBlackKing(const TChessboard& position);
+// How directly a line piece on the square reaches the Black king: 2 on its rank within one file; 1 when the file
+// (within one of the king's) or the rank (within one of the king's) leads over empty squares to within one square.
+uint8_t RateLineApproachToBlackKing(const TChessboard& position, uint8_t square);
+// Under SH_DONTLETFIGUREUNBLOCK: the values of the listed figures (the search context's count of the position's
+// figure squares) next to the square that attack it.
+uint8_t SumListedFigureValuesAttackingSquare(const TChessboard& position, uint8_t square);
+// Black's officers less the search context's tracked pieces (a byte).
+uint8_t CountUnlistedBlackOfficers(const TChessboard& position);
+// Entombed White pieces (entombed_white_pieces.cpp). A square is closed to White when it holds a blocked White pawn
+// (a Black piece in front, none diagonally in front), or lies below the 7th rank where a Black pawn may take onto it
+// (pin rule); a Black officer's square never is.
+bool IsSquareClosedToWhite(const TChessboard& position, int file, int rank);
+// The Black pawn on the square is protected (a Black pawn diagonally above may take there, or a Black bishop stands
+// diagonally below it) and no White pawn, bishop or knight can take it under the pin rule.
+bool IsBlackPawnFirmlyGuarded(const TChessboard& position, int file, int rank);
+// Every square the White piece could move to is closed: the knight's jumps; the bishop's and rook's lines and the
+// queen's (closed squares and White pieces that cannot move pass an empty line on; the queen counts an open edge
+// square closed when the square reflected at that edge is closed, an open corner always; the rook walks over
+// squares firmly held by Black pawns and cannot break out through a Black pawn Black retakes).
+bool IsWhiteKnightEntombed(const TChessboard& position, uint8_t square);
+bool IsWhiteBishopEntombed(TChessboard& position, uint8_t square);
+bool IsWhiteRookEntombed(TChessboard& position, uint8_t square);
+bool IsWhiteQueenEntombed(TChessboard& position, uint8_t square);
+// The rook test and a bishop test (an edge neighbour tried again with the bishop moved there) with only blocked
+// White pawns as walls. The position is unchanged.
+bool IsWhiteRookWalledByBlockedPawns(TChessboard& position, uint8_t square);
+bool IsWhiteBishopWalledByBlockedPawns(TChessboard& position, uint8_t square);
+// The White bishops and rooks walled by blocked pawns and the knights whose every jump lands on a blocked pawn.
+uint8_t CountEntombedWhitePieces(TChessboard& position);
+// Edits of SH_DONTLETFIGUREUNBLOCK's figure list and the officers not shut in (figure_list_edits.cpp).
+// AddMovedPieceSquare, and the heuristic parameters recomputed when a figure was added; 255 when refused.
+uint8_t AddUnblockFigureSquare(TChessboard& position, uint8_t square);
+// Drops the listed Black knight farthest from the Black king (the earlier on equal distance) from the first `count`
+// entries of `list`, lowering `count`; nothing without a knight. The search context's figure list loses the entry
+// from its origin squares and the position's figure squares as well.
+void RemoveFarthestBlackKnightFigure(TChessboard& position, uint8_t* list, uint8_t& count);
+// The Black queens that are not blocked; without any, the rooks; without any, the bishops and the knights.
+void ListUnblockedBlackOfficers(const TChessboard& position, TSquareList64& out);
+// The White twin with the entombed tests (the tracked squares when valid: the queen and the first two rooks,
+// bishops and knights).
+void ListUnentombedWhiteOfficers(TChessboard& position, TSquareList64& out);
+// Pawn promotions, walks and steps (pawn_steps.cpp; the unstoppable twin in pawn_runs.cpp; the Black piece's
+// diagonal step is CanBlackPieceStepDiagonally).
+// IsWhitePawnUnstoppable with one unblocked Black officer still allowing the race against the king.
+bool IsWhitePawnUnstoppableAllowingOneOfficer(const TChessboard& position, uint8_t square);
+// The queen promotions of the White pawn on the 7th-rank square that are legal now: the push (not in check, or
+// blocking a single check), then the captures to the left and right (not in check, or taking the checker), each
+// under the pin rule; 0 to 3 moves.
+uint8_t ListWhitePawnQueenPromotions(const TChessboard& position, TMove* moves, uint8_t square);
+// A Black pawn from the square walks to (file, rank): down its file over empty squares and Black pawns, or
+// diagonally down onto White pieces (the last step may be any diagonal step).
+bool CanBlackPawnReachSquareFrom(const TChessboard& position, int file, int rank, uint8_t from);
+// A pawn step's rating: flag 1 when the step is safe, with its weight (8 when the pawn is not lost, else what the
+// exchange gains); {0, 0} when it is not playable or loses the pawn.
+struct TPawnStepRating {
+    uint8_t m_byFlag = 0;
+    int8_t m_chWeight = 0;
+};
+TPawnStepRating RateBlackPawnStep(TChessboard& position, TPawnStepRating& out, int fromFile, int fromRank, int toFile,
+                                  int toRank);
+TPawnStepRating RateWhitePawnStep(TChessboard& position, TPawnStepRating& out, int fromFile, int fromRank, int toFile,
+                                  int toRank);
+// White's threat moves and pieces with a safe move (white_threat_lists.cpp).
+// White to move: in generation order, every check, and every other move that threatens mate in one (a capture,
+// with White owning a rook or queen and Black at most four officers: mate in two when the piece stands safe and no
+// lesser capture passed over a Black queen White could take), or that keeps a won ending boxed: more than two plies
+// left, Black behind in material, the capture of an officer (or of a pawn that Black would answer by a promotion
+// attacking the square) at least matching the Black king's flights, no White queen or rook hanging, and Black able
+// to move exactly when its king has a flight.
+uint8_t ListWhiteThreatMoves(TChessboard& position, TMove* moves);
+// Appends the captures on the square by White's legal attackers (the king included; a pawn reaching the 8th rank
+// promotes to a queen) that are not in the list yet, leave the capturing officer safe and threaten mate in two; in
+// check only captures of the checker. Returns the new count.
+uint8_t AddWhiteThreateningCapturesOn(TChessboard& position, uint8_t square, uint8_t count, TMove* moves);
+// The listed moves that are legal and give check or threaten mate in one or two.
+uint8_t CountCheckOrThreatMoves(TChessboard& position, uint8_t count, TMove* moves);
+// White's pieces other than pawns with a legal move that does not hand a boxed Black king a flight and does not
+// leave the piece en prise (with Black to move, after Black's pass; 0 when Black is in check); after Black's pass
+// in check the piece that gave the check counts at once. Their squares go to `list` when one is given.
+uint8_t CountWhitePiecesWithSafeMove(TChessboard& position, TSquareList64* list);
+// The squares b2 to g7 holding the piece code, added to the list.
+void CollectInnerSquaresHoldingPiece(const uint8_t* board, TSquareList64& list, uint8_t code);

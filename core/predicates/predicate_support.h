@@ -36,9 +36,6 @@ inline bool HasWhiteMateInThreeByCheck(TChessboard& position)
     return SearchHooks.m_pfnHasWhiteMateInThreeByCheck != nullptr
            && SearchHooks.m_pfnHasWhiteMateInThreeByCheck(position);
 }
-// Not yet complete: White's mate by a series of checks within a limit of plies belongs to the evaluator's short
-// searches, which are not built; no such mate is known.
-inline bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*limit*/) { return false; }
 
 // Room for every move of one side plus a pass.
 constexpr int MOVE_BUFFER = TChessboard::MAX_GENERATED_MOVES + 1;
@@ -82,6 +79,19 @@ private:
 // Turns a fresh copy (Black to move, not in check) into Black's pass: plies left one lower, the last move from =
 // to = the Black king's square, the new ply's move index cleared, White's checker field set as given.
 inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
+
+// The White tests asked with Black to move answer after Black's pass (false when Black is in check).
+template <typename Test>
+bool AfterBlackPass(TChessboard& p, Test&& test)
+{
+    if (p.IsWhiteToMove())
+        return test(p);
+    if (p.m_chBlackKingChecker >= 0)
+        return false;
+    TTrialSlot slot(p);
+    TChessboard& pass = slot.Copy();
+    return pass.MakeNullMoveAtBlackKing() && test(pass);
+}
 
 // White's moves: in check the evasions, otherwise the moves of every White piece by increasing square.
 inline int GenerateWhiteTrialMoves(const TChessboard& p, TMove* moves)

@@ -12,6 +12,7 @@
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
