@@ -9,6 +9,7 @@
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
 #include "heuristics/static_scoring.h"
+#include "heuristics/static_scoring_terms.h"
 #include "heuristics/sweeping_rook.h"
 
 namespace {
@@ -314,12 +315,10 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     const int minors = Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
     if (Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0 && minors <= 2 && x.m_byBlackOfficers != 0) {
         int around = 0;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr)
-                around += (df != 0 || dr != 0) && IsOnBoard(kf + df, kr + dr)
-                                  && (p.m_board[Square(kf + df, kr + dr)] & BLACK) != 0
-                              ? 1
-                              : 0;
+        static_terms::AnyNeighbour(kf, kr, [&](int, int, uint8_t s) {
+            around += (p.m_board[s] & BLACK) != 0 ? 1 : 0;
+            return false;
+        });
         x.m_bBlackKingExposed = around < 2 ? 1 : 0;
     }
     if (Count(p, PC_WHITE_ROOKS) == 1 && x.m_byWhiteOfficers == 1 && x.m_byBlackOfficers == 0

@@ -42,13 +42,10 @@ int CountFlights(const TChessboard& child)
     TChessboard lifted = child;
     lifted.m_board[child.BlackKingSquare()] = EMPTY;
     int flights = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = child.m_byBlackKingFile + df, r = child.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (child.m_board[Square(f, r)] & BLACK) == 0
-                && !lifted.IsSquareAttackedByWhiteScan(f, r))
-                ++flights;
-        }
+    AnyNeighbour(child.m_byBlackKingFile, child.m_byBlackKingRank, [&](int f, int r, uint8_t s) {
+        flights += (child.m_board[s] & BLACK) == 0 && !lifted.IsSquareAttackedByWhiteScan(f, r) ? 1 : 0;
+        return false;
+    });
     return flights;
 }
 
