@@ -306,6 +306,14 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     x.m_bPromotionForced = CanWhiteForcePromotion(p) ? 1 : 0;
     x.m_bPromotionInReach = x.m_bPromotionForced || CanWhitePawnPromoteInTime(p) ? 1 : 0;
     x.m_bNoOfficers = x.m_byWhiteOfficers == 0 && x.m_byBlackOfficers == 0 ? 1 : 0;
+    // Not yet complete: White's pawn race against the Black minor piece belongs to the mate search's endgame tests
+    // (not built); only the promotion with the minor piece lifted counts.
+    x.m_bPromotionAfterMinor = x.m_bPromotionInReach
+                                       || (state.m_chQueenEndingClass != 0 && x.m_chBlackMinor >= 0
+                                           && CanWhitePromoteWithoutPiece(p, static_cast<uint8_t>(x.m_chBlackMinor)))
+                                   ? 1
+                                   : 0;
+    x.m_bPawnEndingWon = x.m_bPromotionForced && x.m_bNoOfficers && IsWhitePawnEndingWon(p) ? 1 : 0;
     x.m_blackPawnRunSquares.Clear();
     x.m_loosePawnSquares.Clear();
     if (x.m_bNoOfficers) {

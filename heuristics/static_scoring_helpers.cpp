@@ -467,3 +467,46 @@ uint8_t RateBlackKingRouteToPawns(TChessboard& position, const TSquareList& pawn
         return 1;
     return 2 * total > 10 * count || (total > 4 * count && longest > 7) ? 255 : 0;
 }
+
+bool CanWhitePromoteWithoutPiece(TChessboard& position, uint8_t square)
+{
+    TChessboard work = position;
+    if (const int index = PieceCountIndex(work.m_board[square]); index >= 0)
+        --work.m_byPieceCount[index];
+    const bool white = (work.m_board[square] & WHITE) != 0;
+    work.m_board[square] = EMPTY;
+    if (white)
+        work.RebuildWhitePieceSquares();
+    return CanWhitePawnPromoteInTime(work);
+}
+
+// Built from its description: the squares the Black king would need are those next to both it and the promotion
+// square, and the promotion square itself.
+bool IsWhitePawnEndingWon(const TChessboard& p)
+{
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t promotion = Square(f, 7);
+        if (p.m_board[Square(f, 6)] != WP || p.m_board[promotion] != EMPTY)
+            continue;
+        const int d = Distance(f, 7, p.m_byBlackKingFile, p.m_byBlackKingRank);
+        if (d > 2)
+            return true;
+        bool covered = p.IsSquareAttackedByWhite(f, 7);
+        static_terms::AnyNeighbour(f, 7, [&](int nf, int nr, uint8_t) {
+            if (Distance(nf, nr, p.m_byBlackKingFile, p.m_byBlackKingRank) <= 1 && !p.IsSquareAttackedByWhite(nf, nr))
+                covered = false;
+            return !covered;
+        });
+        if (covered)
+            return true;
+    }
+    return false;
+}
+
+bool AnyWhitePawnUnstoppable(const TChessboard& p)
+{
+    for (uint8_t s = 8; s < 56; ++s)
+        if (p.m_board[s] == WP && IsWhitePawnUnstoppable(p, s))
+            return true;
+    return false;
+}

@@ -844,3 +844,17 @@ TEST(StaticScoreTerms, TermsLeaveTheChildUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StaticScoreTerms, PawnEndingsWon)
+{
+    // The a7 pawn: the Black king far away wins; two squares from a8 with b7 and b8 free it does not.
+    EXPECT_TRUE(IsWhitePawnEndingWon(PositionFromFen("8/P7/8/8/5k2/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(IsWhitePawnEndingWon(PositionFromFen("2k5/P7/8/8/8/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(IsWhitePawnEndingWon(PositionFromFen("n6k/P7/8/8/8/8/8/7K w - - 0 1"))); // a8 is held
+    EXPECT_TRUE(AnyWhitePawnUnstoppable(PositionFromFen("8/P7/8/8/5k2/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(AnyWhitePawnUnstoppable(PositionFromFen("k7/8/8/8/8/p7/P7/7K w - - 0 1"))); // blocked
+}
+
+} // namespace
