@@ -45,6 +45,7 @@ struct TStaticNodeFeatures {
     uint8_t m_bPromotionInReach = 0;
     uint8_t m_bPromotionAfterMinor = 0;
     uint8_t m_bPawnEndingWon = 0;
+    uint8_t m_byEntombedWhiteOfficers = 0;
     uint8_t m_bWhitePawnPromotesNow = 0;
     int8_t m_chPromotionGuard = -1; // the single loose guard of a 7th-rank pawn's promotion square; 0 no guard
     // The leading White pawn.
@@ -238,6 +239,8 @@ bool CanWhitePromoteWithoutPiece(TChessboard& position, uint8_t square);
 // A White 7th-rank pawn with an empty promotion square that the Black king cannot stop: more than two squares
 // from it, or one or two with the promotion square and the squares it would step over covered by White.
 bool IsWhitePawnEndingWon(const TChessboard& position);
+// The White bishops, rooks, queens and knights that are entombed.
+uint8_t CountEntombedWhiteOfficers(const TChessboard& position);
 // Some White pawn is unstoppable.
 bool AnyWhitePawnUnstoppable(const TChessboard& position);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).

@@ -314,6 +314,7 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
                                    ? 1
                                    : 0;
     x.m_bPawnEndingWon = x.m_bPromotionForced && x.m_bNoOfficers && IsWhitePawnEndingWon(p) ? 1 : 0;
+    x.m_byEntombedWhiteOfficers = CountEntombedWhiteOfficers(p);
     x.m_blackPawnRunSquares.Clear();
     x.m_loosePawnSquares.Clear();
     if (x.m_bNoOfficers) {

@@ -510,3 +510,12 @@ bool AnyWhitePawnUnstoppable(const TChessboard& p)
             return true;
     return false;
 }
+
+uint8_t CountEntombedWhiteOfficers(const TChessboard& p)
+{
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if ((p.m_board[s] & WHITE) != 0 && (p.m_board[s] & KIND_MASK) >= KIND_BISHOP && IsWhitePieceEntombed(p, s))
+            ++count;
+    return count;
+}

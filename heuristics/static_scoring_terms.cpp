@@ -194,6 +194,9 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
         if (Officers(child, 1) == 0 && !pawnExcluded && WhiteForcesPromotionAfterEveryReply(child))
             c.AddPoints(-6);
     }
+    if (x.m_byEntombedWhiteOfficers != 0 && CountEntombedWhiteOfficers(child) < x.m_byEntombedWhiteOfficers
+        && (kind == KIND_KING || kind == KIND_PAWN || !CanBlackCaptureWhitePiece(child, to)))
+        c.AddPoints(-3);
     if (!x.m_blockedBlackPawns.Contains(to) && DidLastMoveFreeWhitePawn(child))
         c.AddPoints(-3);
 }
