@@ -43,6 +43,9 @@ struct TStaticNodeFeatures {
     // Promotions.
     uint8_t m_bPromotionForced = 0;
     uint8_t m_bPromotionInReach = 0;
+    uint8_t m_bPromotionAfterMinor = 0;
+    uint8_t m_bPawnEndingWon = 0;
+    uint8_t m_byEntombedWhiteOfficers = 0;
     uint8_t m_bWhitePawnPromotesNow = 0;
     int8_t m_chPromotionGuard = -1; // the single loose guard of a 7th-rank pawn's promotion square; 0 no guard
     // The leading White pawn.
@@ -231,6 +234,15 @@ bool FindWhiteKingRouteToPawn(TChessboard& position, uint8_t from, uint8_t targe
 // White officers; 1 when a pawn cannot be reached (or none is listed); 255 when the routes are long on average
 // (above 5, or above 4 with the longest above 7); else 0.
 uint8_t RateBlackKingRouteToPawns(TChessboard& position, const TSquareList& pawns);
+// With the piece on the square lifted, a White pawn promotes in time (the position is unchanged in the end).
+bool CanWhitePromoteWithoutPiece(TChessboard& position, uint8_t square);
+// A White 7th-rank pawn with an empty promotion square that the Black king cannot stop: more than two squares
+// from it, or one or two with the promotion square and the squares it would step over covered by White.
+bool IsWhitePawnEndingWon(const TChessboard& position);
+// The White bishops, rooks, queens and knights that are entombed.
+uint8_t CountEntombedWhiteOfficers(const TChessboard& position);
+// Some White pawn is unstoppable.
+bool AnyWhitePawnUnstoppable(const TChessboard& position);
 // The Black pawn on the 2nd to 4th rank that runs outside the White king's square, or 255 (see the definition).
 uint8_t FindRunawayBlackPawn(const TChessboard& position);
 

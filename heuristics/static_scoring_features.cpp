@@ -9,6 +9,7 @@
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
 #include "heuristics/static_scoring.h"
+#include "heuristics/static_scoring_terms.h"
 #include "heuristics/sweeping_rook.h"
 
 namespace {
@@ -305,6 +306,15 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     x.m_bPromotionForced = CanWhiteForcePromotion(p) ? 1 : 0;
     x.m_bPromotionInReach = x.m_bPromotionForced || CanWhitePawnPromoteInTime(p) ? 1 : 0;
     x.m_bNoOfficers = x.m_byWhiteOfficers == 0 && x.m_byBlackOfficers == 0 ? 1 : 0;
+    // Not yet complete: White's pawn race against the Black minor piece belongs to the mate search's endgame tests
+    // (not built); only the promotion with the minor piece lifted counts.
+    x.m_bPromotionAfterMinor = x.m_bPromotionInReach
+                                       || (state.m_chQueenEndingClass != 0 && x.m_chBlackMinor >= 0
+                                           && CanWhitePromoteWithoutPiece(p, static_cast<uint8_t>(x.m_chBlackMinor)))
+                                   ? 1
+                                   : 0;
+    x.m_bPawnEndingWon = x.m_bPromotionForced && x.m_bNoOfficers && IsWhitePawnEndingWon(p) ? 1 : 0;
+    x.m_byEntombedWhiteOfficers = CountEntombedWhiteOfficers(p);
     x.m_blackPawnRunSquares.Clear();
     x.m_loosePawnSquares.Clear();
     if (x.m_bNoOfficers) {
@@ -314,12 +324,10 @@ void ComputeStaticNodeFeatures(TChessboard& p, const TNodeFilterState& state, TS
     const int minors = Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
     if (Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0 && minors <= 2 && x.m_byBlackOfficers != 0) {
         int around = 0;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr)
-                around += (df != 0 || dr != 0) && IsOnBoard(kf + df, kr + dr)
-                                  && (p.m_board[Square(kf + df, kr + dr)] & BLACK) != 0
-                              ? 1
-                              : 0;
+        static_terms::AnyNeighbour(kf, kr, [&](int, int, uint8_t s) {
+            around += (p.m_board[s] & BLACK) != 0 ? 1 : 0;
+            return false;
+        });
         x.m_bBlackKingExposed = around < 2 ? 1 : 0;
     }
     if (Count(p, PC_WHITE_ROOKS) == 1 && x.m_byWhiteOfficers == 1 && x.m_byBlackOfficers == 0

@@ -8,6 +8,7 @@
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/static_scoring.h"
+#include "heuristics/static_scoring_terms.h"
 #include "core/predicates/predicate_support.h"
 
 namespace {
@@ -25,13 +26,9 @@ int WeightedDistance(int f1, int r1, int f2, int r2)
 template <typename Fits>
 bool HasFreeBlackKingNeighbour(const TChessboard& p, Fits&& fits)
 {
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && fits(f, r) && !p.IsSquareAttackedByWhite(f, r))
-                return true;
-        }
-    return false;
+    return static_terms::AnyNeighbour(p.m_byBlackKingFile, p.m_byBlackKingRank, [&](int f, int r, uint8_t) {
+        return fits(f, r) && !p.IsSquareAttackedByWhite(f, r);
+    });
 }
 
 } // namespace
@@ -104,13 +101,8 @@ uint8_t FindBlackCounterThreat(const TChessboard& p)
 
 bool IsBlackKingGuarded(const TChessboard& p)
 {
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (p.m_board[Square(f, r)] & BLACK) != 0)
-                return true;
-        }
-    return false;
+    return static_terms::AnyNeighbour(p.m_byBlackKingFile, p.m_byBlackKingRank,
+                                      [&](int, int, uint8_t s) { return (p.m_board[s] & BLACK) != 0; });
 }
 
 bool IsSquareHeldByOtherWhitePiece(const TChessboard& p, uint8_t square, uint8_t from)
@@ -247,24 +239,20 @@ uint8_t RateBishopShieldOfBlackKing(TChessboard& p, uint8_t bishop, uint8_t quee
         work.RebuildWhitePieceSquares();
     }
     int best = 255;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df == 0 && dr == 0) || !IsOnBoard(f, r))
-                continue;
-            const uint8_t s = Square(f, r);
-            if (SquareColour(s) != SquareColour(bishop) || (work.m_board[s] & BLACK) != 0)
-                continue;
-            int8_t distances[64];
-            std::fill(distances, distances + 64, static_cast<int8_t>(-1));
-            distances[s] = 0;
-            TSquareList64 frontier;
-            frontier.Clear();
-            frontier.AddUnique(s);
-            FillBlackBishopDistancesSafe(work, distances, frontier, bishop);
-            if (distances[bishop] >= 0)
-                best = std::min<int>(best, distances[bishop]);
-        }
+    static_terms::AnyNeighbour(p.m_byBlackKingFile, p.m_byBlackKingRank, [&](int, int, uint8_t s) {
+        if (SquareColour(s) != SquareColour(bishop) || (work.m_board[s] & BLACK) != 0)
+            return false;
+        int8_t distances[64];
+        std::fill(distances, distances + 64, static_cast<int8_t>(-1));
+        distances[s] = 0;
+        TSquareList64 frontier;
+        frontier.Clear();
+        frontier.AddUnique(s);
+        FillBlackBishopDistancesSafe(work, distances, frontier, bishop);
+        if (distances[bishop] >= 0)
+            best = std::min<int>(best, distances[bishop]);
+        return false;
+    });
     return static_cast<uint8_t>(best);
 }
 
@@ -344,13 +332,10 @@ bool CanWhiteWinBlackOfficerByCapture(TChessboard& p)
     if (p.m_chWhiteKingChecker >= 0) {
         TChessboard lifted = p;
         lifted.m_board[king] = EMPTY;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int f = p.m_byWhiteKingFile + df, r = p.m_byWhiteKingRank + dr;
-                if ((df != 0 || dr != 0) && IsOnBoard(f, r) && IsBlackOfficer(p.m_board[Square(f, r)])
-                    && !lifted.IsSquareAttackedByBlack(f, r) && CaptureKeepsOfficers(p, king, Square(f, r)))
-                    return true;
-            }
+        if (static_terms::AnyNeighbour(p.m_byWhiteKingFile, p.m_byWhiteKingRank, [&](int f, int r, uint8_t s) {
+                return IsBlackOfficer(p.m_board[s]) && !lifted.IsSquareAttackedByBlack(f, r) && CaptureKeepsOfficers(p, king, s);
+            }))
+            return true;
         if (p.m_chWhiteKingChecker >= 64)
             return false;
         const uint8_t checker = static_cast<uint8_t>(p.m_chWhiteKingChecker);
@@ -481,4 +466,56 @@ uint8_t RateBlackKingRouteToPawns(TChessboard& position, const TSquareList& pawn
     if (count == 0)
         return 1;
     return 2 * total > 10 * count || (total > 4 * count && longest > 7) ? 255 : 0;
+}
+
+bool CanWhitePromoteWithoutPiece(TChessboard& position, uint8_t square)
+{
+    TChessboard work = position;
+    if (const int index = PieceCountIndex(work.m_board[square]); index >= 0)
+        --work.m_byPieceCount[index];
+    const bool white = (work.m_board[square] & WHITE) != 0;
+    work.m_board[square] = EMPTY;
+    if (white)
+        work.RebuildWhitePieceSquares();
+    return CanWhitePawnPromoteInTime(work);
+}
+
+// Built from its description: the squares the Black king would need are those next to both it and the promotion
+// square, and the promotion square itself.
+bool IsWhitePawnEndingWon(const TChessboard& p)
+{
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t promotion = Square(f, 7);
+        if (p.m_board[Square(f, 6)] != WP || p.m_board[promotion] != EMPTY)
+            continue;
+        const int d = Distance(f, 7, p.m_byBlackKingFile, p.m_byBlackKingRank);
+        if (d > 2)
+            return true;
+        bool covered = p.IsSquareAttackedByWhite(f, 7);
+        static_terms::AnyNeighbour(f, 7, [&](int nf, int nr, uint8_t) {
+            if (Distance(nf, nr, p.m_byBlackKingFile, p.m_byBlackKingRank) <= 1 && !p.IsSquareAttackedByWhite(nf, nr))
+                covered = false;
+            return !covered;
+        });
+        if (covered)
+            return true;
+    }
+    return false;
+}
+
+bool AnyWhitePawnUnstoppable(const TChessboard& p)
+{
+    for (uint8_t s = 8; s < 56; ++s)
+        if (p.m_board[s] == WP && IsWhitePawnUnstoppable(p, s))
+            return true;
+    return false;
+}
+
+uint8_t CountEntombedWhiteOfficers(const TChessboard& p)
+{
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if ((p.m_board[s] & WHITE) != 0 && (p.m_board[s] & KIND_MASK) >= KIND_BISHOP && IsWhitePieceEntombed(p, s))
+            ++count;
+    return count;
 }

@@ -42,13 +42,10 @@ int CountFlights(const TChessboard& child)
     TChessboard lifted = child;
     lifted.m_board[child.BlackKingSquare()] = EMPTY;
     int flights = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = child.m_byBlackKingFile + df, r = child.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (child.m_board[Square(f, r)] & BLACK) == 0
-                && !lifted.IsSquareAttackedByWhiteScan(f, r))
-                ++flights;
-        }
+    AnyNeighbour(child.m_byBlackKingFile, child.m_byBlackKingRank, [&](int f, int r, uint8_t s) {
+        flights += (child.m_board[s] & BLACK) == 0 && !lifted.IsSquareAttackedByWhiteScan(f, r) ? 1 : 0;
+        return false;
+    });
     return flights;
 }
 
@@ -369,8 +366,16 @@ void ApplyKingTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& 
         const uint8_t king = p.BlackKingSquare();
         int cd = Chebyshev(m.to, king), sd = Manhattan(m.to, king);
         uint8_t entry;
+        // The lowest Black pawn of the joined list left in the child is not below the king's new rank.
+        int lowest = -1;
+        for (int i = 0; i < x.m_joinedBlackPawns.m_byCount; ++i) {
+            const uint8_t s = x.m_joinedBlackPawns.m_bySquares[i];
+            if (child.m_board[s] == BP && (lowest < 0 || RankOf(s) < lowest))
+                lowest = RankOf(s);
+        }
+        const bool pawnsBehind = c.m_byCaptureValue >= 3 || x.m_joinedBlackPawns.m_byCount == 0 || (lowest >= 0 && lowest >= tr);
         if (c.m_byCaptured != 0 && !c.m_bRaceCapture && c.m_byBlackGain == 0
-            && (p.m_chWhiteKingChecker >= 0 || !p.FindLegalWhiteAttacker(tf, tr, &entry)) && c.m_byCaptureValue >= 3) {
+            && (p.m_chWhiteKingChecker >= 0 || !p.FindLegalWhiteAttacker(tf, tr, &entry)) && pawnsBehind) {
             cd = x.m_byKingsDistance - 1;
             sd = x.m_byKingsDistanceSum - 2;
         }

@@ -492,10 +492,10 @@ void ApplyLowPawnMoveTerm(TChessboard& child, const TStaticNodeFeatures& x, TSta
         v = r <= 1 ? 3 : 2;
     if (v >= 3 && !GivesCheck(child) && r == 1) {
         TChessboard& node = *child.m_pParent;
-        if (c.m_bPromotesToQueen && HasWhitePawnOnSeventhReadyToRun(node)) {
-            // The promotion test plays on the child's slot: the child is kept aside meanwhile.
+        if (c.m_bPromotesToQueen) {
+            // Both tests play on the node's next slot, which holds the child: the child is kept aside meanwhile.
             const TChessboard saved = child;
-            const bool stoppable = CanWhiteStopBlackPromotion(node, f, r) >= 1;
+            const bool stoppable = HasWhitePawnOnSeventhReadyToRun(node) && CanWhiteStopBlackPromotion(node, f, r) >= 1;
             child = saved;
             if (stoppable)
                 v += 3;

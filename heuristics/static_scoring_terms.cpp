@@ -143,8 +143,8 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
         if (x.m_byBlackOfficers == 1)
             c.AddBonus(-2);
     } else {
-        const bool minorReach = x.m_bPromotionInReach; // Not yet complete: the Black-minor race tests are not built
-        c.m_bRaceCapture = (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && RankOf(to) <= 3 && (x.m_bPromotionInReach || minorReach))
+        c.m_bRaceCapture = (p.m_byPieceCount[PC_WHITE_QUEENS] != 0 && RankOf(to) <= 3
+                            && (x.m_bPromotionInReach || x.m_bPromotionAfterMinor))
                                    || (state.m_chQueenEndingClass != 0
                                        && (x.m_chRunawayPawnStop < 0 || to != x.m_chRunawayPawnStop + 8)
                                        && x.m_byBlackKingRegionSpan == 1 && CountBlackKingRegionSpan(child) >= 2
@@ -182,8 +182,9 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
             if ((p.m_byRestrictionMode & 3) != 0)
                 c.AddBonus(-10);
         } else if (kind == KIND_PAWN && (HasNoWhiteSupportBelow(p, tf, tr - 1) || HasNoWhiteSupportBelow(p, FileOf(m.from), tr))) {
-            // Not yet complete: the won pawn ending of the node-filter helpers is not known, so its -4 never applies.
             c.m_byCaptureValue = static_cast<uint8_t>(tr <= 2 ? c.m_byCaptureValue + 2 : c.m_byCaptureValue + 1);
+            if (p.m_board[Square(FileOf(m.from), tr)] != BP && x.m_bPawnEndingWon)
+                c.AddPoints(-4);
         }
     }
     // Every capture.
@@ -193,6 +194,9 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
         if (Officers(child, 1) == 0 && !pawnExcluded && WhiteForcesPromotionAfterEveryReply(child))
             c.AddPoints(-6);
     }
+    if (x.m_byEntombedWhiteOfficers != 0 && CountEntombedWhiteOfficers(child) < x.m_byEntombedWhiteOfficers
+        && (kind == KIND_KING || kind == KIND_PAWN || !CanBlackCaptureWhitePiece(child, to)))
+        c.AddPoints(-3);
     if (!x.m_blockedBlackPawns.Contains(to) && DidLastMoveFreeWhitePawn(child))
         c.AddPoints(-3);
 }
@@ -211,8 +215,8 @@ void ApplyMaterialBalance(const TChessboard& p, const TChessboard& child, const 
             const int heavy = child.m_byPieceCount[PC_WHITE_ROOKS] + child.m_byPieceCount[PC_WHITE_QUEENS];
             const int minors = child.m_byPieceCount[PC_WHITE_KNIGHTS] + child.m_byPieceCount[PC_WHITE_BISHOPS];
             const int bishop = kind == KIND_BISHOP ? 1 : 0;
-            // Not yet complete: the unstoppable-pawn clause of the node-filter helpers is not asked.
-            if (r != heavy || ((r + minors == 0 || r + minors >= 3) && bishop != p.m_byPieceCount[PC_WHITE_BISHOPS]))
+            if (r != heavy || ((r + minors == 0 || r + minors >= 3) && bishop != p.m_byPieceCount[PC_WHITE_BISHOPS])
+                || AnyWhitePawnUnstoppable(p))
                 c.m_byCaptureValue = static_cast<uint8_t>(c.m_byBlackGain + 1);
         }
     }

@@ -6,6 +6,19 @@
 #include "heuristics/static_scoring.h"
 
 namespace static_terms {
+// Calls visit(file, rank, square) for each square next to (file, rank) on the board; stops early when visit returns
+// true, and answers whether it did.
+template <typename Visit>
+bool AnyNeighbour(int file, int rank, Visit&& visit)
+{
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = file + df, r = rank + dr;
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && visit(f, r, Square(f, r)))
+                return true;
+        }
+    return false;
+}
 int Sign(int v);
 int Chebyshev(uint8_t a, uint8_t b);
 int Manhattan(uint8_t a, uint8_t b);

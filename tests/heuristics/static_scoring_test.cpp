@@ -10,6 +10,7 @@
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
@@ -789,6 +790,71 @@ TEST(StaticScoreTerms, KingRoutesToPawns)
     EXPECT_EQ(1, RateBlackKingRouteToPawns(*kings, none));
     TTestRoot officer("7k/8/6p1/8/8/8/p7/4K2n w - - 0 1");
     EXPECT_EQ(0, RateBlackKingRouteToPawns(*officer, far));
+}
+
+} // namespace
+
+namespace {
+
+// Every term leaves the candidate's position as it found it (the tests that play moves use the slots after it, or
+// keep it aside), on random positions and a few endings, under the heuristics that switch terms on.
+TEST(StaticScoreTerms, TermsLeaveTheChildUnchanged)
+{
+    std::vector<TChessboard> positions = RandomPositions(160, 2718);
+    for (const char* fen : {"8/8/8/8/2k5/8/pp6/R3K3 w - - 0 1", "8/8/8/3k4/8/1p6/8/K2Q4 w - - 0 1",
+                            "8/1p6/8/2k5/8/8/p7/R5K1 w - - 0 1", "7k/8/1n6/8/8/8/8/R3K3 w - - 0 1",
+                            "8/8/8/8/8/5K1k/4N2p/R7 w - - 0 1"})
+        positions.push_back(PositionFromFen(fen));
+    int tried = 0;
+    for (const TChessboard& random : positions) {
+        if (!random.IsWhiteToMove())
+            continue;
+        for (const uint32_t mask : {0u, static_cast<uint32_t>(SH_CAPTUREKNIGHT),
+                                    static_cast<uint32_t>(SH_AREKINGSNEAR | SH_ONECOLORPLAYPOSSIBLE),
+                                    static_cast<uint32_t>(SH_KEEPKINGWITHINEXTEDGE | SH_SWEEPINGWHITEROOK)}) {
+            TChessboard position = random;
+            position.m_wPliesLeft = 39;
+            position.m_wPliesAtRoot = 41;
+            position.m_dwSpecialHeuristics = mask;
+            TTestRoot root(position);
+            TNodeFilterState state;
+            SetUpFilterNode(*root, state, nullptr);
+            PrepareChoiceOfPass(*root, state);
+            state.m_chMutualBlockade = IsMutualBlockadePosition(*root) ? 1 : 0;
+            TStaticNodeFeatures features;
+            ComputeStaticNodeFeatures(*root, state, features);
+            const TChessboard node = *root;
+            for (const TMove& move : AllMoves(*root)) {
+                TChessboard& child = CopyToChildSlot(*root);
+                TMove played = move;
+                if (child.MakeWhiteMove(&played) == 0)
+                    continue;
+                const TChessboard before = child;
+                TStaticCandidate candidate;
+                candidate.m_move = move;
+                candidate.m_byMoving = root->m_board[move.from];
+                ApplyStaticScoreTerms(*root, child, state, features, candidate);
+                ASSERT_EQ(0, std::memcmp(&before, &child, sizeof(TChessboard))) << MoveName(move) << " " << node.GetFEN(false);
+                ASSERT_EQ(0, std::memcmp(&node, &root.m_position, sizeof(TChessboard))) << MoveName(move);
+            }
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 200);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StaticScoreTerms, PawnEndingsWon)
+{
+    // The a7 pawn: the Black king far away wins; two squares from a8 with b7 and b8 free it does not.
+    EXPECT_TRUE(IsWhitePawnEndingWon(PositionFromFen("8/P7/8/8/5k2/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(IsWhitePawnEndingWon(PositionFromFen("2k5/P7/8/8/8/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(IsWhitePawnEndingWon(PositionFromFen("n6k/P7/8/8/8/8/8/7K w - - 0 1"))); // a8 is held
+    EXPECT_TRUE(AnyWhitePawnUnstoppable(PositionFromFen("8/P7/8/8/5k2/8/8/7K w - - 0 1")));
+    EXPECT_FALSE(AnyWhitePawnUnstoppable(PositionFromFen("k7/8/8/8/8/p7/P7/7K w - - 0 1"))); // blocked
 }
 
 } // namespace
