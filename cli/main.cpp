@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "cli/precalc_command.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
@@ -73,6 +74,9 @@ void PrintUsage()
                  "      result texts, then \"result: mate|reply|mated|refuted|move <moves>\" or \"result: none\".\n"
                  "  oskavell-cli recognise <image.png>\n"
                  "      Reads the chess diagram in the picture; the last line is its FEN (White to move).\n"
+                 "  oskavell-cli precalc generate <type> [--threads <T>] | verify <type> [--fix] | probe \"<FEN>\"\n"
+                 "      | browse <type> [--index <i>] [--longest]\n"
+                 "      Precalculated endgame data of a type (letters QRBNPqrbnp, e.g. Q, R, Rr) under ./Precalc.\n"
                  "While solve and regression search, a progress line (\"Pass ...\") is shown on the standard\n"
                  "error a few times a second; --quiet turns it off. The standard output holds the results alone.\n"
                  "Numbers are plain decimal digits. Exit codes: 0 done; 1 a regression problem failed; 2 bad input,\n"
@@ -624,6 +628,8 @@ int main(int argc, char** argv)
             return RunAnalyse(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "recognise") == 0)
             return RunRecognise(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "precalc") == 0)
+            return RunPrecalcCommand(argc, argv);
         PrintUsage();
         return EXIT_USAGE;
     } catch (const std::exception& error) {

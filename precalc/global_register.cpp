@@ -223,7 +223,12 @@ bool TGlobalRegister::UnpackLZ4File(const std::string& name)
 {
     std::vector<uint8_t> packed;
     uint64_t capacity = 0;
-    if (!ReadWholeFile(name, packed, capacity))
+    if (!ReadWholeFile(name, packed, capacity) || capacity < sizeof(TLZ4ContainerHeader))
+        return false;
+    // One whole block: a copy cut short (or with more behind it) is refused, not read with its end zero-filled.
+    TLZ4ContainerHeader header;
+    std::memcpy(&header, packed.data(), sizeof header);
+    if (header.m_dwTotalSize != capacity)
         return false;
     uint8_t* out = nullptr;
     uint64_t outSize = 0;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/rules/chessboard.h"
@@ -18,11 +20,12 @@ inline TChessboard BoardFromFen(const std::string& fen)
     return board;
 }
 
-// A fresh folder under the system's temporary folder, removed at the end.
+// A fresh folder under the system's temporary folder, removed at the end (named with the process id: ctest runs
+// the tests of one binary in parallel processes).
 class TScratchFolder {
 public:
     explicit TScratchFolder(const std::string& name)
-        : m_path(std::filesystem::temp_directory_path() / ("oskavell_precalc_" + name))
+        : m_path(std::filesystem::temp_directory_path() / ("oskavell_precalc_" + name + "_" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
