@@ -139,6 +139,8 @@ std::string TGlobalRegister::GetFileName(int kind, bool details, bool alternativ
                             KindExtension(kind));
 }
 
+bool TGlobalRegister::IsFileBacked() const { return m_pPacked && m_pPacked->IsFileBacked(); }
+
 uint64_t TGlobalRegister::GetMemorySize() const
 {
     if (m_pDataFile != nullptr)

@@ -105,6 +105,8 @@ public:
     void SetLoaded() { m_bLoaded = 1; }
     bool IsOnDisk() const { return m_pDataFile != nullptr; }
     bool IsPacked() const { return m_byStorageKind != 0; }
+    // Its packed buffer reads from disk.
+    bool IsFileBacked() const;
     uint8_t GetValueWidth() const { return m_byValueWidth; }
     uint64_t GetMemorySize() const;
 
