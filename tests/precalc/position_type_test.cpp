@@ -66,3 +66,46 @@ TEST(PositionTypeTest, TextAlgebra)
 }
 
 } // namespace
+
+#include "precalc/fixed_piece_type.h"
+
+namespace {
+
+TSquareList64 Squares(std::initializer_list<uint8_t> squares)
+{
+    TSquareList64 list{};
+    for (uint8_t s : squares)
+        list.AddUnique(s);
+    return list;
+}
+
+TEST(FixedPieceTypeTest, TextsAndKeys)
+{
+    // White king g1, White pawn e4 and Black pawn e5 fixed; a free White queen, Black king and Black pawn a7.
+    const TChessboard board = BoardFromFen("8/p7/8/4p3/4P3/2k5/8/Q5K1 w - - 0 1");
+    const TSquareList64 fixed = Squares({6, 28, 36});
+    EXPECT_EQ(GetFixedPieceTypeText(board, fixed, false), "Qkp(a7)+Kg1+Pe4+pe5");
+    EXPECT_EQ(GetFixedPieceTypeText(board, fixed, true), "Qkp+Kg1+Pe4+pe5");
+    const uint64_t key = GetFixedPieceKey(board, fixed, Squares({}));
+    EXPECT_EQ(key % 2, 1u);
+    // The fixed Black pawn made capturable changes the key.
+    EXPECT_NE(GetFixedPieceKey(board, fixed, Squares({36})), key);
+    // Eight free pieces: no key.
+    EXPECT_EQ(GetFixedPieceKey(BoardFromFen("8/p7/8/4p3/4P3/2k5/8/QRB3K1 w - - 0 1"), Squares({}), Squares({})), 0u);
+    EXPECT_NE(GetFixedPieceKey(BoardFromFen("8/p7/8/4p3/4P3/2k5/8/QRB3K1 w - - 0 1"), Squares({6}), Squares({})), 0u);
+}
+
+TEST(FixedPieceTypeTest, PawnOrigins)
+{
+    // Two free Black pawns on the a-file: the upper one claims its origin, the lower one stops below it; a pawn
+    // under a fixed square stays where it is.
+    const TChessboard board = BoardFromFen("8/8/p7/8/p3p3/2k5/4P3/Q5K1 w - - 0 1");
+    TSquareList64 scratch{};
+    const TSquareList64 fixed = Squares({6, 12, 28});
+    EXPECT_EQ(GetPawnOriginRank(40, board, fixed, scratch), 6); // a6 from a7
+    EXPECT_EQ(GetPawnOriginRank(24, board, fixed, scratch), 5); // a4 from a6
+    EXPECT_EQ(GetFixedPieceTypeText(board, fixed, false), "Qkp(a7)p(a6)+Kg1+Pe2+pe4");
+    EXPECT_EQ(GetPawnOriginRank(Square(0, 6), BoardFromFen("8/p7/8/8/8/2k5/8/Q5K1 w - - 0 1"), fixed, scratch), 6);
+}
+
+} // namespace
