@@ -13,31 +13,28 @@ namespace {
 
 constexpr uint16_t UNKNOWN = PRECALC_UNKNOWN;
 
-TChessboard& Child(TChessboard& parent)
-{
-    TChessboard& child = *ChildSlot(parent);
-    child = parent;
-    child.m_pParent = &parent;
-    return child;
-}
-
-int GenerateMoves(const TChessboard& p, TMove* moves)
-{
-    const bool white = p.IsWhiteToMove();
-    if ((white ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker) >= 0)
-        return white ? p.GenerateWhiteEvasions(moves) : p.GenerateBlackEvasions(moves);
-    int count = p.GenerateAllMoves(moves);
-    if (!white && (p.m_byRestrictionMode & 3) != 0)
-        moves[count++] = MakeMove(p.BlackKingSquare(), p.BlackKingSquare());
-    return count;
-}
-
 std::string TextOf(const TChessboard& position, const TMove& move)
 {
     char text[MOVE_TEXT_SIZE];
     const bool capture = position.m_board[move.to] != EMPTY ||
                          ((position.m_board[move.from] & KIND_MASK) == KIND_PAWN && FileOf(move.from) != FileOf(move.to));
     return MoveToText(move, text, position.m_board[move.from], capture);
+}
+
+// White's mate after a Black reply made with the move maker's answer: plies, 0 for none, UNKNOWN when the data
+// cannot tell.
+uint16_t WhiteMateAfterReply(TChessboard& y, uint8_t made)
+{
+    if (made == 255)
+        return 0;
+    if (!IsFreeOfCastlingAndEnPassant(y))
+        return UNKNOWN;
+    const uint16_t p = GetPrecalcMateOfPosition(y);
+    if (p != UNKNOWN)
+        return p;
+    if (HasWhiteMateInOneForRegister(y))
+        return 1;
+    return DecideMateByMaterial(y) == MATERIAL_NO_MATE ? 0 : UNKNOWN;
 }
 
 // The position with the colours swapped and the other side to move: its value tells how fast the side that was
@@ -66,37 +63,25 @@ uint16_t BlackMatePlies(const TChessboard& afterWhite)
 
 int16_t WhiteMoveKey(TChessboard& z, bool& final)
 {
-    TMove replies[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(z, replies);
+    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(z, replies);
     uint16_t longest = 1;
     bool undecided = false;
     int legal = 0;
     for (int r = 0; r < count && longest != 0 && !undecided; ++r) {
-        TChessboard& y = Child(z);
+        TChessboard& y = CopyToNextSlot(z);
         TMove reply = replies[r];
         const uint8_t made = y.MakeBlackMoveChecked(&reply, false);
         if (made == 0)
             continue;
         ++legal;
-        if (made == 255) {
-            longest = 0;
-        } else if (!IsFreeOfCastlingAndEnPassant(y)) {
+        const uint16_t p = WhiteMateAfterReply(y, made);
+        if (p == UNKNOWN)
             undecided = true;
-        } else {
-            uint16_t p = GetPrecalcMateOfPosition(y);
-            if (p == UNKNOWN) {
-                if (HasWhiteMateInOneForRegister(y))
-                    p = 1;
-                else if (DecideMateByMaterial(y) == MATERIAL_NO_MATE)
-                    p = 0;
-                else
-                    undecided = true;
-            }
-            if (p == 0)
-                longest = 0;
-            else if (p != UNKNOWN)
-                longest = std::max(longest, p);
-        }
+        else if (p == 0)
+            longest = 0;
+        else
+            longest = std::max(longest, p);
     }
     if (legal == 0)
         return z.m_chBlackKingChecker >= 0 ? 1 : MOVE_OUTCOME_NO_MATE;
@@ -123,31 +108,25 @@ int16_t DrawnReplyKey(const TChessboard& y, bool& final)
         return MOVE_OUTCOME_NOT_AVAILABLE;
     }
     TChessboard flipped = Flipped(y);
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(flipped, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(flipped, moves);
     uint16_t n = 1;
     int legal = 0;
     bool undecided = false;
     for (int i = 0; i < count && n != 0; ++i) {
-        TChessboard& w = Child(flipped);
+        TChessboard& w = CopyToNextSlot(flipped);
         TMove move = moves[i];
         const uint8_t made = w.MakeBlackMoveChecked(&move, false);
         if (made == 0)
             continue;
         ++legal;
-        if (made == 255) {
-            n = 0;
-        } else if (!IsFreeOfCastlingAndEnPassant(w)) {
+        const uint16_t u = WhiteMateAfterReply(w, made);
+        if (u == UNKNOWN)
             undecided = true;
-        } else {
-            const uint16_t u = GetPrecalcMateOfPosition(w);
-            if (u == UNKNOWN)
-                undecided = true;
-            else if (u == 0)
-                n = 0;
-            else
-                n = std::max<uint16_t>(n, static_cast<uint16_t>(u + 1));
-        }
+        else if (u == 0)
+            n = 0;
+        else
+            n = std::max<uint16_t>(n, static_cast<uint16_t>(u + 1));
     }
     if (legal == 0)
         n = flipped.m_chBlackKingChecker >= 0 ? 1 : 0;
@@ -172,10 +151,10 @@ bool EvaluateMovesByGlobalRegister(TChessboard& position, TMoveOutcomes& out)
     if (position.m_wPliesLeft < 2)
         return true;
     bool final = true;
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(position, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
-        TChessboard& next = Child(position);
+        TChessboard& next = CopyToNextSlot(position);
         TMove move = moves[i];
         int16_t key;
         if (position.IsWhiteToMove()) {
@@ -186,25 +165,12 @@ bool EvaluateMovesByGlobalRegister(TChessboard& position, TMoveOutcomes& out)
             const uint8_t made = next.MakeBlackMoveChecked(&move, false);
             if (made == 0)
                 continue;
-            uint16_t v = UNKNOWN;
-            bool drawn = made == 255, undecided = false;
             if (made == 255)
-                final = false;
-            else if (!IsFreeOfCastlingAndEnPassant(next))
-                undecided = true;
-            else if ((v = GetPrecalcMateOfPosition(next)) == UNKNOWN) {
-                if (HasWhiteMateInOneForRegister(next))
-                    v = 1;
-                else if (DecideMateByMaterial(next) == MATERIAL_NO_MATE)
-                    drawn = true;
-                else
-                    undecided = true;
-            } else if (v == 0) {
-                drawn = true;
-            }
-            if (drawn)
+                final = false; // drawn: White can no longer mate
+            const uint16_t v = WhiteMateAfterReply(next, made);
+            if (v == 0) {
                 key = made == 255 ? MOVE_OUTCOME_NO_MATE : DrawnReplyKey(next, final);
-            else if (undecided) {
+            } else if (v == UNKNOWN) {
                 final = false;
                 key = MOVE_OUTCOME_NOT_AVAILABLE;
             } else {

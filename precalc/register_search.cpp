@@ -26,23 +26,6 @@ int PieceCount(const TChessboard& p)
 
 bool IsInCheck(const TChessboard& p, bool white) { return (white ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker) >= 0; }
 
-// The moves of the side to move: evasions in check, else every piece's moves; castling left out by the makers.
-int GenerateMoves(const TChessboard& p, TMove* moves)
-{
-    const bool white = p.IsWhiteToMove();
-    if (IsInCheck(p, white))
-        return white ? p.GenerateWhiteEvasions(moves) : p.GenerateBlackEvasions(moves);
-    return p.GenerateAllMoves(moves);
-}
-
-TChessboard& Child(TChessboard& parent)
-{
-    TChessboard& child = *ChildSlot(parent);
-    child = parent;
-    child.m_pParent = &parent;
-    return child;
-}
-
 bool IsPromotion(const TChessboard& parent, const TMove& move)
 {
     const uint8_t piece = parent.m_board[move.from];
@@ -74,13 +57,13 @@ bool IsWhiteMateWithin(TChessboard& y, const TLevelView* own, int limit, bool en
     if (!enPassantPossible || limit < 1)
         return false;
     // White's en-passant captures: each is a capture, so its successor goes to the generic Black node.
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(y, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(y, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
         if (y.m_board[move.from] != WP || FileOf(move.from) == FileOf(move.to) || y.m_board[move.to] != EMPTY)
             continue;
-        TChessboard& z = Child(y);
+        TChessboard& z = CopyToNextSlot(y);
         if (MakeWhiteMoveForRegister(z, &move) == 0)
             continue;
         if (AreBlackRepliesMatedByGlobalRegister(z, nullptr, limit - 1))
@@ -92,6 +75,25 @@ bool IsWhiteMateWithin(TChessboard& y, const TLevelView* own, int limit, bool en
 } // namespace
 
 std::string GetRegisterTypeText(const TChessboard& position) { return GetPosTypeText(position); }
+
+TChessboard& CopyToNextSlot(TChessboard& parent)
+{
+    TChessboard& child = *ChildSlot(parent);
+    child = parent;
+    child.m_pParent = &parent;
+    return child;
+}
+
+int GenerateRegisterMoves(const TChessboard& p, TMove* moves)
+{
+    const bool white = p.IsWhiteToMove();
+    if (IsInCheck(p, white))
+        return white ? p.GenerateWhiteEvasions(moves) : p.GenerateBlackEvasions(moves);
+    int count = p.GenerateAllMoves(moves);
+    if (!white && (p.m_byRestrictionMode & 3) != 0)
+        moves[count++] = MakeMove(p.BlackKingSquare(), p.BlackKingSquare());
+    return count;
+}
 
 uint8_t MakeWhiteMoveForRegister(TChessboard& child, TMove* move)
 {
@@ -128,11 +130,11 @@ bool IsBlackMated(TChessboard& position) { return position.m_chBlackKingChecker 
 
 bool HasWhiteMateInOneForRegister(TChessboard& position)
 {
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(position, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        TChessboard& child = Child(position);
+        TChessboard& child = CopyToNextSlot(position);
         if (MakeWhiteMoveForRegister(child, &move) != 0 && IsBlackMated(child))
             return true;
     }
@@ -163,12 +165,12 @@ uint16_t LookUpWhiteToMove(TChessboard& y, const TLevelView* own)
 
 bool AreBlackRepliesMatedByGlobalRegister(TChessboard& position, const TLevelView* own, int d)
 {
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(position, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
     int legal = 0;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        TChessboard& y = Child(position);
+        TChessboard& y = CopyToNextSlot(position);
         const uint8_t made = MakeBlackMoveForRegister(y, &move);
         if (made == 0)
             continue;
@@ -188,11 +190,11 @@ bool FindMateByGlobalRegister(TChessboard& position, const TLevelView& own, int 
         return HasWhiteMateInOneForRegister(position);
     if (position.m_wPliesLeft == 1)
         throw std::runtime_error("m_nMoves cannot be ==1 in FindMateByGlobalRegister");
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(position, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        TChessboard& z = Child(position);
+        TChessboard& z = CopyToNextSlot(position);
         if (MakeWhiteMoveForRegister(z, &move) == 0)
             continue;
         if (IsPromotion(position, move) || !SameMaterial(position, z)) {
@@ -206,13 +208,13 @@ bool FindMateByGlobalRegister(TChessboard& position, const TLevelView& own, int 
         // A White pawn's double step: every en-passant capture must still lose for Black.
         bool wins = true;
         if (position.m_board[move.from] == WP && move.to == move.from + 16 && HasEnPassantNeighbour(z, move.to, BP)) {
-            TMove replies[TChessboard::MAX_GENERATED_MOVES];
-            const int replyCount = GenerateMoves(z, replies);
+            TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+            const int replyCount = GenerateRegisterMoves(z, replies);
             for (int r = 0; r < replyCount && wins; ++r) {
                 TMove reply = replies[r];
                 if (z.m_board[reply.from] != BP || reply.to != move.to - 8)
                     continue;
-                TChessboard& y = Child(z);
+                TChessboard& y = CopyToNextSlot(z);
                 const uint8_t made = MakeBlackMoveForRegister(y, &reply);
                 if (made == 0)
                     continue;

@@ -32,6 +32,11 @@ inline constexpr const char* NO_REGISTER_MESSAGE = "No global register found for
 // rights). 0 refused, 1 made; Black: 255 made but White has nothing left that can mate.
 uint8_t MakeWhiteMoveForRegister(TChessboard& child, TMove* move);
 uint8_t MakeBlackMoveForRegister(TChessboard& child, TMove* move);
+// Copies the position into the next slot of its search context's stack, linked to it as its parent.
+TChessboard& CopyToNextSlot(TChessboard& parent);
+// The moves of the side to move: the evasions in check, else every piece's moves, and Black's pass move when the
+// position's move-restriction mode lets Black pass. The array holds MAX_GENERATED_MOVES + 1 moves.
+int GenerateRegisterMoves(const TChessboard& position, TMove* moves);
 // White to move: decided by the material alone (only where no mate can exist at all), else MATERIAL_LOOK_UP.
 uint8_t DecideMateByMaterial(const TChessboard& position);
 // White to move: White mates in one.

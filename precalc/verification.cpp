@@ -17,22 +17,6 @@
 
 namespace {
 
-TChessboard& Child(TChessboard& parent)
-{
-    TChessboard& child = *ChildSlot(parent);
-    child = parent;
-    child.m_pParent = &parent;
-    return child;
-}
-
-int GenerateMoves(const TChessboard& p, TMove* moves)
-{
-    const bool white = p.IsWhiteToMove();
-    if ((white ? p.m_chWhiteKingChecker : p.m_chBlackKingChecker) >= 0)
-        return white ? p.GenerateWhiteEvasions(moves) : p.GenerateBlackEvasions(moves);
-    return p.GenerateAllMoves(moves);
-}
-
 // The plies of White's mate after a Black reply, from the data; 0 no mate (or not available).
 uint16_t StoredPlies(TChessboard& y, const TGlobalRegister& reg)
 {
@@ -61,25 +45,25 @@ std::string FormatVerificationStatus(size_t faults, size_t fixable, size_t fixed
 
 uint16_t EvaluateByGlobalRegister(TChessboard& position, const TGlobalRegister& reg, bool enPassantOnly)
 {
-    TMove moves[TChessboard::MAX_GENERATED_MOVES];
-    const int count = GenerateMoves(position, moves);
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
     uint16_t best = 0;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
         if (enPassantOnly && (position.m_board[move.from] != WP || FileOf(move.from) == FileOf(move.to) ||
                               position.m_board[move.to] != EMPTY))
             continue;
-        TChessboard& z = Child(position);
+        TChessboard& z = CopyToNextSlot(position);
         if (MakeWhiteMoveForRegister(z, &move) == 0)
             continue;
-        TMove replies[TChessboard::MAX_GENERATED_MOVES];
-        const int replyCount = GenerateMoves(z, replies);
+        TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+        const int replyCount = GenerateRegisterMoves(z, replies);
         int counted = 0;
         uint16_t value = 0;
         bool fails = false;
         for (int r = 0; r < replyCount && !fails; ++r) {
             TMove reply = replies[r];
-            TChessboard& y = Child(z);
+            TChessboard& y = CopyToNextSlot(z);
             const uint8_t made = MakeBlackMoveForRegister(y, &reply);
             if (made == 0)
                 continue;
