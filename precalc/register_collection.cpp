@@ -89,7 +89,7 @@ TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key)
         return nullptr;
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::shared_lock<std::shared_mutex> shared(m_lock);
             auto at = m_registers.find(key);
             if (at != m_registers.end()) {
                 TEntry& entry = at->second;
@@ -97,12 +97,15 @@ TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key)
                     ++entry.m_nUses;
                 return entry.m_pRegister;
             }
-            if (m_loading.find(key) == m_loading.end()) {
+        }
+        {
+            std::lock_guard<std::shared_mutex> guard(m_lock);
+            if (m_registers.find(key) == m_registers.end() && m_loading.find(key) == m_loading.end()) {
                 m_loading[key] = 0;
                 break;
             }
         }
-        SleepMilliseconds(1); // another thread loads it
+        SleepMilliseconds(1); // another thread loads it (or has just entered it: the next look finds it)
     }
     TGlobalRegister* reg = nullptr;
     try {
@@ -117,7 +120,7 @@ TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key)
         delete reg;
         reg = nullptr;
     }
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::shared_mutex> guard(m_lock);
     m_loading.erase(key);
     TEntry& entry = m_registers[key];
     entry.m_pRegister = reg;
@@ -132,7 +135,7 @@ TGlobalRegister* TGlobalRegisterCollection::GetGlobalRegister(const TChessboard&
 
 TGlobalRegister* TGlobalRegisterCollection::FindLoaded(uint64_t key)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::shared_lock<std::shared_mutex> guard(m_lock);
     auto at = m_registers.find(key);
     return at == m_registers.end() ? nullptr : at->second.m_pRegister;
 }
@@ -141,7 +144,7 @@ void TGlobalRegisterCollection::Release(TGlobalRegister* reg)
 {
     if (reg == nullptr || IsPrecalcJobRunning())
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::shared_lock<std::shared_mutex> guard(m_lock);
     auto at = m_registers.find(reg->GetKey());
     if (at == m_registers.end() || at->second.m_pRegister != reg)
         return;
@@ -153,7 +156,7 @@ void TGlobalRegisterCollection::Forget(uint64_t key)
 {
     TGlobalRegister* reg = nullptr;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::shared_mutex> guard(m_lock);
         auto at = m_registers.find(key);
         if (at == m_registers.end())
             return;
@@ -166,7 +169,7 @@ void TGlobalRegisterCollection::Forget(uint64_t key)
 void TGlobalRegisterCollection::UnloadGlobalRegisters(bool onlyIdle)
 {
     // Wait until no load runs, then hold the lock so that none starts meanwhile.
-    std::unique_lock<std::mutex> guard(m_lock);
+    std::unique_lock<std::shared_mutex> guard(m_lock);
     while (!m_loading.empty()) {
         guard.unlock();
         YieldTimeSlice();
@@ -185,7 +188,7 @@ void TGlobalRegisterCollection::UnloadGlobalRegisters(bool onlyIdle)
 
 uint64_t TGlobalRegisterCollection::GetUsedMemory(uint64_t exceptKey)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::shared_mutex> guard(m_lock);
     uint64_t used = 0;
     for (const auto& [key, entry] : m_registers)
         if (entry.m_pRegister != nullptr)
@@ -200,16 +203,16 @@ bool TGlobalRegisterCollection::Evict(int64_t need)
 {
     std::vector<std::pair<uint64_t, uint64_t>> idle; // (last tick, key)
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::shared_mutex> guard(m_lock);
         for (const auto& [key, entry] : m_registers)
             if (entry.m_pRegister != nullptr && entry.m_nUses <= 0 && m_loading.find(key) == m_loading.end())
-                idle.emplace_back(entry.m_qwLastTick, key);
+                idle.emplace_back(entry.m_qwLastTick.load(), key);
     }
     std::sort(idle.begin(), idle.end());
     for (const auto& [tick, key] : idle) {
         TGlobalRegister* reg = nullptr;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::lock_guard<std::shared_mutex> guard(m_lock);
             auto at = m_registers.find(key);
             if (at == m_registers.end() || at->second.m_pRegister == nullptr || at->second.m_nUses > 0)
                 continue;
@@ -226,7 +229,7 @@ bool TGlobalRegisterCollection::Evict(int64_t need)
 
 void TGlobalRegisterCollection::CollectRegisterStatus(std::map<std::string, TRegisterStatus>& out)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::shared_mutex> guard(m_lock);
     out.clear();
     for (const auto& [key, entry] : m_registers) {
         TRegisterStatus& status = out[PosTypeKeyToText(key)];

@@ -4,8 +4,10 @@
 // first. While a generation or verification runs (job mode) use counting stops and the quota rises.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <string>
 
 #include "precalc/global_register.h"
@@ -57,10 +59,12 @@ public:
 private:
     struct TEntry {
         TGlobalRegister* m_pRegister = nullptr; // null: the type's data could not be loaded
-        int32_t m_nUses = 0;
-        uint64_t m_qwLastTick = 0;
+        std::atomic<int32_t> m_nUses{0};        // changed under the shared lock too
+        std::atomic<uint64_t> m_qwLastTick{0};
     };
-    std::mutex m_lock;
+    // Lookups of present keys, uses and give-backs share the lock; entering, loading marks and unloading hold it
+    // alone (so no register is unloaded while a use is being taken).
+    std::shared_mutex m_lock;
     std::map<uint64_t, TEntry> m_registers;
     std::map<uint64_t, uint64_t> m_loading; // keys being loaded
 };
