@@ -136,3 +136,33 @@ uint8_t PieceCodeOfTypeLetter(char letter)
     default: return 0;
     }
 }
+
+bool NextPositionTypeText(size_t length, std::string& text, bool withPawns)
+{
+    const std::string order = withPawns ? "QRBNPqrbnp" : "QRBNqrbn";
+    if (text.size() != length)
+        return false;
+    for (size_t i = length; i-- > 0;) {
+        const size_t at = order.find(text[i]);
+        if (at == std::string::npos || at + 1 >= order.size())
+            continue;
+        const char next = order[at + 1];
+        if (i == 0 && next >= 'a' && next <= 'z')
+            return false;
+        for (size_t j = i; j < length; ++j)
+            text[j] = next;
+        return true;
+    }
+    return false;
+}
+
+bool IsPositionTypeWithoutData(const std::string& text)
+{
+    static const char* const listed[] = {"B",  "N",  "NN", "Nq", "Nr", "Nb",  "Nn",  "Bq",  "Br",
+                                         "Bb", "Bn", "Bp", "NNq", "NNr", "Bqp", "Brp"};
+    for (const char* type : listed)
+        if (text == type)
+            return true;
+    return text.size() == 3 && (text[0] == 'N' || text[0] == 'B') && text[1] >= 'a' && text[1] <= 'z' &&
+           text[1] != 'p';
+}

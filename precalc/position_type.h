@@ -41,3 +41,11 @@ int64_t GetIndexToRemoveToObtainOtherPosType(const std::string& a, const std::st
 bool TypeTextHasPawns(const std::string& text);
 // The piece code of a type letter (White 0x40 | kind, Black 0x80 | kind); 0 for "X", "x" and other characters.
 uint8_t PieceCodeOfTypeLetter(char letter);
+
+// The survey of the data of all types: the next type text of the same length in the order Q R B N (P) q r b n (p),
+// each text a multiset in that order beginning with a White piece; false after the last one. withPawns admits the
+// pawn letters.
+bool NextPositionTypeText(size_t length, std::string& text, bool withPawns);
+// Types without precalculated data (a lone minor piece and the light-material types that the searches settle by
+// their material).
+bool IsPositionTypeWithoutData(const std::string& text);

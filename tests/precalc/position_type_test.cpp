@@ -109,3 +109,26 @@ TEST(FixedPieceTypeTest, PawnOrigins)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurveyOrderTest, TypeTextsInOrder)
+{
+    std::string text = "QQ", seen = text;
+    while (NextPositionTypeText(2, text, false))
+        seen += " " + text;
+    EXPECT_EQ(seen.substr(0, 24), "QQ QR QB QN Qq Qr Qb Qn ");
+    EXPECT_EQ(seen.substr(seen.size() - 14), "NN Nq Nr Nb Nn");
+    std::string pawns = "Q";
+    int count = 1;
+    while (NextPositionTypeText(1, pawns, true))
+        ++count;
+    EXPECT_EQ(count, 5); // Q R B N P
+    EXPECT_EQ(pawns, "P");
+    for (const char* without : {"B", "N", "NN", "Bp", "NNr", "Brp", "Nbq", "Bqq"})
+        EXPECT_TRUE(IsPositionTypeWithoutData(without)) << without;
+    for (const char* with : {"Q", "R", "P", "BN", "Np", "BB", "Bpq", "QRr"})
+        EXPECT_FALSE(IsPositionTypeWithoutData(with)) << with;
+}
+
+} // namespace
