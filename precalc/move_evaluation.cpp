@@ -1,6 +1,7 @@
 #include "precalc/move_evaluation.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/move_text.h"
@@ -142,7 +143,13 @@ int16_t DrawnReplyKey(const TChessboard& y, bool& final)
 uint16_t GetPrecalcMateOfPosition(const TChessboard& position)
 {
     TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(position));
-    return reg ? reg->IsMateByIndex(position) : UNKNOWN;
+    if (!reg)
+        return UNKNOWN;
+    try {
+        return reg->IsMateByIndex(position);
+    } catch (const std::exception&) {
+        return UNKNOWN; // a corrupt block of a packed copy
+    }
 }
 
 bool EvaluateMovesByGlobalRegister(TChessboard& position, TMoveOutcomes& out)

@@ -1,5 +1,7 @@
 #include "precalc/search_lookups.h"
 
+#include <exception>
+
 #include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_hooks.h"
@@ -55,7 +57,11 @@ uint16_t ReadPlies(void* pointer, const TChessboard& position)
     if (reg == nullptr || !position.IsWhiteToMove() || GetPosType(position) != reg->GetKey() ||
         !IsFreeOfCastlingAndEnPassant(position))
         return PRECALC_UNKNOWN;
-    return reg->IsMateByIndex(position);
+    try {
+        return reg->IsMateByIndex(position);
+    } catch (const std::exception&) {
+        return PRECALC_UNKNOWN; // a corrupt block of a packed copy: no verdict
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "core/problem/settings.h"
 #include "precalc/generation.h"
+#include "precalc/packed_files.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 #include "precalc/register_collection.h"
@@ -115,6 +116,33 @@ TEST_F(RegisterFilesTest, CopiesAgreeAndBrokenCopyFallsBack)
     TGlobalRegisterHandle again(GlobalRegisters().GetRegisterOfKey(2));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->ReadPlies(mateInTen), 19);
+}
+
+// The random-access copy answers as the raw file does (read from disk by default); a cut copy is no data.
+TEST_F(RegisterFilesTest, PackedCopyAnswersLikeTheRawFile)
+{
+    std::string packed;
+    ASSERT_TRUE(MakePackedFileName(RawName(), packed, true));
+    EXPECT_EQ(packed, RawName() + ".packed.lzw");
+    ASSERT_TRUE(WritePackedLZWCopy(RawName(), packed));
+    std::remove(RawName().c_str());
+    std::remove((RawName() + ".lz4").c_str());
+    TGlobalRegister reg("Q");
+    ASSERT_TRUE(reg.Load(false, false));
+    EXPECT_TRUE(reg.IsPacked());
+    for (uint64_t i = 0; i < Raw->size(); i += 7) {
+        const uint8_t v = (*Raw)[i];
+        ASSERT_EQ(reg.ReadPlies(i), v == 0 ? 0 : 2 * v - 1) << i;
+    }
+    std::vector<uint8_t> cut = ReadBytes(packed);
+    cut.resize(cut.size() - 100);
+    WriteBytes(packed, cut);
+    TGlobalRegister broken("Q");
+    EXPECT_FALSE(broken.Load(false, false));
+    std::remove(packed.c_str());
+    std::string upper;
+    ASSERT_TRUE(MakePackedFileName("Q.precalc.LZ4", upper, false));
+    EXPECT_EQ(upper, "Q.precalc.packed.lz4");
 }
 
 // A truncated raw file is loaded after its warning; the values it lacks are "unknown", never a verdict.
