@@ -32,23 +32,6 @@ bool IsQuickerMateRunning(const TSearchState& state)
     return state.m_byQuickerMateNesting != 0 && state.m_wQuickerMateDepth > 0;
 }
 
-// The precalculated data of the position's material: mate or no mate within the plies left, NR_NO_ENTRY when the
-// data cannot tell.
-uint8_t ProbePrecalculatedData(TChessboard& position)
-{
-    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
-        return NR_NO_ENTRY;
-    TGlobalRegisterInfo info;
-    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
-        return NR_NO_ENTRY;
-    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
-                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, position)
-                               : 0xFFFF;
-    if (SearchHooks.m_pfnReleaseGlobalRegister != nullptr)
-        SearchHooks.m_pfnReleaseGlobalRegister(info.m_pRegister);
-    return InterpretPrecalculatedMateValue(static_cast<int16_t>(plies), position.m_wPliesLeft);
-}
-
 // The probes of a White node below the root: precalculated data, then the temporary register. NR_NO_ENTRY: go on.
 uint8_t ProbeWhiteNode(TChessboard& position)
 {
@@ -298,4 +281,21 @@ void MarkPrecalculatedDataAtRoot(TChessboard& position, uint16_t plies)
         position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
     if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
         SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
+}
+
+// The precalculated data of the position's material: mate or no mate within the plies left, NR_NO_ENTRY when the
+// data cannot tell.
+uint8_t ProbePrecalculatedData(TChessboard& position)
+{
+    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
+        return NR_NO_ENTRY;
+    TGlobalRegisterInfo info;
+    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
+        return NR_NO_ENTRY;
+    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
+                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, position)
+                               : 0xFFFF;
+    if (SearchHooks.m_pfnReleaseGlobalRegister != nullptr)
+        SearchHooks.m_pfnReleaseGlobalRegister(info.m_pRegister);
+    return InterpretPrecalculatedMateValue(static_cast<int16_t>(plies), position.m_wPliesLeft);
 }
