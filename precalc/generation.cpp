@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -256,7 +257,12 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
     const uint16_t subtypeMate = GetLongestSubtypeMate(typeText);
     const int lowerBound = 2 * subtypeMate - 1;
     const uint8_t header = reg.HasPawns() ? PRECALC_HEADER_48_SQUARE_PAWNS : 0;
-    std::vector<uint8_t> cells(count, GENERATION_UNDECIDED);
+    std::vector<uint8_t> cells;
+    try {
+        cells.assign(count, GENERATION_UNDECIDED);
+    } catch (const std::bad_alloc&) {
+        return fail("Not enough memory to allocate buffer for data generation.");
+    }
     cells[0] = header;
     int f = 1;
 

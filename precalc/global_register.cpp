@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <new>
 
 #include "codec/combination_mapping.h"
 #include "codec/lz4_codec.h"
@@ -311,7 +312,13 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
             if (file == nullptr)
                 return false;
             // The index space is allocated whole; what the file lacks reads as not available.
-            std::vector<uint8_t> data(expected, 0xFF);
+            std::vector<uint8_t> data;
+            try {
+                data.assign(expected, 0xFF);
+            } catch (const std::bad_alloc&) {
+                std::fclose(file);
+                return false;
+            }
             const uint64_t wanted = std::min(bytes, expected);
             const bool read = std::fread(data.data(), 1, wanted, file) == wanted;
             std::fclose(file);
