@@ -245,3 +245,22 @@ TGlobalRegisterCollection& GlobalRegisters()
     static TGlobalRegisterCollection collection;
     return collection;
 }
+
+bool HasPrecalculatedDataForMaterial(const std::string& fenLetters)
+{
+    if (fenLetters.empty() || fenLetters.size() > 8)
+        return false;
+    TChessboard position(false);
+    position.m_board[Square(5, 7)] = WK;
+    position.m_board[Square(7, 7)] = BK;
+    for (size_t i = 0; i < fenLetters.size(); ++i) {
+        const uint8_t code = PieceCodeOfTypeLetter(fenLetters[i]);
+        if (code == 0)
+            return false;
+        position.m_board[8 + i] = code;
+    }
+    if (!position.RecountPosition(true))
+        return false;
+    TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(position));
+    return static_cast<bool>(reg);
+}

@@ -72,6 +72,10 @@ private:
 // The process-wide collection.
 TGlobalRegisterCollection& GlobalRegisters();
 
+// The process-wide collection has (or loads) data for the material given as FEN piece letters besides the kings
+// (the pieces put on a2, b2, ... with the kings on f8 and h8); false for letters that make no such position.
+bool HasPrecalculatedDataForMaterial(const std::string& fenLetters);
+
 // Holds one use of a register of the process-wide collection for a scope.
 class TGlobalRegisterHandle {
 public:

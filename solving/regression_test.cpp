@@ -12,6 +12,7 @@
 #include "core/texts/text_utils.h"
 #include "platform/file_utils.h"
 #include "platform/sync.h"
+#include "precalc/register_collection.h"
 #include "problems/problem_file.h"
 #include "register/chessboard_register.h"
 #include "register/temporary_register.h"
@@ -46,9 +47,6 @@ bool IsInterruptedLog(const char* name)
     std::fclose(file);
     return marked;
 }
-
-// Not yet complete: there are no precalculated endgame data yet, so no material is covered by them.
-bool HasPrecalculatedDataForMaterial(const std::string& /*pieces*/) { return false; }
 
 // Not yet complete: the online-tablebase client is not built; no answer is ever known.
 bool HasOnlineTablebaseDistance(const TChessboard& /*position*/) { return false; }

@@ -49,6 +49,16 @@ TEST_F(RegisterCollectionDataTest, ConcurrentRequestsShareOneLoad)
     EXPECT_EQ(GlobalRegisters().FindLoaded(2), nullptr);
 }
 
+// The material of a regression test's Requires clause, in FEN letters.
+TEST_F(RegisterCollectionDataTest, RequiredMaterial)
+{
+    EXPECT_TRUE(HasPrecalculatedDataForMaterial("Q"));
+    EXPECT_FALSE(HasPrecalculatedDataForMaterial("R"));
+    EXPECT_FALSE(HasPrecalculatedDataForMaterial(""));
+    EXPECT_FALSE(HasPrecalculatedDataForMaterial("X"));
+    EXPECT_FALSE(HasPrecalculatedDataForMaterial("QK")); // a second king
+}
+
 TEST_F(RegisterCollectionDataTest, QuotaRefusesWhatCannotFit)
 {
     SetPrecalcMemoryQuotaOverride(100000);
