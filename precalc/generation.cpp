@@ -55,7 +55,14 @@ void StoreCell(uint8_t* cells, uint64_t index, uint8_t value)
 // The result of one thread's share: 1 done, 0 failed, 255 stopped by the command.
 uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
 {
-    TChessboard work(true);
+    TChessboard work(false);
+    try {
+        work.m_pSearchContext = TSearchContext::Create(&work, TStackMemory::ReservedPages);
+    } catch (const std::exception& error) {
+        AddGenerationError(error.what());
+        run.m_bStop.store(true);
+        return 0;
+    }
     work.m_pSearchContext->m_state.m_pRoot = &work;
     const TLevelView view{run.m_pRegister, run.m_pCells};
     const int f = run.m_nLevel;

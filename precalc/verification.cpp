@@ -141,7 +141,16 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
     std::string error;
     const int threads = std::clamp(options.m_nThreads, 1, 64);
     auto worker = [&] {
-        TChessboard slot(true);
+        TChessboard slot(false);
+        try {
+            slot.m_pSearchContext = TSearchContext::Create(&slot, TStackMemory::ReservedPages);
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> guard(faultLock);
+            if (error.empty())
+                error = e.what();
+            stop.store(true);
+            return;
+        }
         slot.m_pSearchContext->m_state.m_pRoot = &slot;
         try {
             for (;;) {
