@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,19 @@ TEST_F(RegisterFilesTest, VerificationFindsAndFixesFaults)
     EXPECT_NE(text.find(",1,3\n"), std::string::npos);
     // Without data there is nothing to verify.
     EXPECT_EQ(VerifyPrecalcData("Rr", TVerificationOptions{}).m_sStatus, "No information about positions of this type");
+}
+
+// A stop before the run: the loop ends at once, "Cancelled".
+TEST_F(RegisterFilesTest, StoppedVerificationIsCancelled)
+{
+    std::atomic<uint8_t> command{3};
+    TVerificationOptions options;
+    options.m_pCommand = &command;
+    const TVerificationResult result = VerifyPrecalcData("Q", options);
+    EXPECT_TRUE(result.m_bCancelled);
+    EXPECT_EQ(result.m_sStatus, "Cancelled");
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages.back().second, "Check failed because of the following reason:\nCancelled by user");
 }
 
 TEST(RegisterCollectionTest, SearchAdmission)
