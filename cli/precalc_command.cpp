@@ -23,7 +23,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
-                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix]\n"
+                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass]\n"
                          "  oskavell-cli precalc probe \"<FEN>\"\n"
                          "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n");
     return EXIT_BAD;
@@ -121,6 +121,8 @@ int Verify(int argc, char** argv)
                 return EXIT_BAD;
         } else if (std::strcmp(argv[i], "--fix") == 0) {
             options.m_bFix = true;
+        } else if (std::strcmp(argv[i], "--second-pass") == 0) {
+            options.m_bSecondPass = true;
         } else {
             return Usage();
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -132,7 +134,35 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
             ShowPrecalcMessage("Information", "Cannot open file " + raw +
                                                   " for update.\nAny detected incoherencies will not be fixed.");
     }
-    const std::string failuresName = "PrecalcFailures" + typeText + ".txt";
+    const std::string firstPassName = "PrecalcFailures" + typeText + ".txt";
+    const std::string failuresName = options.m_bSecondPass ? "PrecalcFailures" + typeText + "_pass2.txt" : firstPassName;
+    std::vector<bool> listed;
+    if (options.m_bSecondPass) {
+        if (std::FILE* second = std::fopen(failuresName.c_str(), "rt")) {
+            std::fclose(second);
+            result.m_sStatus = "Istnieje plik 2-giego passu " + failuresName +
+                               "\n\n Zmerge'uj go ręcznie z plikiem 1-szego passu " + firstPassName;
+            GlobalRegisters().Forget(key);
+            return result;
+        }
+        std::FILE* first = std::fopen(firstPassName.c_str(), "rt");
+        if (first == nullptr) {
+            result.m_sStatus = "Cannot open file " + firstPassName;
+            GlobalRegisters().Forget(key);
+            return result;
+        }
+        listed.assign(count, false);
+        char line[1024];
+        while (std::fgets(line, sizeof line, first) != nullptr) {
+            const char* comma = std::strchr(line, ',');
+            if (comma == nullptr)
+                continue;
+            const uint64_t index = std::strtoull(line, nullptr, 10);
+            if (index < count)
+                listed[index] = true;
+        }
+        std::fclose(first);
+    }
     std::FILE* failures = nullptr;
 
     std::mutex faultLock;
@@ -166,6 +196,8 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
                         }
                     }
                     const uint64_t done = processed.fetch_add(1) + 1;
+                    if (!listed.empty() && !listed[i] && reg->ReadPlies(i) != 0)
+                        continue; // the second pass: only the listed indexes and those holding no mate
                     if (i == 0 || !reg->GeneratorIndexToPosition(i, slot) || slot.m_chBlackKingChecker >= 0)
                         continue;
                     slot.m_pParent = nullptr;

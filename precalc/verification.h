@@ -19,6 +19,9 @@ struct TVerificationOptions {
     std::atomic<uint8_t>* m_pCommand = nullptr;
     // Correct the fixable faults in the raw file (and in memory, so that later indexes use the corrected value).
     bool m_bFix = false;
+    // Verify again only the indexes listed in the first pass's failures file (and those holding 0), writing the
+    // faults to "PrecalcFailures<type text>_pass2.txt".
+    bool m_bSecondPass = false;
     // Status texts while the run goes on (every 500000 indexes).
     std::function<void(const std::string&)> m_fnStatus;
 };

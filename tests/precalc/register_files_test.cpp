@@ -230,6 +230,34 @@ TEST_F(RegisterFilesTest, VerificationFindsAndFixesFaults)
     EXPECT_EQ(VerifyPrecalcData("Rr", TVerificationOptions{}).m_sStatus, "No information about positions of this type");
 }
 
+// The second pass verifies the listed indexes (and those holding no mate) into its own failures file, once.
+TEST_F(RegisterFilesTest, SecondPassRechecksTheListedFaults)
+{
+    std::remove((RawName() + ".lz4").c_str());
+    std::vector<uint8_t> bytes = *Raw;
+    const uint64_t tooShort = IndexWithValue(2);
+    bytes[tooShort] = 1;
+    WriteBytes(RawName(), bytes);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(Folder->Path());
+    std::remove("PrecalcFailuresQ.txt");
+    std::remove("PrecalcFailuresQ_pass2.txt");
+    TVerificationOptions second;
+    second.m_bSecondPass = true;
+    EXPECT_EQ(VerifyPrecalcData("Q", second).m_sStatus, "Cannot open file PrecalcFailuresQ.txt");
+    const TVerificationResult first = VerifyPrecalcData("Q", TVerificationOptions{});
+    std::ofstream("PrecalcFailuresQ.txt", std::ios::app) << "a line without a comma\n";
+    const TVerificationResult again = VerifyPrecalcData("Q", second);
+    const TVerificationResult refused = VerifyPrecalcData("Q", second);
+    std::ifstream pass2("PrecalcFailuresQ_pass2.txt");
+    const std::string text((std::istreambuf_iterator<char>(pass2)), {});
+    std::filesystem::current_path(before);
+    EXPECT_GE(first.m_nFaults, 1u);
+    EXPECT_EQ(again.m_nFaults, first.m_nFaults);
+    EXPECT_NE(text.find(std::to_string(tooShort) + ","), std::string::npos);
+    EXPECT_EQ(refused.m_sStatus.rfind("Istnieje plik 2-giego passu PrecalcFailuresQ_pass2.txt", 0), 0u);
+}
+
 // A stop before the run: the loop ends at once, "Cancelled".
 TEST_F(RegisterFilesTest, StoppedVerificationIsCancelled)
 {
