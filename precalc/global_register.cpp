@@ -280,6 +280,21 @@ bool TGlobalRegister::LoadPackedLZWFile(const std::string& name, bool fileBacked
 
 bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted)
 {
+    // A generation that has not finished leaves its level (below the final pass) in ".iter", or its marker: the
+    // file then holds the generation's working form, which is no data to answer from.
+    if (!m_bGenerating) {
+        uint32_t level = 0;
+        std::FILE* iter = std::fopen((name + ".iter").c_str(), "rb");
+        const bool partial =
+            iter != nullptr && (std::fread(&level, sizeof level, 1, iter) != 1 || (level & 0xFFFF) != 255);
+        if (iter != nullptr)
+            std::fclose(iter);
+        if (partial || FileExists(name + ".SAVE_PENDING")) {
+            ShowPrecalcMessage("Warning", "Dane dla pozycji typu " + m_sTypeText +
+                                              " wyglądają na nie do końca wygenerowane.");
+            return false;
+        }
+    }
     const int header = ReadFileHeaderByte(name);
     const bool large = m_sTypeText.size() >= 4;
     if (large) {

@@ -148,6 +148,11 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
     ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED);
     ASSERT_EQ(ReadBytes(RawName("Q") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
     EXPECT_NE(ReadBytes(RawName("Q")), whole);
+    // The half-made data answers nothing.
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(2), nullptr);
+    SetPrecalcMessageSink(nullptr);
+    GlobalRegisters().UnloadGlobalRegisters(false);
 
     std::string asked;
     TGenerationOptions resuming = Options(2);
@@ -158,6 +163,8 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
     ASSERT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_COMPLETE);
     EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
     EXPECT_EQ(ReadBytes(RawName("Q")), whole);
+    TGlobalRegisterHandle complete(GlobalRegisters().GetRegisterOfKey(2));
+    EXPECT_TRUE(complete);
 }
 
 // A save that never finished leaves its marker: the next run refuses and writes nothing.
