@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "cli/precalc_command.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
@@ -22,6 +23,7 @@
 #include "core/rules/search_context.h"
 #include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
+#include "precalc/search_lookups.h"
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
@@ -78,6 +80,9 @@ void PrintUsage()
                  "      Asks the online endgame tablebase (at most 7 men; the setting LichessTablebaseUrl, or --url)\n"
                  "      and prints its answer: result, dtm, dtz, then each move with its value; \"no answer: ...\" and\n"
                  "      exit 1 when there is none.\n"
+                 "  oskavell-cli precalc generate <type> [--threads <T>] | verify <type> [--fix] | probe \"<FEN>\"\n"
+                 "      | browse <type> [--index <i>] [--longest]\n"
+                 "      Precalculated endgame data of a type (letters QRBNPqrbnp, e.g. Q, R, Rr) under ./Precalc.\n"
                  "While solve and regression search, a progress line (\"Pass ...\") is shown on the standard\n"
                  "error a few times a second; --quiet turns it off. The standard output holds the results alone.\n"
                  "Numbers are plain decimal digits. Exit codes: 0 done; 1 a regression problem failed; 2 bad input,\n"
@@ -619,6 +624,7 @@ int main(int argc, char** argv)
         // Start-up as in the desktop program: settings, services and this front end's user interface.
         WatchInterruptSignals();
         InitializeHeadlessProgram(&g_consoleUi);
+        InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         if (argc >= 2 && std::strcmp(argv[1], "perft") == 0)
             return RunPerft(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "solve") == 0)
@@ -631,6 +637,8 @@ int main(int argc, char** argv)
             return RunRecognise(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "tablebase") == 0)
             return RunTablebase(argc, argv);
+        if (argc >= 2 && std::strcmp(argv[1], "precalc") == 0)
+            return RunPrecalcCommand(argc, argv);
         PrintUsage();
         return EXIT_USAGE;
     } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "core/problem/settings.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 
 namespace {
@@ -35,9 +36,20 @@ struct TFilterThreadState {
 };
 thread_local TFilterThreadState t_filter;
 
-TNodeFilterServices g_filterServices{&TryCandidateMoveByReplyCount,
-                                     // Not yet complete: no precalculated endgame data is loaded yet.
-                                     [](const TChessboard&) { return TPrecalculatedData::None; },
+// Where the precalculated data of the position's material are held, through the lookups of the hook table.
+TPrecalculatedData FindPrecalculatedDataOfPosition(const TChessboard& position)
+{
+    TGlobalRegisterInfo info;
+    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr ||
+        !SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
+        return TPrecalculatedData::None;
+    const bool onDisk = info.m_bDiskFileOpen || info.m_bFileBacked;
+    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
+        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
+    return onDisk ? TPrecalculatedData::OnDisk : TPrecalculatedData::InMemory;
+}
+
+TNodeFilterServices g_filterServices{&TryCandidateMoveByReplyCount, &FindPrecalculatedDataOfPosition,
                                      // Not yet complete: the online tablebase is not asked yet.
                                      [](const TChessboard&, TTablebaseAnswer&) { return false; }};
 

@@ -32,20 +32,6 @@ bool IsQuickerMateRunning(const TSearchState& state)
     return state.m_byQuickerMateNesting != 0 && state.m_wQuickerMateDepth > 0;
 }
 
-// Not yet complete: precalculated endgame data offer no value reader yet, so a register found for the position
-// is given back and the search goes on (unknown). The reading rule is InterpretPrecalculatedMateValue.
-uint8_t ProbePrecalculatedData(TChessboard& position)
-{
-    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
-        return NR_NO_ENTRY;
-    TGlobalRegisterInfo info;
-    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
-        return NR_NO_ENTRY;
-    if (SearchHooks.m_pfnReleaseGlobalRegister != nullptr)
-        SearchHooks.m_pfnReleaseGlobalRegister(info.m_pRegister);
-    return NR_NO_ENTRY;
-}
-
 // The probes of a White node below the root: precalculated data, then the temporary register. NR_NO_ENTRY: go on.
 uint8_t ProbeWhiteNode(TChessboard& position)
 {
@@ -279,4 +265,37 @@ void StoreCaptureKnightResult(TChessboard& position, uint16_t depth, bool found)
         const uint16_t p = plies - depth == state.m_wCaptureKnightPlyOffset ? plies : depth;
         StoreDoubtful(position, p);
     }
+}
+
+void MarkPrecalculatedDataAtRoot(TChessboard& position, uint16_t plies)
+{
+    position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
+    if (plies <= 10 || position.m_pProblem == nullptr ||
+        position.m_pProblem->m_settings.m_byMaxMemRatioForPrecalculatedData == 0 ||
+        SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
+        return;
+    TGlobalRegisterInfo info;
+    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
+        return;
+    if (!((info.m_bDiskFileOpen || info.m_bFileBacked) && plies < 13))
+        position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
+    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
+        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
+}
+
+// The precalculated data of the position's material: mate or no mate within the plies left, NR_NO_ENTRY when the
+// data cannot tell.
+uint8_t ProbePrecalculatedData(TChessboard& position)
+{
+    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
+        return NR_NO_ENTRY;
+    TGlobalRegisterInfo info;
+    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
+        return NR_NO_ENTRY;
+    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
+                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, position)
+                               : 0xFFFF;
+    if (SearchHooks.m_pfnReleaseGlobalRegister != nullptr)
+        SearchHooks.m_pfnReleaseGlobalRegister(info.m_pRegister);
+    return InterpretPrecalculatedMateValue(static_cast<int16_t>(plies), position.m_wPliesLeft);
 }

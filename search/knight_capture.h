@@ -33,3 +33,9 @@ bool IsUnansweredKnightCapture(const TChessboard& after, uint8_t square);
 // The reading of a precalculated-data value for a position with pliesLeft plies left: 1 mate (a value from 1 to
 // the plies left), 0 no mate, 254 unknown. A failed read (the value -1) proves nothing and gives unknown.
 uint8_t InterpretPrecalculatedMateValue(int16_t value, uint16_t pliesLeft);
+// White to move: the precalculated data of the position's material answer NR_MATE or NR_NO_MATE within the plies
+// left; NR_NO_ENTRY when no register answers or the data cannot tell.
+uint8_t ProbePrecalculatedData(TChessboard& position);
+// Sets the precalculated-data flag of a search's root when a register of its material answers for the search
+// (data read from disk only from 13 plies on), clears it otherwise.
+void MarkPrecalculatedDataAtRoot(TChessboard& position, uint16_t plies);

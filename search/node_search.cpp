@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "search/analysis_log.h"
 #include "search/chain_tests.h"
+#include "search/knight_capture.h"
 #include "search/leaf_mate_tests.h"
 #include "search/level_reply_search.h"
 #include "search/level_searches.h"
@@ -402,8 +403,15 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
     if constexpr (Recording)
         state.m_mateMove = TMove{};
 
-    // 1. Precalculated data. Not yet complete: no precalculated data are loaded, so the solve entry never
-    // enables their lookups (position flag 0x800) and this step never answers.
+    // 1. Precalculated data of the node's material (the flag that the solve entry and the make-move routines keep).
+    if (!Recording && (node.m_shSetupFlags & SETUP_PRECALCULATED_DATA) && p >= 3 && !IsDefenceSearch(node)) {
+        const uint8_t answer = ProbePrecalculatedData(node);
+        if (answer != NR_NO_ENTRY) {
+            if constexpr (Logged)
+                LogResult(node, answer);
+            return answer;
+        }
+    }
 
     // 2. Temporary register.
     TAggregatedTemporaryChessboardRegister* reg = ProblemRegister(node);

@@ -19,6 +19,7 @@
 #include "platform/worker_pool.h"
 #include "register/temporary_register.h"
 #include "search/analysis_log.h"
+#include "search/knight_capture.h"
 #include "search/levels.h"
 #include "search/node_search.h"
 #include "search/prune_tests.h"
@@ -208,8 +209,7 @@ uint8_t SolveFirstMoveCandidateImpl(TRootThreadRecord& record)
     if (P.m_wPliesLeft == P.m_wPliesAtRoot)
         state.m_pRoot = &P;
     record.m_nResult.store(0);
-    // Not yet complete: no precalculated data are loaded, so their lookups stay off for the worker.
-    P.m_shSetupFlags = static_cast<int16_t>(P.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
+    MarkPrecalculatedDataAtRoot(P, P.m_wPliesLeft);
     state.m_dwMaskInForce = P.m_dwSpecialHeuristics;
     TAggregatedTemporaryChessboardRegister* reg = problem.m_pTemporaryRegister;
     // The single-queen pre-step: the pattern's own search, each worker taking its share of the root's moves.

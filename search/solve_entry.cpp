@@ -18,6 +18,7 @@
 #include "register/temporary_register.h"
 #include "search/analysis_log.h"
 #include "search/fixed_depth.h"
+#include "search/knight_capture.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/node_search.h"
@@ -171,8 +172,9 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     state.m_byRelaxationScratch = 0;
     state.m_byRelaxationCount = 0;
 
-    // 3. Precalculated data. Not yet complete: no precalculated data are loaded, so their lookups stay off.
-    position.m_shSetupFlags = static_cast<int16_t>(position.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
+    // 3. Precalculated data: the searches below the root may read them when a register of the root's material
+    // answers for the search.
+    MarkPrecalculatedDataAtRoot(position, plies);
     if (bAllowEarlyAnswer && plies > 12 && (position.m_shSetupFlags & 0x20) && keyMoves != nullptr &&
         keyMoves->Size() > 3 && !(keyMoves->Item(0)->kind & 0x40))
         return SOLVE_EARLY_ANSWER;

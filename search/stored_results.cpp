@@ -1,5 +1,8 @@
 #include "search/stored_results.h"
 
+#include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
+
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/search_skeleton.h"
@@ -24,10 +27,21 @@ uint8_t ProbeReply(TChessboard& after, uint16_t bound)
     return reg->Find(bound, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
 }
 
-// Not yet complete: the precalculated endgame data cannot be read by the searches yet (no reader of a register's
-// stored mate lengths), so a reply that only they could settle stays unknown. When the reader comes, its value
-// goes through JudgeStoredMateLength.
-uint8_t JudgeByPrecalculatedData(TChessboard&, uint16_t) { return 255; }
+// The precalculated data of a reply whose position they may answer for (its flag): 1 a mate within the bound,
+// 0 none, 255 the data cannot tell.
+uint8_t JudgeByPrecalculatedData(TChessboard& after, uint16_t bound)
+{
+    if (!(after.m_shSetupFlags & SETUP_PRECALCULATED_DATA) || SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr ||
+        SearchHooks.m_pfnReadGlobalRegisterPlies == nullptr)
+        return 255;
+    TGlobalRegisterInfo info;
+    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(after, info))
+        return 255;
+    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, after);
+    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
+        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
+    return JudgeStoredMateLength(plies == 0xFFFF ? -1 : static_cast<int16_t>(plies), bound);
+}
 
 // Not yet complete: the first-level FindForcedMate dispatchers come with FindForcedMate; nothing is proved yet.
 uint8_t DispatchFindMateFirstLevelFFM(TChessboard&, uint8_t /*verifyHeuristics*/) { return 0; }

@@ -47,17 +47,19 @@ bool Captured(const TChessboard& before, const TMove& move)
     return move.from != move.to && before.m_board[move.to] != EMPTY;
 }
 
-// The mate length of the position after a reply from the precalculated data, or -1 when the data cannot tell.
-// Not yet complete: reading a mate length from a register of precalculated data comes with those registers; a
-// register that answers is given back at once and the material tests decide.
+// The mate length (plies) of the position after a reply from the precalculated data, or -1 when the data cannot
+// tell (no register, no value, a failed read).
 int PrecalculatedMateLength(TChessboard& after)
 {
     TGlobalRegisterInfo info;
     if (SearchHooks.m_pfnGetGlobalRegister == nullptr || !SearchHooks.m_pfnGetGlobalRegister(after, info))
         return -1;
+    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
+                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, after)
+                               : 0xFFFF;
     if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
         SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
-    return -1;
+    return plies == 0xFFFF ? -1 : plies;
 }
 
 } // namespace

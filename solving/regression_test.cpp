@@ -12,6 +12,7 @@
 #include "core/texts/text_utils.h"
 #include "platform/file_utils.h"
 #include "platform/sync.h"
+#include "precalc/register_collection.h"
 #include "problems/problem_file.h"
 #include "register/chessboard_register.h"
 #include "register/temporary_register.h"
@@ -48,9 +49,6 @@ bool IsInterruptedLog(const char* name)
     std::fclose(file);
     return marked;
 }
-
-// Not yet complete: there are no precalculated endgame data yet, so no material is covered by them.
-bool HasPrecalculatedDataForMaterial(const std::string& /*pieces*/) { return false; }
 
 // The online tablebase's distance to mate for the start position: the problem's cache file is read, then the
 // position is looked up (a query only when the answer is not known yet; it waits for a lookup in flight).

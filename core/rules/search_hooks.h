@@ -59,6 +59,10 @@ struct TSearchHooks {
     TGlobalRegisterLookup m_pfnFindLoadedGlobalRegister = nullptr;
     void (*m_pfnReleaseGlobalRegister)(void* reg) = nullptr;
     void (*m_pfnTouchGlobalRegister)(void* reg, bool force) = nullptr;
+    // The stored mate of a White-to-move position in a register found by the lookups above, in plies (2n - 1 for
+    // a mate in n moves), 0 for no mate, 0xFFFF when the data cannot tell (no value, a failed read, or a position
+    // with castling rights, en passant or pass moves, which the data do not hold).
+    uint16_t (*m_pfnReadGlobalRegisterPlies)(void* reg, const TChessboard& position) = nullptr;
 
     // The precalculated data may be used at all (off when "MaxMemRatioForPrecalculatedData" is 0); kept by the
     // settings when they are read or changed.

@@ -1,0 +1,259 @@
+#include "cli/precalc_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/fen.h"
+#include "precalc/browsing.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/position_type.h"
+#include "precalc/register_collection.h"
+#include "precalc/verification.h"
+
+namespace {
+
+constexpr int EXIT_FAULTS = 1;
+constexpr int EXIT_BAD = 2;
+constexpr int EXIT_CANCELLED = 3;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage:\n"
+                         "  oskavell-cli precalc generate <type> [--threads <T>]\n"
+                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass]\n"
+                         "  oskavell-cli precalc probe \"<FEN>\"\n"
+                         "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n");
+    return EXIT_BAD;
+}
+
+// A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message.
+std::string TypeArgument(const char* text)
+{
+    if (PosTypeTextToKey(text) == 0) {
+        std::fprintf(stderr, "Unknown position type: %s (letters QRBNPqrbnp in this order, at most five)\n", text);
+        return std::string();
+    }
+    return text;
+}
+
+bool ThreadsArgument(const char* text, int& threads)
+{
+    uint64_t value = 0;
+    if (!ParsePositionIndex(text, value) || value < 1 || value > 64 || text[0] == ' ') {
+        std::fprintf(stderr, "Threads must be a number from 1 to 64.\n");
+        return false;
+    }
+    threads = static_cast<int>(value);
+    return true;
+}
+
+std::string MemoryText(uint64_t bytes)
+{
+    const uint64_t mb = bytes >> 20;
+    char text[32];
+    if (mb < 1000)
+        std::snprintf(text, sizeof text, "%dMB", static_cast<int>(mb));
+    else
+        std::snprintf(text, sizeof text, "%0.1fGB", static_cast<double>(mb) / 1024.0);
+    return text;
+}
+
+int Generate(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string type = TypeArgument(argv[3]);
+    if (type.empty())
+        return EXIT_BAD;
+    TGenerationOptions options;
+    options.m_nThreads = 1;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], options.m_nThreads))
+                return EXIT_BAD;
+        } else {
+            return Usage();
+        }
+    }
+    options.m_fnProgress = [](int n, double percent, bool black, int lowerBound) {
+        const uint64_t gr = GlobalRegisters().GetUsedMemory(0);
+        const std::string text = "TR=0MB" + (gr != 0 ? " GR=" + MemoryText(gr) : std::string()) + " " +
+                                 FormatGenerationProgress(n, percent, black, lowerBound);
+        std::fprintf(stderr, "%s\r", text.c_str());
+    };
+    options.m_fnAsk = [](const std::string&, const std::string& text) {
+        std::fprintf(stderr, "%s\nYes\n", text.c_str());
+        return 1;
+    };
+    options.m_fnLevelSaved = [](int level) {
+        if (level < 255)
+            std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");
+    };
+    const uint8_t result = GeneratePrecalcData(type, options);
+    if (result == GENERATION_CANCELLED) {
+        std::printf("Cancelled\n");
+        return EXIT_CANCELLED;
+    }
+    if (result != GENERATION_COMPLETE) {
+        std::printf("Failure\n");
+        return EXIT_BAD;
+    }
+    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
+    std::set<uint64_t> none;
+    std::printf("Success\nlongest mate: #%d\n", reg ? reg->GetMaxMateIndex(none, 0, false) : 0);
+    return 0;
+}
+
+int Verify(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string type = TypeArgument(argv[3]);
+    if (type.empty())
+        return EXIT_BAD;
+    TVerificationOptions options;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], options.m_nThreads))
+                return EXIT_BAD;
+        } else if (std::strcmp(argv[i], "--fix") == 0) {
+            options.m_bFix = true;
+        } else if (std::strcmp(argv[i], "--second-pass") == 0) {
+            options.m_bSecondPass = true;
+        } else {
+            return Usage();
+        }
+    }
+    options.m_fnStatus = [](const std::string& text) { std::fprintf(stderr, "%s\r", text.c_str()); };
+    const TVerificationResult result = VerifyPrecalcData(type, options);
+    std::printf("%s\n", result.m_sStatus.c_str());
+    if (!result.m_bRan || result.m_bCancelled || result.m_sStatus.rfind("Complete", 0) != 0)
+        return result.m_bCancelled ? EXIT_CANCELLED : EXIT_BAD;
+    return result.m_nFaults == 0 ? 0 : EXIT_FAULTS;
+}
+
+// The position of a FEN with White to move, or false with a message.
+bool WhitePositionArgument(const char* fen, TChessboard& position)
+{
+    bool castling = false, enPassant = false;
+    std::string error;
+    if (!ParseFEN(position, fen, castling, enPassant, &error)) {
+        std::fprintf(stderr, "%s\n", error.empty() ? "Invalid FEN." : error.c_str());
+        return false;
+    }
+    const char* side = std::strchr(fen, ' ');
+    if (side != nullptr && side[1] == 'b') {
+        std::fprintf(stderr, "No information about positions before Black's move\n");
+        return false;
+    }
+    if (position.m_chBlackKingChecker >= 0) {
+        std::fprintf(stderr, "The side not to move is in check.\n");
+        return false;
+    }
+    return true;
+}
+
+int Probe(int argc, char** argv)
+{
+    if (argc != 4)
+        return Usage();
+    TChessboard position(false);
+    if (!WhitePositionArgument(argv[3], position))
+        return EXIT_BAD;
+    const uint64_t key = GetPosType(position);
+    if (key == 0) {
+        std::fprintf(stderr, "No information about positions of this type\n");
+        return EXIT_BAD;
+    }
+    const std::string type = PosTypeKeyToText(key);
+    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key));
+    std::printf("type: %s\n", type.c_str());
+    if (!reg) {
+        std::printf("value: no data\n");
+        return EXIT_BAD;
+    }
+    const uint64_t index = reg->PositionToIndex(position);
+    const uint16_t plies = reg->IsMateByIndex(position);
+    std::printf("index: %llu\n", static_cast<unsigned long long>(index));
+    if (plies == PRECALC_UNKNOWN)
+        std::printf("value: unknown\n");
+    else if (plies == 0)
+        std::printf("value: no mate\n");
+    else
+        std::printf("value: #%d\n", plies / 2 + 1);
+    return plies == PRECALC_UNKNOWN ? EXIT_BAD : 0;
+}
+
+int Browse(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string type = TypeArgument(argv[3]);
+    if (type.empty())
+        return EXIT_BAD;
+    bool longest = false;
+    uint64_t index = 0;
+    bool indexGiven = false;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--longest") == 0) {
+            longest = true;
+        } else if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
+            if (!ParsePositionIndex(argv[++i], index)) {
+                std::fprintf(stderr, "%s\n", EXPECTED_INTEGER_MESSAGE);
+                return EXIT_BAD;
+            }
+            indexGiven = true;
+        } else {
+            return Usage();
+        }
+    }
+    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
+    if (!reg) {
+        std::fprintf(stderr, "No information about positions of this type\n");
+        return EXIT_BAD;
+    }
+    TChessboard position(false);
+    if (longest) {
+        TMaxMateBrowser browser;
+        const uint16_t value = browser.StepMaxMatePosition(*reg.Get(), position);
+        if (browser.Count() == 0) {
+            std::printf("no mate\n");
+            return 0;
+        }
+        std::printf("%s\n", browser.StatusText(value).c_str());
+        std::printf("%s %d\n", position.GetFEN(true).c_str(), value);
+        return 0;
+    }
+    if (!indexGiven) {
+        if (!StepPositionOfType(*reg.Get(), 0, 1, position, index)) {
+            std::fprintf(stderr, "No info on positions of this type\n");
+            return EXIT_BAD;
+        }
+    } else if (index >= reg->GetIndexCount() || !reg->GeneratorIndexToPosition(index, position)) {
+        std::fprintf(stderr, "Index %llu is no legal position of the type.\n", static_cast<unsigned long long>(index));
+        return EXIT_BAD;
+    }
+    std::printf("%s\n%s\n", position.GetFEN(true).c_str(), FormatPositionIndexInfo(reg->ReadPlies(index), index).c_str());
+    return 0;
+}
+
+} // namespace
+
+int RunPrecalcCommand(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string action = argv[2];
+    if (action == "generate")
+        return Generate(argc, argv);
+    if (action == "verify")
+        return Verify(argc, argv);
+    if (action == "probe")
+        return Probe(argc, argv);
+    if (action == "browse")
+        return Browse(argc, argv);
+    return Usage();
+}

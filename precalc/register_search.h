@@ -1,0 +1,57 @@
+// The mate search by register lookup of the generation and the verification: a node plays the moves of its own
+// side and looks each successor up, in the register being generated when it has the same type, otherwise in the
+// completed register of the successor's type (the process-wide collection). Settled material is answered without
+// a lookup. Every position must sit on a search context's stack (its thread's own), whose slots take the
+// successors.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+
+class TGlobalRegister;
+
+// The register being generated, read in its generation form: one byte per index, the low 7 bits the White-to-move
+// value (0x7F not yet decided, 0 no mate, n mate in n moves), bit 7 the Black-to-move position lost so far.
+struct TLevelView {
+    const TGlobalRegister* m_pRegister = nullptr;
+    const uint8_t* m_pBytes = nullptr;
+};
+
+constexpr uint8_t GENERATION_UNDECIDED = 0x7F;
+constexpr uint8_t GENERATION_BLACK_LOST = 0x80;
+
+// Answers of the material rules.
+constexpr uint8_t MATERIAL_NO_MATE = 0;
+constexpr uint8_t MATERIAL_MATE = 1;
+constexpr uint8_t MATERIAL_LOOK_UP = 255;
+
+inline constexpr const char* NO_REGISTER_MESSAGE = "No global register found for position type ";
+
+// Moves of the register searches: chess rules only, castling never (the data holds positions without castling
+// rights). 0 refused, 1 made; Black: 255 made but White has nothing left that can mate.
+uint8_t MakeWhiteMoveForRegister(TChessboard& child, TMove* move);
+uint8_t MakeBlackMoveForRegister(TChessboard& child, TMove* move);
+// Copies the position into the next slot of its search context's stack, linked to it as its parent.
+TChessboard& CopyToNextSlot(TChessboard& parent);
+// The moves of the side to move: the evasions in check, else every piece's moves, and Black's pass move when the
+// position's move-restriction mode lets Black pass. The array holds MAX_GENERATED_MOVES + 1 moves.
+int GenerateRegisterMoves(const TChessboard& position, TMove* moves);
+// White to move: decided by the material alone (only where no mate can exist at all), else MATERIAL_LOOK_UP.
+uint8_t DecideMateByMaterial(const TChessboard& position);
+// White to move: White mates in one.
+bool HasWhiteMateInOneForRegister(TChessboard& position);
+// Black to move, in check, without a legal reply.
+bool IsBlackMated(TChessboard& position);
+
+// White to move with d (odd) plies: White mates within d plies. Successors of the view's type read bit 7.
+bool FindMateByGlobalRegister(TChessboard& position, const TLevelView& own, int d);
+// Black to move with d (even) plies: every legal Black reply is met by a White mate within d - 1 plies (true also
+// when Black is mated, false when stalemated). own may be null (every successor from the collection).
+bool AreBlackRepliesMatedByGlobalRegister(TChessboard& position, const TLevelView* own, int d);
+// The plies of White's mate in a White-to-move position from the data (own view first, then the collection, after
+// the material rules): 0 no mate, PRECALC_UNKNOWN not available. Throws NO_REGISTER_MESSAGE + type text when the
+// type has no register.
+uint16_t LookUpWhiteToMove(TChessboard& position, const TLevelView* own);
+// The text of the position's type for messages.
+std::string GetRegisterTypeText(const TChessboard& position);

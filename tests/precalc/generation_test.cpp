@@ -1,0 +1,207 @@
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "core/rules/search_context.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/position_type.h"
+#include "precalc/register_collection.h"
+#include "precalc/verification.h"
+#include "precalc_fixtures.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+// Plain minimax over the position core: White to move mates within n moves. Castling is left out as in the data.
+bool IsCastlingMove(const TChessboard& p, const TMove& m)
+{
+    const uint8_t piece = p.m_board[m.from];
+    return (piece == WK || piece == BK) && (m.to == m.from + 2 || m.to + 2 == m.from);
+}
+
+bool OracleMate(TChessboard& p, int n)
+{
+    if (n == 0)
+        return false;
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const int count = p.GenerateAllMoves(moves);
+    for (int i = 0; i < count; ++i) {
+        if (IsCastlingMove(p, moves[i]))
+            continue;
+        TChessboard& z = *ChildSlot(p);
+        z = p;
+        z.m_pParent = &p;
+        TMove move = moves[i];
+        if (z.MakeWhiteMoveForReplay(&move) == 0)
+            continue;
+        TMove replies[TChessboard::MAX_GENERATED_MOVES];
+        const int replyCount = z.GenerateAllMoves(replies);
+        int legal = 0;
+        bool refuted = false;
+        for (int r = 0; r < replyCount && !refuted; ++r) {
+            TChessboard& y = *ChildSlot(z);
+            y = z;
+            y.m_pParent = &z;
+            TMove reply = replies[r];
+            if (IsCastlingMove(z, reply) || y.MakeBlackMoveForReplay(&reply, false) == 0)
+                continue;
+            ++legal;
+            refuted = !OracleMate(y, n - 1);
+        }
+        if (legal == 0 ? z.m_chBlackKingChecker >= 0 : !refuted)
+            return true;
+    }
+    return false;
+}
+
+// Generation of whole endgames into a scratch folder (the data of Q and R takes well under a second).
+class GenerationTest : public ::testing::Test {
+protected:
+    GenerationTest() : m_folder("generation") { SetPrecalcStartupFolder(m_folder.Path()); }
+    ~GenerationTest() override { GlobalRegisters().UnloadGlobalRegisters(false); }
+
+    static TGenerationOptions Options(int threads)
+    {
+        TGenerationOptions options;
+        options.m_nThreads = threads;
+        return options;
+    }
+    std::string RawName(const char* type) const { return TGlobalRegister(type).GetFileName(PRECALC_RAW, false, false); }
+    uint16_t LongestMate(const char* type)
+    {
+        TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
+        EXPECT_TRUE(reg) << type;
+        std::set<uint64_t> none;
+        return reg ? reg->GetMaxMateIndex(none, 0, false) : 0;
+    }
+
+    TScratchFolder m_folder;
+};
+
+// The known longest mates of these endings, and a verification of the data against itself.
+TEST_F(GenerationTest, QueenAndRookEndingsHaveTheirKnownLongestMates)
+{
+    for (const auto& [type, longest] : {std::pair{"Q", 10}, std::pair{"R", 16}}) {
+        ASSERT_EQ(GeneratePrecalcData(type, Options(2)), GENERATION_COMPLETE) << type;
+        EXPECT_EQ(LongestMate(type), longest) << type;
+        const TVerificationResult check = VerifyPrecalcData(type, TVerificationOptions{});
+        EXPECT_EQ(check.m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)") << type;
+        EXPECT_TRUE(std::ifstream(RawName(type) + ".lz4").good()) << type;
+    }
+}
+
+// Every stored value up to mate in two, and "no mate in two" for all others, against plain minimax.
+TEST_F(GenerationTest, ShortMatesAgreeWithMinimax)
+{
+    ASSERT_EQ(GeneratePrecalcData("R", Options(2)), GENERATION_COMPLETE);
+    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")));
+    ASSERT_TRUE(reg);
+    TChessboard position(true);
+    position.m_pSearchContext->m_state.m_pRoot = &position;
+    int checked = 0, mates = 0;
+    for (uint64_t i = 1; i < reg->GetIndexCount(); i += 3) {
+        if (!reg->GeneratorIndexToPosition(i, position) || position.m_chBlackKingChecker >= 0)
+            continue;
+        position.m_pParent = nullptr;
+        position.m_wPliesLeft = position.m_wPliesAtRoot = 7;
+        const uint16_t plies = reg->ReadPlies(i);
+        const int moves = plies == 0 ? 0 : plies / 2 + 1;
+        ++checked;
+        if (moves >= 1 && moves <= 2) {
+            ++mates;
+            ASSERT_TRUE(OracleMate(position, moves)) << position.GetFEN(true);
+            ASSERT_FALSE(OracleMate(position, moves - 1)) << position.GetFEN(true);
+        } else {
+            ASSERT_FALSE(OracleMate(position, 2)) << position.GetFEN(true) << " stored " << moves;
+        }
+    }
+    FreeSearchContext(&position);
+    EXPECT_GT(checked, 5000);
+    EXPECT_GT(mates, 100);
+}
+
+// A generation stopped between two levels resumes from the saved level and ends with the same data as one run.
+TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
+{
+    ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
+    const std::vector<uint8_t> whole = ReadBytes(RawName("Q"));
+    ASSERT_EQ(whole.size(), 40960u);
+    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
+        std::remove((RawName("Q") + suffix).c_str());
+
+    std::atomic<uint8_t> command{0};
+    TGenerationOptions stopping = Options(3);
+    stopping.m_pCommand = &command;
+    stopping.m_fnLevelSaved = [&](int level) {
+        if (level == 7)
+            command = 3;
+    };
+    ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(ReadBytes(RawName("Q") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
+    EXPECT_NE(ReadBytes(RawName("Q")), whole);
+    // The half-made data answers nothing.
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(2), nullptr);
+    SetPrecalcMessageSink(nullptr);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+
+    std::string asked;
+    TGenerationOptions resuming = Options(2);
+    resuming.m_fnAsk = [&](const std::string&, const std::string& text) {
+        asked = text;
+        return 1;
+    };
+    ASSERT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_COMPLETE);
+    EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    EXPECT_EQ(ReadBytes(RawName("Q")), whole);
+    TGlobalRegisterHandle complete(GlobalRegisters().GetRegisterOfKey(2));
+    EXPECT_TRUE(complete);
+}
+
+// A save that never finished leaves its marker: the next run refuses and writes nothing.
+TEST_F(GenerationTest, PendingSaveMarkerStopsTheRun)
+{
+    std::filesystem::create_directories(std::filesystem::path(RawName("R")).parent_path());
+    std::ofstream(RawName("R") + ".SAVE_PENDING").put('\0');
+    std::vector<std::pair<std::string, std::string>> messages;
+    static std::vector<std::pair<std::string, std::string>>* sink;
+    sink = &messages;
+    SetPrecalcMessageSink([](const std::string& caption, const std::string& text) { sink->emplace_back(caption, text); });
+    EXPECT_EQ(GeneratePrecalcData("R", Options(1)), GENERATION_CANCELLED);
+    SetPrecalcMessageSink(nullptr);
+    EXPECT_FALSE(std::ifstream(RawName("R")).good());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second.rfind("The following file exists: ", 0), 0u);
+}
+
+// A type whose captures lead to a type without data stops with the type's text; bad type texts are refused.
+TEST_F(GenerationTest, MissingSubtypeDataAndBadTypesFail)
+{
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    EXPECT_EQ(GeneratePrecalcData("Qr", Options(2)), GENERATION_FAILED);
+    const std::vector<std::string> errors = GenerationErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().rfind("No global register found for position type ", 0), 0u) << errors.front();
+    EXPECT_EQ(GeneratePrecalcData("rQ", Options(1)), GENERATION_FAILED);
+    EXPECT_EQ(GenerationErrors().front(), "Error in InitForGenerator");
+    SetPrecalcMessageSink(nullptr);
+}
+
+TEST(GenerationTextsTest, ProgressFormatsAndSubtypeTexts)
+{
+    EXPECT_EQ(FormatGenerationProgress(3, 12.5, true, 5), "Searching for #3 (b) (of at least #5) : 12.50%");
+    EXPECT_EQ(FormatGenerationProgress(3, 12.5, false, -1), "Searching for #3: 12.50%");
+    EXPECT_EQ(SortTypeText("BQ"), "QB");
+    EXPECT_EQ(SortTypeText("rRQ"), "QRr");
+}
+
+} // namespace

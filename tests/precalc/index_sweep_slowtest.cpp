@@ -1,0 +1,3 @@
+#include "precalc_fixtures.h"
+
+TEST(IndexMappingSlowTest, EveryIndexOfTwoRooksAgainstRookMapsBack) { SweepType("RRr"); }
