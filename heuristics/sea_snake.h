@@ -493,3 +493,21 @@ bool CanBlackLinePieceCheckWhiteKing(const TChessboard& position, uint8_t square
 // White's captures of a Black pawn by a knight, bishop, rook or queen that give check and keep Black without a
 // capture or a way out of the repeated check: appended to out from `count`; the new count.
 uint8_t AppendCheckingPawnCaptures(TChessboard& position, uint8_t count, TMove* out);
+
+// ---- The key-piece search ----
+
+// The work lists of the key-piece search.
+struct TSeaSnakeKeyLists {
+    TSquareList m_frozen{};     // Black officers frozen for good
+    TSquareList m_soleGuards{}; // White pieces that alone guard squares next to the Black king
+    TSquareList m_free{};       // Black pieces left free (the replay's list)
+    TSquareList m_attackers{};  // White attackers found by the blocked-piece tests
+    TSquareList m_losing{};     // squares where a Black officer was taken by White's mating reply
+};
+
+// The one Black officer that can only swing between two squares (the key piece): its square is the record's key
+// square (pendulum square 2), its other square pendulum square 1; 255 when the pattern fails. With a hand-set
+// record (replay) the record is taken over and only the free list completed. Black to move: after a Black pass
+// (in check: nothing).
+TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard& position, int depth, TSeaSnakeKeyLists& lists,
+                                     const TSeaSnakeRecord* handSet);

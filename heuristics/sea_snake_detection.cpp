@@ -96,9 +96,6 @@ bool NoKingMoveEscapesChecks(TChessboard& p)
     return true;
 }
 
-// Not yet complete: the key-piece search (frozen officers and the pawn, rook and bishop sub-tests) is not built;
-// it finds no key piece.
-TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard&) { return TSeaSnakeRecord{}; }
 
 // Index of the first route step that does not hold the runner's square (a step without squares holds every
 // square); the step count when all hold it.
@@ -272,8 +269,9 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
     };
     if (shifted != NONE)
         placeKing(shifted);
+    TSeaSnakeKeyLists lists;
     if (shifted == NONE || !p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank))
-        record = FindSeaSnakeKeyPiece(p);
+        record = FindSeaSnakeKeyPiece(p, 9, lists, nullptr);
     if (shifted != NONE)
         placeKing(king);
 
@@ -286,9 +284,9 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
         squares.m_byPendulum = NONE;
     }
     if (squares.m_byFirst < 64) {
-        const TSquareList none{};
         TSquareList freePawns{};
-        if (!CheckSeaSnakeRoute(p, record, none, none, freePawns, detection.m_pieceMap, route))
+        if (!CheckSeaSnakeRoute(p, record, lists.m_frozen, lists.m_soleGuards, freePawns, detection.m_pieceMap,
+                                route))
             squares.m_byFirst = NONE;
     }
     if (squares.m_byFirst < 64)

@@ -1150,4 +1150,35 @@ TEST(SeaSnakeDetection, RefutingBlackReplies)
     }
 }
 
+TEST(SeaSnakeKeyPiece, KeyPieceSearchExitsAndReplay)
+{
+    TSeaSnakeKeyLists lists;
+    // Black in check: nothing. The Black king with a flight square: nothing.
+    TTestRoot check("k7/8/8/8/8/8/8/R6K b - - 0 1", {20, 21});
+    EXPECT_FALSE(FindSeaSnakeKeyPiece(*check, 9, lists, nullptr).Found());
+    TTestRoot flight("k7/8/8/8/8/8/8/6NK w - - 0 1", {21, 21});
+    EXPECT_FALSE(FindSeaSnakeKeyPiece(*flight, 9, lists, nullptr).Found());
+    // The boxed Black king (b6 pawn, c7 king) with a knight free to jump, or a bishop with the whole diagonal:
+    // no key piece; with Black to move the same after a Black pass.
+    for (const char* fen : {"k7/2K5/1P6/8/8/8/8/7n w - - 0 1", "k7/2K5/1P6/8/8/8/8/7b w - - 0 1",
+                            "k7/2K5/1P6/8/8/8/8/7n b - - 0 1"}) {
+        TTestRoot root(fen, std::string(fen).find(" b ") != std::string::npos ? TPlies{20, 21} : TPlies{21, 21});
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        TSeaSnakeKeyLists fresh;
+        EXPECT_FALSE(FindSeaSnakeKeyPiece(*root, 9, fresh, nullptr).Found()) << fen;
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << fen;
+    }
+    // Replay: the hand-set record is taken over and the free knight joins the free list.
+    TSeaSnakeRecord handSet{};
+    handSet.m_squares.m_byFirst = Sq("h1");
+    handSet.m_squares.m_byPendulum = Sq("g3");
+    handSet.m_squares.m_byPiece = BN;
+    TTestRoot replay("k7/2K5/1P6/8/8/8/8/7n w - - 0 1", {21, 21});
+    TSeaSnakeKeyLists replayed;
+    const TSeaSnakeRecord got = FindSeaSnakeKeyPiece(*replay, 9, replayed, &handSet);
+    EXPECT_EQ(Sq("h1"), got.m_squares.m_byFirst);
+    EXPECT_TRUE(replayed.m_free.Contains(Sq("h1")));
+}
+
 } // namespace
