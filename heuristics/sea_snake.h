@@ -61,6 +61,30 @@ struct TSeaSnakeData {
 
 // ---- Shared small tests ----
 
+// The position with White (Black) to move: itself, or the copy in the next slot after the other side's pass (no
+// Black pass while Black is in check); null without a context or when the pass is refused.
+template <bool White>
+TChessboard* PositionWithSideToMove(TChessboard& p)
+{
+    if (p.IsWhiteToMove() == White)
+        return &p;
+    if (p.m_pSearchContext == nullptr)
+        return nullptr;
+    TChessboard& passed = CopyToChildSlot(p);
+    const bool made = White ? passed.MakeNullMoveAtBlackKing() : passed.MakeNullMoveAtWhiteKing();
+    return made ? &passed : nullptr;
+}
+// After a pass of White (Black) made while its king was in check: the checker's square, else 255.
+template <bool WhitePassed>
+uint8_t CheckerBeforePass(const TChessboard& p)
+{
+    const TChessboard* parent = p.m_pParent;
+    if (p.m_lastMove.from != p.m_lastMove.to || parent == nullptr)
+        return 255;
+    const int8_t checker = WhitePassed ? parent->m_chWhiteKingChecker : parent->m_chBlackKingChecker;
+    return checker >= 0 && checker < 64 ? static_cast<uint8_t>(checker) : 255;
+}
+
 // Adds the square to a 23-square list unless it is there or the list is full.
 inline void AddSquareBounded(TSquareList& list, uint8_t square)
 {

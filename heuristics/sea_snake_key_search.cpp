@@ -122,8 +122,9 @@ TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard& position, int depth, TSeaSnake
             }
             if (code == BN) {
                 bool free = false;
-                for (const auto& j : {std::pair{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}) {
-                    const int jf = f + j.first, jr = r + j.second;
+                constexpr int JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+                for (const auto& j : JUMPS) {
+                    const int jf = f + j[0], jr = r + j[1];
                     free = free || (IsOnBoard(jf, jr) && !(p.m_board[Square(jf, jr)] & BLACK)
                                     && !p.CanWhitePawnCaptureOn(jf, jr));
                 }
