@@ -306,6 +306,11 @@ struct TSeaSnakeDetection {
 // Black to move: with the special heuristics off, some reply ends White's hope of a mate, or checks White with no
 // legal evasion left.
 bool HasBlackRefutingReply(TChessboard& position);
+// The bishop route of the record: from the key square (and pendulum square 1) over the diagonal neighbours the
+// bishop may use (no Black piece there, no White pawn taking there, away from the turn-back square unless Black
+// covers it without the bishop); stored in the record's list (flag set with more than three squares) unless it
+// spreads over three files and three ranks.
+void SetSeaSnakeBishopRoute(const TChessboard& position, TSeaSnakeRecord& record);
 // Some Black pawn runs down unstopped (CanBlackPawnRunDown, a1 to h8).
 bool HasRunningBlackPawn(TChessboard& position);
 // The Black pawn on the square: beside another on the 2nd rank with nothing White can take safely, or its file

@@ -1181,4 +1181,29 @@ TEST(SeaSnakeKeyPiece, KeyPieceSearchExitsAndReplay)
     EXPECT_TRUE(replayed.m_free.Contains(Sq("h1")));
 }
 
+TEST(SeaSnakeDetection, BishopRoutes)
+{
+    const struct {
+        const char* fen;
+        std::vector<const char*> route; // empty: not stored
+        int flag;
+    } cases[] = {
+        {"7k/8/8/8/8/p1p5/8/B1n4K w - - 0 1", {"a1", "b2"}, 0},                        // hemmed in
+        {"7k/8/1p6/2p5/8/2p5/8/B1n4K w - - 0 1", {"a1", "b2", "a3", "b4", "a5"}, 1},   // a zigzag on two files
+        {"7k/8/8/8/8/8/8/B1n4K w - - 0 1", {}, 0},                                      // spreads: not stored
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        TSeaSnakeRecord record{};
+        record.m_squares.m_byFirst = Sq("a1");
+        record.m_squares.m_byPendulum = Sq("b2");
+        record.m_squares.m_byPiece = BB;
+        SetSeaSnakeBishopRoute(p, record);
+        ASSERT_EQ(c.route.size(), record.m_squares.m_list.m_byCount) << c.fen;
+        for (size_t i = 0; i < c.route.size(); ++i)
+            EXPECT_EQ(Sq(c.route[i]), record.m_squares.m_list.m_bySquares[i]) << c.fen;
+        EXPECT_EQ(c.flag, record.m_squares.m_bHasList) << c.fen;
+    }
+}
+
 } // namespace
