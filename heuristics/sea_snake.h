@@ -540,3 +540,21 @@ struct TSeaSnakeKeyLists {
 // (in check: nothing).
 TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard& position, int depth, TSeaSnakeKeyLists& lists,
                                      const TSeaSnakeRecord* handSet);
+
+// ---- King-confinement tests of the move ordering ----
+
+// Black does not attack pendulum square 1 (with the pendulum piece lifted when it stands elsewhere).
+bool IsPendulumSquare1Unattacked(TChessboard& position, const TSeaSnakeData& data);
+// The White king on (file, rank) (empty or a Black pawn), with the pendulum piece lifted: Black attacks the
+// square, or a Black pawn's step down the file cuts the king's route to the approach square over the new
+// position's analysis. Any other square: false. The position is as it was afterwards.
+bool CanWhiteKingBeCaughtOnAnOskavell(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// The White king has just stepped next to (file, rank): after the pendulum piece's swing it cannot attack the
+// square without allowing a short mate.
+bool IsKingSquareSafeFromPendulum(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// White in check: a mate within the plies left (1 to 11), or, after Black's last move unpinned or pinned a piece,
+// an evasion after which Black has no escape.
+bool HasWhiteMateOrGoodEvasion(TChessboard& position);
+// The king's distance from one square to another over the squares the map rates 1 or more; 255 none.
+uint8_t GetKingRouteDistance(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                             const int8_t* map);

@@ -1206,4 +1206,38 @@ TEST(SeaSnakeDetection, BishopRoutes)
     }
 }
 
+// ---- King-confinement tests of the ordering ----
+
+TEST(SeaSnakeOrdering, CaughtKingsPendulumSquareAndRouteDistance)
+{
+    TSeaSnakeData data{};
+    // The king taking the pawn on e5 stands where d6 covers it: caught. An empty square nothing covers and with no
+    // pawn above: not caught. A square holding a White piece is no square for the king: false, no error.
+    TTestRoot root("7k/8/3p4/4p3/8/8/8/K1N5 w - - 0 1", {21, 21});
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    EXPECT_TRUE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 4, 4));
+    EXPECT_FALSE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 7, 1));
+    EXPECT_FALSE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 2, 0));
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+
+    // Pendulum square 1 (c3), judged with the pendulum rook on c6 lifted: free, unless the bishop on e5 covers it.
+    TSeaSnakeData pendulum{};
+    pendulum.m_record.m_squares.m_byFirst = Sq("c6");
+    pendulum.m_record.m_squares.m_byPendulum = Sq("c3");
+    pendulum.m_record.m_squares.m_byPiece = BR;
+    TTestRoot square("7k/8/2r5/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(IsPendulumSquare1Unattacked(*square, pendulum)); // the rook's own cover does not count
+    TTestRoot bishop("7k/8/2r5/4b3/8/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(IsPendulumSquare1Unattacked(*bishop, pendulum));
+
+    // Route distances over the squares rated 1 or more.
+    int8_t map[64];
+    std::memset(map, 1, sizeof map);
+    map[Sq("b2")] = 0;
+    EXPECT_EQ(4, GetKingRouteDistance(*root, 0, 0, 3, 3, map)); // around b2
+    map[Sq("b1")] = map[Sq("a2")] = 0;
+    EXPECT_EQ(255, GetKingRouteDistance(*root, 0, 0, 3, 3, map));
+}
+
 } // namespace
