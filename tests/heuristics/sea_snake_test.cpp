@@ -1240,4 +1240,16 @@ TEST(SeaSnakeOrdering, CaughtKingsPendulumSquareAndRouteDistance)
     EXPECT_EQ(255, GetKingRouteDistance(*root, 0, 0, 3, 3, map));
 }
 
+TEST(SeaSnakeOrdering, MateOrGoodEvasionInCheck)
+{
+    // In check from d8, White takes the checker with mate: with one or three plies left that is the answer.
+    for (int plies : {1, 3}) {
+        TTestRoot root("R2r3k/6pp/8/8/8/8/8/3K4 w - - 0 1", {plies, plies});
+        EXPECT_TRUE(HasWhiteMateOrGoodEvasion(*root)) << plies;
+    }
+    // Without a mate in time and no evasion known to leave Black without an escape: false.
+    TTestRoot deep("R2r3k/6p1/8/8/8/8/8/3K4 w - - 0 1", {1, 1});
+    EXPECT_FALSE(HasWhiteMateOrGoodEvasion(*deep));
+}
+
 } // namespace
