@@ -85,6 +85,9 @@ uint8_t CheckerBeforePass(const TChessboard& p)
     return checker >= 0 && checker < 64 ? static_cast<uint8_t>(checker) : 255;
 }
 
+// Under SH_DONTLETFIGUREUNBLOCK: the White piece's only move takes a listed moved Black figure that cannot move
+// and that a Black piece other than the king guards (such a piece is not counted as mobile).
+bool IsOnlyMoveOntoHeldFigure(const TChessboard& position, const TMove* moves, uint8_t count);
 // Adds the square to a 23-square list unless it is there or the list is full.
 inline void AddSquareBounded(TSquareList& list, uint8_t square)
 {

@@ -233,16 +233,9 @@ uint8_t CountMobileWhitePiecesPlain(TChessboard& position)
             continue;
         }
         TMove moves[32];
-        uint8_t n = p.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves);
-        if (n == 1 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0) {
-            const uint8_t to = moves[0].to;
-            bool listed = false;
-            for (uint8_t m : p.m_byMovedBlackPieces)
-                listed = listed || m == to;
-            if (listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
-                && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to)))
-                continue;
-        }
+        const uint8_t n = p.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves);
+        if (IsOnlyMoveOntoHeldFigure(p, moves, n))
+            continue;
         if (FilterLegalWhiteMoves(p, moves, n) > 0)
             ++count;
     }

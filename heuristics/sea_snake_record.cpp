@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "heuristics/sea_snake.h"
 #include "search/search_support.h"
 
@@ -119,4 +120,16 @@ bool IsWhiteCaptureWorthExamining(const TChessboard& after, uint8_t victim, uint
     const bool loose = std::abs(tf - after.m_byBlackKingFile) <= 1 && std::abs(tr - after.m_byBlackKingRank) <= 1
                        && !after.IsSquareAttackedByWhite(tf, tr);
     return (victim & KIND_MASK) >= KIND_BISHOP && !loose && !after.FindLegalBlackAttacker(tf, tr, &attacker);
+}
+
+bool IsOnlyMoveOntoHeldFigure(const TChessboard& p, const TMove* moves, uint8_t count)
+{
+    if (count != 1 || (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0)
+        return false;
+    const uint8_t to = moves[0].to;
+    bool listed = false;
+    for (uint8_t m : p.m_byMovedBlackPieces)
+        listed = listed || m == to;
+    return listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
+           && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to));
 }

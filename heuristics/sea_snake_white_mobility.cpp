@@ -67,15 +67,8 @@ uint8_t CountWhiteSafe(TChessboard& position, TSquareList64* list)
         if (!counts) {
             TMove moves[32];
             const uint8_t n = p.GenerateWhitePieceMoves(s, moves);
-            if (Pawns && n == 1 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0) {
-                const uint8_t to = moves[0].to;
-                bool listed = false;
-                for (uint8_t m : p.m_byMovedBlackPieces)
-                    listed = listed || m == to;
-                if (listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
-                    && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to)))
-                    continue;
-            }
+            if (Pawns && IsOnlyMoveOntoHeldFigure(p, moves, n))
+                continue;
             for (int i = 0; i < n && !counts; ++i) {
                 if (Pawns && code == WP && !PassesBlockedPawnTest(p, moves[i]))
                     continue;

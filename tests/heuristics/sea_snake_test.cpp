@@ -19,6 +19,13 @@
 
 namespace {
 
+// A table row: a position, a square and the answer expected there.
+struct TSquareCase {
+    const char* fen;
+    const char* square;
+    bool expected;
+};
+
 // The position in the root's next-ply slot, linked to it.
 TChessboard* ChildSlotForTest(TChessboard& root)
 {
@@ -101,6 +108,18 @@ TEST(SeaSnakeRecord, PawnsBesideJammedBishops)
 
 // ---- Routes and walks ----
 
+// Two bare kings with a problem of their own (for its commands and cache) and every square rated usable.
+struct TOpenBoard {
+    TOpenBoard() : root("7k/8/8/8/8/8/8/K7 w - - 0 1")
+    {
+        root->m_pProblem = &problem;
+        std::memset(ratings, 1, sizeof ratings);
+    }
+    TChessProblem problem;
+    TTestRoot root;
+    int8_t ratings[64];
+};
+
 // Breadth-first king distance (squares on the route) over the squares rated above 0; 0 when unreachable.
 int OracleRouteSquares(const int8_t* ratings, uint8_t from, uint8_t to)
 {
@@ -158,11 +177,10 @@ TEST(SeaSnakeRoutes, ShortestRouteAgainstBreadthFirstOracle)
 
 TEST(SeaSnakeRoutes, SameSquareAndStop)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
-    root->m_pProblem = &problem;
-    int8_t ratings[64];
-    std::memset(ratings, 1, sizeof ratings);
+    TOpenBoard board;
+    TTestRoot& root = board.root;
+    TChessProblem& problem = board.problem;
+    const int8_t* ratings = board.ratings;
     uint8_t route[64] = {};
     EXPECT_EQ(1, FindShortestKingRoute(*root, 3, 3, 3, 3, ratings, route));
     EXPECT_EQ(Sq("d4"), route[0]);
@@ -368,11 +386,10 @@ TEST(SeaSnakeMaps, KingRouteOfTheCacheIsTheShortestRoute)
 {
     // The installed king-route search: 1 at the target, the next square of a shortest route elsewhere, -1 on a
     // stop.
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
-    root->m_pProblem = &problem;
-    int8_t ratings[64];
-    std::memset(ratings, 1, sizeof ratings);
+    TOpenBoard board;
+    TTestRoot& root = board.root;
+    TChessProblem& problem = board.problem;
+    const int8_t* ratings = board.ratings;
     uint8_t next = 99;
     EXPECT_EQ(1, RateKingRoute(*root, 2, 2, 2, 2, ratings, {}, &next));
     EXPECT_EQ(5, RateKingRoute(*root, 0, 0, 4, 4, ratings, {}, &next));
@@ -463,11 +480,7 @@ TEST(SeaSnakeMobility, MobilePiecesAgainstTheMoveMaker)
 
 TEST(SeaSnakeMobility, BlackPieceMobilityTable)
 {
-    const struct {
-        const char* fen;
-        const char* square;
-        bool expected;
-    } cases[] = {
+    const TSquareCase cases[] = {
         {"k7/8/8/8/8/n7/1n6/rb5K w - - 0 1", "a1", false}, // a2 is its only first step and has no second step
         {"k7/8/8/8/8/n7/8/rb5K w - - 0 1", "a1", true},    // b2 empty
         {"k7/8/8/8/8/n7/1N6/rb5K w - - 0 1", "a1", true},  // b2 holds a White piece
@@ -490,11 +503,7 @@ TEST(SeaSnakeMobility, BlackPieceMobilityTable)
 
 TEST(SeaSnakeDetection, RunningBlackPawnsTable)
 {
-    const struct {
-        const char* fen;
-        const char* pawn;
-        bool expected;
-    } cases[] = {
+    const TSquareCase cases[] = {
         {"7k/8/8/8/8/2p5/8/7K w - - 0 1", "c3", true},
         {"7k/8/8/8/8/2p5/3K4/8 w - - 0 1", "c3", false},     // the king covers c2
         {"7k/8/8/8/8/2p5/1P6/7K w - - 0 1", "c3", false},    // a White pawn beside the way
@@ -505,7 +514,7 @@ TEST(SeaSnakeDetection, RunningBlackPawnsTable)
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
-        EXPECT_EQ(c.expected, CanBlackPawnRunDown(*root, Sq(c.pawn))) << c.fen;
+        EXPECT_EQ(c.expected, CanBlackPawnRunDown(*root, Sq(c.square))) << c.fen;
         EXPECT_EQ(c.expected, HasRunningBlackPawn(*root)) << c.fen;
     }
 }
