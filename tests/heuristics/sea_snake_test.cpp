@@ -1261,4 +1261,26 @@ TEST(SeaSnakeOrdering, MateOrGoodEvasionInCheck)
     EXPECT_FALSE(HasWhiteMateOrGoodEvasion(*deep));
 }
 
+TEST(SeaSnakeMarch, ApproachBesideAWeakBlackPieceAndFollowedPieces)
+{
+    // The pawn on g7 beside the boxed king has no defender and only the bishop attacks it: the king's first
+    // square around it that Black does not cover is f7 (f6 is covered by the pawn itself).
+    TTestRoot root("6nk/6pp/8/8/8/2B5/8/K7 w - - 0 1");
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    EXPECT_EQ(Sq("f7"), FindApproachSquareNextToWeakBlackPiece(*root));
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+    // With a flight square for the Black king: none.
+    TTestRoot flight("6nk/6p1/8/8/8/2B5/8/K7 w - - 0 1");
+    EXPECT_EQ(255, FindApproachSquareNextToWeakBlackPiece(*flight));
+
+    // The followed pieces stand where the analysis saw them at the root.
+    TSeaSnakeDetection detection;
+    detection.m_pieceMap[Sq("c3")] = TSquareList{};
+    TSquareList followed{};
+    CollectTrackedSeaSnakePieces(*root, detection, followed);
+    ASSERT_EQ(1, followed.m_byCount);
+    EXPECT_EQ(Sq("c3"), followed.m_bySquares[0]);
+}
+
 } // namespace
