@@ -1283,4 +1283,30 @@ TEST(SeaSnakeMarch, ApproachBesideAWeakBlackPieceAndFollowedPieces)
     EXPECT_EQ(Sq("c3"), followed.m_bySquares[0]);
 }
 
+TEST(SeaSnakeCandidates, WithoutAnAnalysisAQuickerMateDecides)
+{
+    // After ...Kg8 no analysis of the position exists: from 14 plies on the quicker-mate search finds Ra8 and the
+    // node is decided; below, every move is searched. The heuristic is off for the node either way.
+    for (int plies : {16, 14}) {
+        TChessProblem problem;
+        TTestRoot root("7k/8/6K1/8/8/8/8/R7 b - - 0 1", {plies, plies + 1});
+        root->m_pProblem = &problem;
+        root->m_dwSpecialHeuristics = SH_SEASNAKE;
+        TChessboard& node = *ChildSlotForTest(*root);
+        TMove kg8 = MakeMove(Sq("h8"), Sq("g8"), 0);
+        ASSERT_EQ(1, node.MakeBlackMove(&kg8, false));
+        TSeaSnakeData data{};
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
+        if (plies == 16) {
+            EXPECT_EQ(0, got.m_byCount);
+            EXPECT_EQ(1, got.m_bySolved);
+        } else {
+            EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
+            EXPECT_EQ(0, got.m_bySolved);
+        }
+        EXPECT_EQ(0u, node.m_dwSpecialHeuristics & SH_SEASNAKE);
+    }
+}
+
 } // namespace
