@@ -53,6 +53,38 @@ TSeaSnakeCandidates Unfinished(TChessboard& node, TMove* out)
     return {GenerateWhiteMoveList(node, out), 0};
 }
 
+// The White king's square map is built again (by the analysis kind's builder, into the problem's cache, the
+// record's turn-back square set) after a Black pawn move off the pendulum squares, a White pawn move or capture of
+// a Black pawn, or when the grandparent ran without the heuristic. Not yet complete: the line flags that also ask
+// for it (a freeing move listed two plies earlier, a capture on an unblocked line) and the guard map are not kept.
+void RebuildAnalysisWhenNeeded(TChessboard& node, TSeaSnakeData& data)
+{
+    const TChessboard* parent = node.m_pParent;
+    const TChessboard* grandparent = parent->m_pParent;
+    TSeaSnakeSquares& squares = data.m_record.m_squares;
+    const TMove last = node.m_lastMove;
+    bool rebuild = parent->m_board[last.from] == BP && last.to != squares.m_byFirst && last.to != squares.m_byPendulum;
+    if (!rebuild && grandparent != nullptr) {
+        const TMove white = parent->m_lastMove;
+        rebuild = !(grandparent->m_dwSpecialHeuristics & SH_SEASNAKE) || grandparent->m_board[white.from] == WP
+                  || grandparent->m_board[white.to] == BP;
+    }
+    if (!rebuild)
+        return;
+    int8_t ratings[64];
+    TSquareMoveMap squareMap;
+    const uint8_t kind = data.m_lists.m_byAnalysisKind;
+    if (kind == 0)
+        BuildWhiteKingSquareMap3(node, squares, ratings, squareMap);
+    else if (kind == 1)
+        BuildWhiteKingSquareMap2(node, squares, ratings, squareMap);
+    else
+        BuildWhiteKingSquareMap1(node, squares, ratings, squareMap);
+    if (squares.m_byTurnBack < 64)
+        GetPositionAnalysisCache(*node.m_pProblem)
+            .Insert(node, squares, ratings, squares.m_byFirst, squares.m_byPendulum, squares.m_byApproach, squareMap);
+}
+
 // The node (or, after a Black pawn move onto a pendulum square, or the White king's return to pendulum square 1
 // answered by a pawn move, its grandparent) has an entry in the position analysis cache; the entry is built when
 // Black's last move took a White officer.
@@ -258,8 +290,11 @@ TSeaSnakeCandidates GetWhiteCandidateMoves(TChessboard& node, TSeaSnakeData& dat
 
     // Not yet complete: the officer captures kept for the manoeuvre, the rook route and the return stage are not
     // built; where they would answer, the analysis below decides.
-    if (parent != nullptr && node.m_pProblem != nullptr && !inCheck && !HasAnalysisEntry(node, data))
-        return DecideByQuickerMate(node, out);
+    if (parent != nullptr && node.m_pProblem != nullptr) {
+        RebuildAnalysisWhenNeeded(node, data);
+        if (!inCheck && !HasAnalysisEntry(node, data))
+            return DecideByQuickerMate(node, out);
+    }
     // Not yet complete: the king's manoeuvre over the analysis (and the parent's analysis in check) is not built;
     // the node is searched in full without the heuristic.
     return Unfinished(node, out);

@@ -1309,4 +1309,22 @@ TEST(SeaSnakeCandidates, WithoutAnAnalysisAQuickerMateDecides)
     }
 }
 
+TEST(SeaSnakeCandidates, BlackPawnMoveRebuildsTheAnalysis)
+{
+    // After ...a6 the White king's square map of the new position is built into the problem's cache.
+    TChessProblem problem;
+    TTestRoot root("7k/p7/8/8/8/2K5/7P/8 b - - 0 1", {8, 9});
+    root->m_pProblem = &problem;
+    TChessboard& node = *ChildSlotForTest(*root);
+    TMove a6 = MakeMove(Sq("a7"), Sq("a6"), 0);
+    ASSERT_EQ(1, node.MakeBlackMove(&a6, false));
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byApproach = Sq("e4");
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    EXPECT_EQ(0u, GetPositionAnalysisCache(problem).Size());
+    const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
+    EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
+    EXPECT_EQ(1u, GetPositionAnalysisCache(problem).Size());
+}
+
 } // namespace
