@@ -26,6 +26,16 @@ struct TSquareCase {
     bool expected;
 };
 
+// A record naming the pendulum piece (code) on pendulum square 2 and pendulum square 1 (nullptr: none).
+TSeaSnakeData Pendulum(const char* second, const char* first, uint8_t code)
+{
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byFirst = second != nullptr ? Sq(second) : 255;
+    data.m_record.m_squares.m_byPendulum = first != nullptr ? Sq(first) : 255;
+    data.m_record.m_squares.m_byPiece = code;
+    return data;
+}
+
 // The position in the root's next-ply slot, linked to it.
 TChessboard* ChildSlotForTest(TChessboard& root)
 {
@@ -268,15 +278,6 @@ TEST(SeaSnakeRoutes, MarkedPawnsOpenBelow)
 
 // ---- The White king's square tests ----
 
-// A record naming the pendulum piece (code) on pendulum square 2 and pendulum square 1 (nullptr: none).
-TSeaSnakeData Pendulum(const char* second, const char* first, uint8_t code)
-{
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = second != nullptr ? Sq(second) : 255;
-    data.m_record.m_squares.m_byPendulum = first != nullptr ? Sq(first) : 255;
-    data.m_record.m_squares.m_byPiece = code;
-    return data;
-}
 
 TEST(SeaSnakeKingSquares, PerSquareRulesTable)
 {
@@ -1011,10 +1012,7 @@ TEST(SeaSnakeMobility, WhitePiecesWithSafeMoves)
 TEST(SeaSnakePawnHelpers, CapturesAdvancesAndChecks)
 {
     // The pendulum knight on d5: the rook on d1 takes it; with the White king in check by another piece, nothing.
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = Sq("d5");
-    data.m_record.m_squares.m_byPendulum = Sq("d6");
-    data.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData data = Pendulum("d5", "d6", BN);
     TTestRoot free("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1");
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     ASSERT_EQ(1, CollectPendulumPieceCaptures(*free, data, out));
@@ -1065,10 +1063,7 @@ TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
 {
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     // The pendulum knight on d5 is taken by the rook; the heuristic stays on.
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = Sq("d5");
-    data.m_record.m_squares.m_byPendulum = Sq("d6");
-    data.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData data = Pendulum("d5", "d6", BN);
     TTestRoot capture("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1", {21, 21});
     capture->m_dwSpecialHeuristics = SH_SEASNAKE;
     TSeaSnakeCandidates got = GetWhiteCandidateMoves(*capture, data, out);
@@ -1076,10 +1071,7 @@ TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
     EXPECT_EQ(SH_SEASNAKE, capture->m_dwSpecialHeuristics);
 
     // A pendulum square on the 8th rank, empty above a White pawn: the queen promotion, the heuristic off.
-    TSeaSnakeData top{};
-    top.m_record.m_squares.m_byFirst = Sq("h8");
-    top.m_record.m_squares.m_byPendulum = Sq("g8");
-    top.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData top = Pendulum("h8", "g8", BN);
     TTestRoot promote("8/7P/8/8/8/q7/8/k5K1 w - - 0 1", {7, 7});
     promote->m_dwSpecialHeuristics = SH_SEASNAKE;
     got = GetWhiteCandidateMoves(*promote, top, out);
@@ -1231,10 +1223,7 @@ TEST(SeaSnakeOrdering, CaughtKingsPendulumSquareAndRouteDistance)
     EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
 
     // Pendulum square 1 (c3), judged with the pendulum rook on c6 lifted: free, unless the bishop on e5 covers it.
-    TSeaSnakeData pendulum{};
-    pendulum.m_record.m_squares.m_byFirst = Sq("c6");
-    pendulum.m_record.m_squares.m_byPendulum = Sq("c3");
-    pendulum.m_record.m_squares.m_byPiece = BR;
+    TSeaSnakeData pendulum = Pendulum("c6", "c3", BR);
     TTestRoot square("7k/8/2r5/8/8/8/8/K7 w - - 0 1");
     EXPECT_TRUE(IsPendulumSquare1Unattacked(*square, pendulum)); // the rook's own cover does not count
     TTestRoot bishop("7k/8/2r5/4b3/8/8/8/K7 w - - 0 1");
