@@ -561,3 +561,18 @@ bool HasWhiteMateOrGoodEvasion(TChessboard& position);
 // The king's distance from one square to another over the squares the map rates 1 or more; 255 none.
 uint8_t GetKingRouteDistance(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
                              const int8_t* map);
+// A Black pawn for the White king to approach: its square and the king's route distance (1 next to the king).
+struct TPawnApproach {
+    uint8_t m_bySquare = 255;
+    uint8_t m_byDistance = 127;
+};
+// The first Black pawn (rings of radius 1 to 5 around (file, rank)) on a square the position's analysis rates
+// usable that can advance and does not trap the king; none without an analysis.
+TPawnApproach FindBlackPawnToApproach(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// The king's route from `from` to the pawn's square, then (the pawn one square down) on to the target, with the
+// shortest tempo walk on the way: its length, 255 when there is none.
+uint8_t GetRouteLengthViaPawnSquare(TChessboard& position, TSeaSnakeData& data, uint8_t from, uint8_t pawn,
+                                    uint8_t target);
+// After each Black pawn step, the route length from q to the end of the approach square's walk: the largest, 255
+// when no route was found.
+uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& position, const TSeaSnakeData& data, uint8_t q);

@@ -210,3 +210,137 @@ uint8_t GetKingRouteDistance(const TChessboard& p, int fromFile, int fromRank, i
     const int8_t length = FindKingPath(p, fromFile, fromRank, toFile, toRank, usable, route, 0, NONE);
     return length > 0 ? static_cast<uint8_t>(length - 1) : NONE;
 }
+
+namespace {
+
+TPositionAnalysisRecordPtr FindEntry(TChessboard& p, const TSeaSnakeData& data)
+{
+    if (p.m_pProblem == nullptr)
+        return nullptr;
+    const TSeaSnakeSquares& s = data.m_record.m_squares;
+    return GetPositionAnalysisCache(*p.m_pProblem).Find(p, s, s.m_byFirst, s.m_byPendulum);
+}
+
+int WalkLimit(const TChessboard& p) { return p.m_wPliesLeft / 2 + 1 < 32 ? p.m_wPliesLeft / 2 + 1 : 32; }
+
+// The Black pawn can advance: below it, after any Black pawns, an empty square or the White king.
+bool CanPawnAdvance(const TChessboard& p, uint8_t square)
+{
+    for (int r = RankOf(square) - 1; r >= 0; --r) {
+        const uint8_t code = p.m_board[Square(FileOf(square), r)];
+        if (code != BP)
+            return code == EMPTY || code == WK;
+    }
+    return false;
+}
+
+} // namespace
+
+TPawnApproach FindBlackPawnToApproach(TChessboard& p, const TSeaSnakeData& data, int file, int rank)
+{
+    TPawnApproach none;
+    const TPositionAnalysisRecordPtr entry = FindEntry(p, data);
+    if (entry == nullptr)
+        return none;
+    const int8_t* map = entry->m_chRatings;
+    for (int radius = 1; radius <= 5; ++radius) {
+        for (int f = file - radius; f <= file + radius; ++f) {
+            for (int r = rank - radius; r <= rank + radius; ++r) {
+                if (!IsOnBoard(f, r) || (std::abs(f - file) != radius && std::abs(r - rank) != radius))
+                    continue;
+                const uint8_t s = Square(f, r);
+                if (p.m_board[s] != BP || map[s] <= 0 || !CanPawnAdvance(p, s))
+                    continue;
+                bool pawnAbove = false;
+                for (int up = r + 2; up <= 6; ++up)
+                    pawnAbove = pawnAbove || p.m_board[Square(f, up)] == BP;
+                if (pawnAbove && CanWhiteKingBeCaughtOnAnOskavell(p, data, f, r))
+                    continue;
+                if (radius == 1)
+                    return {s, 1};
+                const uint8_t distance = GetKingRouteDistance(p, file, rank, f, r, map);
+                if (distance != NONE)
+                    return {s, distance};
+            }
+        }
+    }
+    return none;
+}
+
+uint8_t GetRouteLengthViaPawnSquare(TChessboard& p, TSeaSnakeData& data, uint8_t from, uint8_t pawn, uint8_t target)
+{
+    const TPositionAnalysisRecordPtr entry = FindEntry(p, data);
+    if (entry == nullptr || pawn < 8 || target >= 64)
+        return NONE;
+    uint8_t first[64];
+    const int8_t l1 = FindKingPath(p, FileOf(from), RankOf(from), FileOf(pawn), RankOf(pawn), entry->m_chRatings,
+                                   first, 0, NONE);
+    if (l1 <= 0)
+        return NONE;
+    const uint8_t below = static_cast<uint8_t>(pawn - 8);
+    if (RankOf(pawn) == 1 && p.m_board[below] == EMPTY)
+        return NONE;
+    TPositionAnalysisRecordPtr moved;
+    {
+        const TChessboard saved = p;
+        const uint8_t code = p.m_board[pawn];
+        p.m_board[pawn] = EMPTY;
+        if (p.m_board[below] == EMPTY)
+            p.m_board[below] = code;
+        else if (p.m_byPieceCount[PC_BLACK_PAWNS] > 0)
+            --p.m_byPieceCount[PC_BLACK_PAWNS];
+        TSeaSnakeSquares& s = data.m_record.m_squares;
+        if (p.m_pProblem != nullptr)
+            moved = GetPositionAnalysisCache(*p.m_pProblem)
+                        .FindOrBuild(p, s, s.m_byFirst, s.m_byPendulum, data.m_lists.m_byAnalysisKind);
+        p = saved;
+    }
+    if (moved == nullptr)
+        return NONE;
+    uint8_t second[64];
+    const int8_t l2 = FindKingPath(p, FileOf(pawn), RankOf(pawn), FileOf(target), RankOf(target), moved->m_chRatings,
+                                   second, 0, NONE);
+    if (l2 <= 0)
+        return NONE;
+    int best = NONE;
+    for (int i = 1; i <= l1 - 2; ++i) {
+        for (int j = 1; j < WalkLimit(p); ++j) {
+            if (FindKingWalkStep(p, j, first[i], *entry, TSquareList64{}, NONE, nullptr) == NONE)
+                continue;
+            best = std::min(best, 2 * j + l1 + l2 - 4);
+            break;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& p, const TSeaSnakeData& data, uint8_t q)
+{
+    const uint8_t approach = data.m_record.m_squares.m_byApproach;
+    if (approach >= 64 || q >= 64)
+        return NONE;
+    int longest = -1;
+    for (uint8_t s = 8; s < 56; ++s) {
+        if (p.m_board[s] != BP || p.m_board[s - 8] != EMPTY)
+            continue;
+        const TChessboard saved = p;
+        p.m_board[s] = EMPTY;
+        p.m_board[s - 8] = BP;
+        const TPositionAnalysisRecordPtr entry = FindEntry(p, data);
+        if (entry != nullptr) {
+            for (int j = 1; j < WalkLimit(p); ++j) {
+                const uint8_t end = FindKingWalkStep(p, j, approach, *entry, TSquareList64{}, NONE, nullptr);
+                if (end == NONE)
+                    continue;
+                uint8_t route[64];
+                const int8_t f = FindKingPath(p, FileOf(q), RankOf(q), FileOf(end), RankOf(end), entry->m_chRatings,
+                                              route, 0, NONE);
+                if (f > 0)
+                    longest = std::max(longest, f - 1);
+                break;
+            }
+        }
+        p = saved;
+    }
+    return longest < 0 ? NONE : static_cast<uint8_t>(longest);
+}

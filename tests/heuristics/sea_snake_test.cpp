@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/test_position.h"
@@ -1314,6 +1315,27 @@ TEST(SeaSnakeCandidates, BlackPawnMoveRebuildsTheAnalysis)
     const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
     EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
     EXPECT_EQ(1u, GetPositionAnalysisCache(problem).Size());
+}
+
+TEST(SeaSnakeOrdering, BlackPawnToApproach)
+{
+    // Every square usable: the pawn on d3 is three king steps from a1; one on g7 lies beyond the five rings.
+    for (const auto& [fen, square, distance] : {std::tuple{"7k/8/8/8/8/3p4/8/K7 w - - 0 1", "d3", 3},
+                                                std::tuple{"7k/6p1/8/8/8/8/8/K7 w - - 0 1", "", 127}}) {
+        TChessProblem problem;
+        TTestRoot root(fen, {21, 21});
+        root->m_pProblem = &problem;
+        TSeaSnakeData data{};
+        int8_t ratings[64];
+        std::memset(ratings, 1, sizeof ratings);
+        GetPositionAnalysisCache(problem).Store(*root, data.m_record.m_squares, ratings, 255, 255, 255, {});
+        const TPawnApproach found = FindBlackPawnToApproach(*root, data, 0, 0);
+        EXPECT_EQ(*square ? Sq(square) : 255, found.m_bySquare) << fen;
+        EXPECT_EQ(distance, found.m_byDistance) << fen;
+    }
+    // Without an analysis nothing is found.
+    TTestRoot bare("7k/8/8/8/8/3p4/8/K7 w - - 0 1");
+    EXPECT_EQ(255, FindBlackPawnToApproach(*bare, TSeaSnakeData{}, 0, 0).m_bySquare);
 }
 
 } // namespace
