@@ -61,6 +61,30 @@ struct TSeaSnakeData {
 
 // ---- Shared small tests ----
 
+// The position with White (Black) to move: itself, or the copy in the next slot after the other side's pass (no
+// Black pass while Black is in check); null without a context or when the pass is refused.
+template <bool White>
+TChessboard* PositionWithSideToMove(TChessboard& p)
+{
+    if (p.IsWhiteToMove() == White)
+        return &p;
+    if (p.m_pSearchContext == nullptr)
+        return nullptr;
+    TChessboard& passed = CopyToChildSlot(p);
+    const bool made = White ? passed.MakeNullMoveAtBlackKing() : passed.MakeNullMoveAtWhiteKing();
+    return made ? &passed : nullptr;
+}
+// After a pass of White (Black) made while its king was in check: the checker's square, else 255.
+template <bool WhitePassed>
+uint8_t CheckerBeforePass(const TChessboard& p)
+{
+    const TChessboard* parent = p.m_pParent;
+    if (p.m_lastMove.from != p.m_lastMove.to || parent == nullptr)
+        return 255;
+    const int8_t checker = WhitePassed ? parent->m_chWhiteKingChecker : parent->m_chBlackKingChecker;
+    return checker >= 0 && checker < 64 ? static_cast<uint8_t>(checker) : 255;
+}
+
 // Adds the square to a 23-square list unless it is there or the list is full.
 inline void AddSquareBounded(TSquareList& list, uint8_t square)
 {
@@ -278,6 +302,11 @@ struct TSeaSnakeDetection {
 // Black to move: with the special heuristics off, some reply ends White's hope of a mate, or checks White with no
 // legal evasion left.
 bool HasBlackRefutingReply(TChessboard& position);
+// The bishop route of the record: from the key square (and pendulum square 1) over the diagonal neighbours the
+// bishop may use (no Black piece there, no White pawn taking there, away from the turn-back square unless Black
+// covers it without the bishop); stored in the record's list (flag set with more than three squares) unless it
+// spreads over three files and three ranks.
+void SetSeaSnakeBishopRoute(const TChessboard& position, TSeaSnakeRecord& record);
 // Some Black pawn runs down unstopped (CanBlackPawnRunDown, a1 to h8).
 bool HasRunningBlackPawn(TChessboard& position);
 // The Black pawn on the square: beside another on the 2nd rank with nothing White can take safely, or its file
@@ -489,3 +518,54 @@ bool CanBlackLinePieceCheckWhiteKing(const TChessboard& position, uint8_t square
 // White's captures of a Black pawn by a knight, bishop, rook or queen that give check and keep Black without a
 // capture or a way out of the repeated check: appended to out from `count`; the new count.
 uint8_t AppendCheckingPawnCaptures(TChessboard& position, uint8_t count, TMove* out);
+
+// ---- The key-piece search ----
+
+// The work lists of the key-piece search.
+struct TSeaSnakeKeyLists {
+    TSquareList m_frozen{};     // Black officers frozen for good
+    TSquareList m_soleGuards{}; // White pieces that alone guard squares next to the Black king
+    TSquareList m_free{};       // Black pieces left free (the replay's list)
+    TSquareList m_attackers{};  // White attackers found by the blocked-piece tests
+    TSquareList m_losing{};     // squares where a Black officer was taken by White's mating reply
+};
+
+// The one Black officer that can only swing between two squares (the key piece): its square is the record's key
+// square (pendulum square 2), its other square pendulum square 1; 255 when the pattern fails. With a hand-set
+// record (replay) the record is taken over and only the free list completed. Black to move: after a Black pass
+// (in check: nothing).
+TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard& position, int depth, TSeaSnakeKeyLists& lists,
+                                     const TSeaSnakeRecord* handSet);
+
+// ---- King-confinement tests of the move ordering ----
+
+// Black does not attack pendulum square 1 (with the pendulum piece lifted when it stands elsewhere).
+bool IsPendulumSquare1Unattacked(TChessboard& position, const TSeaSnakeData& data);
+// The White king on (file, rank) (empty or a Black pawn), with the pendulum piece lifted: Black attacks the
+// square, or a Black pawn's step down the file cuts the king's route to the approach square over the new
+// position's analysis. Any other square: false. The position is as it was afterwards.
+bool CanWhiteKingBeCaughtOnAnOskavell(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// The White king has just stepped next to (file, rank): after the pendulum piece's swing it cannot attack the
+// square without allowing a short mate.
+bool IsKingSquareSafeFromPendulum(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// White in check: a mate within the plies left (1 to 11), or, after Black's last move unpinned or pinned a piece,
+// an evasion after which Black has no escape.
+bool HasWhiteMateOrGoodEvasion(TChessboard& position);
+// The king's distance from one square to another over the squares the map rates 1 or more; 255 none.
+uint8_t GetKingRouteDistance(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
+                             const int8_t* map);
+// A Black pawn for the White king to approach: its square and the king's route distance (1 next to the king).
+struct TPawnApproach {
+    uint8_t m_bySquare = 255;
+    uint8_t m_byDistance = 127;
+};
+// The first Black pawn (rings of radius 1 to 5 around (file, rank)) on a square the position's analysis rates
+// usable that can advance and does not trap the king; none without an analysis.
+TPawnApproach FindBlackPawnToApproach(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
+// The king's route from `from` to the pawn's square, then (the pawn one square down) on to the target, with the
+// shortest tempo walk on the way: its length, 255 when there is none.
+uint8_t GetRouteLengthViaPawnSquare(TChessboard& position, TSeaSnakeData& data, uint8_t from, uint8_t pawn,
+                                    uint8_t target);
+// After each Black pawn step, the route length from q to the end of the approach square's walk: the largest, 255
+// when no route was found.
+uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& position, const TSeaSnakeData& data, uint8_t q);

@@ -1,5 +1,6 @@
 // The sea-snake candidate builder: which White moves a node under SH_SEASNAKE searches.
 #include <cstdlib>
+#include <cstring>
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
@@ -8,6 +9,7 @@
 #include "heuristics/sea_snake.h"
 #include "search/fixed_depth.h"
 #include "search/quicker_mate.h"
+#include "search/reply_tests.h"
 #include "search/search_support.h"
 
 namespace {
@@ -49,6 +51,96 @@ TSeaSnakeCandidates Unfinished(TChessboard& node, TMove* out)
 {
     SwitchSeaSnakeOff(node);
     return {GenerateWhiteMoveList(node, out), 0};
+}
+
+// The White king's square map is built again (by the analysis kind's builder, into the problem's cache, the
+// record's turn-back square set) after a Black pawn move off the pendulum squares, a White pawn move or capture of
+// a Black pawn, or when the grandparent ran without the heuristic. Not yet complete: the line flags that also ask
+// for it (a freeing move listed two plies earlier, a capture on an unblocked line) and the guard map are not kept.
+void RebuildAnalysisWhenNeeded(TChessboard& node, TSeaSnakeData& data)
+{
+    const TChessboard* parent = node.m_pParent;
+    const TChessboard* grandparent = parent->m_pParent;
+    TSeaSnakeSquares& squares = data.m_record.m_squares;
+    const TMove last = node.m_lastMove;
+    bool rebuild = parent->m_board[last.from] == BP && last.to != squares.m_byFirst && last.to != squares.m_byPendulum;
+    if (!rebuild && grandparent != nullptr) {
+        const TMove white = parent->m_lastMove;
+        rebuild = !(grandparent->m_dwSpecialHeuristics & SH_SEASNAKE) || grandparent->m_board[white.from] == WP
+                  || grandparent->m_board[white.to] == BP;
+    }
+    if (!rebuild)
+        return;
+    int8_t ratings[64];
+    TSquareMoveMap squareMap;
+    const uint8_t kind = data.m_lists.m_byAnalysisKind;
+    if (kind == 0)
+        BuildWhiteKingSquareMap3(node, squares, ratings, squareMap);
+    else if (kind == 1)
+        BuildWhiteKingSquareMap2(node, squares, ratings, squareMap);
+    else
+        BuildWhiteKingSquareMap1(node, squares, ratings, squareMap);
+    if (squares.m_byTurnBack < 64)
+        GetPositionAnalysisCache(*node.m_pProblem)
+            .Insert(node, squares, ratings, squares.m_byFirst, squares.m_byPendulum, squares.m_byApproach, squareMap);
+}
+
+// The node (or, after a Black pawn move onto a pendulum square, or the White king's return to pendulum square 1
+// answered by a pawn move, its grandparent) has an entry in the position analysis cache; the entry is built when
+// Black's last move took a White officer.
+bool HasAnalysisEntry(TChessboard& node, TSeaSnakeData& data)
+{
+    TSeaSnakeSquares& squares = data.m_record.m_squares;
+    TPositionAnalysisCache& cache = GetPositionAnalysisCache(*node.m_pProblem);
+    const TChessboard* parent = node.m_pParent;
+    const uint8_t taken = parent->m_board[node.m_lastMove.to];
+    if ((taken & WHITE) && (taken & KIND_MASK) >= KIND_BISHOP)
+        return cache.FindOrBuild(node, squares, squares.m_byFirst, squares.m_byPendulum,
+                                 data.m_lists.m_byAnalysisKind)
+               != nullptr;
+    if (cache.Find(node, squares, squares.m_byFirst, squares.m_byPendulum) != nullptr)
+        return true;
+    const bool pawnMove = parent->m_board[node.m_lastMove.from] == BP;
+    const bool ontoPendulum = node.m_lastMove.to == squares.m_byFirst || node.m_lastMove.to == squares.m_byPendulum;
+    const bool kingBack = node.WhiteKingSquare() == squares.m_byPendulum
+                          && parent->m_lastMove.to == squares.m_byPendulum;
+    TChessboard* grandparent = parent->m_pParent;
+    if (!pawnMove || !(ontoPendulum || kingBack) || grandparent == nullptr)
+        return false;
+    return cache.Find(*grandparent, squares, squares.m_byFirst, squares.m_byPendulum) != nullptr;
+}
+
+// Without an analysis the heuristic is switched off: with 14 plies or more a quicker-mate search as deep as
+// Black's pawns can run decides the node, else every move is searched.
+TSeaSnakeCandidates DecideByQuickerMate(TChessboard& node, TMove* out)
+{
+    SwitchSeaSnakeOff(node);
+    if (node.m_wPliesLeft < 14)
+        return {GenerateWhiteMoveList(node, out), 0};
+    uint8_t board[64];
+    std::memcpy(board, node.m_board, 64);
+    int steps = 0;
+    for (int s = 8; s < 56; ++s) {
+        if (board[s] != BP)
+            continue;
+        int at = s;
+        while (at >= 8 && board[at - 8] == EMPTY) {
+            board[at - 8] = BP;
+            board[at] = EMPTY;
+            at -= 8;
+            ++steps;
+        }
+    }
+    bool mate;
+    if (steps < 6 || HasBlackOfficerMoveAvoidingMateInOne(node))
+        mate = LookForQuickerMateUpTo13(node);
+    else if (steps == 6)
+        mate = LookForQuickerMateUpTo15(node);
+    else if (steps == 7)
+        mate = LookForQuickerMateUpTo17(node);
+    else
+        mate = LookForQuickerMateUpTo19(node);
+    return {0, static_cast<uint8_t>(mate ? 1 : 0)};
 }
 
 bool IsNextTo(uint8_t a, uint8_t b)
@@ -196,7 +288,14 @@ TSeaSnakeCandidates GetWhiteCandidateMoves(TChessboard& node, TSeaSnakeData& dat
         }
     }
 
-    // Not yet complete: the officer captures kept for the manoeuvre, the rook route, the return stage and the king's
-    // manoeuvre over the analysis are not built; the node is searched in full without the heuristic.
+    // Not yet complete: the officer captures kept for the manoeuvre, the rook route and the return stage are not
+    // built; where they would answer, the analysis below decides.
+    if (parent != nullptr && node.m_pProblem != nullptr) {
+        RebuildAnalysisWhenNeeded(node, data);
+        if (!inCheck && !HasAnalysisEntry(node, data))
+            return DecideByQuickerMate(node, out);
+    }
+    // Not yet complete: the king's manoeuvre over the analysis (and the parent's analysis in check) is not built;
+    // the node is searched in full without the heuristic.
     return Unfinished(node, out);
 }

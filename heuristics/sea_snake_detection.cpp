@@ -96,9 +96,6 @@ bool NoKingMoveEscapesChecks(TChessboard& p)
     return true;
 }
 
-// Not yet complete: the key-piece search (frozen officers and the pawn, rook and bishop sub-tests) is not built;
-// it finds no key piece.
-TSeaSnakeRecord FindSeaSnakeKeyPiece(TChessboard&) { return TSeaSnakeRecord{}; }
 
 // Index of the first route step that does not hold the runner's square (a step without squares holds every
 // square); the step count when all hold it.
@@ -111,6 +108,46 @@ size_t RunnerReach(const std::vector<TSeaSnakeRouteStep>& route, uint8_t runner)
 }
 
 } // namespace
+
+void SetSeaSnakeBishopRoute(const TChessboard& p, TSeaSnakeRecord& record)
+{
+    TSeaSnakeSquares& s = record.m_squares;
+    s.m_bHasList = 0;
+    const uint8_t bishop = s.m_byFirst;
+    TSquareList64 list{}, files{}, ranks{};
+    auto add = [&](uint8_t square) {
+        list.AddUnique(square);
+        files.AddUnique(static_cast<uint8_t>(FileOf(square)));
+        ranks.AddUnique(static_cast<uint8_t>(RankOf(square)));
+    };
+    add(bishop);
+    if (s.m_byPendulum < 64)
+        add(s.m_byPendulum);
+    const uint8_t turnBack = s.m_byTurnBack;
+    for (int i = 0; i < list.m_byCount; ++i) {
+        const uint8_t from = list.m_bySquares[i];
+        for (int df : {-1, 1}) {
+            for (int dr : {-1, 1}) {
+                const int f = FileOf(from) + df, r = RankOf(from) + dr;
+                if (!IsOnBoard(f, r) || list.Contains(Square(f, r)) || (p.m_board[Square(f, r)] & BLACK)
+                    || p.CanWhitePawnCaptureOn(f, r))
+                    continue;
+                const bool far = static_cast<int8_t>(turnBack) < 0 || turnBack >= 64
+                                 || KingDistance(f, r, FileOf(turnBack), RankOf(turnBack)) > 1;
+                if (!far && !p.IsSquareAttackedByBlackWithout(f, r, bishop))
+                    continue;
+                add(Square(f, r));
+                if (files.m_byCount > 2 && ranks.m_byCount > 2)
+                    return;
+            }
+        }
+    }
+    if (list.m_byCount > 23)
+        return;
+    std::memcpy(s.m_list.m_bySquares, list.m_bySquares, list.m_byCount);
+    s.m_list.m_byCount = list.m_byCount;
+    s.m_bHasList = list.m_byCount > 3 ? 1 : 0;
+}
 
 bool HasBlackRefutingReply(TChessboard& position)
 {
@@ -272,8 +309,9 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
     };
     if (shifted != NONE)
         placeKing(shifted);
+    TSeaSnakeKeyLists lists;
     if (shifted == NONE || !p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank))
-        record = FindSeaSnakeKeyPiece(p);
+        record = FindSeaSnakeKeyPiece(p, 9, lists, nullptr);
     if (shifted != NONE)
         placeKing(king);
 
@@ -285,14 +323,25 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
         squares.m_byFirst = NONE;
         squares.m_byPendulum = NONE;
     }
-    if (squares.m_byFirst < 64) {
-        const TSquareList none{};
-        TSquareList freePawns{};
-        if (!CheckSeaSnakeRoute(p, record, none, none, freePawns, detection.m_pieceMap, route))
-            squares.m_byFirst = NONE;
+    if (squares.m_byFirst >= 64)
+        return record;
+    TSquareList freePawns{};
+    if (!CheckSeaSnakeRoute(p, record, lists.m_frozen, lists.m_soleGuards, freePawns, detection.m_pieceMap, route)) {
+        squares.m_byFirst = NONE;
+        return record;
     }
-    if (squares.m_byFirst < 64)
-        record.m_bFlankingPawnsTest = AreFlankingWhitePawnsFree(p) ? 1 : 0;
+    if (static_cast<int8_t>(record.m_byBlackRookSquare) < 0) {
+        // Not yet complete: the king-march data (the approach square from the pendulum squares' test and the
+        // king's analysis of the record's squares) is not built; without an approach square nothing is found.
+        squares.m_byFirst = NONE;
+        return record;
+    }
+    squares.m_byApproach = route.size() >= 2 ? route[route.size() - 2].m_byKingSquare : NONE;
+    CollectBlackPawnsBesideJammedBishops(p, detection.m_data.m_lists.m_jammedBishopPawns);
+    // Not yet complete: the line test of the key piece (record byte 5) is not built; it stays 0.
+    record.m_bFlankingPawnsTest = AreFlankingWhitePawnsFree(p) ? 1 : 0;
+    if (p.m_board[squares.m_byFirst] == BB && squares.m_bySpare == 0)
+        SetSeaSnakeBishopRoute(p, record);
     return record;
 }
 

@@ -12,26 +12,6 @@ constexpr uint8_t NONE = 255;
 
 bool IsBlackOfficer(uint8_t code) { return (code & BLACK) != 0 && (code & KIND_MASK) >= KIND_BISHOP; }
 
-// Black to move: the position itself; White to move: the copy after a White pass (null without a context).
-TChessboard* BlackToMove(TChessboard& p)
-{
-    if (!p.IsWhiteToMove())
-        return &p;
-    if (p.m_pSearchContext == nullptr)
-        return nullptr;
-    TChessboard& passed = CopyToChildSlot(p);
-    return passed.MakeNullMoveAtWhiteKing() ? &passed : nullptr;
-}
-
-// The square of the Black piece that gave check before White passed, or 255.
-uint8_t CheckerBeforePass(const TChessboard& p)
-{
-    if (p.m_lastMove.from != p.m_lastMove.to || p.m_pParent == nullptr || p.m_pParent->m_chWhiteKingChecker < 0
-        || p.m_pParent->m_chWhiteKingChecker >= 64)
-        return NONE;
-    return static_cast<uint8_t>(p.m_pParent->m_chWhiteKingChecker);
-}
-
 // The Black move is made in the next slot: 255 (White can no longer mate) or, when made, whether it passes.
 template <class Test>
 bool MakesSafeBlackMove(TChessboard& p, TMove move, Test test)
@@ -68,11 +48,11 @@ bool HasLegalBlackMove(const TChessboard& p, uint8_t square)
 template <class Counts>
 uint8_t CountBlackPiecesWhere(TChessboard& position, uint8_t stop, TSquareList* list, Counts counts)
 {
-    TChessboard* base = BlackToMove(position);
+    TChessboard* base = PositionWithSideToMove<false>(position);
     if (base == nullptr)
         return 0;
     TChessboard& p = *base;
-    const uint8_t checker = CheckerBeforePass(p);
+    const uint8_t checker = CheckerBeforePass<true>(p);
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         if (!(p.m_board[s] & BLACK) || !counts(p, s, checker))
@@ -195,7 +175,7 @@ uint8_t CountSafeMovesOfBlackPiece(TChessboard& p, uint8_t square)
     if (p.m_pSearchContext == nullptr)
         return 0;
     if (!IsWhiteInCheck(p)) {
-        TChessboard* passed = BlackToMove(p);
+        TChessboard* passed = PositionWithSideToMove<false>(p);
         return passed != nullptr ? CountSafeMovesToMove(*passed, square) : 0;
     }
     TMove evasions[TChessboard::MAX_GENERATED_MOVES];

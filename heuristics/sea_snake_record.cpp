@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
 #include "heuristics/sea_snake.h"
 #include "search/search_support.h"
 
@@ -120,3 +121,4 @@ bool IsWhiteCaptureWorthExamining(const TChessboard& after, uint8_t victim, uint
                        && !after.IsSquareAttackedByWhite(tf, tr);
     return (victim & KIND_MASK) >= KIND_BISHOP && !loose && !after.FindLegalBlackAttacker(tf, tr, &attacker);
 }
+

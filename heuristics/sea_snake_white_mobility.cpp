@@ -8,26 +8,6 @@ namespace {
 
 constexpr uint8_t NONE = 255;
 
-// White to move: the position itself; Black to move and not in check: the copy after a Black pass.
-TChessboard* WhiteToMove(TChessboard& p)
-{
-    if (p.IsWhiteToMove())
-        return &p;
-    if (IsBlackInCheck(p) || p.m_pSearchContext == nullptr)
-        return nullptr;
-    TChessboard& passed = CopyToChildSlot(p);
-    return passed.MakeNullMoveAtBlackKing() ? &passed : nullptr;
-}
-
-// The White piece that checked the Black king before Black passed, or 255.
-uint8_t CheckerBeforeBlackPass(const TChessboard& p)
-{
-    if (p.m_lastMove.from != p.m_lastMove.to || p.m_pParent == nullptr || p.m_pParent->m_chBlackKingChecker < 0
-        || p.m_pParent->m_chBlackKingChecker >= 64)
-        return NONE;
-    return static_cast<uint8_t>(p.m_pParent->m_chBlackKingChecker);
-}
-
 bool IsSafeWhiteMove(TChessboard& p, TMove move, bool flightBefore, bool pawnTest)
 {
     TChessboard& after = CopyToChildSlot(p);
@@ -70,12 +50,12 @@ bool PassesBlockedPawnTest(const TChessboard& p, const TMove& move)
 template <bool Pawns>
 uint8_t CountWhiteSafe(TChessboard& position, TSquareList64* list)
 {
-    TChessboard* base = WhiteToMove(position);
+    TChessboard* base = PositionWithSideToMove<true>(position);
     if (base == nullptr)
         return 0;
     TChessboard& p = *base;
     const bool flightBefore = p.HasBlackKingFlightSquare(p.m_byBlackKingFile, p.m_byBlackKingRank);
-    const uint8_t checker = CheckerBeforeBlackPass(p);
+    const uint8_t checker = CheckerBeforePass<false>(p);
     // Not yet complete: the skip of a White piece under a Black pawn that a listed unblock figure guards waits
     // for the figure lists of the search context; no piece is skipped.
     uint8_t count = 0;
@@ -87,15 +67,8 @@ uint8_t CountWhiteSafe(TChessboard& position, TSquareList64* list)
         if (!counts) {
             TMove moves[32];
             const uint8_t n = p.GenerateWhitePieceMoves(s, moves);
-            if (Pawns && n == 1 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0) {
-                const uint8_t to = moves[0].to;
-                bool listed = false;
-                for (uint8_t m : p.m_byMovedBlackPieces)
-                    listed = listed || m == to;
-                if (listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
-                    && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to)))
-                    continue;
-            }
+            if (Pawns && IsOnlyMoveOntoHeldFigure(p, moves, n))
+                continue;
             for (int i = 0; i < n && !counts; ++i) {
                 if (Pawns && code == WP && !PassesBlockedPawnTest(p, moves[i]))
                     continue;

@@ -1456,6 +1456,9 @@ bool IsSquareGuardedByListedFigure(const TChessboard& position, uint8_t square);
 // answers 0 when the king cannot step and otherwise the count after the king's first legal step (and Black's pass);
 // the Plain form counts the position itself.
 uint8_t CountMobileWhitePiecesPlain(TChessboard& position);
+// Under SH_DONTLETFIGUREUNBLOCK: the White piece's only move takes a listed moved Black figure that cannot move
+// and that a Black piece other than the king guards (such a piece is not counted as mobile).
+bool IsOnlyMoveOntoHeldFigure(const TChessboard& position, const TMove* moves, uint8_t count);
 uint8_t CountMobileWhitePieces(TChessboard& position);
 // The White rooks and queens bearing on the Black king (king_confinement.cpp): one for each that comes near along
 // a file or rank (as CanWhiteHeavyPieceApproachBlackKing, but the square next to the piece is not looked at) and one

@@ -23,7 +23,6 @@ uint8_t CountMobileWhitePiecesToMove(TChessboard& p)
     const TChessboard* parent = p.m_pParent;
     const bool passInCheck = parent != nullptr && p.m_lastMove.from == p.m_lastMove.to && parent->m_chBlackKingChecker >= 0;
     const bool figuresListed = ListedFigureCount(p) != 0;
-    const bool unblockOn = (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
     uint8_t count = 0;
     for (uint8_t sq = 0; sq < 64; ++sq) {
         if ((p.m_board[sq] & WHITE) == 0)
@@ -37,16 +36,8 @@ uint8_t CountMobileWhitePiecesToMove(TChessboard& p)
         }
         TMove moves[32];
         uint8_t n = p.GenerateWhitePieceMoves(sq, moves);
-        // Its only move would take a frozen, protected figure.
-        if (n == 1 && unblockOn) {
-            const uint8_t to = moves[0].to;
-            bool figure = false;
-            for (uint8_t listed : p.m_byMovedBlackPieces)
-                figure |= listed == to;
-            if (figure && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
-                && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to)))
-                continue;
-        }
+        if (IsOnlyMoveOntoHeldFigure(p, moves, n))
+            continue;
         if (FilterLegalWhiteMoves(p, moves, n) != 0)
             ++count;
     }
@@ -54,6 +45,18 @@ uint8_t CountMobileWhitePiecesToMove(TChessboard& p)
 }
 
 } // namespace
+
+bool IsOnlyMoveOntoHeldFigure(const TChessboard& p, const TMove* moves, uint8_t count)
+{
+    if (count != 1 || (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0)
+        return false;
+    const uint8_t to = moves[0].to;
+    bool listed = false;
+    for (uint8_t m : p.m_byMovedBlackPieces)
+        listed = listed || m == to;
+    return listed && !CanBlackPieceMoveLegally(p, FileOf(to), RankOf(to))
+           && p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to));
+}
 
 bool IsSquareGuardedByListedFigure(const TChessboard& position, uint8_t square)
 {

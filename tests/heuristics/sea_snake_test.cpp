@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/test_position.h"
@@ -19,6 +20,23 @@
 #include "heuristics/sea_snake.h"
 
 namespace {
+
+// A table row: a position, a square and the answer expected there.
+struct TSquareCase {
+    const char* fen;
+    const char* square;
+    bool expected;
+};
+
+// A record naming the pendulum piece (code) on pendulum square 2 and pendulum square 1 (nullptr: none).
+TSeaSnakeData Pendulum(const char* second, const char* first, uint8_t code)
+{
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byFirst = second != nullptr ? Sq(second) : 255;
+    data.m_record.m_squares.m_byPendulum = first != nullptr ? Sq(first) : 255;
+    data.m_record.m_squares.m_byPiece = code;
+    return data;
+}
 
 // The position in the root's next-ply slot, linked to it.
 TChessboard* ChildSlotForTest(TChessboard& root)
@@ -102,6 +120,18 @@ TEST(SeaSnakeRecord, PawnsBesideJammedBishops)
 
 // ---- Routes and walks ----
 
+// Two bare kings with a problem of their own (for its commands and cache) and every square rated usable.
+struct TOpenBoard {
+    TOpenBoard() : root("7k/8/8/8/8/8/8/K7 w - - 0 1")
+    {
+        root->m_pProblem = &problem;
+        std::memset(ratings, 1, sizeof ratings);
+    }
+    TChessProblem problem;
+    TTestRoot root;
+    int8_t ratings[64];
+};
+
 // Breadth-first king distance (squares on the route) over the squares rated above 0; 0 when unreachable.
 int OracleRouteSquares(const int8_t* ratings, uint8_t from, uint8_t to)
 {
@@ -159,11 +189,10 @@ TEST(SeaSnakeRoutes, ShortestRouteAgainstBreadthFirstOracle)
 
 TEST(SeaSnakeRoutes, SameSquareAndStop)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
-    root->m_pProblem = &problem;
-    int8_t ratings[64];
-    std::memset(ratings, 1, sizeof ratings);
+    TOpenBoard board;
+    TTestRoot& root = board.root;
+    TChessProblem& problem = board.problem;
+    const int8_t* ratings = board.ratings;
     uint8_t route[64] = {};
     EXPECT_EQ(1, FindShortestKingRoute(*root, 3, 3, 3, 3, ratings, route));
     EXPECT_EQ(Sq("d4"), route[0]);
@@ -251,15 +280,6 @@ TEST(SeaSnakeRoutes, MarkedPawnsOpenBelow)
 
 // ---- The White king's square tests ----
 
-// A record naming the pendulum piece (code) on pendulum square 2 and pendulum square 1 (nullptr: none).
-TSeaSnakeData Pendulum(const char* second, const char* first, uint8_t code)
-{
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = second != nullptr ? Sq(second) : 255;
-    data.m_record.m_squares.m_byPendulum = first != nullptr ? Sq(first) : 255;
-    data.m_record.m_squares.m_byPiece = code;
-    return data;
-}
 
 TEST(SeaSnakeKingSquares, PerSquareRulesTable)
 {
@@ -369,11 +389,10 @@ TEST(SeaSnakeMaps, KingRouteOfTheCacheIsTheShortestRoute)
 {
     // The installed king-route search: 1 at the target, the next square of a shortest route elsewhere, -1 on a
     // stop.
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1");
-    root->m_pProblem = &problem;
-    int8_t ratings[64];
-    std::memset(ratings, 1, sizeof ratings);
+    TOpenBoard board;
+    TTestRoot& root = board.root;
+    TChessProblem& problem = board.problem;
+    const int8_t* ratings = board.ratings;
     uint8_t next = 99;
     EXPECT_EQ(1, RateKingRoute(*root, 2, 2, 2, 2, ratings, {}, &next));
     EXPECT_EQ(5, RateKingRoute(*root, 0, 0, 4, 4, ratings, {}, &next));
@@ -464,11 +483,7 @@ TEST(SeaSnakeMobility, MobilePiecesAgainstTheMoveMaker)
 
 TEST(SeaSnakeMobility, BlackPieceMobilityTable)
 {
-    const struct {
-        const char* fen;
-        const char* square;
-        bool expected;
-    } cases[] = {
+    const TSquareCase cases[] = {
         {"k7/8/8/8/8/n7/1n6/rb5K w - - 0 1", "a1", false}, // a2 is its only first step and has no second step
         {"k7/8/8/8/8/n7/8/rb5K w - - 0 1", "a1", true},    // b2 empty
         {"k7/8/8/8/8/n7/1N6/rb5K w - - 0 1", "a1", true},  // b2 holds a White piece
@@ -491,11 +506,7 @@ TEST(SeaSnakeMobility, BlackPieceMobilityTable)
 
 TEST(SeaSnakeDetection, RunningBlackPawnsTable)
 {
-    const struct {
-        const char* fen;
-        const char* pawn;
-        bool expected;
-    } cases[] = {
+    const TSquareCase cases[] = {
         {"7k/8/8/8/8/2p5/8/7K w - - 0 1", "c3", true},
         {"7k/8/8/8/8/2p5/3K4/8 w - - 0 1", "c3", false},     // the king covers c2
         {"7k/8/8/8/8/2p5/1P6/7K w - - 0 1", "c3", false},    // a White pawn beside the way
@@ -506,7 +517,7 @@ TEST(SeaSnakeDetection, RunningBlackPawnsTable)
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
-        EXPECT_EQ(c.expected, CanBlackPawnRunDown(*root, Sq(c.pawn))) << c.fen;
+        EXPECT_EQ(c.expected, CanBlackPawnRunDown(*root, Sq(c.square))) << c.fen;
         EXPECT_EQ(c.expected, HasRunningBlackPawn(*root)) << c.fen;
     }
 }
@@ -1003,10 +1014,7 @@ TEST(SeaSnakeMobility, WhitePiecesWithSafeMoves)
 TEST(SeaSnakePawnHelpers, CapturesAdvancesAndChecks)
 {
     // The pendulum knight on d5: the rook on d1 takes it; with the White king in check by another piece, nothing.
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = Sq("d5");
-    data.m_record.m_squares.m_byPendulum = Sq("d6");
-    data.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData data = Pendulum("d5", "d6", BN);
     TTestRoot free("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1");
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     ASSERT_EQ(1, CollectPendulumPieceCaptures(*free, data, out));
@@ -1057,10 +1065,7 @@ TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
 {
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     // The pendulum knight on d5 is taken by the rook; the heuristic stays on.
-    TSeaSnakeData data{};
-    data.m_record.m_squares.m_byFirst = Sq("d5");
-    data.m_record.m_squares.m_byPendulum = Sq("d6");
-    data.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData data = Pendulum("d5", "d6", BN);
     TTestRoot capture("7k/8/8/3n4/8/8/8/K2R4 w - - 0 1", {21, 21});
     capture->m_dwSpecialHeuristics = SH_SEASNAKE;
     TSeaSnakeCandidates got = GetWhiteCandidateMoves(*capture, data, out);
@@ -1068,10 +1073,7 @@ TEST(SeaSnakeCandidates, PendulumCapturePromotionAndReturningCapturer)
     EXPECT_EQ(SH_SEASNAKE, capture->m_dwSpecialHeuristics);
 
     // A pendulum square on the 8th rank, empty above a White pawn: the queen promotion, the heuristic off.
-    TSeaSnakeData top{};
-    top.m_record.m_squares.m_byFirst = Sq("h8");
-    top.m_record.m_squares.m_byPendulum = Sq("g8");
-    top.m_record.m_squares.m_byPiece = BN;
+    TSeaSnakeData top = Pendulum("h8", "g8", BN);
     TTestRoot promote("8/7P/8/8/8/q7/8/k5K1 w - - 0 1", {7, 7});
     promote->m_dwSpecialHeuristics = SH_SEASNAKE;
     got = GetWhiteCandidateMoves(*promote, top, out);
@@ -1149,6 +1151,192 @@ TEST(SeaSnakeDetection, RefutingBlackReplies)
         TTestRoot root(c.fen, {20, 21});
         EXPECT_EQ(c.expected, HasBlackRefutingReply(*root)) << c.fen;
     }
+}
+
+TEST(SeaSnakeKeyPiece, KeyPieceSearchExitsAndReplay)
+{
+    TSeaSnakeKeyLists lists;
+    // Black in check: nothing. The Black king with a flight square: nothing.
+    TTestRoot check("k7/8/8/8/8/8/8/R6K b - - 0 1", {20, 21});
+    EXPECT_FALSE(FindSeaSnakeKeyPiece(*check, 9, lists, nullptr).Found());
+    TTestRoot flight("k7/8/8/8/8/8/8/6NK w - - 0 1", {21, 21});
+    EXPECT_FALSE(FindSeaSnakeKeyPiece(*flight, 9, lists, nullptr).Found());
+    // The boxed Black king (b6 pawn, c7 king) with a knight free to jump, or a bishop with the whole diagonal:
+    // no key piece; with Black to move the same after a Black pass.
+    for (const char* fen : {"k7/2K5/1P6/8/8/8/8/7n w - - 0 1", "k7/2K5/1P6/8/8/8/8/7b w - - 0 1",
+                            "k7/2K5/1P6/8/8/8/8/7n b - - 0 1"}) {
+        TTestRoot root(fen, std::string(fen).find(" b ") != std::string::npos ? TPlies{20, 21} : TPlies{21, 21});
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        TSeaSnakeKeyLists fresh;
+        EXPECT_FALSE(FindSeaSnakeKeyPiece(*root, 9, fresh, nullptr).Found()) << fen;
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << fen;
+    }
+    // Replay: the hand-set record is taken over and the free knight joins the free list.
+    TSeaSnakeRecord handSet{};
+    handSet.m_squares.m_byFirst = Sq("h1");
+    handSet.m_squares.m_byPendulum = Sq("g3");
+    handSet.m_squares.m_byPiece = BN;
+    TTestRoot replay("k7/2K5/1P6/8/8/8/8/7n w - - 0 1", {21, 21});
+    TSeaSnakeKeyLists replayed;
+    const TSeaSnakeRecord got = FindSeaSnakeKeyPiece(*replay, 9, replayed, &handSet);
+    EXPECT_EQ(Sq("h1"), got.m_squares.m_byFirst);
+    EXPECT_TRUE(replayed.m_free.Contains(Sq("h1")));
+}
+
+TEST(SeaSnakeDetection, BishopRoutes)
+{
+    const struct {
+        const char* fen;
+        std::vector<const char*> route; // empty: not stored
+        int flag;
+    } cases[] = {
+        {"7k/8/8/8/8/p1p5/8/B1n4K w - - 0 1", {"a1", "b2"}, 0},                        // hemmed in
+        {"7k/8/1p6/2p5/8/2p5/8/B1n4K w - - 0 1", {"a1", "b2", "a3", "b4", "a5"}, 1},   // a zigzag on two files
+        {"7k/8/8/8/8/8/8/B1n4K w - - 0 1", {}, 0},                                      // spreads: not stored
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        TSeaSnakeRecord record{};
+        record.m_squares.m_byFirst = Sq("a1");
+        record.m_squares.m_byPendulum = Sq("b2");
+        record.m_squares.m_byPiece = BB;
+        SetSeaSnakeBishopRoute(p, record);
+        ASSERT_EQ(c.route.size(), record.m_squares.m_list.m_byCount) << c.fen;
+        for (size_t i = 0; i < c.route.size(); ++i)
+            EXPECT_EQ(Sq(c.route[i]), record.m_squares.m_list.m_bySquares[i]) << c.fen;
+        EXPECT_EQ(c.flag, record.m_squares.m_bHasList) << c.fen;
+    }
+}
+
+// ---- King-confinement tests of the ordering ----
+
+TEST(SeaSnakeOrdering, CaughtKingsPendulumSquareAndRouteDistance)
+{
+    TSeaSnakeData data{};
+    // The king taking the pawn on e5 stands where d6 covers it: caught. An empty square nothing covers and with no
+    // pawn above: not caught. A square holding a White piece is no square for the king: false, no error.
+    TTestRoot root("7k/8/3p4/4p3/8/8/8/K1N5 w - - 0 1", {21, 21});
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    EXPECT_TRUE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 4, 4));
+    EXPECT_FALSE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 7, 1));
+    EXPECT_FALSE(CanWhiteKingBeCaughtOnAnOskavell(*root, data, 2, 0));
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+
+    // Pendulum square 1 (c3), judged with the pendulum rook on c6 lifted: free, unless the bishop on e5 covers it.
+    TSeaSnakeData pendulum = Pendulum("c6", "c3", BR);
+    TTestRoot square("7k/8/2r5/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(IsPendulumSquare1Unattacked(*square, pendulum)); // the rook's own cover does not count
+    TTestRoot bishop("7k/8/2r5/4b3/8/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(IsPendulumSquare1Unattacked(*bishop, pendulum));
+
+    // Route distances over the squares rated 1 or more.
+    int8_t map[64];
+    std::memset(map, 1, sizeof map);
+    map[Sq("b2")] = 0;
+    EXPECT_EQ(4, GetKingRouteDistance(*root, 0, 0, 3, 3, map)); // around b2
+    map[Sq("b1")] = map[Sq("a2")] = 0;
+    EXPECT_EQ(255, GetKingRouteDistance(*root, 0, 0, 3, 3, map));
+}
+
+TEST(SeaSnakeOrdering, MateOrGoodEvasionInCheck)
+{
+    // In check from d8, White takes the checker with mate: with one or three plies left that is the answer.
+    for (int plies : {1, 3}) {
+        TTestRoot root("R2r3k/6pp/8/8/8/8/8/3K4 w - - 0 1", {plies, plies});
+        EXPECT_TRUE(HasWhiteMateOrGoodEvasion(*root)) << plies;
+    }
+    // Without a mate in time and no evasion known to leave Black without an escape: false.
+    TTestRoot deep("R2r3k/6p1/8/8/8/8/8/3K4 w - - 0 1", {1, 1});
+    EXPECT_FALSE(HasWhiteMateOrGoodEvasion(*deep));
+}
+
+TEST(SeaSnakeMarch, ApproachBesideAWeakBlackPieceAndFollowedPieces)
+{
+    // The pawn on g7 beside the boxed king has no defender and only the bishop attacks it: the king's first
+    // square around it that Black does not cover is f7 (f6 is covered by the pawn itself).
+    TTestRoot root("6nk/6pp/8/8/8/2B5/8/K7 w - - 0 1");
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*root, sizeof before);
+    EXPECT_EQ(Sq("f7"), FindApproachSquareNextToWeakBlackPiece(*root));
+    EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before));
+    // With a flight square for the Black king: none.
+    TTestRoot flight("6nk/6p1/8/8/8/2B5/8/K7 w - - 0 1");
+    EXPECT_EQ(255, FindApproachSquareNextToWeakBlackPiece(*flight));
+
+    // The followed pieces stand where the analysis saw them at the root.
+    TSeaSnakeDetection detection;
+    detection.m_pieceMap[Sq("c3")] = TSquareList{};
+    TSquareList followed{};
+    CollectTrackedSeaSnakePieces(*root, detection, followed);
+    ASSERT_EQ(1, followed.m_byCount);
+    EXPECT_EQ(Sq("c3"), followed.m_bySquares[0]);
+}
+
+TEST(SeaSnakeCandidates, WithoutAnAnalysisAQuickerMateDecides)
+{
+    // After ...Kg8 no analysis of the position exists: from 14 plies on the quicker-mate search finds Ra8 and the
+    // node is decided; below, every move is searched. The heuristic is off for the node either way.
+    for (int plies : {16, 14}) {
+        TChessProblem problem;
+        TTestRoot root("7k/8/6K1/8/8/8/8/R7 b - - 0 1", {plies, plies + 1});
+        root->m_pProblem = &problem;
+        root->m_dwSpecialHeuristics = SH_SEASNAKE;
+        TChessboard& node = *ChildSlotForTest(*root);
+        TMove kg8 = MakeMove(Sq("h8"), Sq("g8"), 0);
+        ASSERT_EQ(1, node.MakeBlackMove(&kg8, false));
+        TSeaSnakeData data{};
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
+        if (plies == 16) {
+            EXPECT_EQ(0, got.m_byCount);
+            EXPECT_EQ(1, got.m_bySolved);
+        } else {
+            EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
+            EXPECT_EQ(0, got.m_bySolved);
+        }
+        EXPECT_EQ(0u, node.m_dwSpecialHeuristics & SH_SEASNAKE);
+    }
+}
+
+TEST(SeaSnakeCandidates, BlackPawnMoveRebuildsTheAnalysis)
+{
+    // After ...a6 the White king's square map of the new position is built into the problem's cache.
+    TChessProblem problem;
+    TTestRoot root("7k/p7/8/8/8/2K5/7P/8 b - - 0 1", {8, 9});
+    root->m_pProblem = &problem;
+    TChessboard& node = *ChildSlotForTest(*root);
+    TMove a6 = MakeMove(Sq("a7"), Sq("a6"), 0);
+    ASSERT_EQ(1, node.MakeBlackMove(&a6, false));
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byApproach = Sq("e4");
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    EXPECT_EQ(0u, GetPositionAnalysisCache(problem).Size());
+    const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
+    EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
+    EXPECT_EQ(1u, GetPositionAnalysisCache(problem).Size());
+}
+
+TEST(SeaSnakeOrdering, BlackPawnToApproach)
+{
+    // Every square usable: the pawn on d3 is three king steps from a1; one on g7 lies beyond the five rings.
+    for (const auto& [fen, square, distance] : {std::tuple{"7k/8/8/8/8/3p4/8/K7 w - - 0 1", "d3", 3},
+                                                std::tuple{"7k/6p1/8/8/8/8/8/K7 w - - 0 1", "", 127}}) {
+        TChessProblem problem;
+        TTestRoot root(fen, {21, 21});
+        root->m_pProblem = &problem;
+        TSeaSnakeData data{};
+        int8_t ratings[64];
+        std::memset(ratings, 1, sizeof ratings);
+        GetPositionAnalysisCache(problem).Store(*root, data.m_record.m_squares, ratings, 255, 255, 255, {});
+        const TPawnApproach found = FindBlackPawnToApproach(*root, data, 0, 0);
+        EXPECT_EQ(*square ? Sq(square) : 255, found.m_bySquare) << fen;
+        EXPECT_EQ(distance, found.m_byDistance) << fen;
+    }
+    // Without an analysis nothing is found.
+    TTestRoot bare("7k/8/8/8/8/3p4/8/K7 w - - 0 1");
+    EXPECT_EQ(255, FindBlackPawnToApproach(*bare, TSeaSnakeData{}, 0, 0).m_bySquare);
 }
 
 } // namespace
