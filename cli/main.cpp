@@ -23,7 +23,6 @@
 #include "core/rules/search_context.h"
 #include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
-#include "precalc/search_lookups.h"
 #include "problems/diagram_recognition.h"
 #include "problems/png_image.h"
 #include "problems/problem_file.h"
@@ -624,7 +623,6 @@ int main(int argc, char** argv)
         // Start-up as in the desktop program: settings, services and this front end's user interface.
         WatchInterruptSignals();
         InitializeHeadlessProgram(&g_consoleUi);
-        InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         if (argc >= 2 && std::strcmp(argv[1], "perft") == 0)
             return RunPerft(argc, argv);
         if (argc >= 2 && std::strcmp(argv[1], "solve") == 0)

@@ -184,10 +184,6 @@ void InstallSeaSnakeAnalysisSteps()
     InstallPositionAnalysisSteps(steps);
 }
 
-namespace {
-[[maybe_unused]] const bool SeaSnakeStepsInstalled = (InstallSeaSnakeAnalysisSteps(), true);
-} // namespace
-
 uint8_t FindApproachSquare(TChessboard& p, uint8_t second, uint8_t first, const TSeaSnakeRecord& record)
 {
     if (p.m_pSearchContext == nullptr)

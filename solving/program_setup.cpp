@@ -2,12 +2,14 @@
 
 #include <mutex>
 
+#include "precalc/search_lookups.h"
 #include "problems/options.h"
 #include "problems/problem_services.h"
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
 #include "search/root_drivers.h"
 #include "heuristics/predefined_variants.h"
+#include "heuristics/sea_snake.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
 
@@ -20,6 +22,8 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallPredefinedSettingsService();
         InstallTemporaryRegisterFileServices();
         InstallSearchHooks();
+        InstallSeaSnakeAnalysisSteps();
+        InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });

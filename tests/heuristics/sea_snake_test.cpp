@@ -21,6 +21,9 @@
 
 namespace {
 
+// The analysis cache's steps are the sea-snake searches, as the program's start-up installs them.
+[[maybe_unused]] const bool SeaSnakeStepsInstalled = (InstallSeaSnakeAnalysisSteps(), true);
+
 // A table row: a position, a square and the answer expected there.
 struct TSquareCase {
     const char* fen;
