@@ -1572,3 +1572,24 @@ uint8_t CountCheckOrThreatMoves(TChessboard& position, uint8_t count, TMove* mov
 uint8_t CountWhitePiecesWithSafeMove(TChessboard& position, TSquareList64* list);
 // The squares b2 to g7 holding the piece code, added to the list.
 void CollectInnerSquaresHoldingPiece(const uint8_t* board, TSquareList64& list, uint8_t code);
+// Tests of White moves against a promotion and lines through the Black king (promotion_stopper_tests.cpp).
+// 1 when the move passes the pin rule (a king step onto a square Black does not attack), 0 when it does not, 255
+// for castling and en passant (to be made).
+uint8_t IsWhiteMoveLegalByPin(const TChessboard& position, const TMove& move);
+// After the move White covers the square: the piece standing on it moves (not a pawn), the move uncovers a White
+// line piece behind it (not for a queen), or the piece from its new square (a pawn reaching the 8th rank as its
+// promotion piece; a king only onto a square Black does not attack).
+bool DoesWhiteMoveGuardSquare(const TChessboard& position, const TMove& move, uint8_t square);
+// 1 when Black can take the moved piece: a Black piece other than the king attacks the destination, or the Black
+// king stands next to it undefended (or it is the White king) — unless, away from the Black king, the move
+// uncovers a check (en passant by the pawn test).
+uint8_t DoesWhiteMoveHangPiece(const TChessboard& position, const TMove& move);
+// White in check: the king's capture of the Black pawn, its step onto or next to the promotion square, the captures
+// of the checker by pieces that then guard the promotion square (none in double check), in that order.
+uint8_t ListPromotionStoppersInCheck(TChessboard& position, int pawnFile, int pawnRank, int promoFile, int promoRank,
+                                     TMove* moves);
+// The White line piece on the square aims at the Black king through exactly one piece that is not a Black line
+// piece of the same kind.
+bool IsWhiteLinePieceXRayingBlackKing(const TChessboard& position, uint8_t square);
+// The square has an open line to the Black king and, beyond it, a White line piece moving along that line.
+bool IsSquareOnWhitePinLine(const TChessboard& position, uint8_t square);

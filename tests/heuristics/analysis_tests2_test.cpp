@@ -433,3 +433,51 @@ TEST(AnalysisTests2, PawnPromotionsWalksAndSteps)
         EXPECT_UNCHANGED(p, before);
     }
 }
+
+TEST(AnalysisTests2, PromotionStopperMoveTests)
+{
+    const TChessboard king = PositionFromFen("4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1");
+    EXPECT_EQ(0, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("e2"))));
+    EXPECT_EQ(1, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("d2"))));
+    EXPECT_EQ(255, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("g1"))));
+    const TChessboard pinned = PositionFromFen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+    EXPECT_EQ(0, IsWhiteMoveLegalByPin(pinned, MakeMove(Sq("e2"), Sq("c3"))));
+
+    const TChessboard guard = PositionFromFen("7k/6P1/8/8/8/8/8/R1B1K2R w - - 0 1");
+    // The piece on the square guards it by leaving; a capture that promotes is tested as the new piece.
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("h1"), Sq("h5")), Sq("h1")));
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("g7"), Sq("g8"), KIND_KNIGHT), Sq("e7")));
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("g7"), Sq("g8"), KIND_QUEEN), Sq("e7")));
+    // A pawn guards diagonally in front only, never by its push.
+    const TChessboard push = PositionFromFen("7k/8/8/8/8/4P3/8/4K3 w - - 0 1");
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(push, MakeMove(Sq("e3"), Sq("e4")), Sq("e4")));
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(push, MakeMove(Sq("e3"), Sq("e4")), Sq("d5")));
+    // The bishop leaving c1 uncovers the rook on a1 along the rank.
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("c1"), Sq("d2")), Sq("d1")));
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("c1"), Sq("d2")), Sq("d3")));
+
+    const TChessboard hang = PositionFromFen("8/8/8/3k4/4p3/8/3N4/4K3 w - - 0 1");
+    EXPECT_EQ(1, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("f3"))));  // the e4 pawn takes
+    EXPECT_EQ(0, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("b3"))));
+    EXPECT_EQ(1, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("c4"))));  // next to the king, undefended
+    // In check: in double check only the king moves; in single check a knight that takes the checker and then
+    // guards the promotion square as well.
+    TTestRoot doubleCheck("4r2k/8/8/8/8/2n5/3pK3/2R5 w - - 0 1");
+    TMove moves[16];
+    ASSERT_EQ(1, ListPromotionStoppersInCheck(*doubleCheck, 3, 1, 3, 0, moves));
+    EXPECT_EQ("e2d2", MoveName(moves[0]));
+    TTestRoot singleCheck("7k/8/8/1N6/8/2n5/3pK3/2R5 w - - 0 1");
+    const uint8_t n = ListPromotionStoppersInCheck(*singleCheck, 3, 1, 3, 0, moves);
+    EXPECT_EQ("e2d2 b5c3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, LinesThroughTheBlackKing)
+{
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/8/8/8/K3R3 b - - 0 1"), Sq("e1")));
+    EXPECT_TRUE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/4n3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/4r3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/4n3/8/4n3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_TRUE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/8/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/8/8/8/8/8/K3B3 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/4n3/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
+}
