@@ -441,3 +441,41 @@ TEST(SmallSearches, WhiteThreatLists)
     EXPECT_EQ(Sq("b2"), inner.m_bySquares[0]);
     EXPECT_EQ(Sq("g7"), inner.m_bySquares[1]);
 }
+
+TEST(SmallSearches, CheckForcingTheKingBack)
+{
+    const auto after = [](const char* fen, const char* kingStep) { return PlayText(PositionFromFen(fen), kingStep); };
+    const TMove untouched = MakeMove(Sq("h8"), Sq("h8"));
+    {
+        // After Kb8-a8 both Rh8 (mate) and Ra1 (only Kb8 back) qualify; the slots below are left as they were.
+        const TChessboard parent = PositionFromFen("1k6/8/1K6/8/8/8/8/7R b - - 0 1");
+        TTestRoot root(PlayText(parent, "b8a8"));
+        TChessboard* first = ChildSlot(*root);
+        *first = parent;
+        TChessboard probe = *root;
+        --probe.m_wPliesLeft;
+        TChessboard* second = ChildSlot(probe);
+        *second = *root;
+        const TChessboard before = *root, firstBefore = *first, secondBefore = *second;
+        TMove moves[1] = {untouched};
+        ASSERT_EQ(1, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(MoveName(moves[0]) == "h1h8" || MoveName(moves[0]) == "h1a1") << MoveName(moves[0]);
+        EXPECT_UNCHANGED(*root, before);
+        EXPECT_UNCHANGED(*first, firstBefore);
+        EXPECT_UNCHANGED(*second, secondBefore);
+    }
+    {
+        // Re8 lets the king go to a7 or b7, not back to b8.
+        TTestRoot root(after("1k6/8/8/8/8/8/8/K3R3 b - - 0 1", "b8a8"));
+        TMove moves[1] = {untouched};
+        EXPECT_EQ(0, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(IsSameMove(untouched, moves[0]));
+    }
+    {
+        // No check at all.
+        TTestRoot root(after("1k6/8/8/8/8/8/8/K7 b - - 0 1", "b8a8"));
+        TMove moves[1] = {untouched};
+        EXPECT_EQ(0, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(IsSameMove(untouched, moves[0]));
+    }
+}
