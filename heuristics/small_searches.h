@@ -39,3 +39,10 @@ bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves);
 // (under SH_SEASNAKE: within three plies). The check goes to moves[0] and the answer is 1; 0 when none (the list is
 // untouched). The two stack slots below the position are left as they were.
 uint8_t FindCheckForcingKingBack(TChessboard& position, TMove* moves);
+
+// White to move: a move of a White piece standing between a White line piece and the Black king gives double check
+// and leaves the king fewer than three flights, also after each step it can make to a free square White did not
+// attack before the move. False when White is in double check or has no queen, rook or bishop. With the tracked
+// squares valid the lines are those of the tracked rooks (file or rank) and bishops and queen (diagonal); otherwise
+// every line from the Black king to a White line piece behind one piece.
+bool HasBoxingDoubleCheck(TChessboard& position);

@@ -479,3 +479,36 @@ TEST(SmallSearches, CheckForcingTheKingBack)
         EXPECT_TRUE(IsSameMove(untouched, moves[0]));
     }
 }
+
+TEST(SmallSearches, BoxingDoubleCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool boxing;
+    };
+    const TCase cases[] = {
+        // Ng6 unmasks the rook: g8 is the one flight, and from g8 only f7 is free.
+        {"a knight unmasks a rook on the king's file", "7k/6p1/8/8/7N/8/8/K6R w - - 0 1", true},
+        // Without the g7 pawn the king steps to g7, with four free neighbours there.
+        {"an escape with three flights", "7k/8/8/8/7N/8/8/K6R w - - 0 1", false},
+        {"the White king in double check", "r6k/8/8/7N/8/1n6/8/K6R w - - 0 1", false},
+        {"the White king is never a blocker", "7k/8/8/7K/8/8/8/7R w - - 0 1", false},
+        {"a bishop on the king's colour unmasks the rank", "R2B3k/8/8/8/8/8/8/K7 w - - 0 1", true},
+        {"a bishop on the other colour", "R3B2k/8/8/8/8/8/8/K7 w - - 0 1", false},
+        {"no White line piece", "7k/6p1/8/8/7N/8/8/K7 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.boxing, HasBoxingDoubleCheck(*root));
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // A queen behind the knight on the king's file is used only without the tracked squares.
+    TTestRoot queen("7k/6p1/8/8/7N/8/8/K6Q w - - 0 1");
+    ASSERT_NE(0, queen->m_bPieceSquaresValid);
+    EXPECT_FALSE(HasBoxingDoubleCheck(*queen));
+    queen->m_bPieceSquaresValid = 0;
+    EXPECT_TRUE(HasBoxingDoubleCheck(*queen));
+}
