@@ -336,3 +336,31 @@ bool HasBoxingDoubleCheck(TChessboard& position)
     }
     return false;
 }
+
+bool FindWhiteMateInTwoStoringResult(TChessboard& position)
+{
+    TChessboard& p = position;
+    if (p.m_pSearchContext == nullptr)
+        return false;
+    // The verdict goes to the register only from deep roots, with three plies or more left, when no command or
+    // stop could have cut the search short, and when the board alone tells castling and en passant.
+    const bool store = p.m_wPliesAtRoot >= 10 && p.m_wPliesLeft >= 3 && !IsStoreForbidden(p)
+                       && (p.m_pParent == nullptr || CanKeyRegisterByBoard(p));
+    TMove moves[MOVE_BUFFER_SIZE];
+    const int count = GenerateWhiteMoveList(p, moves);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove m = moves[i];
+        if (child.MakeWhiteMove(&m) == 0)
+            continue;
+        if (!EveryLegalBlackReply(child, [](TChessboard& reply) { return HasWhiteMateInOne(reply); }))
+            continue;
+        if (store)
+            StoreVerdict(p, 3, true);
+        p.m_pSearchContext->m_state.m_mateMove = moves[i];
+        return true;
+    }
+    if (store)
+        StoreVerdict(p, 3, false);
+    return false;
+}

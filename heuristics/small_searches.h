@@ -46,3 +46,9 @@ uint8_t FindCheckForcingKingBack(TChessboard& position, TMove* moves);
 // squares valid the lines are those of the tracked rooks (file or rank) and bishops and queen (diagonal); otherwise
 // every line from the Black king to a White line piece behind one piece.
 bool HasBoxingDoubleCheck(TChessboard& position);
+
+// White to move: White mates in two (a move after which every legal Black reply allows a mate in one, or that
+// mates). The first such move goes to the search state's mating move. From roots of 10 plies or more, with 3 plies
+// or more left, the verdict (mate or no mate within 3 plies) is stored in the problem's register when no command
+// or stop forbids it and the board alone tells castling and en passant.
+bool FindWhiteMateInTwoStoringResult(TChessboard& position);

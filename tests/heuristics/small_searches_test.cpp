@@ -12,6 +12,7 @@
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/small_searches.h"
 #include "heuristics/useful_black_moves.h"
+#include "search/mate_in_two.h"
 
 namespace {
 
@@ -511,4 +512,34 @@ TEST(SmallSearches, BoxingDoubleCheck)
     EXPECT_FALSE(HasBoxingDoubleCheck(*queen));
     queen->m_bPieceSquaresValid = 0;
     EXPECT_TRUE(HasBoxingDoubleCheck(*queen));
+}
+
+TEST(SmallSearches, MateInTwoAgreesWithTheSearch)
+{
+    int mates = 0;
+    for (TChessboard position : RandomPositions(300, 2131)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        position.m_wPliesLeft = 3;
+        position.m_wPliesAtRoot = 3;
+        TTestRoot root(position);
+        TTestRoot oracle(position);
+        const TChessboard before = *root;
+        const bool found = FindWhiteMateInTwoStoringResult(*root);
+        EXPECT_EQ(HasWhiteMateInTwo(*oracle), found) << Placement(position);
+        if (found) {
+            ++mates;
+            const TMove stored = root->m_pSearchContext->m_state.m_mateMove;
+            bool legal = false;
+            for (const TMove& m : LegalMoves(position))
+                legal = legal || IsSameMove(m, stored);
+            EXPECT_TRUE(legal) << Placement(position);
+        }
+        EXPECT_UNCHANGED(*root, before);
+    }
+    EXPECT_GT(mates, 0);
+    // A mate in one mates in two with no reply to test.
+    TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {3, 3});
+    EXPECT_TRUE(FindWhiteMateInTwoStoringResult(*mate));
+    EXPECT_EQ("a1a8", MoveName(mate->m_pSearchContext->m_state.m_mateMove));
 }
