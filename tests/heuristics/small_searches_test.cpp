@@ -11,8 +11,10 @@
 #include "core/generation_fixtures.h"
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/small_searches.h"
+#include "heuristics/tracked_mate_searches.h"
 #include "heuristics/useful_black_moves.h"
 #include "search/mate_in_two.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -542,4 +544,80 @@ TEST(SmallSearches, MateInTwoAgreesWithTheSearch)
     TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {3, 3});
     EXPECT_TRUE(FindWhiteMateInTwoStoringResult(*mate));
     EXPECT_EQ("a1a8", MoveName(mate->m_pSearchContext->m_state.m_mateMove));
+}
+
+TEST(SmallSearches, TrackedMateSearchAgreesWithShortMates)
+{
+    // With a budget of 3 the search is a mate in two, with a budget of 1 a mate in one.
+    int mates = 0;
+    for (TChessboard position : RandomPositions(200, 2141)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        position.m_wPliesLeft = 3;
+        position.m_wPliesAtRoot = 3;
+        TTestRoot root(position);
+        TTestRoot oracle(position);
+        const TChessboard before = *root;
+        const bool two = HasWhiteMateInTwo(*oracle);
+        EXPECT_EQ(two, SearchWhiteMateTracked(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(two, SearchWhiteMateTrackedQ(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(OracleMateInOne(position), SearchWhiteMateTracked(*root, 1, -1, -1)) << Placement(position);
+        EXPECT_UNCHANGED(*root, before);
+        mates += two ? 1 : 0;
+    }
+    EXPECT_GT(mates, 0);
+}
+
+TEST(SmallSearches, TrackedPieceAndStopSquare)
+{
+    // After Kc8 Black's only move is b5-b4: with the pawn followed and b4 the stop square nothing more is asked.
+    TTestRoot root("k7/p1K5/P7/1p6/8/8/8/8 w - - 0 1", {5, 5});
+    const int8_t b5 = static_cast<int8_t>(Sq("b5")), b4 = static_cast<int8_t>(Sq("b4"));
+    EXPECT_TRUE(SearchWhiteMateTracked(*root, 3, b5, b4));
+    EXPECT_FALSE(SearchWhiteMateTracked(*root, 3, b5, -1));
+    EXPECT_FALSE(SearchWhiteMateTracked(*root, 3, -1, b4));
+}
+
+TEST(SmallSearches, CheckLeavingOneReplyAndQuickLosses)
+{
+    // A mating check counts whatever move is named.
+    TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {5, 5});
+    EXPECT_TRUE(HasCheckLeavingOneReply(*mate, Sq("a1"), Sq("a2")));
+    TTestRoot quiet("6k1/8/8/8/8/8/8/6K1 w - - 0 1", {5, 5});
+    EXPECT_FALSE(HasCheckLeavingOneReply(*quiet, Sq("g8"), Sq("g7")));
+    // After Ra8+ the replies: Kh7 stands (no quick mate), Kg... the illegal ones go; the order is kept.
+    TTestRoot check("6k1/8/8/8/8/8/8/R5K1 b - - 0 1", {4, 5});
+    check->m_board[Sq("a1")] = EMPTY;
+    check->m_board[Sq("a8")] = WR;
+    check->RecountPosition(false);
+    TMove replies[3] = {MakeMove(Sq("g8"), Sq("f8")), MakeMove(Sq("g8"), Sq("g7")), MakeMove(Sq("g8"), Sq("h7"))};
+    ASSERT_EQ(2, RemoveRepliesLosingQuickly(*check, replies, 3));
+    EXPECT_EQ("g8g7", MoveName(replies[0]));
+    EXPECT_EQ("g8h7", MoveName(replies[1]));
+}
+
+TEST(SmallSearches, PassProbeKeepsTheLine)
+{
+    // Black in check in the earlier position: 0, the stack untouched.
+    TTestRoot checked("6k1/8/8/8/8/8/8/R5K1 b - - 0 1", {4, 5});
+    checked->m_board[Sq("a1")] = EMPTY;
+    checked->m_board[Sq("a8")] = WR;
+    checked->RecountPosition(false);
+    TChessboard* slot = ChildSlot(*checked);
+    *slot = *checked;
+    const TChessboard slotBefore = *slot;
+    EXPECT_EQ(0, ProbeWhiteMateAfterBlackPass(*checked, *checked));
+    EXPECT_UNCHANGED(*slot, slotBefore);
+    // Had Black passed, Ra8 would mate; the line h7-h6, Kg1-f1 is played again into its slots.
+    TTestRoot earlier("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1", {6, 7});
+    TChessboard& first = CopyToChildSlot(*earlier);
+    TMove black = MakeMove(Sq("h7"), Sq("h6"));
+    ASSERT_NE(0, first.MakeBlackMove(&black, false));
+    TChessboard& second = CopyToChildSlot(first);
+    TMove white = MakeMove(Sq("g1"), Sq("f1"));
+    ASSERT_NE(0, second.MakeWhiteMove(&white));
+    const TChessboard firstBefore = first, secondBefore = second;
+    EXPECT_EQ(1, ProbeWhiteMateAfterBlackPass(second, *earlier));
+    EXPECT_UNCHANGED(first, firstBefore);
+    EXPECT_UNCHANGED(second, secondBefore);
 }
