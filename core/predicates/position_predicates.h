@@ -1593,3 +1593,17 @@ uint8_t ListPromotionStoppersInCheck(TChessboard& position, int pawnFile, int pa
 bool IsWhiteLinePieceXRayingBlackKing(const TChessboard& position, uint8_t square);
 // The square has an open line to the Black king and, beyond it, a White line piece moving along that line.
 bool IsSquareOnWhitePinLine(const TChessboard& position, uint8_t square);
+// Discovering moves of a Black king or pawn and the guards of a Black pawn's path (discovering_moves.cpp).
+// The Black king's steps (down, down-left, down-right, up, up-left, up-right, left, right) onto squares without a
+// Black piece that leave its line to the White king, then, from e8 with the White king on the 8th rank, the castling
+// moves that are still allowed (rook and king unmoved since the root, the squares between empty, the king's path
+// not attacked, Black not in check).
+uint8_t ListBlackKingDiscoveringMoves(const TChessboard& position, int file, int rank, TMove* moves);
+// The Black pawn's pushes (not on the White king's file; four promotions from the 2nd rank; the double step from the
+// 7th) and captures of White pieces or en passant (off the White king's file and rank, none onto a diagonal
+// through the White king).
+uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int rank, TMove* moves);
+// The Black pawn on (file, rank) runs towards the 1st rank with no pinned Black piece below it on its file, no
+// White king or pawn in the three files below it, and no entombed White officer there that bears on its path; on
+// the 1st rank, true when the White king is not next to it.
+bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);

@@ -481,3 +481,67 @@ TEST(AnalysisTests2, LinesThroughTheBlackKing)
     EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/8/8/8/8/8/K3B3 b - - 0 1"), Sq("e4")));
     EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/4n3/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
 }
+
+TEST(AnalysisTests2, DiscoveringMovesOfBlackKingAndPawn)
+{
+    TMove moves[16];
+    // Sharing the White king's rank: off the 8th rank only, then kingside castling along it.
+    TTestRoot castle("1K2k2r/8/8/8/8/8/8/8 b - - 0 1", BLACK_TO_MOVE);
+    uint8_t n = ListBlackKingDiscoveringMoves(*castle, 4, 7, moves);
+    EXPECT_EQ("e8e7 e8d7 e8f7 e8g8", MoveNames(moves, n));
+    TTestRoot covered("1K2k2r/8/8/8/8/8/8/5R2 b - - 0 1", BLACK_TO_MOVE);
+    n = ListBlackKingDiscoveringMoves(*covered, 4, 7, moves);
+    EXPECT_EQ("e8e7 e8d7 e8f7", MoveNames(moves, n));
+    // Off the White king's lines: no step onto one of its diagonals.
+    const TChessboard diagonal = PositionFromFen("8/8/8/4k3/8/8/8/K7 b - - 0 1");
+    n = ListBlackKingDiscoveringMoves(diagonal, 4, 4, moves);
+    EXPECT_EQ("e5e4 e5f4 e5e6 e5d6 e5d5 e5f5", MoveNames(moves, n)); // not d4, f6
+
+    // On the White king's rank, from the 2nd rank: the four promotions of the push.
+    const TChessboard promote = PositionFromFen("4k3/8/8/8/8/8/2p4K/8 b - - 0 1");
+    n = ListBlackPawnDiscoveringMoves(promote, 2, 1, moves);
+    EXPECT_EQ("c2c1q c2c1r c2c1b c2c1n", MoveNames(moves, n));
+    // On the White king's file: no push.
+    EXPECT_EQ(0, ListBlackPawnDiscoveringMoves(PositionFromFen("4k3/8/8/8/8/8/2p5/2K5 b - - 0 1"), 2, 1, moves));
+    // Off its lines: the capture onto the king's diagonal is left out.
+    const TChessboard captures = PositionFromFen("4k3/8/8/4p3/3N1N2/8/8/K7 b - - 0 1");
+    n = ListBlackPawnDiscoveringMoves(captures, 4, 4, moves);
+    EXPECT_EQ("e5e4 e5f4", MoveNames(moves, n));
+    // En passant right after White's double step.
+    const TChessboard parent = PositionFromFen("4k3/8/8/8/4p3/8/3P4/K7 w - - 0 1");
+    const TChessboard passant = PlayText(parent, "d2d4");
+    n = ListBlackPawnDiscoveringMoves(passant, 4, 3, moves);
+    EXPECT_EQ("e4e3 e4d3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, BlackPawnPathGuards)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool mobile;
+    };
+    // The Black pawn on d4.
+    const TCase cases[] = {
+        {"nothing below", "4k3/8/8/8/3p4/8/8/7K w - - 0 1", true},
+        {"a White pawn in the band", "4k3/8/8/8/3p4/8/4P3/7K w - - 0 1", false},
+        {"the White king in the band", "4k3/8/8/8/3p4/2K5/8/8 w - - 0 1", false},
+        {"a free White rook on the file", "4k3/8/8/8/3p4/8/8/3R3K w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.mobile, AreBlackPawnPathGuardsMobile(p, 3, 3));
+        EXPECT_UNCHANGED(p, before);
+    }
+    // The knight on a1 bears on b3, below the pawn on b4: entombed (b3 and c2 held by Black pawns) it fails.
+    TChessboard entombed = PositionFromFen("4k3/8/8/8/1pp5/1p6/8/N6K w - - 0 1");
+    EXPECT_FALSE(AreBlackPawnPathGuardsMobile(entombed, 1, 3));
+    TChessboard free = PositionFromFen("4k3/8/8/8/1p6/1p6/8/N6K w - - 0 1");
+    EXPECT_TRUE(AreBlackPawnPathGuardsMobile(free, 1, 3));
+    // On the 1st rank: the White king next to it holds it.
+    TChessboard first = PositionFromFen("4k3/8/8/8/8/8/8/2K4b w - - 0 1");
+    EXPECT_FALSE(AreBlackPawnPathGuardsMobile(first, 3, 0));
+    EXPECT_TRUE(AreBlackPawnPathGuardsMobile(first, 6, 0));
+}
