@@ -8,23 +8,15 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "heuristics/forced_replies.h"
+#include "heuristics/trial_moves.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 #include "search/search_support.h"
 
 namespace {
 
-bool MatesWithinThreePlies(TChessboard& p)
-{
-    if (p.m_wPliesLeft <= 1)
-        return HasWhiteMateInOne(p);
-    if (p.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(p);
-    TChessboard& cut = CopyToChildSlot(p);
-    cut.m_pParent = p.m_pParent;
-    cut.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(cut);
-}
+using trial_moves::MatesWithinThreePlies;
+
 
 bool BlackNode(TChessboard& p, int a, TMoveTree& tree, const uint8_t* target, int kingMove, int single);
 bool WhiteNode(TChessboard& p, int a, TMoveTree& tree, const uint8_t* target, int kingMove, int single);

@@ -8,32 +8,14 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/trial_moves.h"
 #include "search/leaf_mate_tests.h"
 #include "search/reply_tests.h"
 #include "search/search_support.h"
 
 namespace {
 
-// Black's legal replies, each made on the next slot: false at a reply that ends White's chances or after which
-// next(child) fails; with every legal reply passing true, with none whether Black is in check.
-template <typename Next>
-bool EveryLegalBlackReply(TChessboard& p, Next&& next)
-{
-    TMove moves[MOVE_BUFFER_SIZE];
-    const int count = GenerateBlackReplyList(p, moves);
-    bool legal = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = moves[i];
-        const uint8_t made = child.MakeBlackMove(&m, false);
-        if (made == 0)
-            continue;
-        if ((made & 0x80) != 0 || !next(child))
-            return false;
-        legal = true;
-    }
-    return legal || IsBlackInCheck(p);
-}
+using trial_moves::EveryLegalBlackReply;
 
 template <int Level>
 bool WhitePromotionLevel(TChessboard& p);
@@ -346,18 +328,15 @@ bool FindWhiteMateInTwoStoringResult(TChessboard& position)
     // stop could have cut the search short, and when the board alone tells castling and en passant.
     const bool store = p.m_wPliesAtRoot >= 10 && p.m_wPliesLeft >= 3 && !IsStoreForbidden(p)
                        && (p.m_pParent == nullptr || CanKeyRegisterByBoard(p));
-    TMove moves[MOVE_BUFFER_SIZE];
-    const int count = GenerateWhiteMoveList(p, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = moves[i];
-        if (child.MakeWhiteMove(&m) == 0)
-            continue;
+    const bool mates = trial_moves::AnyLegalWhiteMove(p, [&](TChessboard& child, const TMove& move) {
         if (!EveryLegalBlackReply(child, [](TChessboard& reply) { return HasWhiteMateInOne(reply); }))
-            continue;
+            return false;
+        p.m_pSearchContext->m_state.m_mateMove = move;
+        return true;
+    });
+    if (mates) {
         if (store)
             StoreVerdict(p, 3, true);
-        p.m_pSearchContext->m_state.m_mateMove = moves[i];
         return true;
     }
     if (store)

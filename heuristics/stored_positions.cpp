@@ -6,6 +6,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "heuristics/trial_moves.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -53,19 +54,6 @@ void VisitFileByFile(Visit&& visit)
     for (int f = 0; f < 8; ++f)
         for (int r = 0; r < 8; ++r)
             visit(Square(f, r));
-}
-
-// Plays the list in order on the next slot: true at the first made move after which test(child) holds.
-template <typename Test>
-bool AnyMadeWhiteMove(TChessboard& p, TMove* moves, int count, Test&& test)
-{
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = moves[i];
-        if (child.MakeWhiteMove(&m) != 0 && test(child, moves[i]))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -210,7 +198,7 @@ bool CanReachStoredPosition(TChessboard& position, int plies, const uint8_t* sto
     TMove moves[MOVE_BUFFER_SIZE];
     const int count = plies > 1 && checksOnly ? p.GenerateWhiteCheckingMoves(moves) : GenerateWhiteMoveList(p, moves);
     OrderMovesTowardStoredPosition(p, moves, static_cast<uint8_t>(count), stored, pawns);
-    return AnyMadeWhiteMove(p, moves, count, [&](TChessboard& child, const TMove&) {
+    return trial_moves::AnyLegalWhiteMove(p, moves, count, [&](TChessboard& child, const TMove&) {
         if (MatchesStoredPosition(child, stored, pawns))
             return true;
         if (plies != 1)
@@ -246,8 +234,8 @@ bool AddMoveTowardStoredPosition(TChessboard& position, const uint8_t* stored, c
         };
     };
     const bool same = white.m_byCount == 0 && black.m_byCount == 0;
-    const bool any = same ? AnyMadeWhiteMove(p, moves, count, forcesIn(4))
-                          : AnyMadeWhiteMove(p, moves, count, forcesIn(2)) || AnyMadeWhiteMove(p, moves, count, forcesIn(4));
+    const bool any = same ? trial_moves::AnyLegalWhiteMove(p, moves, count, forcesIn(4))
+                          : trial_moves::AnyLegalWhiteMove(p, moves, count, forcesIn(2)) || trial_moves::AnyLegalWhiteMove(p, moves, count, forcesIn(4));
     if (!any)
         return false;
     for (size_t i = 0; i < set.Size(); ++i)

@@ -7,6 +7,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
 #include "heuristics/forced_replies.h"
+#include "heuristics/trial_moves.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
@@ -16,18 +17,8 @@
 
 namespace {
 
-// White mates within 3 plies: in one with one ply left, else in two on a copy cut to 3 plies.
-bool MatesWithinThreePlies(TChessboard& p)
-{
-    if (p.m_wPliesLeft <= 1)
-        return HasWhiteMateInOne(p);
-    if (p.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(p);
-    TChessboard& cut = CopyToChildSlot(p);
-    cut.m_pParent = p.m_pParent;
-    cut.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(cut);
-}
+using trial_moves::MatesWithinThreePlies;
+
 
 // Black can take the White piece just placed on the square: by the king, unguarded, or another piece; in check
 // from elsewhere only by the king.
