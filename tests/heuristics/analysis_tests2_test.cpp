@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/test_position.h"
+#include "heuristics/chess_oracles.h"
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
@@ -13,13 +14,6 @@
 namespace {
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-std::string Placement(const TChessboard& p)
-{
-    char buffer[96] = {};
-    WriteFENPlacement(p.m_board, buffer);
-    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
-}
 
 // White's pieces with a legal move; with Black to move, on the board as it stands with White to move instead.
 int OracleMobileWhitePieces(const TChessboard& position)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "heuristics/chess_oracles.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/generation_fixtures.h"
@@ -19,33 +20,6 @@
 namespace {
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-std::vector<TChessboard> LegalChildren(const TChessboard& p)
-{
-    std::vector<TChessboard> children;
-    TChessboard child;
-    for (const TMove& m : LegalMoves(p))
-        if (PlayForTest(p, m, child))
-            children.push_back(child);
-    return children;
-}
-
-bool IsInCheck(const TChessboard& p)
-{
-    return p.IsWhiteToMove() ? p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank)
-                             : p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank);
-}
-
-bool IsMated(const TChessboard& p) { return IsInCheck(p) && LegalMoves(p).empty(); }
-
-// White to move: some legal move mates.
-bool OracleMateInOne(const TChessboard& p)
-{
-    for (const TChessboard& c : LegalChildren(p))
-        if (IsMated(c))
-            return true;
-    return false;
-}
 
 // White to move: a mate in one or a queen promotion after which no legal Black move takes the new queen.
 bool OracleMateOrSafePromotion(const TChessboard& p)
@@ -65,13 +39,6 @@ bool OracleMateOrSafePromotion(const TChessboard& p)
             return true;
     }
     return false;
-}
-
-std::string Placement(const TChessboard& p)
-{
-    char buffer[96] = {};
-    WriteFENPlacement(p.m_board, buffer);
-    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
 }
 
 bool AlwaysHolds(TChessboard&) { return true; }
