@@ -6,6 +6,7 @@
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "heuristics/probe_replies.h"
+#include "heuristics/queen_square_probes.h"
 #include "search/search_support.h"
 
 namespace {
@@ -71,4 +72,33 @@ TEST(ProbeReplies, ScoringSortsIllegalRepliesLast)
     TTestRoot check("7k/8/8/8/4Q3/8/3r4/K7 b - - 0 1", BLACK_TO_MOVE);
     TMove refuting[2] = {MakeMove(Sq("h8"), Sq("g8")), MakeMove(Sq("d2"), Sq("d1"))};
     EXPECT_EQ(255, ScoreProbeRepliesA(*check, 2, refuting));
+}
+
+TEST(ProbeReplies, QueenSquareProbes)
+{
+    // Ra8 mates: with one move the win tests alone decide, and the probe writes the move.
+    TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    TQueenSquareLine line;
+    EXPECT_FALSE(QueenSquareDepthProbeA(*mate, 1, line));  // the first-queen square is not set
+    line.m_chFirstQueen = static_cast<int8_t>(Sq("h1"));
+    EXPECT_TRUE(QueenSquareDepthProbeA(*mate, 1, line));
+    EXPECT_EQ("a1a8", MoveName(line.m_probeMove));
+    line.m_probeMove = TMove{};
+    EXPECT_TRUE(QueenSquareDepthProbeBStep(*mate, 1, line));
+    EXPECT_EQ(0, line.m_probeMove.to);  // a step writes no move
+    // Onto the first-queen square: Kb8 is forced and Qf8 mates; the queen on c7 instead stalemates: no win.
+    const TChessboard parent = PositionFromFen("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1");
+    TTestRoot win(PlayText(parent, "c1c5"));
+    line.m_chFirstQueen = static_cast<int8_t>(Sq("c5"));
+    EXPECT_TRUE(DoesQueenSquareMoveWin(*win, line));
+    TTestRoot stalemate(PlayText(parent, "c1c7"));
+    line.m_chFirstQueen = static_cast<int8_t>(Sq("c7"));
+    EXPECT_FALSE(DoesQueenSquareMoveWin(*stalemate, line));
+    // The move ordering puts the mate first and drops nothing legal.
+    TTestRoot order("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const int n = GenerateWhiteMoveList(*order, moves);
+    EXPECT_EQ(n, OrderQueenSquareProbeMoves(*order, moves, static_cast<uint8_t>(n)));
+    EXPECT_EQ("a1a8", MoveName(moves[0]));
+    EXPECT_EQ(-128, moves[0].extra);
 }
