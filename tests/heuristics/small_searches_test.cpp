@@ -483,7 +483,7 @@ TEST(SmallSearches, BoxingDoubleCheck)
     EXPECT_TRUE(HasBoxingDoubleCheck(*queen));
 }
 
-TEST(SmallSearches, MateInTwoAgreesWithTheSearch)
+TEST(SmallSearches, MateInTwoSearchesAgreeWithTheSearch)
 {
     int mates = 0;
     for (TChessboard position : RandomPositions(300, 2131)) {
@@ -495,7 +495,12 @@ TEST(SmallSearches, MateInTwoAgreesWithTheSearch)
         TTestRoot oracle(position);
         const TChessboard before = *root;
         const bool found = FindWhiteMateInTwoStoringResult(*root);
-        EXPECT_EQ(HasWhiteMateInTwo(*oracle), found) << Placement(position);
+        const bool two = HasWhiteMateInTwo(*oracle);
+        EXPECT_EQ(two, found) << Placement(position);
+        // The tracked search with a budget of 3 is a mate in two, with a budget of 1 a mate in one.
+        EXPECT_EQ(two, SearchWhiteMateTracked(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(two, SearchWhiteMateTrackedQ(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(OracleMateInOne(position), SearchWhiteMateTracked(*root, 1, -1, -1)) << Placement(position);
         if (found) {
             ++mates;
             const TMove stored = root->m_pSearchContext->m_state.m_mateMove;
@@ -511,28 +516,6 @@ TEST(SmallSearches, MateInTwoAgreesWithTheSearch)
     TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {3, 3});
     EXPECT_TRUE(FindWhiteMateInTwoStoringResult(*mate));
     EXPECT_EQ("a1a8", MoveName(mate->m_pSearchContext->m_state.m_mateMove));
-}
-
-TEST(SmallSearches, TrackedMateSearchAgreesWithShortMates)
-{
-    // With a budget of 3 the search is a mate in two, with a budget of 1 a mate in one.
-    int mates = 0;
-    for (TChessboard position : RandomPositions(200, 2141)) {
-        if (!position.IsWhiteToMove())
-            continue;
-        position.m_wPliesLeft = 3;
-        position.m_wPliesAtRoot = 3;
-        TTestRoot root(position);
-        TTestRoot oracle(position);
-        const TChessboard before = *root;
-        const bool two = HasWhiteMateInTwo(*oracle);
-        EXPECT_EQ(two, SearchWhiteMateTracked(*root, 3, -1, -1)) << Placement(position);
-        EXPECT_EQ(two, SearchWhiteMateTrackedQ(*root, 3, -1, -1)) << Placement(position);
-        EXPECT_EQ(OracleMateInOne(position), SearchWhiteMateTracked(*root, 1, -1, -1)) << Placement(position);
-        EXPECT_UNCHANGED(*root, before);
-        mates += two ? 1 : 0;
-    }
-    EXPECT_GT(mates, 0);
 }
 
 TEST(SmallSearches, TrackedPieceAndStopSquare)
