@@ -539,3 +539,13 @@ TEST(AnalysisTests2, BlackPawnPathGuards)
     EXPECT_FALSE(AreBlackPawnPathGuardsMobile(first, 3, 0));
     EXPECT_TRUE(AreBlackPawnPathGuardsMobile(first, 6, 0));
 }
+
+TEST(AnalysisTests2, PromotionStoppedInCheck)
+{
+    // White in check from the knight: the king's capture of the d2 pawn stops each of its promotions.
+    TTestRoot root("7k/8/8/1N6/8/2n5/3pK3/2R5 w - - 0 1");
+    EXPECT_EQ(1, CanWhiteStopBlackPromotion(*root, 3, 1));
+    TMove moves[16];
+    const uint8_t n = ListWhiteMovesStoppingBlackMove(*root, 3, 1, 3, 0, moves);
+    EXPECT_EQ("e2d2 b5c3", MoveNames(moves, n));
+}
