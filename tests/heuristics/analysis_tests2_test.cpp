@@ -10,6 +10,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/rules/special_heuristics.h"
+#include "search/quicker_mate.h"
 
 namespace {
 
@@ -548,4 +549,18 @@ TEST(AnalysisTests2, PromotionStoppedInCheck)
     TMove moves[16];
     const uint8_t n = ListWhiteMovesStoppingBlackMove(*root, 3, 1, 3, 0, moves);
     EXPECT_EQ("e2d2 b5c3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, QuickerMateCapAfterAQueenPromotion)
+{
+    // White has just promoted on a8 with another pawn on c7 and no other officer: two plies more.
+    const TChessboard start = PositionFromFen("8/P1P5/8/4k3/8/8/4K3/8 w - - 0 1", {17, 41});
+    const TChessboard promoted = PlayText(start, "a7a8q");
+    TTestRoot root(PlayText(promoted, "e5f5"));
+    root->m_dwSpecialHeuristics = SH_SEASNAKE;
+    bool giveUp = true;
+    EXPECT_EQ(15, QuickerMateCap(*root, &giveUp));
+    TTestRoot flat("Q7/2P5/8/5k2/8/8/4K3/8 w - - 0 1", {15, 41});
+    flat->m_dwSpecialHeuristics = SH_SEASNAKE;
+    EXPECT_EQ(13, QuickerMateCap(*flat, &giveUp));
 }
