@@ -7,10 +7,8 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
-#include "core/rules/special_heuristics.h"
 #include "heuristics/trial_moves.h"
 #include "search/leaf_mate_tests.h"
-#include "search/reply_tests.h"
 #include "search/search_support.h"
 
 namespace {
@@ -111,46 +109,6 @@ bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves)
             return true;
     }
     return false;
-}
-
-uint8_t FindCheckForcingKingBack(TChessboard& position, TMove* moves)
-{
-    TChessboard& p = position;
-    if (p.m_pSearchContext == nullptr || p.m_wPliesLeft < 2)
-        return 0;
-    // The caller's live positions in the two slots below are written back on every return.
-    TChessboard probe = p;
-    --probe.m_wPliesLeft;
-    TChessboard* const slots[2] = {ChildSlot(p), ChildSlot(probe)};
-    const TChessboard saved[2] = {*slots[0], *slots[1]};
-    const uint8_t origin = p.m_lastMove.from, destination = p.m_lastMove.to;
-    const bool seaSnake = (p.m_dwSpecialHeuristics & SH_SEASNAKE) != 0;
-    TMove checks[MOVE_BUFFER_SIZE];
-    const uint8_t count = p.GenerateWhiteCheckingMoves(checks);
-    uint8_t found = 0;
-    for (int i = 0; i < count && found == 0; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = checks[i];
-        if (child.MakeWhiteMove(&m) == 0)
-            continue;
-        const bool forced = EveryLegalBlackReply(child, [&](TChessboard& reply) {
-            const TMove& r = reply.m_lastMove;
-            if (r.to != origin)
-                return false;
-            if (r.from == destination)
-                return !IsLineRepetition(reply);
-            if (reply.m_wPliesLeft == 1)
-                return false;
-            return seaSnake ? !HasBlackOfficerMoveAvoidingShortMate(reply) : !HasBlackOfficerMoveAvoidingMateInOne(reply);
-        });
-        if (forced) {
-            moves[0] = checks[i];
-            found = 1;
-        }
-    }
-    *slots[0] = saved[0];
-    *slots[1] = saved[1];
-    return found;
 }
 
 namespace {

@@ -33,12 +33,6 @@ bool DoAllBlackRepliesAllowMateInOne(TChessboard& position);
 // a position, refutes the check.
 bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves);
 
-// The position is seen with White to move right after the Black king's step from O to D: a White check after which
-// every legal Black reply is the king's step straight back to O that repeats no position of the line, or another
-// piece's move onto O with more than one ply left after it and no Black officer move avoiding White's mate in one
-// (under SH_SEASNAKE: within three plies). The check goes to moves[0] and the answer is 1; 0 when none (the list is
-// untouched). The two stack slots below the position are left as they were.
-uint8_t FindCheckForcingKingBack(TChessboard& position, TMove* moves);
 
 // White to move: a move of a White piece standing between a White line piece and the Black king gives double check
 // and leaves the king fewer than three flights, also after each step it can make to a free square White did not

@@ -13,6 +13,7 @@
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/small_searches.h"
 #include "heuristics/tracked_mate_searches.h"
+#include "search/king_back_check.h"
 #include "heuristics/useful_black_moves.h"
 #include "search/mate_in_two.h"
 #include "search/search_support.h"
