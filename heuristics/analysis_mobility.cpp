@@ -5,6 +5,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/forced_replies.h"
+#include "heuristics/trial_moves.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
@@ -115,21 +116,6 @@ uint8_t CountUnwinnable(TChessboard& position, Examined&& examined, bool mateTes
     return count;
 }
 
-// White's legal moves one by one on the next slot: true at the first after which test(child, move) holds.
-template <typename Test>
-bool AnyWhiteMove(TChessboard& p, Test&& test)
-{
-    TMove moves[MOVE_BUFFER_SIZE];
-    const int count = GenerateWhiteMoveList(p, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = moves[i];
-        if (child.MakeWhiteMove(&m) != 0 && test(child, moves[i]))
-            return true;
-    }
-    return false;
-}
-
 // Black to move, not in check: White mates in one after Black's pass.
 bool MatesAfterBlackPass(TChessboard& p)
 {
@@ -199,7 +185,7 @@ bool HasSafeBoxingWhiteMoveThreateningMateInOne(TChessboard& position)
 {
     if (position.m_pSearchContext == nullptr)
         return false;
-    return AnyWhiteMove(position, [](TChessboard& child, const TMove& move) {
+    return trial_moves::AnyLegalWhiteMove(position, [](TChessboard& child, const TMove& move) {
         if (child.m_chBlackKingChecker >= 0
             || child.HasBlackKingFlightSquare(child.m_byBlackKingFile, child.m_byBlackKingRank)
             || child.IsSquareAttackedByBlack(FileOf(move.to), RankOf(move.to)))
@@ -212,7 +198,7 @@ bool HasWhiteForcingMoveTowardsMateInTwo(TChessboard& position)
 {
     if (position.m_pSearchContext == nullptr || position.m_wPliesLeft <= 1)
         return false;
-    return AnyWhiteMove(position, [](TChessboard& child, const TMove&) {
+    return trial_moves::AnyLegalWhiteMove(position, [](TChessboard& child, const TMove&) {
         if (child.m_chBlackKingChecker < 0)
             return MatesAfterBlackPass(child) && !CanBlackCaptureLastMovedWhitePiece(child);
         TMove evasions[MOVE_BUFFER_SIZE];

@@ -52,10 +52,6 @@ bool MateInOneOrTwo(TChessboard& p)
     return HasWhiteMateInTwo(CutCopy(p, 3));
 }
 
-// Not yet complete: the heuristic cut test of a reply position belongs to the special heuristics' cut rules,
-// which are not built; no reply is cut.
-uint8_t HeuristicCutTest(TChessboard& /*position*/) { return 0; }
-
 // Walking from the square away from the king, the first piece is a line piece of the given colour that moves
 // along that line.
 bool IsShieldingLine(const uint8_t* board, int kf, int kr, int sf, int sr, bool whiteBehind)
@@ -191,3 +187,7 @@ bool HasBlackReplyCutOrRefuted(TChessboard& position)
     position.m_dwHeurParams = params;
     return result;
 }
+
+// Not yet complete: the heuristic cut test of a reply position belongs to the special heuristics' cut rules,
+// which are not built; no reply is cut.
+uint8_t HeuristicCutTest(TChessboard& /*position*/) { return 0; }

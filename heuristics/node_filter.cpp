@@ -207,30 +207,6 @@ int ApplyTablebaseAnswer(TChessboard& p, TNodeFilterState& state, int& count, TM
     return mates;
 }
 
-// White's only queen is attacked by Black and has no legal move to a square Black does not attack.
-bool IsWhiteQueenTrapped(TChessboard& p)
-{
-    if (Counter(p, PC_WHITE_QUEENS) != 1)
-        return false;
-    int queen = -1;
-    for (int s = 0; s < 64 && queen < 0; ++s)
-        if (p.m_board[s] == WQ)
-            queen = s;
-    if (queen < 0 || !p.IsSquareAttackedByBlack(FileOf(static_cast<uint8_t>(queen)), RankOf(static_cast<uint8_t>(queen))))
-        return false;
-    TMove moves[32];
-    const uint8_t n = p.GenerateWhitePieceMoves(static_cast<uint8_t>(queen), moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard* child = ChildSlot(p);
-        *child = p;
-        child->m_pParent = &p;
-        TMove move = moves[i];
-        if (child->MakeWhiteMove(&move) != 0 && !child->IsSquareAttackedByBlack(FileOf(move.to), RankOf(move.to)))
-            return false;
-    }
-    return true;
-}
-
 // ---- Choice of pass helpers --------------------------------------------------------------------------------
 // The flights of the Black king lifted from its square.
 int LiftedBlackKingFlights(const TChessboard& p)
@@ -571,8 +547,9 @@ void SetUpFilterNode(TChessboard& p, TNodeFilterState& state, uint8_t* retryRequ
     // 6. Material summaries.
     state.m_byWhiteQueens = static_cast<uint8_t>(Counter(p, PC_WHITE_QUEENS));
     const uint16_t setup = static_cast<uint16_t>(p.m_shSetupFlags);
+    uint8_t onlyChecker = 0;
     if (p.m_chWhiteKingChecker >= 0 && state.m_byWhiteQueens != 0 && (setup & FLAG_NO_FORCED_PROMOTION) != 0
-        && (setup & FLAG_PASS_CHOICE) != 0 && IsWhiteQueenTrapped(p))
+        && (setup & FLAG_PASS_CHOICE) != 0 && IsWhiteQueenTrapped(p, &onlyChecker))
         --state.m_byWhiteQueens;
     state.m_byWhiteOfficers = static_cast<uint8_t>(WhiteOfficers(p));
     state.m_byBlackOfficers = static_cast<uint8_t>(BlackOfficers(p));

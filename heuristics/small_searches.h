@@ -32,3 +32,17 @@ bool DoAllBlackRepliesAllowMateInOne(TChessboard& position);
 // uncapturable check is enough. Every legal Black reply must be answered; one that ends White's chances, or repeats
 // a position, refutes the check.
 bool HasWhiteMateByUncapturableChecks(TChessboard& position, int moves);
+
+
+// White to move: a move of a White piece standing between a White line piece and the Black king gives double check
+// and leaves the king fewer than three flights, also after each step it can make to a free square White did not
+// attack before the move. False when White is in double check or has no queen, rook or bishop. With the tracked
+// squares valid the lines are those of the tracked rooks (file or rank) and bishops and queen (diagonal); otherwise
+// every line from the Black king to a White line piece behind one piece.
+bool HasBoxingDoubleCheck(TChessboard& position);
+
+// White to move: White mates in two (a move after which every legal Black reply allows a mate in one, or that
+// mates). The first such move goes to the search state's mating move. From roots of 10 plies or more, with 3 plies
+// or more left, the verdict (mate or no mate within 3 plies) is stored in the problem's register when no command
+// or stop forbids it and the board alone tells castling and en passant.
+bool FindWhiteMateInTwoStoringResult(TChessboard& position);

@@ -3,6 +3,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
+#include "heuristics/trial_moves.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
 
@@ -120,20 +121,12 @@ bool DoesBlackKingKeepPlayAfterEveryWhiteMove(TChessboard& position)
     TChessboard& p = position;
     if (p.m_pSearchContext == nullptr)
         return false;
-    TMove moves[MOVE_BUFFER_SIZE];
-    const int count = GenerateWhiteMoveList(p, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove m = moves[i];
-        if (child.MakeWhiteMove(&m) == 0)
-            continue;
+    // True unless some legal White move leaves the king without play.
+    return !trial_moves::AnyLegalWhiteMove(p, [](TChessboard& child, const TMove&) {
         const bool flights = CountBlackKingFlightsFrom(child, child.m_byBlackKingFile, child.m_byBlackKingRank) != 0;
-        const bool answered = (flights && HasBlackPieceSafeMoveOnSquare(child, child.BlackKingSquare()))
-                              || RateBlackRecapture(child, 1) != 0;
-        if (!answered)
-            return false;
-    }
-    return true;
+        return !((flights && HasBlackPieceSafeMoveOnSquare(child, child.BlackKingSquare()))
+                 || RateBlackRecapture(child, 1) != 0);
+    });
 }
 
 uint8_t CountBlackPiecesWithUsefulMove(TChessboard& position)

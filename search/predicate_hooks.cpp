@@ -5,6 +5,7 @@
 
 #include "core/rules/search_hooks.h"
 #include "search/fixed_depth.h"
+#include "search/king_back_check.h"
 #include "search/safe_moves.h"
 #include "search/short_mate_tests.h"
 
@@ -33,4 +34,5 @@ void InstallPredicateHooks()
     SearchHooks.m_pfnHasWhiteMateInThree = &MateInThree;
     SearchHooks.m_pfnHasWhiteMateInThreeByCheck = &MateInThreeByCheck;
     SearchHooks.m_pfnHasWhitePieceSafeMove = &PieceSafeMove;
+    SearchHooks.m_pfnFindCheckForcingKingBack = &FindCheckForcingKingBack;
 }

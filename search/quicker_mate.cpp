@@ -255,8 +255,29 @@ namespace {
                 n -= 2;
         }
     }
-    // 8. Not yet complete: the raise after a queen promotion counts entombed White officers, whose tests come
-    // with the position predicates; no raise until then.
+    // 8. After White's queen promotion, with another White pawn on the 7th rank and at most one White officer
+    // that is not entombed: two plies more.
+    if (n <= 13) {
+        const TMove& whiteMove = position.IsWhiteToMove() ? (parent != nullptr ? parent->m_lastMove : TMove{})
+                                                          : position.m_lastMove;
+        bool pawnOnSeventh = false;
+        for (int sq = 48; sq < 56 && !pawnOnSeventh; ++sq)
+            pawnOnSeventh = position.m_board[sq] == WP;
+        if (whiteMove.PromotionKind() == KIND_QUEEN && whiteMove.from != whiteMove.to && pawnOnSeventh) {
+            TChessboard board = position;
+            int entombed = 0;
+            for (uint8_t sq = 0; sq < 64; ++sq) {
+                const uint8_t code = board.m_board[sq];
+                entombed += (code == WB && IsWhiteBishopEntombed(board, sq)) || (code == WR && IsWhiteRookEntombed(board, sq))
+                                    || (code == WQ && IsWhiteQueenEntombed(board, sq))
+                                    || (code == WN && IsWhiteKnightEntombed(board, sq))
+                                ? 1
+                                : 0;
+            }
+            if (whiteOfficers - entombed <= 1)
+                n += 2;
+        }
+    }
     // 9. Long plain searches with a queen.
     constexpr uint32_t NONE_OF = EDGE | SH_FINDFORCEDMATE | SH_SEASNAKE;
     if (!(mask & NONE_OF) && n >= 13 && s - n <= 4 && counts[PC_WHITE_QUEENS] != 0)

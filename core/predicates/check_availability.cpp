@@ -62,23 +62,6 @@ bool IsReversible(const TChessboard& after)
     return m.from == m.to || before->m_board[m.to] == EMPTY;
 }
 
-const TChessboard* RootOf(const TChessboard& p)
-{
-    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
-    if (root == nullptr)
-        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
-        }
-    return root;
-}
-
-bool DidLineMoveTo(const TChessboard& p, uint8_t square)
-{
-    for (const TChessboard* q = &p; q->m_pParent != nullptr; q = q->m_pParent)
-        if (q->m_lastMove.to == square)
-            return true;
-    return false;
-}
-
 // Black's castling state: 0 once the king's square was moved onto, else 2 for a queenside and 1 for a kingside
 // rook still at home since the root.
 int BlackCastlingState(const TChessboard& p, const TChessboard& root)

@@ -23,11 +23,11 @@ void RemoveMoveTreeChild(TMoveTree& nodes, TMove move)
         nodes.erase(it);
 }
 
-namespace {
-
 // Not yet complete: the builder of the king-march lines belongs to the candidate-trial helpers, which are not
 // built; it records no line, so no square is ever excluded.
 bool BuildKingMarchTree(TChessboard&, int, TMoveTree&, const TChessboard&, int, int) { return false; }
+
+namespace {
 
 bool IsNearBlackKing(const TChessboard& p, uint8_t square, int distance)
 {

@@ -26,3 +26,8 @@ class TChessboard;
 // other than a pawn or with a pawn within two squares of its king, or that such a piece can move to when the square
 // is more than three squares from the Black king. s ends as it was. (king_march_squares.cpp)
 void CollectKingMarchTreeSquares(TChessboard& s, const TMoveTree& nodes, TSquareList64& list);
+
+// The king-march lines from the position within the plies (odd: White to move) that reach the target's board with
+// White to move, added to `nodes`; false leaves no node added. (king_march_squares.cpp)
+bool BuildKingMarchTree(TChessboard& position, int plies, TMoveTree& nodes, const TChessboard& target, int kingMove,
+                        int singleReply);

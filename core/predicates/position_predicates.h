@@ -1580,3 +1580,38 @@ uint8_t CountCheckOrThreatMoves(TChessboard& position, uint8_t count, TMove* mov
 uint8_t CountWhitePiecesWithSafeMove(TChessboard& position, TSquareList64* list);
 // The squares b2 to g7 holding the piece code, added to the list.
 void CollectInnerSquaresHoldingPiece(const uint8_t* board, TSquareList64& list, uint8_t code);
+// Tests of White moves against a promotion and lines through the Black king (promotion_stopper_tests.cpp).
+// 1 when the move passes the pin rule (a king step onto a square Black does not attack), 0 when it does not, 255
+// for castling and en passant (to be made).
+uint8_t IsWhiteMoveLegalByPin(const TChessboard& position, const TMove& move);
+// After the move White covers the square: the piece standing on it moves (not a pawn), the move uncovers a White
+// line piece behind it (not for a queen), or the piece from its new square (a pawn reaching the 8th rank as its
+// promotion piece; a king only onto a square Black does not attack).
+bool DoesWhiteMoveGuardSquare(const TChessboard& position, const TMove& move, uint8_t square);
+// 1 when Black can take the moved piece: a Black piece other than the king attacks the destination, or the Black
+// king stands next to it undefended (or it is the White king) — unless, away from the Black king, the move
+// uncovers a check (en passant by the pawn test).
+uint8_t DoesWhiteMoveHangPiece(const TChessboard& position, const TMove& move);
+// White in check: the king's capture of the Black pawn, its step onto or next to the promotion square, the captures
+// of the checker by pieces that then guard the promotion square (none in double check), in that order.
+uint8_t ListPromotionStoppersInCheck(TChessboard& position, int pawnFile, int pawnRank, int promoFile, int promoRank,
+                                     TMove* moves);
+// The White line piece on the square aims at the Black king through exactly one piece that is not a Black line
+// piece of the same kind.
+bool IsWhiteLinePieceXRayingBlackKing(const TChessboard& position, uint8_t square);
+// The square has an open line to the Black king and, beyond it, a White line piece moving along that line.
+bool IsSquareOnWhitePinLine(const TChessboard& position, uint8_t square);
+// Discovering moves of a Black king or pawn and the guards of a Black pawn's path (discovering_moves.cpp).
+// The Black king's steps (down, down-left, down-right, up, up-left, up-right, left, right) onto squares without a
+// Black piece that leave its line to the White king, then, from e8 with the White king on the 8th rank, the castling
+// moves that are still allowed (rook and king unmoved since the root, the squares between empty, the king's path
+// not attacked, Black not in check).
+uint8_t ListBlackKingDiscoveringMoves(const TChessboard& position, int file, int rank, TMove* moves);
+// The Black pawn's pushes (not on the White king's file; four promotions from the 2nd rank; the double step from the
+// 7th) and captures of White pieces or en passant (off the White king's file and rank, none onto a diagonal
+// through the White king).
+uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int rank, TMove* moves);
+// The Black pawn on (file, rank) runs towards the 1st rank with no pinned Black piece below it on its file, no
+// White king or pawn in the three files below it, and no entombed White officer there that bears on its path; on
+// the 1st rank, true when the White king is not next to it.
+bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);

@@ -80,6 +80,25 @@ private:
 // to = the Black king's square, the new ply's move index cleared, White's checker field set as given.
 inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
 
+// The search's root position (the top of the parent chain without a context or a root link).
+inline const TChessboard* RootOf(const TChessboard& p)
+{
+    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
+    if (root == nullptr)
+        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
+        }
+    return root;
+}
+
+// A move of the line above the position (its own last move included) went to the square.
+inline bool DidLineMoveTo(const TChessboard& p, uint8_t square)
+{
+    for (const TChessboard* q = &p; q->m_pParent != nullptr; q = q->m_pParent)
+        if (q->m_lastMove.to == square)
+            return true;
+    return false;
+}
+
 // The White tests asked with Black to move answer after Black's pass (false when Black is in check).
 template <typename Test>
 bool AfterBlackPass(TChessboard& p, Test&& test)

@@ -262,10 +262,9 @@ uint8_t ListWhiteMovesStoppingBlackMove(TChessboard& position, int fromFile, int
                                         TMove* out)
 {
     TChessboard& p = position;
-    // Not yet complete: waits for ListWhiteMovesStoppingBlackMoveInCheck (White's answers to the check, graded the
-    // same way), which is not built yet; in check no stop is known (the Black move counts as unstoppable).
+    // In check: White's answers to the check that stop the move (all graded full stops).
     if (p.m_chWhiteKingChecker >= 0)
-        return 0;
+        return ListPromotionStoppersInCheck(p, fromFile, fromRank, toFile, toRank, out);
     const uint8_t F = Square(fromFile, fromRank), T = Square(toFile, toRank);
     const bool condition = MaterialCondition(p);
     TMove moves[MOVE_BUFFER];

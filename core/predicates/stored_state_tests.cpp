@@ -8,27 +8,6 @@ using namespace predicates;
 
 namespace {
 
-// Some position of the chain (this one and every ancestor that itself has a parent) was reached by a move onto
-// the square.
-bool HasChainMoveOnto(const TChessboard& p, uint8_t square)
-{
-    for (const TChessboard* q = &p; q->m_pParent != nullptr; q = q->m_pParent)
-        if (q->m_lastMove.to == square)
-            return true;
-    return false;
-}
-
-// The root of the search: the context's root position, or without a context the top of the parent chain.
-const TChessboard& RootOf(const TChessboard& p)
-{
-    if (p.m_pSearchContext != nullptr && p.m_pSearchContext->m_state.m_pRoot != nullptr)
-        return *p.m_pSearchContext->m_state.m_pRoot;
-    const TChessboard* q = &p;
-    while (q->m_pParent != nullptr)
-        q = q->m_pParent;
-    return *q;
-}
-
 // The side W keeps a castling right: its king on the home square here and at the root, not moved in the chain,
 // and a rook in a corner here and at the root that did not move in the chain.
 template <bool W>
@@ -39,10 +18,10 @@ bool HasCastlingRight(const TChessboard& p, const TChessboard& root)
     if (p.m_board[king] != kingCode || root.m_board[king] != kingCode
         || (p.m_board[queenCorner] != rookCode && p.m_board[kingCorner] != rookCode))
         return false;
-    if (HasChainMoveOnto(p, king))
+    if (DidLineMoveTo(p, king))
         return false;
     for (uint8_t corner : {queenCorner, kingCorner})
-        if (p.m_board[corner] == rookCode && root.m_board[corner] == rookCode && !HasChainMoveOnto(p, corner))
+        if (p.m_board[corner] == rookCode && root.m_board[corner] == rookCode && !DidLineMoveTo(p, corner))
             return true;
     return false;
 }
@@ -119,7 +98,7 @@ bool IsFreeOfCastlingAndEnPassant(const TChessboard& position)
 {
     if ((position.m_byRestrictionMode & 3) != 0)
         return false;
-    const TChessboard& root = RootOf(position);
+    const TChessboard& root = *RootOf(position);
     if (HasCastlingRight<true>(position, root) || HasCastlingRight<false>(position, root))
         return false;
     if (position.m_pParent == nullptr)

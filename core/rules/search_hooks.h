@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct TChessboard;
+struct TMove;
 template <int Capacity>
 struct TSquareListN;
 
@@ -41,6 +42,9 @@ struct TSearchHooks {
     bool (*m_pfnHasWhiteMateInThree)(TChessboard& position) = nullptr;
     bool (*m_pfnHasWhiteMateInThreeByCheck)(TChessboard& position) = nullptr;
     bool (*m_pfnHasWhitePieceSafeMove)(TChessboard& position, uint8_t square) = nullptr;
+    // Seen with White to move right after the Black king's step: a White check that drives the king straight
+    // back (written to moves[0]); 1 or 0. The caller's two stack slots below the position are left as they were.
+    uint8_t (*m_pfnFindCheckForcingKingBack)(TChessboard& position, TMove* moves) = nullptr;
 
     // The single-queen mating pattern (the position predicates): the switch of SH_SINGLEQUEENMATE (true when the
     // bit is set on return), the fixed-square lists of the pattern, and the frozen test with the White queen

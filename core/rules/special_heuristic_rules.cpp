@@ -6,6 +6,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/precalculated_probe.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 
 namespace {
@@ -252,10 +253,13 @@ bool TChessboard::ApplyWhiteMoveSearchRules(const TMove& move, uint8_t captured,
 
 namespace {
 
-// Not yet complete: whether White can drive the piece that has just moved back by checks (a checking move after
-// which every Black reply returns it) belongs to the position predicates of the heuristics, which are not built
-// yet. The answer "cannot" drops SH_KEYWHITEFIGURE, which only widens the search and never hides a mate.
-uint8_t CanForceMovedPieceBack(TChessboard&, TMove*) { return 0; }
+// Whether White can drive the king that has just moved back by a check (the searches' test, reached through the
+// hook table); without it the answer "cannot" drops SH_KEYWHITEFIGURE, which only widens the search.
+uint8_t CanForceMovedPieceBack(TChessboard& position, TMove* moves)
+{
+    return SearchHooks.m_pfnFindCheckForcingKingBack != nullptr ? SearchHooks.m_pfnFindCheckForcingKingBack(position, moves)
+                                                                : 0;
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/test_position.h"
+#include "heuristics/chess_oracles.h"
 #include "core/generation_fixtures.h"
 #include "core/rules/fen.h"
 #include "heuristics/analysis_mobility.h"
@@ -12,29 +13,6 @@
 namespace {
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-bool IsMated(const TChessboard& p)
-{
-    const bool check = p.IsWhiteToMove() ? p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank)
-                                         : p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank);
-    return check && LegalMoves(p).empty();
-}
-
-bool OracleMateInOne(const TChessboard& p)
-{
-    TChessboard child;
-    for (const TMove& m : LegalMoves(p))
-        if (PlayForTest(p, m, child) && IsMated(child))
-            return true;
-    return false;
-}
-
-std::string Placement(const TChessboard& p)
-{
-    char buffer[96] = {};
-    WriteFENPlacement(p.m_board, buffer);
-    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
-}
 
 } // namespace
 

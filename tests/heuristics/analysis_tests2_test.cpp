@@ -5,21 +5,16 @@
 #include <string>
 
 #include "common/test_position.h"
+#include "heuristics/chess_oracles.h"
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/rules/special_heuristics.h"
+#include "search/quicker_mate.h"
 
 namespace {
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-std::string Placement(const TChessboard& p)
-{
-    char buffer[96] = {};
-    WriteFENPlacement(p.m_board, buffer);
-    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
-}
 
 // White's pieces with a legal move; with Black to move, on the board as it stands with White to move instead.
 int OracleMobileWhitePieces(const TChessboard& position)
@@ -432,4 +427,140 @@ TEST(AnalysisTests2, PawnPromotionsWalksAndSteps)
         EXPECT_EQ(c.flag, out.m_byFlag);
         EXPECT_UNCHANGED(p, before);
     }
+}
+
+TEST(AnalysisTests2, PromotionStopperMoveTests)
+{
+    const TChessboard king = PositionFromFen("4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1");
+    EXPECT_EQ(0, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("e2"))));
+    EXPECT_EQ(1, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("d2"))));
+    EXPECT_EQ(255, IsWhiteMoveLegalByPin(king, MakeMove(Sq("e1"), Sq("g1"))));
+    const TChessboard pinned = PositionFromFen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+    EXPECT_EQ(0, IsWhiteMoveLegalByPin(pinned, MakeMove(Sq("e2"), Sq("c3"))));
+
+    const TChessboard guard = PositionFromFen("7k/6P1/8/8/8/8/8/R1B1K2R w - - 0 1");
+    // The piece on the square guards it by leaving; a capture that promotes is tested as the new piece.
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("h1"), Sq("h5")), Sq("h1")));
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("g7"), Sq("g8"), KIND_KNIGHT), Sq("e7")));
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("g7"), Sq("g8"), KIND_QUEEN), Sq("e7")));
+    // A pawn guards diagonally in front only, never by its push.
+    const TChessboard push = PositionFromFen("7k/8/8/8/8/4P3/8/4K3 w - - 0 1");
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(push, MakeMove(Sq("e3"), Sq("e4")), Sq("e4")));
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(push, MakeMove(Sq("e3"), Sq("e4")), Sq("d5")));
+    // The bishop leaving c1 uncovers the rook on a1 along the rank.
+    EXPECT_TRUE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("c1"), Sq("d2")), Sq("d1")));
+    EXPECT_FALSE(DoesWhiteMoveGuardSquare(guard, MakeMove(Sq("c1"), Sq("d2")), Sq("d3")));
+
+    const TChessboard hang = PositionFromFen("8/8/8/3k4/4p3/8/3N4/4K3 w - - 0 1");
+    EXPECT_EQ(1, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("f3"))));  // the e4 pawn takes
+    EXPECT_EQ(0, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("b3"))));
+    EXPECT_EQ(1, DoesWhiteMoveHangPiece(hang, MakeMove(Sq("d2"), Sq("c4"))));  // next to the king, undefended
+    // In check: in double check only the king moves; in single check a knight that takes the checker and then
+    // guards the promotion square as well.
+    TTestRoot doubleCheck("4r2k/8/8/8/8/2n5/3pK3/2R5 w - - 0 1");
+    TMove moves[16];
+    ASSERT_EQ(1, ListPromotionStoppersInCheck(*doubleCheck, 3, 1, 3, 0, moves));
+    EXPECT_EQ("e2d2", MoveName(moves[0]));
+    TTestRoot singleCheck("7k/8/8/1N6/8/2n5/3pK3/2R5 w - - 0 1");
+    const uint8_t n = ListPromotionStoppersInCheck(*singleCheck, 3, 1, 3, 0, moves);
+    EXPECT_EQ("e2d2 b5c3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, LinesThroughTheBlackKing)
+{
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/8/8/8/K3R3 b - - 0 1"), Sq("e1")));
+    EXPECT_TRUE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/4n3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/8/8/4r3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_FALSE(IsWhiteLinePieceXRayingBlackKing(PositionFromFen("4k3/8/4n3/8/4n3/8/8/K3R3 w - - 0 1"), Sq("e1")));
+    EXPECT_TRUE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/8/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/8/8/8/8/8/K3B3 b - - 0 1"), Sq("e4")));
+    EXPECT_FALSE(IsSquareOnWhitePinLine(PositionFromFen("4k3/8/4n3/8/8/8/8/K3R3 b - - 0 1"), Sq("e4")));
+}
+
+TEST(AnalysisTests2, DiscoveringMovesOfBlackKingAndPawn)
+{
+    TMove moves[16];
+    // Sharing the White king's rank: off the 8th rank only, then kingside castling along it.
+    TTestRoot castle("1K2k2r/8/8/8/8/8/8/8 b - - 0 1", BLACK_TO_MOVE);
+    uint8_t n = ListBlackKingDiscoveringMoves(*castle, 4, 7, moves);
+    EXPECT_EQ("e8e7 e8d7 e8f7 e8g8", MoveNames(moves, n));
+    TTestRoot covered("1K2k2r/8/8/8/8/8/8/5R2 b - - 0 1", BLACK_TO_MOVE);
+    n = ListBlackKingDiscoveringMoves(*covered, 4, 7, moves);
+    EXPECT_EQ("e8e7 e8d7 e8f7", MoveNames(moves, n));
+    // Off the White king's lines: no step onto one of its diagonals.
+    const TChessboard diagonal = PositionFromFen("8/8/8/4k3/8/8/8/K7 b - - 0 1");
+    n = ListBlackKingDiscoveringMoves(diagonal, 4, 4, moves);
+    EXPECT_EQ("e5e4 e5f4 e5e6 e5d6 e5d5 e5f5", MoveNames(moves, n)); // not d4, f6
+
+    // On the White king's rank, from the 2nd rank: the four promotions of the push.
+    const TChessboard promote = PositionFromFen("4k3/8/8/8/8/8/2p4K/8 b - - 0 1");
+    n = ListBlackPawnDiscoveringMoves(promote, 2, 1, moves);
+    EXPECT_EQ("c2c1q c2c1r c2c1b c2c1n", MoveNames(moves, n));
+    // On the White king's file: no push.
+    EXPECT_EQ(0, ListBlackPawnDiscoveringMoves(PositionFromFen("4k3/8/8/8/8/8/2p5/2K5 b - - 0 1"), 2, 1, moves));
+    // Off its lines: the capture onto the king's diagonal is left out.
+    const TChessboard captures = PositionFromFen("4k3/8/8/4p3/3N1N2/8/8/K7 b - - 0 1");
+    n = ListBlackPawnDiscoveringMoves(captures, 4, 4, moves);
+    EXPECT_EQ("e5e4 e5f4", MoveNames(moves, n));
+    // En passant right after White's double step.
+    const TChessboard parent = PositionFromFen("4k3/8/8/8/4p3/8/3P4/K7 w - - 0 1");
+    const TChessboard passant = PlayText(parent, "d2d4");
+    n = ListBlackPawnDiscoveringMoves(passant, 4, 3, moves);
+    EXPECT_EQ("e4e3 e4d3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, BlackPawnPathGuards)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool mobile;
+    };
+    // The Black pawn on d4.
+    const TCase cases[] = {
+        {"nothing below", "4k3/8/8/8/3p4/8/8/7K w - - 0 1", true},
+        {"a White pawn in the band", "4k3/8/8/8/3p4/8/4P3/7K w - - 0 1", false},
+        {"the White king in the band", "4k3/8/8/8/3p4/2K5/8/8 w - - 0 1", false},
+        {"a free White rook on the file", "4k3/8/8/8/3p4/8/8/3R3K w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard p = PositionFromFen(c.fen);
+        const TChessboard before = p;
+        EXPECT_EQ(c.mobile, AreBlackPawnPathGuardsMobile(p, 3, 3));
+        EXPECT_UNCHANGED(p, before);
+    }
+    // The knight on a1 bears on b3, below the pawn on b4: entombed (b3 and c2 held by Black pawns) it fails.
+    TChessboard entombed = PositionFromFen("4k3/8/8/8/1pp5/1p6/8/N6K w - - 0 1");
+    EXPECT_FALSE(AreBlackPawnPathGuardsMobile(entombed, 1, 3));
+    TChessboard free = PositionFromFen("4k3/8/8/8/1p6/1p6/8/N6K w - - 0 1");
+    EXPECT_TRUE(AreBlackPawnPathGuardsMobile(free, 1, 3));
+    // On the 1st rank: the White king next to it holds it.
+    TChessboard first = PositionFromFen("4k3/8/8/8/8/8/8/2K4b w - - 0 1");
+    EXPECT_FALSE(AreBlackPawnPathGuardsMobile(first, 3, 0));
+    EXPECT_TRUE(AreBlackPawnPathGuardsMobile(first, 6, 0));
+}
+
+TEST(AnalysisTests2, PromotionStoppedInCheck)
+{
+    // White in check from the knight: the king's capture of the d2 pawn stops each of its promotions.
+    TTestRoot root("7k/8/8/1N6/8/2n5/3pK3/2R5 w - - 0 1");
+    EXPECT_EQ(1, CanWhiteStopBlackPromotion(*root, 3, 1));
+    TMove moves[16];
+    const uint8_t n = ListWhiteMovesStoppingBlackMove(*root, 3, 1, 3, 0, moves);
+    EXPECT_EQ("e2d2 b5c3", MoveNames(moves, n));
+}
+
+TEST(AnalysisTests2, QuickerMateCapAfterAQueenPromotion)
+{
+    // White has just promoted on a8 with another pawn on c7 and no other officer: two plies more.
+    const TChessboard start = PositionFromFen("8/P1P5/8/4k3/8/8/4K3/8 w - - 0 1", {17, 41});
+    const TChessboard promoted = PlayText(start, "a7a8q");
+    TTestRoot root(PlayText(promoted, "e5f5"));
+    root->m_dwSpecialHeuristics = SH_SEASNAKE;
+    bool giveUp = true;
+    EXPECT_EQ(15, QuickerMateCap(*root, &giveUp));
+    TTestRoot flat("Q7/2P5/8/5k2/8/8/4K3/8 w - - 0 1", {15, 41});
+    flat->m_dwSpecialHeuristics = SH_SEASNAKE;
+    EXPECT_EQ(13, QuickerMateCap(*flat, &giveUp));
 }

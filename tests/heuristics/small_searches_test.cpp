@@ -6,43 +6,21 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "heuristics/chess_oracles.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/fen.h"
 #include "core/generation_fixtures.h"
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/small_searches.h"
+#include "heuristics/tracked_mate_searches.h"
+#include "search/king_back_check.h"
 #include "heuristics/useful_black_moves.h"
+#include "search/mate_in_two.h"
+#include "search/search_support.h"
 
 namespace {
 
 #define EXPECT_UNCHANGED(position, before) EXPECT_EQ(0, std::memcmp(&(position), &(before), sizeof(TChessboard)))
-
-std::vector<TChessboard> LegalChildren(const TChessboard& p)
-{
-    std::vector<TChessboard> children;
-    TChessboard child;
-    for (const TMove& m : LegalMoves(p))
-        if (PlayForTest(p, m, child))
-            children.push_back(child);
-    return children;
-}
-
-bool IsInCheck(const TChessboard& p)
-{
-    return p.IsWhiteToMove() ? p.IsSquareAttackedByBlack(p.m_byWhiteKingFile, p.m_byWhiteKingRank)
-                             : p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank);
-}
-
-bool IsMated(const TChessboard& p) { return IsInCheck(p) && LegalMoves(p).empty(); }
-
-// White to move: some legal move mates.
-bool OracleMateInOne(const TChessboard& p)
-{
-    for (const TChessboard& c : LegalChildren(p))
-        if (IsMated(c))
-            return true;
-    return false;
-}
 
 // White to move: a mate in one or a queen promotion after which no legal Black move takes the new queen.
 bool OracleMateOrSafePromotion(const TChessboard& p)
@@ -62,13 +40,6 @@ bool OracleMateOrSafePromotion(const TChessboard& p)
             return true;
     }
     return false;
-}
-
-std::string Placement(const TChessboard& p)
-{
-    char buffer[96] = {};
-    WriteFENPlacement(p.m_board, buffer);
-    return std::string(buffer) + (p.IsWhiteToMove() ? " w" : " b");
 }
 
 bool AlwaysHolds(TChessboard&) { return true; }
@@ -440,4 +411,164 @@ TEST(SmallSearches, WhiteThreatLists)
     ASSERT_EQ(2, inner.m_byCount);
     EXPECT_EQ(Sq("b2"), inner.m_bySquares[0]);
     EXPECT_EQ(Sq("g7"), inner.m_bySquares[1]);
+}
+
+TEST(SmallSearches, CheckForcingTheKingBack)
+{
+    const auto after = [](const char* fen, const char* kingStep) { return PlayText(PositionFromFen(fen), kingStep); };
+    const TMove untouched = MakeMove(Sq("h8"), Sq("h8"));
+    {
+        // After Kb8-a8 both Rh8 (mate) and Ra1 (only Kb8 back) qualify; the slots below are left as they were.
+        const TChessboard parent = PositionFromFen("1k6/8/1K6/8/8/8/8/7R b - - 0 1");
+        TTestRoot root(PlayText(parent, "b8a8"));
+        TChessboard* first = ChildSlot(*root);
+        *first = parent;
+        TChessboard probe = *root;
+        --probe.m_wPliesLeft;
+        TChessboard* second = ChildSlot(probe);
+        *second = *root;
+        const TChessboard before = *root, firstBefore = *first, secondBefore = *second;
+        TMove moves[1] = {untouched};
+        ASSERT_EQ(1, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(MoveName(moves[0]) == "h1h8" || MoveName(moves[0]) == "h1a1") << MoveName(moves[0]);
+        EXPECT_UNCHANGED(*root, before);
+        EXPECT_UNCHANGED(*first, firstBefore);
+        EXPECT_UNCHANGED(*second, secondBefore);
+    }
+    {
+        // Re8 lets the king go to a7 or b7, not back to b8.
+        TTestRoot root(after("1k6/8/8/8/8/8/8/K3R3 b - - 0 1", "b8a8"));
+        TMove moves[1] = {untouched};
+        EXPECT_EQ(0, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(IsSameMove(untouched, moves[0]));
+    }
+    {
+        // No check at all.
+        TTestRoot root(after("1k6/8/8/8/8/8/8/K7 b - - 0 1", "b8a8"));
+        TMove moves[1] = {untouched};
+        EXPECT_EQ(0, FindCheckForcingKingBack(*root, moves));
+        EXPECT_TRUE(IsSameMove(untouched, moves[0]));
+    }
+}
+
+TEST(SmallSearches, BoxingDoubleCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool boxing;
+    };
+    const TCase cases[] = {
+        // Ng6 unmasks the rook: g8 is the one flight, and from g8 only f7 is free.
+        {"a knight unmasks a rook on the king's file", "7k/6p1/8/8/7N/8/8/K6R w - - 0 1", true},
+        // Without the g7 pawn the king steps to g7, with four free neighbours there.
+        {"an escape with three flights", "7k/8/8/8/7N/8/8/K6R w - - 0 1", false},
+        {"the White king in double check", "r6k/8/8/7N/8/1n6/8/K6R w - - 0 1", false},
+        {"the White king is never a blocker", "7k/8/8/7K/8/8/8/7R w - - 0 1", false},
+        {"a bishop on the king's colour unmasks the rank", "R2B3k/8/8/8/8/8/8/K7 w - - 0 1", true},
+        {"a bishop on the other colour", "R3B2k/8/8/8/8/8/8/K7 w - - 0 1", false},
+        {"no White line piece", "7k/6p1/8/8/7N/8/8/K7 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.boxing, HasBoxingDoubleCheck(*root));
+        EXPECT_UNCHANGED(*root, before);
+    }
+    // A queen behind the knight on the king's file is used only without the tracked squares.
+    TTestRoot queen("7k/6p1/8/8/7N/8/8/K6Q w - - 0 1");
+    ASSERT_NE(0, queen->m_bPieceSquaresValid);
+    EXPECT_FALSE(HasBoxingDoubleCheck(*queen));
+    queen->m_bPieceSquaresValid = 0;
+    EXPECT_TRUE(HasBoxingDoubleCheck(*queen));
+}
+
+TEST(SmallSearches, MateInTwoSearchesAgreeWithTheSearch)
+{
+    int mates = 0;
+    for (TChessboard position : RandomPositions(300, 2131)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        position.m_wPliesLeft = 3;
+        position.m_wPliesAtRoot = 3;
+        TTestRoot root(position);
+        TTestRoot oracle(position);
+        const TChessboard before = *root;
+        const bool found = FindWhiteMateInTwoStoringResult(*root);
+        const bool two = HasWhiteMateInTwo(*oracle);
+        EXPECT_EQ(two, found) << Placement(position);
+        // The tracked search with a budget of 3 is a mate in two, with a budget of 1 a mate in one.
+        EXPECT_EQ(two, SearchWhiteMateTracked(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(two, SearchWhiteMateTrackedQ(*root, 3, -1, -1)) << Placement(position);
+        EXPECT_EQ(OracleMateInOne(position), SearchWhiteMateTracked(*root, 1, -1, -1)) << Placement(position);
+        if (found) {
+            ++mates;
+            const TMove stored = root->m_pSearchContext->m_state.m_mateMove;
+            bool legal = false;
+            for (const TMove& m : LegalMoves(position))
+                legal = legal || IsSameMove(m, stored);
+            EXPECT_TRUE(legal) << Placement(position);
+        }
+        EXPECT_UNCHANGED(*root, before);
+    }
+    EXPECT_GT(mates, 0);
+    // A mate in one mates in two with no reply to test.
+    TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {3, 3});
+    EXPECT_TRUE(FindWhiteMateInTwoStoringResult(*mate));
+    EXPECT_EQ("a1a8", MoveName(mate->m_pSearchContext->m_state.m_mateMove));
+}
+
+TEST(SmallSearches, TrackedPieceAndStopSquare)
+{
+    // After Kc8 Black's only move is b5-b4: with the pawn followed and b4 the stop square nothing more is asked.
+    TTestRoot root("k7/p1K5/P7/1p6/8/8/8/8 w - - 0 1", {5, 5});
+    const int8_t b5 = static_cast<int8_t>(Sq("b5")), b4 = static_cast<int8_t>(Sq("b4"));
+    EXPECT_TRUE(SearchWhiteMateTracked(*root, 3, b5, b4));
+    EXPECT_FALSE(SearchWhiteMateTracked(*root, 3, b5, -1));
+    EXPECT_FALSE(SearchWhiteMateTracked(*root, 3, -1, b4));
+}
+
+TEST(SmallSearches, CheckLeavingOneReplyAndQuickLosses)
+{
+    // A mating check counts whatever move is named.
+    TTestRoot mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {5, 5});
+    EXPECT_TRUE(HasCheckLeavingOneReply(*mate, Sq("a1"), Sq("a2")));
+    TTestRoot quiet("6k1/8/8/8/8/8/8/6K1 w - - 0 1", {5, 5});
+    EXPECT_FALSE(HasCheckLeavingOneReply(*quiet, Sq("g8"), Sq("g7")));
+    // After Ra8+ the replies: Kh7 stands (no quick mate), Kg... the illegal ones go; the order is kept.
+    TTestRoot check("6k1/8/8/8/8/8/8/R5K1 b - - 0 1", {4, 5});
+    check->m_board[Sq("a1")] = EMPTY;
+    check->m_board[Sq("a8")] = WR;
+    check->RecountPosition(false);
+    TMove replies[3] = {MakeMove(Sq("g8"), Sq("f8")), MakeMove(Sq("g8"), Sq("g7")), MakeMove(Sq("g8"), Sq("h7"))};
+    ASSERT_EQ(2, RemoveRepliesLosingQuickly(*check, replies, 3));
+    EXPECT_EQ("g8g7", MoveName(replies[0]));
+    EXPECT_EQ("g8h7", MoveName(replies[1]));
+}
+
+TEST(SmallSearches, PassProbeKeepsTheLine)
+{
+    // Black in check in the earlier position: 0, the stack untouched.
+    TTestRoot checked("6k1/8/8/8/8/8/8/R5K1 b - - 0 1", {4, 5});
+    checked->m_board[Sq("a1")] = EMPTY;
+    checked->m_board[Sq("a8")] = WR;
+    checked->RecountPosition(false);
+    TChessboard* slot = ChildSlot(*checked);
+    *slot = *checked;
+    const TChessboard slotBefore = *slot;
+    EXPECT_EQ(0, ProbeWhiteMateAfterBlackPass(*checked, *checked));
+    EXPECT_UNCHANGED(*slot, slotBefore);
+    // Had Black passed, Ra8 would mate; the line h7-h6, Kg1-f1 is played again into its slots.
+    TTestRoot earlier("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1", {6, 7});
+    TChessboard& first = CopyToChildSlot(*earlier);
+    TMove black = MakeMove(Sq("h7"), Sq("h6"));
+    ASSERT_NE(0, first.MakeBlackMove(&black, false));
+    TChessboard& second = CopyToChildSlot(first);
+    TMove white = MakeMove(Sq("g1"), Sq("f1"));
+    ASSERT_NE(0, second.MakeWhiteMove(&white));
+    const TChessboard firstBefore = first, secondBefore = second;
+    EXPECT_EQ(1, ProbeWhiteMateAfterBlackPass(second, *earlier));
+    EXPECT_UNCHANGED(first, firstBefore);
+    EXPECT_UNCHANGED(second, secondBefore);
 }
