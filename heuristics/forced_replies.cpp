@@ -5,6 +5,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_test.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -55,10 +56,6 @@ bool MateInOneOrTwo(TChessboard& p)
 // Not yet complete: White's mate by a series of checks belongs to the evaluator's short searches, which are not
 // built; no such mate is known.
 bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*plies*/) { return false; }
-
-// Not yet complete: the heuristic cut test of a reply position belongs to the special heuristics' cut rules,
-// which are not built; no reply is cut.
-uint8_t HeuristicCutTest(TChessboard& /*position*/) { return 0; }
 
 // Walking from the square away from the king, the first piece is a line piece of the given colour that moves
 // along that line.
@@ -176,7 +173,7 @@ bool HasBlackReplyCutOrRefutedUnderMask(TChessboard& position)
         const uint8_t made = child.MakeBlackMove(&move, false);
         if (made == 0)
             continue;
-        if (made == 255 || HeuristicCutTest(child) != 0 || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
+        if (made == 255 || static_cast<int8_t>(HeuristicCutTest(child, &move)) > 0 || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
 #include "search/root_drivers.h"
+#include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
@@ -20,6 +21,7 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallPredefinedSettingsService();
         InstallTemporaryRegisterFileServices();
         InstallSearchHooks();
+        InstallCutTestHook();
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });
