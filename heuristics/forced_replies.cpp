@@ -6,6 +6,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_test.h"
+#include "heuristics/mate_by_checks.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -52,10 +53,6 @@ bool MateInOneOrTwo(TChessboard& p)
         return HasWhiteMateInTwo(p);
     return HasWhiteMateInTwo(CutCopy(p, 3));
 }
-
-// Not yet complete: White's mate by a series of checks belongs to the evaluator's short searches, which are not
-// built; no such mate is known.
-bool HasWhiteMateByChecks(TChessboard& /*position*/, int /*plies*/) { return false; }
 
 // Walking from the square away from the king, the first piece is a line piece of the given colour that moves
 // along that line.
