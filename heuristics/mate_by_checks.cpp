@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/predicates/position_predicates.h"
+#include "core/predicates/predicate_support.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "search/leaf_mate_tests.h"
@@ -126,22 +127,6 @@ bool HasWhiteMateByChecksWithSacrificeStep(TChessboard& p, uint16_t limit)
 bool HasWhiteMateByPlainChecks(TChessboard& p, int) { return MateByChecks<TChecks::Plain>(p, EntryLimit(p, 5), false); }
 bool HasWhiteMateByPlainChecksStep(TChessboard& p, uint16_t limit) { return MateByChecks<TChecks::Plain>(p, limit, true); }
 
-namespace {
-
-// Black's replies: every pseudo-legal move (the make filters them), plus the pass where the move restriction
-// allows one. Returns the count.
-int GenerateBlackReplies(const TChessboard& p, TMove* moves, bool withPass)
-{
-    int n = p.GenerateAllMovesOf(false, moves);
-    if (withPass && p.m_chBlackKingChecker < 0 && (p.m_byRestrictionMode & 3) != 0) {
-        TMove pass{};
-        pass.from = pass.to = p.BlackKingSquare();
-        moves[n++] = pass;
-    }
-    return n;
-}
-
-} // namespace
 
 uint8_t FindOnlyBlackReplyAvoidingMateInOne(TChessboard& p, TMove* out, uint8_t excluded)
 {
@@ -150,8 +135,8 @@ uint8_t FindOnlyBlackReplyAvoidingMateInOne(TChessboard& p, TMove* out, uint8_t 
     const int flights = CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank);
     if (flights > (excluded == 255 ? 1 : 2))
         return 0;
-    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
-    const int count = GenerateBlackReplies(p, moves, false);
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateBlackTrialMoves(p, moves, false);
     int escaping = 0;
     for (int i = 0; i < count; ++i) {
         if (moves[i].to == excluded)
@@ -174,8 +159,8 @@ uint8_t FindOnlyEscapingBlackReply(TChessboard& p, TMove* out)
 {
     if (p.m_pSearchContext == nullptr)
         return 0;
-    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
-    const int count = GenerateBlackReplies(p, moves, true);
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateBlackTrialMoves(p, moves, true);
     int escaping = 0;
     bool legal = false;
     for (int i = 0; i < count; ++i) {
