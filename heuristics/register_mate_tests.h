@@ -1,0 +1,22 @@
+// Fixed-depth mate tests of the cut test's steps that share their answers through the problem's temporary
+// register: on deep problems (plies at the root above 9) each asks the register first and, after its own search
+// has proven a mate, stores the position as a mate (never while a stop or postponement is pending). A search that
+// finds no mate stores nothing. White to move; moves are made on the next slots of the search context (false
+// without one); the position is unchanged.
+#pragma once
+
+#include "core/rules/chessboard.h"
+
+// A checking move after which every Black reply allows a mate in one (a stalemating check fails). Register: a mate
+// within 1..3 plies answers true, a no-mate over 3 or more plies false. Stored as a mate in 3 plies.
+bool HasWhiteCheckingMateInTwoWithRegister(TChessboard& position);
+// The forcing candidates (checks, king approaches, captures near the Black king); a Black reply is answered by a
+// mate in one or, when it leaves none, by a second check that leaves Black at most two legal replies each allowing
+// a mate in one. Register: a mate within 1..5 plies true, a no-mate over 5 or more false. Stored with 5 plies
+// when a reply needed the second check, else 3.
+bool HasWhiteMateInThreeByForcingMove(TChessboard& position);
+// The same over every White move (the evasions in check).
+bool HasWhiteMateInThreeByCheck(TChessboard& position);
+// White mates within three plies by a check: the mate-in-one test with one ply left, the checking mate in two with
+// the register on the position (two or three plies left) or on a copy cut to three plies.
+bool ConfirmCheckingMateWithinThreePlies(TChessboard& position);

@@ -1,0 +1,129 @@
+// The register-backed short mate tests: every mate they report is confirmed by the brute-force oracle; the
+// register is read and written only on deep problems, mates only, and never while a stop is pending.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../core/generation_fixtures.h"
+#include "../search/mate_oracle.h"
+#include "common/test_position.h"
+#include "core/problem/chess_problem.h"
+#include "heuristics/register_mate_tests.h"
+#include "register/register_combined_map.h"
+#include "register/temporary_register.h"
+
+namespace {
+
+TEST(RegisterMateTests, EveryReportedMateIsReal)
+{
+    const struct {
+        const char* name;
+        bool (*test)(TChessboard&);
+        int moves;
+    } tests[] = {
+        {"checking mate in two", &HasWhiteCheckingMateInTwoWithRegister, 2},
+        {"forcing move", &HasWhiteMateInThreeByForcingMove, 3},
+        {"any move", &HasWhiteMateInThreeByCheck, 3},
+    };
+    int found[3] = {};
+    for (const TChessboard& position : RandomPositions(6000, 4242)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            TChessboard start = position;
+            start.m_wPliesLeft = start.m_wPliesAtRoot = 5;
+            start.m_dwSpecialHeuristics = 0;
+            TTestRoot root(start);
+            uint8_t before[sizeof(TChessboard)];
+            std::memcpy(before, &*root, sizeof before);
+            if (!tests[i].test(*root))
+                continue;
+            ++found[i];
+            EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << tests[i].name;
+            EXPECT_TRUE(mate_oracle::WhiteMatesIn(*root, tests[i].moves)) << tests[i].name << " " << position.GetFEN(false);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(found[i], 50) << tests[i].name;
+}
+
+TEST(RegisterMateTests, Table)
+{
+    // Qb7 mates at once; with one ply a quiet stalemating move never counts.
+    TTestRoot mate("k7/8/1K6/1Q6/8/8/8/8 w - - 0 1", {3, 3});
+    EXPECT_TRUE(HasWhiteCheckingMateInTwoWithRegister(*mate));
+    TTestRoot stalemate("k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", {3, 3});
+    EXPECT_EQ(mate_oracle::WhiteMatesIn(*stalemate, 2), HasWhiteMateInThreeByCheck(*stalemate));
+}
+
+class RegisterMateStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_register.SetBucketCount(1024, true);
+        m_problem.m_pTemporaryRegister = &m_register;
+    }
+    const TTempRegisterItem* Item(const TChessboard& p) { return m_register.m_map.Lookup(p.m_board, PositionHash(p.m_board)); }
+    void Add(const TChessboard& p, uint16_t matePlies, uint16_t noMatePlies)
+    {
+        m_register.m_map.Add(p.m_board, PositionHash(p.m_board), matePlies, noMatePlies);
+        m_register.m_dwCount.fetch_add(1);
+    }
+    TAggregatedTemporaryChessboardRegister m_register;
+    TChessProblem m_problem;
+};
+
+// Ra8 mates; the back rank with a defender has no short mate.
+constexpr const char* MATE_FEN = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+constexpr const char* NO_MATE_FEN = "r5k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+
+TEST_F(RegisterMateStoreTest, MatesStoredOnDeepProblemsOnly)
+{
+    TTestRoot deep(MATE_FEN, {5, 11});
+    deep->m_pProblem = &m_problem;
+    EXPECT_TRUE(HasWhiteCheckingMateInTwoWithRegister(*deep));
+    ASSERT_NE(Item(*deep), nullptr);
+    EXPECT_EQ(3, Item(*deep)->m_wFirst);
+
+    TTestRoot noMate(NO_MATE_FEN, {5, 11});
+    noMate->m_pProblem = &m_problem;
+    EXPECT_FALSE(HasWhiteMateInThreeByForcingMove(*noMate));
+    EXPECT_EQ(nullptr, Item(*noMate)); // no-mates are not stored
+
+    TTestRoot shallow("6k1/5ppp/8/8/8/8/8/1R4K1 w - - 0 1", {5, 9});
+    shallow->m_pProblem = &m_problem;
+    EXPECT_TRUE(HasWhiteCheckingMateInTwoWithRegister(*shallow));
+    EXPECT_EQ(nullptr, Item(*shallow));
+}
+
+TEST_F(RegisterMateStoreTest, NothingStoredUnderAStopCommand)
+{
+    TTestRoot deep(MATE_FEN, {5, 11});
+    deep->m_pProblem = &m_problem;
+    m_problem.m_byCommand = CMD_STOP;
+    m_problem.m_shCommandThread = CMD_ALL_THREADS;
+    EXPECT_TRUE(HasWhiteMateInThreeByCheck(*deep));
+    EXPECT_EQ(nullptr, Item(*deep));
+    m_problem.m_byCommand = CMD_RUN;
+    deep->m_pSearchContext->m_state.m_byStopLevel = 2;
+    EXPECT_TRUE(HasWhiteMateInThreeByCheck(*deep));
+    EXPECT_EQ(nullptr, Item(*deep));
+}
+
+TEST_F(RegisterMateStoreTest, StoredAnswersWithinTheirRange)
+{
+    // A mate stored with 5 plies answers the three-move tests but not the checking mate in two.
+    TTestRoot noMate(NO_MATE_FEN, {5, 11});
+    noMate->m_pProblem = &m_problem;
+    Add(*noMate, 5, 0);
+    EXPECT_TRUE(HasWhiteMateInThreeByCheck(*noMate));
+    EXPECT_FALSE(HasWhiteCheckingMateInTwoWithRegister(*noMate));
+    // A stored no-mate over 5 plies answers false without a search.
+    TTestRoot mate(MATE_FEN, {5, 11});
+    mate->m_pProblem = &m_problem;
+    Add(*mate, 0, 5);
+    EXPECT_FALSE(HasWhiteMateInThreeByForcingMove(*mate));
+    EXPECT_FALSE(HasWhiteCheckingMateInTwoWithRegister(*mate)); // no-mate over 3 plies or more: false too
+}
+
+} // namespace
