@@ -6,6 +6,7 @@
 
 #include "../core/generation_fixtures.h"
 #include "common/test_position.h"
+#include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_test.h"
 
@@ -137,6 +138,62 @@ TEST(HeuristicCutTest, WhiteMatedAgainstMoveMaker)
     }
     EXPECT_GT(checks, 100);
     EXPECT_GT(mates, 5);
+}
+
+// The Black queen checks again right after a check: cut unless White can win her.
+TEST(HeuristicCutTest, BlackQueenCheckingTwice)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t verdict;
+    } cases[] = {
+        {"Qb1+ Kh2 Qb8+ with nothing to take her", "8/k7/8/8/8/8/1q6/7K b - - 0 1", 1},
+        {"a White rook on e8 takes her on b8", "4R3/k7/8/8/8/8/1q6/7K b - - 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        const TChessboard start = PositionFromFen(c.fen, {20, 21});
+        const TChessboard checked = PlayText(start, "b2b1");
+        const TChessboard stepped = PlayText(checked, "h1h2");
+        TChessboard again = PlayText(stepped, "b1b8");
+        ASSERT_GE(again.m_chWhiteKingChecker, 0) << c.what;
+        again.m_dwSpecialHeuristics = SH_DONTLETBLACKQUEENCHECKTWICE;
+        EXPECT_EQ(c.verdict, HeuristicCutTest(again)) << c.what;
+        // The first check of the line is never cut.
+        TChessboard first = checked;
+        first.m_dwSpecialHeuristics = SH_DONTLETBLACKQUEENCHECKTWICE;
+        EXPECT_EQ(0, HeuristicCutTest(first)) << c.what;
+    }
+}
+
+TEST(HeuristicCutTest, KeyLineAndDiagonal)
+{
+    TChessProblem problem;
+    problem.m_nKeyLine = 4;                                                    // the e-file
+    problem.m_shKeyDiagonal = static_cast<int16_t>((Sq("h8") << 8) | Sq("a1")); // a1-h8
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        uint32_t mask;
+        uint8_t verdict;
+    } cases[] = {
+        {"a rook along the key file", "7k/8/8/8/8/8/8/K3R3 w - - 0 1", "e1e7", SH_KEYLINE, 1},
+        {"a rook arriving on the key file", "7k/8/8/8/8/8/8/K2R4 w - - 0 1", "d1e1", SH_KEYLINE, 0},
+        {"a king along the key file", "7k/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", SH_KEYLINE, 0},
+        {"a Black rook along the key file", "4r2k/8/8/8/8/8/8/K7 b - - 0 1", "e8e2", SH_KEYLINE, 1},
+        {"a queen along the key diagonal", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "a1d4", SH_KEYDIAGONAL, 1},
+        {"a queen along another diagonal", "7k/8/8/8/8/8/1Q6/7K w - - 0 1", "b2a3", SH_KEYDIAGONAL, 0},
+        {"a bishop h1-a8 is not the key diagonal", "k7/8/8/8/8/8/1R6/K6B w - - 0 1", "h1c6", SH_KEYDIAGONAL, 0},
+    };
+    for (const auto& c : cases) {
+        TChessboard start = PositionFromFen(c.fen, {16, 17});
+        start.m_pProblem = &problem;
+        TChessboard after = PlayText(start, c.move);
+        after.m_pProblem = &problem;
+        after.m_dwSpecialHeuristics = c.mask;
+        EXPECT_EQ(c.verdict, HeuristicCutTest(after)) << c.what;
+    }
 }
 
 TEST(HeuristicCutTest, ImpossibilityPredicates)
