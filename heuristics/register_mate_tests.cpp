@@ -2,6 +2,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/board_lines.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_skeleton.h"
@@ -136,4 +137,204 @@ bool ConfirmCheckingMateWithinThreePlies(TChessboard& p)
     limited.m_pParent = p.m_pParent;
     limited.m_wPliesLeft = 3;
     return HasWhiteCheckingMateInTwoWithRegister(limited);
+}
+
+bool IsWhiteLinePieceAimedThroughOnePiece(const TChessboard& p, uint8_t square)
+{
+    const uint8_t code = p.m_board[square];
+    const int sf = FileOf(square), sr = RankOf(square), kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    if (!(code & WHITE) || !board_lines::AreAligned(sf, sr, kf, kr) || (sf == kf && sr == kr))
+        return false;
+    const bool diagonal = sf != kf && sr != kr;
+    const uint8_t along = diagonal ? KIND_BISHOP : KIND_ROOK;
+    if ((code & along) == 0 || (code & KIND_KNIGHT) != 0)
+        return false;
+    const int df = (kf > sf) - (kf < sf), dr = (kr > sr) - (kr < sr);
+    int between = 0, piece = -1;
+    for (int f = sf + df, r = sr + dr; f != kf || r != kr; f += df, r += dr)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            ++between, piece = Square(f, r);
+    if (between != 1)
+        return false;
+    const uint8_t blocker = p.m_board[piece];
+    return (blocker & WHITE) || (blocker & along) == 0 || (blocker & KIND_KNIGHT) != 0;
+}
+
+namespace {
+
+// Black's legal replies (evasions in check, else every piece's moves and the pass where allowed).
+int ListLegalBlackReplies(const TChessboard& p, TMove* replies)
+{
+    const int count = predicates::GenerateBlackTrialMoves(p, replies);
+    return count > 255 ? count : FilterLegalBlackMoves(p, replies, static_cast<uint8_t>(count));
+}
+
+// After a continuation: Black has no legal reply while in check, or (up to `most` legal replies) each is played
+// without the verdict that White can no longer mate and allows a mate in one.
+bool AreRepliesAllMatedInOne(TChessboard& p, int most, bool* stalemate = nullptr)
+{
+    TMove replies[predicates::MOVE_BUFFER];
+    const int n = ListLegalBlackReplies(p, replies);
+    if (n == 0) {
+        if (stalemate != nullptr)
+            *stalemate = p.m_chBlackKingChecker < 0;
+        return p.m_chBlackKingChecker >= 0;
+    }
+    if (n > most)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& after = CopyToChildSlot(p);
+        TMove reply = replies[i];
+        if (after.MakeBlackMove(&reply, true) != 1 || !MatesInOne(after))
+            return false;
+    }
+    return true;
+}
+
+// A queen promotion that Black cannot take at once.
+bool IsSafeQueenPromotion(TChessboard& child, const TMove& move)
+{
+    if (move.PromotionKind() != KIND_QUEEN)
+        return false;
+    const int tf = FileOf(move.to), tr = RankOf(move.to);
+    if (board_lines::KingDistance(tf, tr, child.m_byBlackKingFile, child.m_byBlackKingRank) == 1) {
+        const uint8_t king = child.BlackKingSquare();
+        child.m_board[king] = EMPTY;
+        const bool covered = child.IsSquareAttackedByWhiteScan(tf, tr);
+        child.m_board[king] = BK;
+        if (!covered)
+            return false;
+    }
+    uint8_t attacker;
+    return !child.FindLegalBlackAttacker(tf, tr, &attacker);
+}
+
+enum class TShortProbe : uint8_t { ForcingMateInThree, MateInThreeWithChecks };
+
+// A reply position (White to move) answered by one of the continuations.
+template <TShortProbe Kind>
+bool IsReplyAnswered(TChessboard& after)
+{
+    TMove candidates[2 * MOVE_BUFFER_SIZE];
+    int count = after.GenerateWhiteCheckingMoves(candidates);
+    if constexpr (Kind == TShortProbe::ForcingMateInThree) {
+        for (uint8_t square = 0; square < 64 && count < 2 * MOVE_BUFFER_SIZE - 32; ++square)
+            if (after.m_board[square] & WHITE)
+                count += after.GenerateWhitePieceCaptures(square, candidates + count);
+    }
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(after);
+        TMove move = candidates[i];
+        const bool capture = move.from != move.to && after.m_board[move.to] != EMPTY;
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        const bool check = child.m_chBlackKingChecker >= 0;
+        if (Kind == TShortProbe::MateInThreeWithChecks) {
+            if (AreRepliesAllMatedInOne(child, 2))
+                return true;
+            continue;
+        }
+        if (!check
+            && !(capture && (IsPinnedToBlackKingAt(child, move.to) || IsWhiteLinePieceAimedThroughOnePiece(child, move.to)))
+            && !IsSafeQueenPromotion(child, move))
+            continue;
+        if (AreRepliesAllMatedInOne(child, check ? 2 : 255))
+            return true;
+    }
+    return false;
+}
+
+// Stores a probe's no-mate only where the board alone decides it: no special heuristic may have refused moves.
+void StoreNoMate(TChessboard& p)
+{
+    if (p.m_dwSpecialHeuristics == 0 && (p.m_byRestrictionMode & 3) == 0 && p.m_wPliesAtRoot > 9 && p.m_pProblem != nullptr
+        && p.m_wPliesLeft > 2 && CanKeyRegisterByBoard(p) && !IsStoreForbidden(p))
+        StoreVerdict(p, 3, false);
+}
+
+template <TShortProbe Kind>
+bool ShortMateProbe(TChessboard& p)
+{
+    if (p.m_pSearchContext == nullptr)
+        return false;
+    if (Kind == TShortProbe::ForcingMateInThree && MayUseRegister(p)) {
+        const uint8_t stored = ProbeMainTable(p, 5, 5);
+        if (stored == REG_MATE)
+            return true;
+        if (stored == REG_NO_MATE)
+            return false;
+    }
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateWhiteTrialMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove move = moves[i];
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        bool deep = false;
+        const bool mates = DoAllBlackRepliesPass(child, [&](TChessboard& after) {
+            if (MatesInOne(after))
+                return true;
+            if (after.m_wPliesLeft <= 1)
+                return false;
+            deep = true;
+            return IsReplyAnswered<Kind>(after);
+        });
+        if (!mates)
+            continue;
+        StoreMate(p, deep ? 5 : 3);
+        if (Kind == TShortProbe::MateInThreeWithChecks)
+            StateOf(p).m_mateMove = moves[i];
+        return true;
+    }
+    StoreNoMate(p);
+    return false;
+}
+
+} // namespace
+
+bool HasWhiteForcingMateInThreeWithRegister(TChessboard& p) { return ShortMateProbe<TShortProbe::ForcingMateInThree>(p); }
+bool FindWhiteMateInThreeWithChecks(TChessboard& p) { return ShortMateProbe<TShortProbe::MateInThreeWithChecks>(p); }
+
+bool HasWhiteForcingCheckMateInTwo(TChessboard& p)
+{
+    if (p.m_pSearchContext == nullptr)
+        return false;
+    if (MayUseRegister(p)) {
+        const uint8_t stored = ProbeMainTable(p, 3, 3);
+        if (stored == REG_MATE)
+            return true;
+        if (stored == REG_NO_MATE)
+            return false;
+    }
+    TMove checks[TChessboard::MAX_GENERATED_MOVES];
+    const int count = p.GenerateWhiteCheckingMoves(checks);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove move = checks[i];
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        TMove replies[predicates::MOVE_BUFFER];
+        const int n = ListLegalBlackReplies(child, replies);
+        if (n == 0) {
+            if (child.m_chBlackKingChecker >= 0)
+                return true;
+            continue;
+        }
+        if (n != 1)
+            continue;
+        const TMove reply = replies[0];
+        const int rf = FileOf(reply.to), rr = RankOf(reply.to);
+        if (child.m_board[reply.to] != EMPTY
+            || (child.m_board[reply.from] == BK && !((rf == 0 || rf == 7) && (rr == 0 || rr == 7))))
+            continue;
+        TChessboard& after = CopyToChildSlot(child);
+        TMove made = reply;
+        const uint8_t result = after.MakeBlackMove(&made, true);
+        if (result == 0 ? child.m_chBlackKingChecker < 0 : (result != 1 || !MatesInOne(after)))
+            continue;
+        StoreMate(p, 3);
+        return true;
+    }
+    return false;
 }

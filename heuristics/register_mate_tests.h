@@ -20,3 +20,20 @@ bool HasWhiteMateInThreeByCheck(TChessboard& position);
 // White mates within three plies by a check: the mate-in-one test with one ply left, the checking mate in two with
 // the register on the position (two or three plies left) or on a copy cut to three plies.
 bool ConfirmCheckingMateWithinThreePlies(TChessboard& position);
+
+// ---- Short mate probes of the cut test's edge steps ------------------------------------------------------------
+// A check after which Black has no legal reply, or exactly one that lands on an empty square (a king move only
+// into a corner) and allows a mate in one. Register: a mate within 1..3 plies true, a no-mate over 3 or more
+// false. A mate through the single reply is stored (3 plies); an immediate mate is not.
+bool HasWhiteForcingCheckMateInTwo(TChessboard& position);
+// Every White move (the evasions in check); each Black reply is answered by a mate in one or by a forcing
+// continuation (a check, a capture opening a line to the Black king, a safe queen promotion) after which every
+// legal Black reply allows a mate in one. Register: 1..5 plies true, a no-mate over 5 or more false; a mate is
+// stored with 5 plies when a continuation was needed, else 3.
+bool HasWhiteForcingMateInThreeWithRegister(TChessboard& position);
+// The same with the checking moves alone as continuations (at most two legal replies after them) and no register
+// lookup; on true White's first move is written to the search state's mating-move field.
+bool FindWhiteMateInThreeWithChecks(TChessboard& position);
+// The White bishop, rook or queen on the square shares with the Black king a line it moves along, with exactly one
+// piece between them: White, or Black and not moving along that line.
+bool IsWhiteLinePieceAimedThroughOnePiece(const TChessboard& position, uint8_t square);

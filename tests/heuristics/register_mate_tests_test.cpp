@@ -24,12 +24,15 @@ TEST(RegisterMateTests, EveryReportedMateIsReal)
         {"checking mate in two", &HasWhiteCheckingMateInTwoWithRegister, 2},
         {"forcing move", &HasWhiteMateInThreeByForcingMove, 3},
         {"any move", &HasWhiteMateInThreeByCheck, 3},
+        {"forcing check mate in two", &HasWhiteForcingCheckMateInTwo, 2},
+        {"forcing mate in three", &HasWhiteForcingMateInThreeWithRegister, 3},
+        {"mate in three with checks", &FindWhiteMateInThreeWithChecks, 3},
     };
-    int found[3] = {};
+    int found[6] = {};
     for (const TChessboard& position : RandomPositions(6000, 4242)) {
         if (!position.IsWhiteToMove())
             continue;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 6; ++i) {
             TChessboard start = position;
             start.m_wPliesLeft = start.m_wPliesAtRoot = 5;
             start.m_dwSpecialHeuristics = 0;
@@ -43,7 +46,7 @@ TEST(RegisterMateTests, EveryReportedMateIsReal)
             EXPECT_TRUE(mate_oracle::WhiteMatesIn(*root, tests[i].moves)) << tests[i].name << " " << position.GetFEN(false);
         }
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         EXPECT_GE(found[i], 50) << tests[i].name;
 }
 
@@ -124,6 +127,64 @@ TEST_F(RegisterMateStoreTest, StoredAnswersWithinTheirRange)
     Add(*mate, 0, 5);
     EXPECT_FALSE(HasWhiteMateInThreeByForcingMove(*mate));
     EXPECT_FALSE(HasWhiteCheckingMateInTwoWithRegister(*mate)); // no-mate over 3 plies or more: false too
+}
+
+TEST_F(RegisterMateStoreTest, ShortProbesAndTheRegister)
+{
+    // A stored no-mate over 4 plies: the forcing check mate in two answers false at once, the mate in three
+    // searches (its bound is 5) and finds Ra8.
+    TTestRoot mate(MATE_FEN, {5, 11});
+    mate->m_pProblem = &m_problem;
+    Add(*mate, 0, 4);
+    EXPECT_FALSE(HasWhiteForcingCheckMateInTwo(*mate));
+    EXPECT_TRUE(HasWhiteForcingMateInThreeWithRegister(*mate));
+    // A stored mate over 9 plies is beyond the bound 5: the probe searches.
+    TTestRoot noMate(NO_MATE_FEN, {5, 11});
+    noMate->m_pProblem = &m_problem;
+    Add(*noMate, 9, 0);
+    EXPECT_FALSE(HasWhiteForcingMateInThreeWithRegister(*noMate));
+    // The mate in three with checks names its first move; an immediate mate through a check is not stored.
+    TTestRoot other("6k1/5ppp/8/8/8/8/8/2R3K1 w - - 0 1", {5, 11});
+    other->m_pProblem = &m_problem;
+    ASSERT_TRUE(FindWhiteMateInThreeWithChecks(*other));
+    EXPECT_EQ(Sq("c8"), other->m_pSearchContext->m_state.m_mateMove.to);
+    TTestRoot immediate("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", {5, 11});
+    immediate->m_pProblem = &m_problem;
+    EXPECT_TRUE(HasWhiteForcingCheckMateInTwo(*immediate));
+    EXPECT_EQ(nullptr, Item(*immediate));
+}
+
+// A probe's no-mate goes to the board-keyed table only when no special heuristic could have refused a move.
+TEST_F(RegisterMateStoreTest, NoMateStoredOnlyWithoutHeuristics)
+{
+    TTestRoot masked(NO_MATE_FEN, {5, 11});
+    masked->m_pProblem = &m_problem;
+    masked->m_dwSpecialHeuristics = 0x4; // SH_KEEPKINGONTHEEDGE
+    EXPECT_FALSE(HasWhiteForcingMateInThreeWithRegister(*masked));
+    EXPECT_EQ(nullptr, Item(*masked));
+    TTestRoot plain(NO_MATE_FEN, {5, 11});
+    plain->m_pProblem = &m_problem;
+    EXPECT_FALSE(HasWhiteForcingMateInThreeWithRegister(*plain));
+    ASSERT_NE(nullptr, Item(*plain));
+    EXPECT_EQ(3, Item(*plain)->m_wSecond);
+}
+
+TEST(RegisterMateTests, ForcingCheckMateInTwoReplies)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        // Rh8+ leaves Kxh8 and Kf8: no single reply.
+        {"two replies", "6k1/6p1/6K1/8/8/8/8/7R w - - 0 1", false},
+        // Qe8+ Rf8 (the single interposition onto an empty square), Qxf8 mate.
+        {"a single interposition", "7k/6pp/8/8/8/8/5r2/4Q1K1 w - - 0 1", true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {5, 5});
+        EXPECT_EQ(c.expected, HasWhiteForcingCheckMateInTwo(*root)) << c.what;
+    }
 }
 
 } // namespace
