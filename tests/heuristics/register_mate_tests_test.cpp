@@ -8,6 +8,7 @@
 #include "../search/mate_oracle.h"
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
+#include "heuristics/quick_checking_mate.h"
 #include "heuristics/register_mate_tests.h"
 #include "register/register_combined_map.h"
 #include "register/temporary_register.h"
@@ -48,6 +49,28 @@ TEST(RegisterMateTests, EveryReportedMateIsReal)
     }
     for (int i = 0; i < 6; ++i)
         EXPECT_GE(found[i], 50) << tests[i].name;
+}
+
+// The quick detector: every mate it reports exists (within two moves, or one with a single ply left); the random
+// positions include White in check.
+TEST(QuickCheckingMate, AgainstTheOracle)
+{
+    int found = 0;
+    for (const TChessboard& position : RandomPositions(6000, 99)) {
+        if (!position.IsWhiteToMove())
+            continue;
+        for (int plies : {1, 3}) {
+            TChessboard start = position;
+            start.m_wPliesLeft = start.m_wPliesAtRoot = static_cast<uint16_t>(plies);
+            start.m_dwSpecialHeuristics = 0;
+            TTestRoot root(start);
+            if (!HasWhiteQuickCheckingMate(*root))
+                continue;
+            ++found;
+            EXPECT_TRUE(mate_oracle::WhiteMatesIn(*root, (plies + 1) / 2)) << plies << " " << position.GetFEN(false);
+        }
+    }
+    EXPECT_GE(found, 50);
 }
 
 TEST(RegisterMateTests, Table)
