@@ -1,5 +1,7 @@
 #include "heuristics/register_mate_tests.h"
 
+#include "heuristics/quick_checking_mate.h"
+
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/board_lines.h"
@@ -338,3 +340,147 @@ bool HasWhiteForcingCheckMateInTwo(TChessboard& p)
     }
     return false;
 }
+
+namespace {
+
+// A reply (White to move, Black having given a check or not) answered by one of the short mate's continuations.
+bool IsShortMateReplyAnswered(TChessboard& after)
+{
+    const bool w = CanWhiteCaptureCheckingPiece(after);
+    TMove candidates[2 * MOVE_BUFFER_SIZE];
+    int count;
+    if (w) {
+        count = predicates::GenerateWhiteTrialMoves(after, candidates);
+    } else {
+        count = after.GenerateWhiteCheckingMoves(candidates);
+        for (uint8_t square = 0; square < 64 && count < 2 * MOVE_BUFFER_SIZE - 32; ++square)
+            if (after.m_board[square] & WHITE)
+                count += after.GenerateWhitePieceCaptures(square, candidates + count);
+    }
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(after);
+        TMove move = candidates[i];
+        const bool capture = move.from != move.to && after.m_board[move.to] != EMPTY;
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        const bool check = child.m_chBlackKingChecker >= 0;
+        if (!check
+            && !(capture && (IsPinnedToBlackKingAt(child, move.to) || IsWhiteLinePieceAimedThroughOnePiece(child, move.to)))
+            && !w && !IsSafeQueenPromotion(child, move))
+            continue;
+        TMove replies[predicates::MOVE_BUFFER];
+        const int n = ListLegalBlackReplies(child, replies);
+        if (n <= 2) {
+            if (AreRepliesAllMatedInOne(child, 2))
+                return true;
+            continue;
+        }
+        if (check)
+            continue;
+        bool all = true;
+        for (int k = 0; k < n && all; ++k) {
+            TChessboard& next = CopyToChildSlot(child);
+            TMove reply = replies[k];
+            const uint8_t made = next.MakeBlackMove(&reply, true);
+            if (made != 1) {
+                all = false;
+            } else if (MatesInOne(next)) {
+            } else if (next.m_wPliesLeft <= 1) {
+                all = false;
+            } else if (HasWhiteQuickCheckingMate(next)) {
+            } else if (!CanWhiteCaptureCheckingPiece(next) && !w) {
+                all = false;
+            } else {
+                all = HasWhiteMateWithinThreePlies(next);
+            }
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// The White move made in `child`: Black's replies all answered, or one capturable check left that a White move
+// onto its square then settles.
+bool DoesShortMateMoveSucceed(TChessboard& child, bool& deep)
+{
+    TMove replies[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateBlackTrialMoves(child, replies);
+    TMove capturable[2];
+    int open = 0;
+    bool legal = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& after = CopyToChildSlot(child);
+        TMove reply = replies[i];
+        const uint8_t made = after.MakeBlackMove(&reply, false);
+        if (made == 0)
+            continue;
+        if (made != 1)
+            return false;
+        legal = true;
+        if (MatesInOne(after))
+            continue;
+        if (after.m_wPliesLeft <= 1)
+            return false;
+        deep = true;
+        if (IsShortMateReplyAnswered(after))
+            continue;
+        if (!CanWhiteCaptureCheckingPiece(after) || open == 2)
+            return false;
+        capturable[open++] = replies[i];
+    }
+    if (open == 0)
+        return legal || child.m_chBlackKingChecker >= 0;
+    if (open == 2)
+        return false;
+    TChessboard& after = CopyToChildSlot(child);
+    TMove reply = capturable[0];
+    if (after.MakeBlackMove(&reply, false) != 1)
+        return false;
+    TMove moves[predicates::MOVE_BUFFER];
+    const int n = after.m_bPieceSquaresValid ? GenerateWhiteMovesToSquareByPieceList(after, moves, reply.to)
+                                             : GenerateWhiteMovesToSquare(after, moves, reply.to);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& answer = CopyToChildSlot(after);
+        TMove move = moves[i];
+        if (answer.MakeWhiteMove(&move) != 0 && AllBlackRepliesAllowMateWithinThree(answer))
+            return true;
+    }
+    return false;
+}
+
+template <bool WithRegister>
+bool ShortMate(TChessboard& p)
+{
+    if (p.m_pSearchContext == nullptr)
+        return false;
+    if (WithRegister && MayUseRegister(p)) {
+        const uint8_t stored = ProbeMainTable(p, 9, 9);
+        if (stored == REG_MATE)
+            return true;
+        if (stored == REG_NO_MATE)
+            return false;
+    }
+    TMove moves[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateWhiteTrialMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove move = moves[i];
+        if (child.MakeWhiteMove(&move) == 0)
+            continue;
+        bool deep = false;
+        if (!DoesShortMateMoveSucceed(child, deep))
+            continue;
+        StoreMate(p, deep ? 9 : 3);
+        if (!WithRegister)
+            StateOf(p).m_mateMove = moves[i];
+        return true;
+    }
+    StoreNoMate(p);
+    return false;
+}
+
+} // namespace
+
+bool HasWhiteShortMateWithRegister(TChessboard& p) { return ShortMate<true>(p); }
+bool HasWhiteShortMateNoRegister(TChessboard& p) { return ShortMate<false>(p); }

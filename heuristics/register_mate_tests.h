@@ -37,3 +37,11 @@ bool FindWhiteMateInThreeWithChecks(TChessboard& position);
 // The White bishop, rook or queen on the square shares with the Black king a line it moves along, with exactly one
 // piece between them: White, or Black and not moving along that line.
 bool IsWhiteLinePieceAimedThroughOnePiece(const TChessboard& position, uint8_t square);
+// Every White move; a Black reply is answered by a mate in one or by a continuation (checks and line-opening
+// captures, or every move when White can take a checking piece) after which Black's replies all lose quickly; at
+// most one reply giving a capturable check may stay unanswered when a White move onto its square then leaves every
+// Black reply a mate within three plies. Register (the first form): 1..9 plies true, a no-mate over 9 or more false;
+// a mate is stored with 9 plies when a continuation was needed, else 3. The second form does not look the position
+// up and writes White's first move to the search state's mating-move field on true.
+bool HasWhiteShortMateWithRegister(TChessboard& position);
+bool HasWhiteShortMateNoRegister(TChessboard& position);

@@ -28,12 +28,14 @@ TEST(RegisterMateTests, EveryReportedMateIsReal)
         {"forcing check mate in two", &HasWhiteForcingCheckMateInTwo, 2},
         {"forcing mate in three", &HasWhiteForcingMateInThreeWithRegister, 3},
         {"mate in three with checks", &FindWhiteMateInThreeWithChecks, 3},
+        {"short mate", &HasWhiteShortMateWithRegister, 3},
+        {"short mate without the register", &HasWhiteShortMateNoRegister, 3},
     };
-    int found[6] = {};
+    int found[8] = {};
     for (const TChessboard& position : RandomPositions(6000, 4242)) {
         if (!position.IsWhiteToMove())
             continue;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             TChessboard start = position;
             start.m_wPliesLeft = start.m_wPliesAtRoot = 5;
             start.m_dwSpecialHeuristics = 0;
@@ -47,7 +49,7 @@ TEST(RegisterMateTests, EveryReportedMateIsReal)
             EXPECT_TRUE(mate_oracle::WhiteMatesIn(*root, tests[i].moves)) << tests[i].name << " " << position.GetFEN(false);
         }
     }
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 8; ++i)
         EXPECT_GE(found[i], 50) << tests[i].name;
 }
 
@@ -166,6 +168,8 @@ TEST_F(RegisterMateStoreTest, ShortProbesAndTheRegister)
     noMate->m_pProblem = &m_problem;
     Add(*noMate, 9, 0);
     EXPECT_FALSE(HasWhiteForcingMateInThreeWithRegister(*noMate));
+    EXPECT_TRUE(HasWhiteShortMateWithRegister(*noMate)); // within its bound 9
+    EXPECT_FALSE(HasWhiteShortMateNoRegister(*noMate));   // searches
     // The mate in three with checks names its first move; an immediate mate through a check is not stored.
     TTestRoot other("6k1/5ppp/8/8/8/8/8/2R3K1 w - - 0 1", {5, 11});
     other->m_pProblem = &m_problem;
