@@ -33,6 +33,15 @@ void StoreMate(TChessboard& p, uint16_t plies)
 
 bool MatesInOne(TChessboard& after) { return after.m_wPliesLeft != 0 && HasWhiteMateInOne(after); }
 
+// The register's answer within the bound: 1 mate, 0 no mate, -1 nothing usable (or the register not asked).
+int LookUpRegister(TChessboard& p, uint16_t bound)
+{
+    if (!MayUseRegister(p))
+        return -1;
+    const uint8_t stored = ProbeMainTable(p, bound, bound);
+    return stored == REG_MATE ? 1 : stored == REG_NO_MATE ? 0 : -1;
+}
+
 // Black to move after White's second check: at most two legal replies, each made without the verdict that White
 // can no longer mate and each allowing a mate in one; no legal reply while in check also counts.
 bool LeavesFewMatedReplies(TChessboard& child)
@@ -79,14 +88,8 @@ bool RegisterMateTest(TChessboard& p)
     if (p.m_pSearchContext == nullptr)
         return false;
     constexpr bool inTwo = Kind == TRegisterTest::CheckingMateInTwo;
-    const bool useRegister = MayUseRegister(p);
-    if (useRegister) {
-        const uint8_t stored = ProbeMainTable(p, inTwo ? 3 : 5, inTwo ? 3 : 5);
-        if (stored == REG_MATE)
-            return true;
-        if (stored == REG_NO_MATE)
-            return false;
-    }
+    if (const int stored = LookUpRegister(p, inTwo ? 3 : 5); stored >= 0)
+        return stored == 1;
     TMove candidates[2 * MOVE_BUFFER_SIZE];
     int count;
     if constexpr (inTwo)
@@ -211,36 +214,42 @@ bool IsSafeQueenPromotion(TChessboard& child, const TMove& move)
     return !child.FindLegalBlackAttacker(tf, tr, &attacker);
 }
 
+// White's checking moves followed by the captures of every White piece (a1 to h8).
+int ListChecksThenCaptures(const TChessboard& p, TMove* candidates)
+{
+    int count = p.GenerateWhiteCheckingMoves(candidates);
+    for (uint8_t square = 0; square < 64 && count < 2 * MOVE_BUFFER_SIZE - 32; ++square)
+        if (p.m_board[square] & WHITE)
+            count += p.GenerateWhitePieceCaptures(square, candidates + count);
+    return count;
+}
+
+// The continuation made in `child` from `before` forces: it checks, or it is a capture after which the capturing
+// piece shields a line to the Black king or aims at it through one piece, or a queen promotion Black cannot take.
+bool IsForcingContinuation(TChessboard& child, const TChessboard& before, const TMove& move)
+{
+    const bool capture = move.from != move.to && before.m_board[move.to] != EMPTY;
+    return child.m_chBlackKingChecker >= 0
+           || (capture && (IsPinnedToBlackKingAt(child, move.to) || IsWhiteLinePieceAimedThroughOnePiece(child, move.to)))
+           || IsSafeQueenPromotion(child, move);
+}
+
 enum class TShortProbe : uint8_t { ForcingMateInThree, MateInThreeWithChecks };
 
 // A reply position (White to move) answered by one of the continuations.
 template <TShortProbe Kind>
 bool IsReplyAnswered(TChessboard& after)
 {
+    constexpr bool forcing = Kind == TShortProbe::ForcingMateInThree;
     TMove candidates[2 * MOVE_BUFFER_SIZE];
-    int count = after.GenerateWhiteCheckingMoves(candidates);
-    if constexpr (Kind == TShortProbe::ForcingMateInThree) {
-        for (uint8_t square = 0; square < 64 && count < 2 * MOVE_BUFFER_SIZE - 32; ++square)
-            if (after.m_board[square] & WHITE)
-                count += after.GenerateWhitePieceCaptures(square, candidates + count);
-    }
+    const int count = forcing ? ListChecksThenCaptures(after, candidates) : after.GenerateWhiteCheckingMoves(candidates);
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(after);
         TMove move = candidates[i];
-        const bool capture = move.from != move.to && after.m_board[move.to] != EMPTY;
-        if (child.MakeWhiteMove(&move) == 0)
+        if (child.MakeWhiteMove(&move) == 0 || (forcing && !IsForcingContinuation(child, after, candidates[i])))
             continue;
         const bool check = child.m_chBlackKingChecker >= 0;
-        if (Kind == TShortProbe::MateInThreeWithChecks) {
-            if (AreRepliesAllMatedInOne(child, 2))
-                return true;
-            continue;
-        }
-        if (!check
-            && !(capture && (IsPinnedToBlackKingAt(child, move.to) || IsWhiteLinePieceAimedThroughOnePiece(child, move.to)))
-            && !IsSafeQueenPromotion(child, move))
-            continue;
-        if (AreRepliesAllMatedInOne(child, check ? 2 : 255))
+        if (AreRepliesAllMatedInOne(child, !forcing || check ? 2 : 255))
             return true;
     }
     return false;
@@ -254,17 +263,17 @@ void StoreNoMate(TChessboard& p)
         StoreVerdict(p, 3, false);
 }
 
-template <TShortProbe Kind>
-bool ShortMateProbe(TChessboard& p)
+// The probes' frame: the register asked within `bound` (lookup), every White move (the evasions in check) made and
+// judged by succeeds(child, deep); a success stores a mate (deepPlies when a reply needed a continuation, else 3)
+// and, with recordMove, names White's first move in the mating-move field; a failure stores the no-mate.
+template <typename Succeeds>
+bool RunShortProbe(TChessboard& p, uint16_t bound, bool lookup, uint16_t deepPlies, bool recordMove, Succeeds&& succeeds)
 {
     if (p.m_pSearchContext == nullptr)
         return false;
-    if (Kind == TShortProbe::ForcingMateInThree && MayUseRegister(p)) {
-        const uint8_t stored = ProbeMainTable(p, 5, 5);
-        if (stored == REG_MATE)
-            return true;
-        if (stored == REG_NO_MATE)
-            return false;
+    if (lookup) {
+        if (const int stored = LookUpRegister(p, bound); stored >= 0)
+            return stored == 1;
     }
     TMove moves[predicates::MOVE_BUFFER];
     const int count = predicates::GenerateWhiteTrialMoves(p, moves);
@@ -274,7 +283,23 @@ bool ShortMateProbe(TChessboard& p)
         if (child.MakeWhiteMove(&move) == 0)
             continue;
         bool deep = false;
-        const bool mates = DoAllBlackRepliesPass(child, [&](TChessboard& after) {
+        if (!succeeds(child, deep))
+            continue;
+        StoreMate(p, deep ? deepPlies : 3);
+        if (recordMove)
+            StateOf(p).m_mateMove = moves[i];
+        return true;
+    }
+    StoreNoMate(p);
+    return false;
+}
+
+template <TShortProbe Kind>
+bool ShortMateProbe(TChessboard& p)
+{
+    constexpr bool forcing = Kind == TShortProbe::ForcingMateInThree;
+    return RunShortProbe(p, 5, forcing, 5, !forcing, [](TChessboard& child, bool& deep) {
+        return DoAllBlackRepliesPass(child, [&](TChessboard& after) {
             if (MatesInOne(after))
                 return true;
             if (after.m_wPliesLeft <= 1)
@@ -282,15 +307,7 @@ bool ShortMateProbe(TChessboard& p)
             deep = true;
             return IsReplyAnswered<Kind>(after);
         });
-        if (!mates)
-            continue;
-        StoreMate(p, deep ? 5 : 3);
-        if (Kind == TShortProbe::MateInThreeWithChecks)
-            StateOf(p).m_mateMove = moves[i];
-        return true;
-    }
-    StoreNoMate(p);
-    return false;
+    });
 }
 
 } // namespace
@@ -302,13 +319,8 @@ bool HasWhiteForcingCheckMateInTwo(TChessboard& p)
 {
     if (p.m_pSearchContext == nullptr)
         return false;
-    if (MayUseRegister(p)) {
-        const uint8_t stored = ProbeMainTable(p, 3, 3);
-        if (stored == REG_MATE)
-            return true;
-        if (stored == REG_NO_MATE)
-            return false;
-    }
+    if (const int stored = LookUpRegister(p, 3); stored >= 0)
+        return stored == 1;
     TMove checks[TChessboard::MAX_GENERATED_MOVES];
     const int count = p.GenerateWhiteCheckingMoves(checks);
     for (int i = 0; i < count; ++i) {
@@ -348,26 +360,13 @@ bool IsShortMateReplyAnswered(TChessboard& after)
 {
     const bool w = CanWhiteCaptureCheckingPiece(after);
     TMove candidates[2 * MOVE_BUFFER_SIZE];
-    int count;
-    if (w) {
-        count = predicates::GenerateWhiteTrialMoves(after, candidates);
-    } else {
-        count = after.GenerateWhiteCheckingMoves(candidates);
-        for (uint8_t square = 0; square < 64 && count < 2 * MOVE_BUFFER_SIZE - 32; ++square)
-            if (after.m_board[square] & WHITE)
-                count += after.GenerateWhitePieceCaptures(square, candidates + count);
-    }
+    const int count = w ? predicates::GenerateWhiteTrialMoves(after, candidates) : ListChecksThenCaptures(after, candidates);
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(after);
         TMove move = candidates[i];
-        const bool capture = move.from != move.to && after.m_board[move.to] != EMPTY;
-        if (child.MakeWhiteMove(&move) == 0)
+        if (child.MakeWhiteMove(&move) == 0 || (!w && !IsForcingContinuation(child, after, candidates[i])))
             continue;
         const bool check = child.m_chBlackKingChecker >= 0;
-        if (!check
-            && !(capture && (IsPinnedToBlackKingAt(child, move.to) || IsWhiteLinePieceAimedThroughOnePiece(child, move.to)))
-            && !w && !IsSafeQueenPromotion(child, move))
-            continue;
         TMove replies[predicates::MOVE_BUFFER];
         const int n = ListLegalBlackReplies(child, replies);
         if (n <= 2) {
@@ -452,32 +451,7 @@ bool DoesShortMateMoveSucceed(TChessboard& child, bool& deep)
 template <bool WithRegister>
 bool ShortMate(TChessboard& p)
 {
-    if (p.m_pSearchContext == nullptr)
-        return false;
-    if (WithRegister && MayUseRegister(p)) {
-        const uint8_t stored = ProbeMainTable(p, 9, 9);
-        if (stored == REG_MATE)
-            return true;
-        if (stored == REG_NO_MATE)
-            return false;
-    }
-    TMove moves[predicates::MOVE_BUFFER];
-    const int count = predicates::GenerateWhiteTrialMoves(p, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& child = CopyToChildSlot(p);
-        TMove move = moves[i];
-        if (child.MakeWhiteMove(&move) == 0)
-            continue;
-        bool deep = false;
-        if (!DoesShortMateMoveSucceed(child, deep))
-            continue;
-        StoreMate(p, deep ? 9 : 3);
-        if (!WithRegister)
-            StateOf(p).m_mateMove = moves[i];
-        return true;
-    }
-    StoreNoMate(p);
-    return false;
+    return RunShortProbe(p, 9, WithRegister, 9, !WithRegister, &DoesShortMateMoveSucceed);
 }
 
 } // namespace
