@@ -101,6 +101,38 @@ TEST(HeuristicCutTest, VerdictsAndReasons)
         CheckCase(c);
 }
 
+// Both forms give one verdict on random positions under several masks; the silent form leaves the reason word,
+// and the counter and the record are back as they were.
+TEST(HeuristicCutTest, FormsAgreeOnRandomPositions)
+{
+    const uint32_t masks[] = {0, SH_AREKINGSNEAR | SH_KEEPKINGNEARCORNER, SH_3MOVESTOMATE,
+                              SH_DONTLETBLACKQUEENCHECKTWICE | SH_ONECOLORPLAYPOSSIBLE | SH_KEYLINE};
+    int cuts = 0;
+    for (const TChessboard& position : RandomPositions(600, 31)) {
+        for (uint32_t mask : masks) {
+            for (int plies : {3, 9}) {
+                TChessboard start = position;
+                start.m_dwSpecialHeuristics = mask;
+                start.m_wPliesLeft = static_cast<uint16_t>(position.IsWhiteToMove() ? plies : plies - 1);
+                start.m_wPliesAtRoot = static_cast<uint16_t>(plies + 4);
+                TTestRoot silent(start), logging(start);
+                silent->m_pSearchContext->m_state.m_nDoubtfulReason = UNTOUCHED;
+                logging->m_pSearchContext->m_state.m_nDoubtfulReason = UNTOUCHED;
+                const uint8_t a = HeuristicCutTest(*silent);
+                const uint8_t b = HeuristicCutTestLog(*logging);
+                EXPECT_EQ(a, b) << position.GetFEN(false) << " mask " << mask;
+                EXPECT_EQ(UNTOUCHED, silent->m_pSearchContext->m_state.m_nDoubtfulReason);
+                EXPECT_EQ(0, silent->m_pSearchContext->m_state.m_byCutTestNesting);
+                EXPECT_EQ(0, logging->m_pSearchContext->m_state.m_byCutTestNesting);
+                EXPECT_TRUE(a == 0 || a == 1 || a == 2 || a == 255);
+                EXPECT_EQ(0, std::memcmp(&start.m_board, &silent->m_board, sizeof start.m_board));
+                cuts += a == 1 || a == 2;
+            }
+        }
+    }
+    EXPECT_GT(cuts, 20);
+}
+
 // The en-passant parry of a pawn's double-step check, and the same check without it.
 TEST(HeuristicCutTest, EnPassantParry)
 {
