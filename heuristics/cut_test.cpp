@@ -54,8 +54,8 @@ bool IsOfficer(uint8_t code)
 // behind it.
 int LiftedFlights(const TChessboard& p) { return CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank); }
 
-// White mates in one; without a context nothing can be played, so no mate is known.
-bool MatesInOne(TChessboard& p) { return p.m_pSearchContext != nullptr && HasWhiteMateInOne(p); }
+// White, to move, mates in one; with Black to move or without a context (nothing can be played) no mate is known.
+bool MatesInOne(TChessboard& p) { return p.m_pSearchContext != nullptr && p.IsWhiteToMove() && HasWhiteMateInOne(p); }
 
 // The position at which the thread's outermost running quicker-mate search started, its parent; null when none.
 const TChessboard* QuickerMateAnchor(const TChessboard& p)
@@ -637,7 +637,7 @@ bool CanWhitePromoteAgainstBareKing(TChessboard& p)
     const int blackPieces = BlackOfficers(p) + Count(p, PC_BLACK_PAWNS);
     if (blackPieces == 0)
         return CanWhitePawnOutrunBareKing(p);
-    if (blackPieces != 1 || p.m_pSearchContext == nullptr)
+    if (blackPieces != 1 || p.m_pSearchContext == nullptr || !p.IsWhiteToMove())
         return false;
     TMove captures[248];
     int n = 0;

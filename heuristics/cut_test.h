@@ -70,6 +70,6 @@ bool HasBlackQueenCheckedFourTimes(const TChessboard& position);
 // White has a pawn and two or more officers against the bare Black king, and a White pawn needs no more moves
 // to promote than White has left.
 bool CanWhitePawnOutrunBareKing(const TChessboard& position);
-// As above, or (Black with one piece besides the king) after a White capture; the captures are tried on the
-// context's stack (false without one).
+// As above, or (Black with one piece besides the king, White to move) after a White capture; the captures are
+// tried on the context's stack (false without one).
 bool CanWhitePromoteAgainstBareKing(TChessboard& position);
