@@ -94,6 +94,8 @@ TEST(HeuristicCutTest, VerdictsAndReasons)
         {"corner 1M: b2 inside", "7K/8/8/8/8/8/1k6/8 w - - 0 1", {15, 15}, SH_KEEPKINGNEARCORNER, 0, UNTOUCHED, -1},
         {"corner 1M: c1 outside", "7K/8/8/8/8/8/8/2k5 w - - 0 1", {15, 15}, SH_KEEPKINGNEARCORNER, 1,
          SH_KEEPKINGNEARCORNER, -1},
+        {"corner 2S: c2 outside, Black to move (no mate in one asked)", "7K/8/8/8/8/8/2k5/8 b - - 0 1", {14, 15},
+         SH_KEEPKINGNEARCORNER, 1, SH_KEEPKINGNEARCORNER, 2},
         {"corner 0: only a corner square", "7K/8/8/8/8/8/1k6/8 w - - 0 1", {15, 15}, SH_KEEPKINGNEARCORNER, 1,
          SH_KEEPKINGNEARCORNER, 0},
     };
