@@ -5,6 +5,8 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_test.h"
+#include "heuristics/mate_by_checks.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -168,7 +170,7 @@ bool HasBlackReplyCutOrRefutedUnderMask(TChessboard& position)
         const uint8_t made = child.MakeBlackMove(&move, false);
         if (made == 0)
             continue;
-        if (made == 255 || HeuristicCutTest(child) != 0 || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
+        if (made == 255 || static_cast<int8_t>(HeuristicCutTest(child, &move)) > 0 || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
             return true;
     }
     return false;

@@ -161,9 +161,6 @@ uint8_t FindKingWalkStep(const TChessboard& position, int length, uint8_t from, 
 // The mate test on the position when it has at most n plies left, else on a copy in the next slot cut to n plies;
 // with one ply left a mate in one.
 bool HasWhiteMateWithinPlies(TChessboard& position, int n, bool (*test)(TChessboard&));
-// White mates within 9 plies, with and without the register probe.
-bool HasWhiteShortMateWithRegister(TChessboard& position);
-bool HasWhiteShortMateNoRegister(TChessboard& position);
 
 // The deep tests and escape tests differ in their probes and in the king test they fall back on.
 enum class TSeaSnakeDeep : uint8_t {

@@ -6,6 +6,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "heuristics/register_mate_tests.h"
 #include "heuristics/sea_snake.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"

@@ -7,6 +7,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/register_mate_tests.h"
 #include "heuristics/sea_snake.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using predicates::HasWhiteMateInThreeByCheck;
 using predicates::MOVE_BUFFER;
 
 constexpr uint8_t NONE = 255;
@@ -83,14 +83,6 @@ bool HasWhiteMateWithinPlies(TChessboard& p, int n, bool (*test)(TChessboard&))
     cut = p;
     cut.m_wPliesLeft = static_cast<uint16_t>(n);
     return test(cut);
-}
-
-// Not yet complete: the register-backed mate probes within 9 plies are not built; the 7-ply searches (with and
-// without the register probe) stand in, so a mate needing 9 plies is not seen (no square is rated good falsely).
-bool HasWhiteShortMateWithRegister(TChessboard& p) { return HasWhiteMateWithinPlies(p, 9, HasWhiteMateInFour); }
-bool HasWhiteShortMateNoRegister(TChessboard& p)
-{
-    return HasWhiteMateWithinPlies(p, 9, HasWhiteMateInFourWithoutProbe);
 }
 
 bool BlackOfficerHasLegalMove(const TChessboard& p)

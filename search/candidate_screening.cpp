@@ -11,6 +11,8 @@ using board_lines::KingDistance;
 
 namespace {
 
+TScreeningCutTest ScreeningCutTest = nullptr;
+
 bool IsOfficerCode(uint8_t code)
 {
     const uint8_t kind = code & KIND_MASK;
@@ -182,11 +184,14 @@ int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& chil
     return limit;
 }
 
-TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child)
+namespace {
+
+// The screening's own tests, run when one of their heuristics is in the child's mask.
+TScreening ScreenByOwnTests(const TChessboard& node, TChessboard& child)
 {
     TScreening result;
     const uint32_t mask = child.m_dwSpecialHeuristics;
-    if (node.m_bySolveKind != PASS_HEURISTIC || !(mask & SCREENING_HEURISTICS))
+    if (!(mask & SCREENING_HEURISTICS))
         return result;
     const TMove& move = child.m_lastMove;
     const uint8_t captured = move.from == move.to ? EMPTY : node.m_board[move.to];
@@ -227,3 +232,22 @@ TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child)
     }
     return result;
 }
+
+} // namespace
+
+TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child)
+{
+    if (node.m_bySolveKind != PASS_HEURISTIC || child.m_dwSpecialHeuristics == 0)
+        return TScreening{};
+    TScreening result = ScreenByOwnTests(node, child);
+    // The evaluator's cut test on the position after the candidate (after the own tests, which may change the
+    // child's mask and flags).
+    if (result.m_bPass && ScreeningCutTest != nullptr && child.m_dwSpecialHeuristics != 0) {
+        const uint8_t verdict = ScreeningCutTest(child, nullptr);
+        if (verdict == 1 || verdict == 2)
+            result.m_bPass = false;
+    }
+    return result;
+}
+
+void SetScreeningCutTest(TScreeningCutTest test) { ScreeningCutTest = test; }

@@ -9,7 +9,7 @@
 
 #include "core/rules/chessboard.h"
 
-// The heuristics whose tests the screening runs; without one of them in the child's mask it passes at once.
+// The heuristics whose own tests the screening runs (the cut test below runs for any non-zero mask).
 constexpr uint32_t SCREENING_HEURISTICS = 0x20808a6;
 
 // Flag of the play flags (m_wStateFlags): Black took a White officer under SH_DONTLOSEANYFIGURES.
@@ -29,3 +29,10 @@ TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child);
 // flight count): the base by check state and material, plus one for a queen promotion and one for the capture of
 // a Black officer. Exposed for the tests.
 int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& child);
+
+// ---- The evaluator's cut test in the screening ----------------------------------------------------------------
+// The special-heuristic cut test lives above the searches (heuristics/), so the screening reaches it through this
+// pointer, installed at start-up; null: no cut test runs. Called on the child with no move; a verdict of 1 or 2
+// skips the candidate.
+using TScreeningCutTest = uint8_t (*)(TChessboard& position, TMove* move);
+void SetScreeningCutTest(TScreeningCutTest test);

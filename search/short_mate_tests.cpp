@@ -309,14 +309,8 @@ uint8_t HasWhiteForcingCheckMateInTwoOrDoubtful(TChessboard& position)
     return doubtful ? SHORT_MATE_DOUBTFUL : SHORT_MATE_NONE;
 }
 
-bool HasWhiteMateInTwoByCandidates(TChessboard& position)
+int ListWhiteForcingCandidates(const TChessboard& position, TMove* candidates)
 {
-    const uint8_t stored = Probe(position, 3, 3);
-    if (stored == REG_MATE)
-        return true;
-    if (stored == REG_NO_MATE)
-        return false;
-    TMove candidates[2 * MOVE_BUFFER_SIZE];
     int count = position.GenerateWhiteCheckingMoves(candidates);
     if (KingDistance(position.m_byWhiteKingFile, position.m_byWhiteKingRank, position.m_byBlackKingFile,
                      position.m_byBlackKingRank) < 4)
@@ -335,6 +329,18 @@ bool HasWhiteMateInTwoByCandidates(TChessboard& position)
         if (!listed)
             candidates[count++] = captures[i];
     }
+    return count;
+}
+
+bool HasWhiteMateInTwoByCandidates(TChessboard& position)
+{
+    const uint8_t stored = Probe(position, 3, 3);
+    if (stored == REG_MATE)
+        return true;
+    if (stored == REG_NO_MATE)
+        return false;
+    TMove candidates[2 * MOVE_BUFFER_SIZE];
+    const int count = ListWhiteForcingCandidates(position, candidates);
     for (int i = 0; i < count; ++i) {
         TChessboard& child = CopyToChildSlot(position);
         TMove move = candidates[i];

@@ -42,3 +42,9 @@ bool AllBlackRepliesAllowMateWithinThree(TChessboard& position);
 bool IsUnblockReplyRefutation(const TChessboard& position, int figure);
 bool HasStrongerFigureNear(const TChessboard& position, int figure);
 bool HasEqualOrStrongerFigureNear(const TChessboard& position, int figure);
+
+// ---- Candidates of the forcing short mate tests ----------------------------------------------------------------
+// White to move: the checking moves; with the kings less than 4 apart the king steps ending two squares from the
+// Black king; then the captures of Black officers bearing on the Black king's area not listed yet. The array
+// holds 2 * MOVE_BUFFER_SIZE moves. Returns the count.
+int ListWhiteForcingCandidates(const TChessboard& position, TMove* candidates);

@@ -8,6 +8,7 @@
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
 #include "search/root_drivers.h"
+#include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/start_position_check.h"
@@ -24,6 +25,7 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallSearchHooks();
         InstallSeaSnakeAnalysisSteps();
         InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
+        InstallCutTestHook();
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });
