@@ -1,0 +1,320 @@
+// The desktop window driven as a user drives it, on the offscreen platform: opening the sample collection,
+// navigation, moves by mouse (legal, illegal, promotion), pasting a FEN and a move line, undo and redo of edits,
+// solving a mate in 2 and stopping a long solve, switching the language, and a screenshot of the board. Waits
+// are for signals with generous upper bounds, never for the clock.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "core/problem/settings.h"
+#include "core/rules/move.h"
+#include "solving/program_setup.h"
+#include "solving/solving_driver.h"
+#include "solving/solving_state.h"
+#include "ui/window/board_widget.h"
+#include "ui/window/command_ids.h"
+#include "ui/window/main_window.h"
+#include "ui/window/news.h"
+#include "ui/window/window_solving_ui.h"
+
+namespace {
+
+const QString SAMPLE = QStringLiteral(OSKAVELL_SOURCE_DIR "/data/sample_problems.cp");
+
+} // namespace
+
+class TWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TWindowSolvingUi> m_ui;
+    std::unique_ptr<TMainWindow> m_window;
+    QStringList m_messages;
+
+    TWindowDocument& Document() { return m_window->Document(); }
+    QPoint Centre(uint8_t square) const { return m_window->Board()->SquareOrigin(square) + QPoint(25, 25); }
+    void Drag(uint8_t from, uint8_t to, QPoint offset = QPoint(25, 25))
+    {
+        TBoardWidget* board = m_window->Board();
+        QTest::mousePress(board, Qt::LeftButton, {}, Centre(from));
+        QTest::mouseMove(board, board->SquareOrigin(to) + offset);
+        QTest::mouseRelease(board, Qt::LeftButton, {}, board->SquareOrigin(to) + offset);
+    }
+    QStringList Moves() const
+    {
+        QStringList moves;
+        for (int i = 0; i < m_window->MovesList()->count(); ++i)
+            moves << m_window->MovesList()->item(i)->text();
+        return moves;
+    }
+    void Solve(uint16_t problemId)
+    {
+        QVERIFY(Document().GoToProblemId(problemId));
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::SOLVE);
+        QVERIFY(finished.wait(120000));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_ui = std::make_unique<TWindowSolvingUi>();
+        InitializeHeadlessProgram(m_ui.get());
+        SolvingFlags().m_nThreadsPerLevel.store(2);
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<TMainWindow>(*m_ui);
+        m_messages.clear();
+        m_ui->m_showMessage = [this](const QString& text, const QString&, TMessageIcon) { m_messages << text; };
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
+        m_ui->m_nAnimationPauseMs.store(0);
+        m_window->SetLanguage(1);
+        m_window->show();
+        QVERIFY(m_window->OpenFile(SAMPLE));
+    }
+
+    void cleanup()
+    {
+        m_window->close();
+        m_window.reset();
+    }
+
+    void openAndNavigate()
+    {
+        QVERIFY(m_window->windowTitle().startsWith("Oskavell - Chess Moremovers"));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QCOMPARE(Document().CurrentId(), 1u);
+        // Problem 1: 8/Q7/8/8/8/8/8/2k1K2R, mate in 2.
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], WQ);
+        QCOMPARE(m_window->Board()->Board()[Square(7, 0)], WR);
+        QVERIFY(m_window->StatusText().contains("18 chess problem(s)"));
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 2u);
+        QCOMPARE(m_window->Board()->Board()[Square(5, 7)], WQ); // 5Q2/... of problem 2
+        // The previous arrow wraps around from the first problem to the last; Ctrl+Minus goes back.
+        m_window->OnCommand(cmd::FIRST_PROBLEM);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().back());
+        m_window->OnCommand(cmd::HISTORY_BACK);
+        QCOMPARE(Document().CurrentId(), 1u);
+        m_window->OnCommand(cmd::HISTORY_FORWARD);
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().back());
+    }
+
+    void mouseMoves()
+    {
+        const auto start = m_window->Board()->Board();
+        // A piece of the side not to move is not picked; an illegal target leaves the board as it was.
+        Drag(Square(2, 0), Square(2, 1)); // black king c1
+        Drag(Square(0, 6), Square(1, 4)); // Qa7-b5 is no queen move
+        QCOMPARE(m_window->Board()->Board(), start);
+        QVERIFY(Moves().isEmpty());
+        Drag(Square(0, 6), Square(5, 1)); // Qa7-f2
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QCOMPARE(m_window->Board()->Board()[Square(5, 1)], WQ);
+        // Move back and forward with the tool commands.
+        m_window->OnCommand(cmd::MOVE_BACK);
+        QVERIFY(Moves().isEmpty());
+        m_window->OnCommand(cmd::REDO_MOVE);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+    }
+
+    void promotionByQuarter_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QString>("move");
+        QTest::newRow("upper left queen") << QPoint(10, 10) << "1. c7-c8Q";
+        QTest::newRow("upper right rook") << QPoint(40, 10) << "1. c7-c8R";
+        QTest::newRow("lower left bishop") << QPoint(10, 40) << "1. c7-c8B";
+        QTest::newRow("lower right knight") << QPoint(40, 40) << "1. c7-c8N";
+    }
+    void promotionByQuarter()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(QString, move);
+        QApplication::clipboard()->setText("7k/2P5/8/8/8/8/8/K7 w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        Drag(Square(2, 6), Square(2, 7), offset);
+        QCOMPARE(Moves(), QStringList{move});
+    }
+
+    void pasteFenAndMoves()
+    {
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_window->Board()->Board()[Square(7, 0)], WR);
+        QCOMPARE(m_window->Board()->Board()[Square(0, 7)], BK);
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], EMPTY); // the queen of problem 1 is gone
+        QApplication::clipboard()->setText("1. Rh1-h8");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(Moves(), QStringList{"1. Rh1-h8"});
+        // A text that is no move, FEN or problem changes nothing (the move made stays on the board) and says why.
+        const auto before = m_window->Board()->Board();
+        QApplication::clipboard()->setText("no position here");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("Operation failed:"));
+        QCOMPARE(m_window->Board()->Board(), before);
+        // Ctrl+Shift+C copies the placement, which pastes back.
+        m_window->OnCommand(cmd::COPY_FEN);
+        QCOMPARE(QApplication::clipboard()->text(), QString("k6R/8/1K6/8/8/8/8/8"));
+    }
+
+    void undoRedoEdits()
+    {
+        QVERIFY(!Document().HasProblemChanged());
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        QVERIFY(Document().HasProblemChanged());
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        m_window->OnCommand(cmd::UNDO_CHANGE); // the paste
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], WQ);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        m_window->OnCommand(cmd::UNDO_CHANGE); // the stipulation
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(3));
+        QVERIFY(!Document().HasProblemChanged());
+        m_window->OnCommand(cmd::REDO_CHANGE);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        // A new edit empties the redo history.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        m_window->OnCommand(cmd::SWAP_COLOURS);
+        QVERIFY(!Document().CanRedoChange());
+        // The stipulation changes only at the start position.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(3));
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void solveMateInTwo()
+    {
+        Solve(1);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QVERIFY(m_window->StatusText().contains("Qa7-f2"));
+    }
+
+    void stopLongSolve()
+    {
+        // Problem 18 is a mate in 6 that takes minutes; the stop ends it without a key and without a message.
+        QVERIFY(Document().GoToProblemId(18));
+        QSignalSpy started(m_window.get(), &TMainWindow::solvingStarted);
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::SOLVE);
+        QVERIFY(started.count() == 1 || started.wait(10000));
+        QVERIFY(m_window->Busy());
+        QVERIFY(m_window->Action(cmd::STOP)->isEnabled());
+        QVERIFY(!m_window->Action(cmd::SOLVE)->isEnabled());
+        QElapsedTimer clock;
+        clock.start();
+        m_window->OnCommand(cmd::STOP);
+        QVERIFY(finished.wait(30000));
+        qInfo("stopped after %lld ms", static_cast<long long>(clock.elapsed()));
+        QVERIFY(LastSolveReport().m_bStoppedByUser);
+        QVERIFY(Moves().isEmpty());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void languageSwitch()
+    {
+        const struct {
+            int m_nLanguage;
+            const char* m_file;
+            const char* m_solve;
+        } cases[] = {{0, "&Plik", "&Rozwiąż problem\tF5"},
+                     {2, "Ф&айл", "Розв'язати задачу\tF5"},
+                     {1, "&File", "&Solve problem\tF5"}};
+        for (const auto& c : cases) {
+            m_window->OnCommand(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + c.m_nLanguage));
+            QCOMPARE(m_window->Popup(0)->title(), QString::fromUtf8(c.m_file));
+            QCOMPARE(m_window->Action(cmd::SOLVE)->text(), QString::fromUtf8(c.m_solve));
+            QVERIFY(m_window->Action(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + c.m_nLanguage))->isChecked());
+        }
+        // Refused while the regression test runs; the menus keep their texts.
+        SolvingFlags().m_bRegressionRunning.store(1);
+        m_window->OnCommand(cmd::LANGUAGE_POLISH);
+        SolvingFlags().m_bRegressionRunning.store(0);
+        QCOMPARE(m_window->Popup(0)->title(), QString("&File"));
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void dialogCommandsNotYetAvailable()
+    {
+        m_window->OnCommand(cmd::OPTIONS);
+        m_window->OnCommand(cmd::ACC_NO_ACTION); // Ctrl+P: no action at all
+        m_window->OnCommand(cmd::HELPMATE);
+        QCOMPARE(m_messages, QStringList{"This function is not available yet: Options"});
+    }
+
+    void screenshot()
+    {
+        const QImage image = m_window->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString path = QDir::current().filePath("ui_screenshot.png");
+        QVERIFY(image.save(path));
+        // The queen's figurine darkens its square; the empty a1 has none of its pixels.
+        const QPoint board = m_window->Board()->mapTo(m_window.get(), QPoint(0, 0));
+        auto darkPixels = [&](uint8_t square) {
+            const QPoint origin = board + m_window->Board()->SquareOrigin(square);
+            int count = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 50; ++x)
+                    count += qGray(image.pixel(origin + QPoint(x, y))) < 60;
+            return count;
+        };
+        QVERIFY(darkPixels(Square(0, 6)) > 50);
+        QCOMPARE(darkPixels(Square(0, 0)), 0);
+    }
+
+    void newsMessages_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("id");
+        QTest::newRow("7.4 fails") << "5;7.4;x;text" << 0;
+        QTest::newRow("7.4.0 fails") << "5;7.4.0;x;text" << 0;
+        QTest::newRow("7.4.1 passes") << "5;7.4.1;x;text" << 5;
+        QTest::newRow("7.5 passes") << "5;7.5;x;text" << 5;
+        QTest::newRow("8.0 passes") << "5; 8.0 ;x;text" << 5;
+        QTest::newRow("8 fails") << "5;8;x;text" << 0;
+        QTest::newRow("7.5.1.2 fails") << "5;7.5.1.2;x;text" << 0;
+        QTest::newRow("any passes") << "5;any;x;text" << 5;
+        QTest::newRow("id not above the last") << "3;*;x;text" << 0;
+        QTest::newRow("trailing ';' gives three pieces") << "5;*;x;" << 0;
+        QTest::newRow("';' in the text") << "5;*;x;a;b" << 0;
+    }
+    void newsMessages()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, id);
+        QCOMPARE(ParseNewsMessage(line.toStdString(), 3, nullptr), uint64_t(id));
+    }
+
+    void newsShowsOnlyTheFirstNewMessage()
+    {
+        std::vector<std::string> shown;
+        const std::string reply = "// comment\n   \n2;*;x;old\n7;*;x;first <b>\n9;*;x;second\n";
+        QCOMPARE(ProcessNewsMessages(reply, 2, [&](const std::string& text) { shown.push_back(text); }), uint64_t(7));
+        QCOMPARE(shown, std::vector<std::string>{"first <b>"});
+        QCOMPARE(ProcessNewsMessages(reply, 7, [&](const std::string& text) { shown.push_back(text); }), uint64_t(9));
+        // No server: no request and no text.
+        QVERIFY(FetchNews("", "cfg/config.cfg").empty());
+        QVERIFY(FetchNews("ftp://127.0.0.1", "cfg/config.cfg").empty());
+    }
+};
+
+QTEST_MAIN(TWindowTest)
+#include "window_test.moc"

@@ -1,0 +1,66 @@
+// oskavell: the desktop window. "oskavell [file.cp]" opens the collection given, else "myChessProblems.cp" of
+// the working directory (the start-up directory of "options.ini" and the program log).
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <memory>
+#include <string>
+
+#include "platform/ini_file.h"
+#include "problems/options.h"
+#include "solving/program_setup.h"
+#include "ui/window/main_window.h"
+#include "ui/window/news.h"
+#include "ui/window/window_solving_ui.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const std::string optionsPath = QDir::current().filePath(QStringLiteral("options.ini")).toStdString();
+
+    // One instance at a time is the normal case: a second one is told to take care with shared files.
+    QString lockFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (lockFolder.isEmpty())
+        lockFolder = QDir::tempPath();
+    QLockFile instanceLock(QDir(lockFolder).filePath(QStringLiteral("oskavell.lock")));
+    const bool secondInstance = !instanceLock.tryLock(0);
+    if (secondInstance && GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) > 1)
+        QMessageBox::information(nullptr, QStringLiteral("Information"),
+                                 QStringLiteral("Note:\nProgram will be opened in read-only mode for .lichess files.\n\n"
+                                                "Also particular care should be taken while saving problem files (.cp) - "
+                                                "although program instances warn and suggest sychronization/reload"));
+
+    // News: only when the settings name a server; the answer is shown as plain text.
+    const std::string server = GetPrivateProfileString("chess", "NewsServer", "", optionsPath);
+    if (!server.empty()) {
+        const std::string path = GetPrivateProfileString("chess", "NewsPath", "cfg/config.cfg", optionsPath);
+        const int lastShown = GetPrivateProfileInt("chess", "LastProcessedMsgId", 0, optionsPath);
+        const uint64_t shown = ProcessNewsMessages(FetchNews(server, path), lastShown > 0 ? lastShown : 0,
+                                                   [&server](const std::string& text) {
+                                                       QMessageBox box(QMessageBox::Information,
+                                                                       QStringLiteral("Message received from ") +
+                                                                           QString::fromStdString(server),
+                                                                       QString::fromLocal8Bit(text.c_str()));
+                                                       box.setTextFormat(Qt::PlainText);
+                                                       box.exec();
+                                                   });
+        if (shown != 0)
+            SaveOptionValue("LastProcessedMsgId", static_cast<int32_t>(shown), optionsPath);
+    }
+
+    auto ui = std::make_unique<TWindowSolvingUi>();
+    ui->m_logPath = QDir::current().filePath(QStringLiteral("zezedIVA.log")).toStdString();
+    InitializeHeadlessProgram(ui.get());
+    TMainWindow window(*ui);
+    window.show();
+    window.OpenStartupFile(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    if (secondInstance && GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) == 1)
+        window.SetStatus(QStringLiteral("WARNING: This is not the first instance of the program running.\n") +
+                         window.StatusText());
+    const int code = application.exec();
+    InitializeHeadlessProgram(nullptr);
+    return code;
+}

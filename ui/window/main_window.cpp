@@ -1,0 +1,1001 @@
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstring>
+
+#include "core/problem/settings.h"
+#include "core/problem/ui_services.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
+#include "problems/diagram_recognition.h"
+#include "problems/options.h"
+#include "solving/progress_reports.h"
+#include "solving/solving_state.h"
+#include "solving/start_solving.h"
+#include "ui/window/board_widget.h"
+#include "ui/window/command_ids.h"
+#include "ui/window/menu_texts.h"
+#include "ui/window/window_solving_ui.h"
+
+namespace {
+
+// Client size of the window without the menu bar.
+constexpr int CLIENT_WIDTH = 640;
+constexpr int CLIENT_HEIGHT = 557;
+// The board's top edge and the right panel's place.
+constexpr int BOARD_TOP = 30;
+
+const QString BASE_TITLE = QStringLiteral("Oskavell - Chess Moremovers");
+
+QString Wide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+} // namespace
+
+TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(parent), m_ui(ui)
+{
+    setWindowTitle(BASE_TITLE);
+    // Message boxes and questions of the window and of the solving threads (tests install their own).
+    m_ui.m_showMessage = [this](const QString& text, const QString& caption, TMessageIcon icon) {
+        QMessageBox box(icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    m_ui.m_askQuestion = [this](const QString& text, const QString& caption, TQuestionButtons buttons, TAnswer) {
+        QMessageBox box(QMessageBox::Question, caption, text,
+                        buttons == TQuestionButtons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                                  : QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes ? TAnswer::Yes : answer == QMessageBox::No ? TAnswer::No : TAnswer::Cancel;
+    };
+    BuildLayout();
+    BuildMenus();
+    m_document.m_pProblemShownContext = this;
+    m_document.m_pfnProblemShown = [](void* context) {
+        auto* window = static_cast<TMainWindow*>(context);
+        if (TChessProblem* problem = window->m_document.Current()) {
+            problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
+            SetCurrentProblem(problem);
+        }
+    };
+    connect(&m_ui, &TWindowSolvingUi::boardChanged, this, &TMainWindow::Refresh);
+    connect(&m_ui, &TWindowSolvingUi::stateChanged, this, &TMainWindow::Refresh);
+    connect(&m_ui, &TWindowSolvingUi::progressChanged, this, [this] {
+        m_pProgress->setText(Busy() ? m_ui.ProgressLine() : QString());
+        m_pStatus->setText(Wide(GetStatusText()));
+    });
+    m_pSolvingPoll = new QTimer(this);
+    m_pSolvingPoll->setInterval(100);
+    connect(m_pSolvingPoll, &QTimer::timeout, this, &TMainWindow::PollSolving);
+    m_pSolvingPoll->start();
+    m_pWatcher = new QFileSystemWatcher(this);
+    connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, &TMainWindow::OnFileChanged);
+    RetextMenus();
+}
+
+TMainWindow::~TMainWindow()
+{
+    SetCurrentProblem(nullptr);
+}
+
+QString TMainWindow::Text(const char* pl, const char* en, const char* uk) const
+{
+    return QString::fromUtf8(LanguageText(Language(), pl, en, uk));
+}
+
+int TMainWindow::Language() const { return Settings()->m_byLanguageId; }
+
+// ---- Layout ----
+
+void TMainWindow::BuildLayout()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    client->setPalette(palette);
+    setCentralWidget(client);
+
+    m_pPrevious = new QToolButton(client);
+    m_pPrevious->setGeometry(0, 0, 29, 29);
+    m_pPrevious->setText(QStringLiteral("◀"));
+    connect(m_pPrevious, &QToolButton::clicked, this, [this] { OnCommand(cmd::PREVIOUS_PROBLEM); });
+    m_pNext = new QToolButton(client);
+    m_pNext->setGeometry(599, 0, 29, 29);
+    m_pNext->setText(QStringLiteral("▶"));
+    connect(m_pNext, &QToolButton::clicked, this, [this] { OnCommand(cmd::NEXT_PROBLEM); });
+    m_pTitle = new QLabel(client);
+    m_pTitle->setGeometry(31, 0, 566, 30);
+    m_pTitle->setTextFormat(Qt::PlainText);
+
+    m_pBoard = new TBoardWidget(client);
+    m_pBoard->move(0, BOARD_TOP);
+    m_pBoard->m_canPick = [this](uint8_t square) {
+        if (Busy())
+            return false;
+        TChessboard* displayed = m_document.Displayed();
+        if (displayed == nullptr)
+            return false;
+        const uint8_t code = m_document.PositionSettingMode() ? m_pBoard->Board()[square] : displayed->m_board[square];
+        if (code == 0)
+            return false;
+        if (m_document.PositionSettingMode())
+            return true;
+        return displayed->m_wPliesLeft > 0 && (code & (displayed->IsWhiteToMove() ? WHITE : BLACK)) != 0;
+    };
+    m_pBoard->m_isLegal = [this](uint8_t from, uint8_t to, uint8_t promotion) {
+        return !Busy() && m_document.IsLegalBoardMove(from, to, promotion);
+    };
+    connect(m_pBoard, &TBoardWidget::squareReleased, this, &TMainWindow::OnSquareReleased);
+    connect(m_pBoard, &TBoardWidget::squareRightClicked, this, &TMainWindow::OnSquareRightClicked);
+
+    auto makeTool = [&](int x, int y, int w, int h, const QString& text, uint16_t command) {
+        auto* button = new QToolButton(client);
+        button->setGeometry(x, y, w, h);
+        button->setText(text);
+        connect(button, &QToolButton::clicked, this, [this, command] { OnCommand(command); });
+        return button;
+    };
+    m_pUndo = makeTool(430, 95, 29, 29, QStringLiteral("↶"), cmd::MOVE_BACK);
+    m_pRedo = makeTool(463, 95, 31, 30, QStringLiteral("↷"), cmd::REDO_MOVE);
+    m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("💾"), cmd::SAVE);
+    m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
+    makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
+    makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
+
+    m_pMovesList = new QListWidget(client);
+    m_pMovesList->setGeometry(435, 130, 190, 337);
+    connect(m_pMovesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        // A click on a move of the list goes back or forward to the position after it.
+        if (Busy())
+            return;
+        const int wanted = m_pMovesList->row(item) + 1;
+        int made = static_cast<int>(m_document.MovesMade().size());
+        while (made > wanted && m_document.UndoMove())
+            --made;
+        while (made < wanted && m_document.RedoMove())
+            ++made;
+        Refresh();
+    });
+
+    m_pStartStop = new QPushButton(client);
+    m_pStartStop->setGeometry(0, 463, 51, 39);
+    connect(m_pStartStop, &QPushButton::clicked, this, [this] {
+        if (Busy())
+            OnCommand(cmd::STOP);
+        else
+            StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+    });
+    m_pStatus = new QLabel(client);
+    m_pStatus->setGeometry(55, 470, 555, 50);
+    m_pStatus->setWordWrap(true);
+    m_pStatus->setTextFormat(Qt::PlainText);
+    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pProgress = new QLabel(client);
+    m_pProgress->setGeometry(55, 520, 555, 35);
+    m_pProgress->setWordWrap(true);
+    m_pProgress->setTextFormat(Qt::PlainText);
+    m_pProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// ---- Menus ----
+
+void TMainWindow::BuildMenus()
+{
+    std::vector<QMenu*> stack;
+    for (const TMenuRow& row : MainMenuRows()) {
+        switch (row.m_kind) {
+        case TMenuRowKind::Popup: {
+            QMenu* menu = stack.empty() ? menuBar()->addMenu(QString()) : stack.back()->addMenu(QString());
+            m_popups.push_back(menu);
+            stack.push_back(menu);
+            break;
+        }
+        case TMenuRowKind::End:
+            stack.pop_back();
+            break;
+        case TMenuRowKind::Separator:
+            stack.back()->addSeparator();
+            break;
+        case TMenuRowKind::Item: {
+            QAction* action = stack.back()->addAction(QString());
+            action->setCheckable(row.m_bCheckable);
+            const uint16_t id = row.m_nId;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+            break;
+        }
+        }
+    }
+    // The accelerator keys, window-wide.
+    for (const TAccelerator& accelerator : AcceleratorTable()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.m_keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const uint16_t id = accelerator.m_nCommand;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);
+    }
+}
+
+void TMainWindow::RetextMenus()
+{
+    const int language = Language();
+    size_t popup = 0;
+    for (const TMenuRow& row : MainMenuRows()) {
+        if (row.m_kind == TMenuRowKind::Popup)
+            m_popups[popup++]->setTitle(QString::fromUtf8(RowText(row, language)));
+        else if (row.m_kind == TMenuRowKind::Item)
+            m_actions[row.m_nId]->setText(QString::fromUtf8(RowText(row, language)));
+    }
+    m_nAppliedLanguage = language;
+    m_pUndo->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Undo, language)));
+    m_pRedo->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Redo, language)));
+    m_pSave->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Save, language)));
+    m_pHand->setToolTip(QString::fromStdString(ToolTipTitle(TTool::PositionSetting, language)));
+    m_pStartStop->setToolTip(QString::fromStdString(ToolTipTitle(TTool::StartStop, language)));
+    m_pPrevious->setToolTip(QString::fromStdString(ToolTipTitle(TTool::PreviousProblem, language)));
+    m_pNext->setToolTip(QString::fromStdString(ToolTipTitle(TTool::NextProblem, language)));
+}
+
+QAction* TMainWindow::Action(uint16_t command) const
+{
+    const auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* TMainWindow::Popup(size_t index) const { return index < m_popups.size() ? m_popups[index] : nullptr; }
+
+void TMainWindow::SetLanguage(int language)
+{
+    if (SolvingFlags().m_bRegressionRunning.load() != 0) {
+        ShowInformation(Text("Nie można zmienić języka podczas testu regresyjnego.",
+                             "Language cannot be changed during regression test.",
+                             "Мову не можна змінити під час регресійного тесту."));
+        return;
+    }
+    const int old = Language();
+    UpdateSettings([language](TSettings& settings) { settings.m_byLanguageId = static_cast<uint8_t>(language); });
+    if (language != old)
+        SaveOptionValue("LanguageId", language);
+    // The main variant of every problem takes the name of the new language.
+    for (auto& [id, problem] : m_document.Collection().m_mapProblems) {
+        auto& variants = problem->m_mapVariants;
+        if (variants.empty() || variants.count(MainVariantName(language)) != 0)
+            continue;
+        for (int from : {0, 1, 2}) {
+            const auto it = variants.find(MainVariantName(from));
+            if (it == variants.end())
+                continue;
+            TVariant variant = it->second;
+            variant.m_name = MainVariantName(language);
+            variants.erase(it);
+            variants[variant.m_name] = variant;
+            break;
+        }
+    }
+    m_document.TakeProblemSnapshot();
+    RetextMenus();
+    Refresh();
+}
+
+// ---- State ----
+
+bool TMainWindow::Busy() const
+{
+    const TSolvingFlags& flags = SolvingFlags();
+    return IsAnyProblemBeingSolved() || flags.m_nRunningSolvingThreads.load() > 0 || flags.m_bSetupPending.load() != 0;
+}
+
+void TMainWindow::SetStatus(const QString& text)
+{
+    SetStatusText(text.toStdWString());
+    m_pStatus->setText(text);
+}
+
+QString TMainWindow::StatusText() const { return m_pStatus->text(); }
+
+void TMainWindow::ShowInformation(const QString& text, const QString& caption)
+{
+    m_ui.m_showMessage(text, caption.isEmpty() ? QStringLiteral("Information") : caption, TMessageIcon::Information);
+}
+
+void TMainWindow::ShowNotYetAvailable(uint16_t command)
+{
+    const QString item = QString::fromStdString(CommandText(command, Language())).section('\t', 0, 0).remove('&');
+    ShowInformation(Text("Ta funkcja nie jest jeszcze dostępna: ", "This function is not available yet: ",
+                         "Ця функція ще недоступна: ") +
+                    item);
+}
+
+void TMainWindow::Refresh()
+{
+    const bool busy = Busy();
+    TChessProblem* problem = m_document.Current();
+    // The board: while a search runs its positions belong to the search, so the copy it reported is drawn.
+    std::array<uint8_t, 64> board{};
+    std::vector<std::string> moves;
+    const TWindowSolvingUi::TBoardCopy copy = m_ui.BoardCopy();
+    if (busy && problem != nullptr && copy.m_nProblemId == problem->m_nProblemId) {
+        board = copy.m_board;
+        moves = copy.m_moves;
+    } else if (TChessboard* displayed = m_document.Displayed()) {
+        std::memcpy(board.data(), displayed->m_board, 64);
+        moves = m_document.MovesMade();
+    }
+    m_pBoard->SetBoard(board);
+    m_pBoard->SetSettingMode(!busy && m_document.PositionSettingMode());
+    m_pMovesList->clear();
+    for (size_t i = 0; i < moves.size(); ++i)
+        m_pMovesList->addItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]));
+    // The header: "id. #n" and the description.
+    QString title;
+    if (problem != nullptr) {
+        std::wstring stipulation;
+        try {
+            stipulation = problem->GetStipulationText();
+        } catch (const std::string&) {
+        }
+        title = QString::number(problem->m_nProblemId) + ". " + Wide(stipulation) + "    " + Wide(problem->m_wsDescription);
+    }
+    m_pTitle->setText(title);
+    QString windowTitle = BASE_TITLE;
+    if (!m_document.Path().empty())
+        windowTitle += " - " + Wide(m_document.Path());
+    setWindowTitle(windowTitle);
+    m_pStatus->setText(Wide(GetStatusText()));
+    if (!busy)
+        m_pProgress->clear();
+    m_pStartStop->setText(busy ? QStringLiteral("■") : QStringLiteral("▶"));
+    UpdateMenusAndTools();
+}
+
+void TMainWindow::UpdateMenusAndTools()
+{
+    if (m_nAppliedLanguage != Language())
+        RetextMenus();
+    const bool busy = Busy();
+    TChessProblem* problem = m_document.Current();
+    TChessboard* displayed = busy ? nullptr : m_document.Displayed();
+    const bool free = !busy && problem != nullptr;
+    const bool atStart = m_document.AtStart();
+    const bool whiteToMove = displayed != nullptr && displayed->IsWhiteToMove();
+    const bool pliesLeft = displayed != nullptr && displayed->m_wPliesLeft > 0;
+    const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE &&
+                        problem->m_shCommandThread.load() == CMD_ALL_THREADS;
+    const bool changed = m_document.HasProblemChanged();
+    auto enable = [this](uint16_t id, bool on) {
+        if (QAction* action = Action(id))
+            action->setEnabled(on);
+    };
+    enable(cmd::SAVE, changed);
+    enable(cmd::UNDO_CHANGE, free && m_document.CanUndoChange());
+    enable(cmd::REDO_CHANGE, free && m_document.CanRedoChange());
+    for (uint16_t id : {cmd::TOGGLE_POSITION_SETTING, cmd::STIPULATION_UP, cmd::STIPULATION_DOWN, cmd::STIPULATION_UP_10,
+                        cmd::STIPULATION_DOWN_10, cmd::SORT_INDICATIONS, cmd::CLEAR_TEMP_REGISTER,
+                        cmd::READ_TEMP_REGISTER, cmd::READ_TEMP_REGISTER_FROM, cmd::REGRESSION_TEST,
+                        cmd::QUICK_REGRESSION_TEST, cmd::NEXT_OF_TYPE, cmd::PREVIOUS_OF_TYPE, cmd::VERIFY_PRECALC,
+                        cmd::VERIFY_PARTIAL_PRECALC, cmd::PRECALCULATE, cmd::VERIFY_PRECALC_FILES,
+                        cmd::VERIFY_PRECALC_RESUME, cmd::MAX_MATE_NEXT, cmd::MAX_MATE_PREVIOUS, cmd::PASTE_BY_INDEX,
+                        cmd::POSITION_INFO})
+        enable(id, free);
+    for (uint16_t id : {cmd::COPY_MOVES_FULL, cmd::COPY_MOVES_SHORT, cmd::MOVE_BACK})
+        enable(id, free && !atStart);
+    enable(cmd::REDO_MOVE, free && m_document.CanRedoMove());
+    const bool hasVariants = problem != nullptr && !problem->m_mapVariants.empty();
+    enable(cmd::COPY_VARIANTS_FULL, hasVariants);
+    enable(cmd::COPY_VARIANTS_SHORT, hasVariants);
+    for (uint16_t id : {cmd::SOLVE, cmd::HEURISTICS_SOLVE, cmd::HEURISTICS_SOLVE_ALL})
+        enable(id, free && whiteToMove);
+    enable(cmd::SOLVE_ALL, free && whiteToMove && atStart);
+    enable(cmd::BLACK_DEFENCE, free && !whiteToMove && pliesLeft);
+    enable(cmd::BLACK_DEFENCE_THOROUGH, free && !whiteToMove && pliesLeft);
+    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft);
+    enable(cmd::COMMENT_LAST_MOVE, free && !atStart);
+    enable(cmd::ANALYSIS_SETTINGS, busy);
+    enable(cmd::SKIP_MOVE, busy);
+    enable(cmd::STOP, busy);
+    enable(cmd::PAUSE, busy && !paused);
+    enable(cmd::PAUSE_ONE_THREAD, false);
+    enable(cmd::RESUME, busy && paused);
+    enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
+    enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
+    enable(cmd::FIND_NEXT, false);
+    enable(cmd::FIND_PREVIOUS, false);
+    enable(cmd::PREVIOUS_PROBLEM, problem != nullptr && !m_document.ProblemIds().empty() &&
+                                      m_document.ProblemIds().front() != problem->m_nProblemId);
+    enable(cmd::HISTORY_BACK, m_document.CanGoHistoryBack());
+    enable(cmd::HISTORY_FORWARD, m_document.CanGoHistoryForward());
+    enable(cmd::SAVE_MAIN_VARIANT, !busy && !atStart);
+    enable(cmd::SAVE_VARIANT, !busy && !atStart);
+    for (uint16_t id : {cmd::SHOW_MAIN_VARIANT, cmd::ANIMATE_MAIN_VARIANT})
+        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantName(Language())) != 0);
+    enable(cmd::STOP_ANIMATION, false);
+    for (uint16_t id : {cmd::SHOW_VARIANT, cmd::ANIMATE_VARIANT, cmd::REMOVE_VARIANT})
+        enable(id, !busy && hasVariants);
+    // Checks: the language, the problem kind, the board view, the position-setting mode.
+    for (int language : {0, 1, 2})
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + language)))
+            action->setChecked(Language() == language);
+    if (QAction* action = Action(cmd::DIRECT_MATE))
+        action->setChecked(problem != nullptr && problem->m_nKind == PK_DIRECT_MATE);
+    if (QAction* action = Action(cmd::SELFMATE))
+        action->setChecked(problem != nullptr && problem->m_nKind == PK_SELFMATE);
+    if (QAction* action = Action(cmd::ROTATE_BOARD_VIEW))
+        action->setChecked(m_pBoard->Rotated());
+    if (QAction* action = Action(cmd::TOGGLE_POSITION_SETTING))
+        action->setChecked(m_document.PositionSettingMode());
+    if (QAction* action = Action(cmd::PRIORITY_BELOW_NORMAL))
+        action->setChecked(true);
+    m_pUndo->setEnabled(free && !atStart);
+    m_pRedo->setEnabled(free && m_document.CanRedoMove());
+    m_pSave->setEnabled(changed);
+    m_pHand->setEnabled(free);
+}
+
+// ---- Files ----
+
+bool TMainWindow::OpenFile(const QString& path)
+{
+    if (Busy()) {
+        ShowInformation(Text("Trwa analiza.", "Analysis is pending.", "Триває аналіз."));
+        return false;
+    }
+    SetStatus(Text("Otwieranie pliku...", "Opening file...", "Відкриття файлу..."));
+    try {
+        m_document.OpenFile(path.toStdWString());
+    } catch (const std::wstring& error) {
+        SetStatus(QString());
+        m_ui.m_showMessage(Wide(error), QStringLiteral("An error occurred"), TMessageIcon::Warning);
+        return false;
+    }
+    const size_t count = m_document.ProblemCount();
+    QString text = Text("Otwarty plik zawiera ", "The opened file contains ", "Відкритий файл містить ") +
+                   QString::number(count) + Text(" problem(ów) szachowych", " chess problem(s)", " шахових задач(і)");
+    text += count < 10 ? Text("\nPrzykładowe kompozycje są w pliku sample_problems.cp (Ctrl+O lub menu: Plik->Otwórz plik...)",
+                              "\nYou can find sample compositions in file sample_problems.cp (Ctrl+O or from menu: File->Open file...)",
+                              "\nПриклади композицій є у файлі sample_problems.cp (Ctrl+O або меню: Файл->Відкрити файл...)")
+                       : Text("\nZawartość pliku można przeszukać przez Ctrl+F lub menu: Problem -> Znajdź problem",
+                              "\nYou can search the contents of the file using Ctrl+F or from menu: Problem -> Find problem",
+                              "\nВміст файлу можна шукати через Ctrl+F або меню: Проблема -> Знайти задачу");
+    SetStatus(text);
+    WatchFile();
+    Refresh();
+    return true;
+}
+
+void TMainWindow::OpenStartupFile(const QString& path)
+{
+    QString file = path;
+    if (file.isEmpty())
+        file = QDir::current().filePath(QStringLiteral("myChessProblems.cp"));
+    if (!QFileInfo::exists(file) || !OpenFile(file)) {
+        m_document.MakeStartCollection();
+        WatchFile();
+        Refresh();
+    }
+}
+
+void TMainWindow::SaveFile(bool askName)
+{
+    QString path = QString::fromStdWString(m_document.Path());
+    if (askName || path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, QString(), path, QStringLiteral("CP Files (*.cp)"));
+        if (path.isEmpty())
+            return;
+    }
+    try {
+        m_pWatcher->removePaths(m_pWatcher->files());
+        m_document.SaveFile(path.toStdWString());
+    } catch (const std::wstring& error) {
+        m_ui.m_showMessage(Wide(error), QStringLiteral("Error"), TMessageIcon::Warning);
+    }
+    WatchFile();
+    Refresh();
+}
+
+void TMainWindow::WatchFile()
+{
+    if (!m_pWatcher->files().isEmpty())
+        m_pWatcher->removePaths(m_pWatcher->files());
+    const QString path = QString::fromStdWString(m_document.Path());
+    if (path.isEmpty())
+        return;
+    m_nFileTime = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    m_pWatcher->addPath(path);
+}
+
+void TMainWindow::OnFileChanged()
+{
+    const QString path = QString::fromStdWString(m_document.Path());
+    const qint64 time = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    // Nothing is reloaded under a running search; the time is looked at again at the next change.
+    if (path.isEmpty() || Busy() || time == m_nFileTime)
+        return;
+    m_nFileTime = time;
+    if (QFileInfo::exists(path) && !m_pWatcher->files().contains(path))
+        m_pWatcher->addPath(path);
+    const QString head = Text("Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne otwarcie go (zamknięcie i otwarcie)\n\n",
+                              "The opened file has been changed by an external application.\n\nIt is strongly recommended to reopen it (close and open it again)\n\n",
+                              "Відкритий файл змінено іншою програмою.\n\nНаполегливо рекомендується відкрити його знову (закрити й відкрити)\n\n");
+    if (m_document.HasProblemChanged()) {
+        ShowInformation(head + Text("Niezapisane zmiany zostaną utracone.\nAby je zachować, zapisz je do innego pliku (Plik... Zapisz jako).",
+                                    "Any unsaved changes will be lost.\nIf you want to save them, it is recommended to save to another file (File... Save As).",
+                                    "Незбережені зміни буде втрачено.\nЩоб зберегти їх, збережіть в інший файл (Файл... Зберегти як)."));
+        return;
+    }
+    if (m_ui.m_askQuestion(head + Text("Czy chcesz ponownie wczytać plik?", "Do you want to reload the file?",
+                                       "Бажаєте перезавантажити файл?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) == TAnswer::Yes)
+        OpenFile(path);
+}
+
+bool TMainWindow::ConfirmDiscardChanges()
+{
+    if (!m_document.HasProblemChanged())
+        return true;
+    const TAnswer answer = m_ui.m_askQuestion(
+        Text("Problem został zmieniony. Zapisać zmiany?", "The problem has been changed. Do you want to save changes?",
+             "Задачу змінено. Зберегти зміни?"),
+        QStringLiteral("Question"), TQuestionButtons::YesNoCancel, TAnswer::No);
+    if (answer == TAnswer::Cancel)
+        return false;
+    if (answer == TAnswer::Yes)
+        SaveFile(false);
+    return true;
+}
+
+void TMainWindow::OpenUrl(const QString& address)
+{
+    // Only web pages and local files are opened, and only through the desktop's handler (never a shell).
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "file"))
+        QDesktopServices::openUrl(url);
+}
+
+// ---- Solving ----
+
+void TMainWindow::StartSolvingCurrent(bool allSolutions)
+{
+    TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || Busy())
+        return;
+    problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
+    SetCurrentProblem(problem);
+    m_ui.ClearProgress();
+    m_ui.ShowOnBoard(problem, m_document.Displayed());
+    StartSolving(allSolutions);
+    PollSolving();
+}
+
+void TMainWindow::PollSolving()
+{
+    const bool busy = Busy();
+    // The engine sets its command slot to run when its search starts: a stop that came before that is posted
+    // again until the search has taken it.
+    if (m_nStopRequestedId != 0) {
+        const auto& problems = m_document.Collection().m_mapProblems;
+        const auto it = problems.find(m_nStopRequestedId);
+        if (!busy || it == problems.end() || !IsProblemBeingSolved(m_nStopRequestedId, false)) {
+            m_nStopRequestedId = 0;
+        } else if (it->second->m_byCommand.load() != CMD_STOP) {
+            it->second->m_bStoppedByUser = 1;
+            it->second->PostStopToAll();
+        }
+    }
+    if (busy == m_bWasBusy)
+        return;
+    m_bWasBusy = busy;
+    if (!busy) {
+        // The search is over: its positions are the document's again.
+        if (TChessProblem* problem = m_document.Current())
+            m_document.SetDisplayed(problem->m_pDisplayed != nullptr ? problem->m_pDisplayed : problem->m_pRoot);
+    }
+    Refresh();
+    if (busy)
+        Q_EMIT solvingStarted();
+    else
+        Q_EMIT solvingFinished();
+}
+
+// ---- Board ----
+
+void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
+{
+    if (Busy() || picked > 63)
+        return;
+    if (m_document.PositionSettingMode()) {
+        // Dragging a piece moves it on the start position; dropping it off the board removes it.
+        TChessProblem* problem = m_document.Current();
+        const uint8_t code = problem->m_pRoot->m_board[picked];
+        if (square == picked)
+            return;
+        m_document.PushEditSnapshot();
+        problem->m_pRoot->m_board[picked] = 0;
+        if (square <= 63)
+            problem->m_pRoot->m_board[square] = code;
+        problem->m_pRoot->RecountPosition(true);
+        Refresh();
+        return;
+    }
+    if (square > 63 || square == picked)
+        return;
+    std::wstring status;
+    const TBoardMoveResult result = m_document.MakeBoardMove(static_cast<uint8_t>(picked), static_cast<uint8_t>(square),
+                                                            static_cast<uint8_t>(promotion), &status);
+    if (result == TBoardMoveResult::RefusedByBlack) {
+        ShowInformation(Text("Program odmawia wykonania tego ruchu.\nUniemożliwia on zamatowanie czarnego króla...",
+                             "Engine refuses to make this move.\nIt makes mating black king impossible...",
+                             "Рушій відмовляється робити цей хід.\nВін унеможливлює мат чорному королю..."));
+        return;
+    }
+    if (result != TBoardMoveResult::Illegal)
+        SetStatus(Wide(status));
+    Refresh();
+}
+
+void TMainWindow::OnSquareRightClicked(int square)
+{
+    // In the position-setting mode a right click removes the piece (no edit step, as the original does).
+    if (Busy() || square > 63 || !m_document.PositionSettingMode())
+        return;
+    TChessProblem* problem = m_document.Current();
+    if (problem->m_pRoot->m_board[square] == 0)
+        return;
+    problem->m_pRoot->m_board[square] = 0;
+    problem->m_pRoot->RecountPosition(true);
+    Refresh();
+}
+
+// ---- Clipboard ----
+
+void TMainWindow::CopyText(const QString& text) { QApplication::clipboard()->setText(text); }
+
+void TMainWindow::PasteFromClipboard(bool mirror)
+{
+    if (Busy()) {
+        ShowInformation(Text("Trwa analiza - nie można zmienić pozycji", "Analysis pending - position cannot be modified",
+                             "Триває аналіз - позицію не можна змінити"));
+        return;
+    }
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    std::string text = data != nullptr && data->hasText() ? data->text().toStdString() : std::string();
+    if (text.empty() && data != nullptr && data->hasImage()) {
+        // A picture goes to the diagram recogniser: 32-bit pixels, rows bottom-up.
+        const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+        std::vector<uint8_t> pixels(static_cast<size_t>(image.width()) * image.height() * 4);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * image.width() * 4, image.constScanLine(y),
+                        static_cast<size_t>(image.width()) * 4);
+        TDiagramRecogniser recogniser;
+        if (pixels.empty() || !RecogniseDiagram(recogniser, image.width(), image.height(), pixels.data())) {
+            ShowInformation(Text("Obraz nie został poprawnie rozpoznany", "Image was not recognized properly",
+                                 "Зображення не розпізнано правильно"));
+            return;
+        }
+        text = DiagramPlacement(recogniser) + " w - - 0 1";
+    }
+    try {
+        const std::wstring note = m_document.Paste(text, mirror);
+        if (!note.empty())
+            ShowInformation(Wide(note));
+    } catch (const std::wstring& error) {
+        SetStatus(QString());
+        m_ui.m_showMessage(Text("Operacja nie powiodła się:\n", "Operation failed:\n", "Операція не вдалася:\n") + Wide(error),
+                           QStringLiteral("Information"), TMessageIcon::Warning);
+    }
+    Refresh();
+}
+
+// ---- The command table ----
+
+void TMainWindow::OnCommand(uint16_t command)
+{
+    using namespace cmd;
+    TChessProblem* problem = m_document.Current();
+    const bool busy = Busy();
+    switch (command) {
+    case OPEN_DEFAULT_FILE:
+        if (ConfirmDiscardChanges())
+            OpenFile(QDir::current().filePath(QStringLiteral("myChessProblems.cp")));
+        break;
+    case OPEN_SAMPLE_FILE:
+        if (ConfirmDiscardChanges())
+            OpenFile(QDir::current().filePath(QStringLiteral("sample_problems.cp")));
+        break;
+    case OPEN_FILE:
+    case ACC_OPEN: {
+        if (!ConfirmDiscardChanges())
+            break;
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CP Files (*.cp)"));
+        if (!path.isEmpty())
+            OpenFile(path);
+        break;
+    }
+    case SAVE:
+    case ACC_SAVE:
+    case 148:
+        SaveFile(false);
+        break;
+    case SAVE_AS:
+        SaveFile(true);
+        break;
+    case EXIT:
+        close();
+        break;
+    case COPY:
+    case ACC_COPY:
+        CopyText(Wide(m_document.PositionText(true, true)));
+        break;
+    case COPY_NO_VARIANTS:
+        CopyText(Wide(m_document.PositionText(false, true)));
+        break;
+    case COPY_NO_VARIANTS_TAGS:
+        CopyText(Wide(m_document.PositionText(false, false)));
+        break;
+    case COPY_FULL_FEN:
+        CopyText(QString::fromStdString(m_document.DisplayedFen(false)));
+        break;
+    case COPY_FEN:
+        CopyText(QString::fromStdString(m_document.DisplayedFen(true)));
+        break;
+    case COPY_MOVES_FULL:
+    case COPY_MOVES_SHORT:
+        if (!busy)
+            CopyText(QString::fromStdString(m_document.MovesMadeText(command == COPY_MOVES_SHORT)));
+        break;
+    case PASTE:
+    case ACC_PASTE:
+    case PASTE_MIRROR:
+        PasteFromClipboard(command == PASTE_MIRROR);
+        break;
+    case TOGGLE_POSITION_SETTING:
+        if (!busy)
+            m_document.TogglePositionSettingMode();
+        break;
+    case SWAP_COLOURS:
+        if (!busy)
+            m_document.SwapColours();
+        break;
+    case ROTATE_POSITION:
+        if (!busy)
+            m_document.RotatePosition();
+        break;
+    case SHIFT_LEFT:
+    case SHIFT_RIGHT:
+    case SHIFT_UP:
+    case SHIFT_DOWN:
+        if (!busy)
+            m_document.ShiftPieces(command == SHIFT_LEFT ? -1 : command == SHIFT_RIGHT ? 1 : command == SHIFT_UP ? 8 : -8);
+        break;
+    case UNDO_CHANGE:
+        if (!busy)
+            m_document.UndoLastChange();
+        break;
+    case REDO_CHANGE:
+        if (!busy)
+            m_document.RedoLastChange();
+        break;
+    case STIPULATION_UP:
+    case STIPULATION_DOWN:
+    case STIPULATION_UP_10:
+    case STIPULATION_DOWN_10: {
+        if (busy)
+            break;
+        const int delta = command == STIPULATION_UP ? 1 : command == STIPULATION_DOWN ? -1 : command == STIPULATION_UP_10 ? 10 : -10;
+        if (!m_document.ChangeStipulation(delta) && !m_document.AtStart())
+            ShowInformation(Text("Warunek można zmienić tylko w pozycji wyjściowej.",
+                                 "The stipulation can be changed only at the starting position.",
+                                 "Умову можна змінити лише в початковій позиції."));
+        break;
+    }
+    case DIRECT_MATE:
+    case SELFMATE:
+        if (!busy)
+            m_document.SetProblemKind(command == DIRECT_MATE ? PK_DIRECT_MATE : PK_SELFMATE);
+        break;
+    case SOLVE:
+    case BLACK_DEFENCE:
+    case ACC_SOLVE:
+        StartSolvingCurrent(false);
+        break;
+    case SOLVE_ALL:
+    case BLACK_DEFENCE_THOROUGH:
+    case ACC_SOLVE_ALL:
+        StartSolvingCurrent(true);
+        break;
+    case STOP:
+        SolvingFlags().m_bRegressionRunning.store(0);
+        if (problem != nullptr && IsProblemBeingSolved(problem->m_nProblemId, false)) {
+            m_nStopRequestedId = problem->m_nProblemId;
+            StopSolving(problem);
+        }
+        break;
+    case PAUSE:
+        if (problem != nullptr && busy)
+            problem->PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
+        break;
+    case RESUME:
+        if (problem != nullptr)
+            problem->ResumeCommands();
+        break;
+    case NEXT_PROBLEM:
+    case ACC_NEXT:
+    case PREVIOUS_PROBLEM:
+    case ACC_PREVIOUS:
+        if (!busy)
+            m_document.GoToProblemBy(command == NEXT_PROBLEM || command == ACC_NEXT ? 1 : -1);
+        break;
+    case FIRST_PROBLEM:
+    case ACC_FIRST:
+        if (!busy)
+            m_document.GoToFirst();
+        break;
+    case LAST_PROBLEM:
+    case ACC_LAST:
+        if (!busy)
+            m_document.GoToLast();
+        break;
+    case HISTORY_BACK:
+        if (!busy)
+            m_document.HistoryBack();
+        break;
+    case HISTORY_FORWARD:
+        if (!busy)
+            m_document.HistoryForward();
+        break;
+    case NEW_PROBLEM:
+    case ACC_NEW_PROBLEM:
+        if (!busy)
+            m_document.NewProblem();
+        break;
+    case MOVE_BACK:
+        if (!busy && m_document.UndoMove())
+            SetStatus(QString());
+        break;
+    case REDO_MOVE:
+        if (!busy)
+            m_document.RedoMove();
+        break;
+    case ROTATE_BOARD_VIEW:
+        m_pBoard->SetRotated(!m_pBoard->Rotated());
+        break;
+    case LANGUAGE_POLISH:
+    case LANGUAGE_ENGLISH:
+    case LANGUAGE_UKRAINIAN:
+        SetLanguage(command - LANGUAGE_POLISH);
+        break;
+    case THREADS_INFO:
+        ShowInformation(Text("Kliknij dół przycisku z ikoną wątków, aby zmniejszyć liczbę wątków programu, lub jego górę, aby ją zwiększyć.",
+                             "Click the button with the thread icon at its bottom to decrease number of engine threads or at its top in order to increase number of engine threads.",
+                             "Клацніть унизу кнопки зі значком потоків, щоб зменшити кількість потоків рушія, або вгорі, щоб збільшити."));
+        break;
+    case OPEN_README:
+        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("README.md"))).toString());
+        break;
+    case POSITION_ID:
+        if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
+            const QString text = QStringLiteral(" FEN code: ") + QString::fromStdString(displayed->GetFEN(false));
+            CopyText(text);
+            ShowInformation(text);
+        }
+        break;
+    case ACC_NO_ACTION:
+    case HELPMATE:
+        break;
+    // The dialogs and the commands of the other parts of the window.
+    case NEW_FILE:
+    case APPEND_FILE:
+    case REMOVE_FILE_PROBLEMS:
+    case COPY_VARIANTS_FULL:
+    case COPY_VARIANTS_SHORT:
+    case HEURISTICS_SOLVE:
+    case HEURISTICS_SOLVE_ALL:
+    case SOLVE_MAIN_VARIANT:
+    case ACC_SOLVE_MAIN_VARIANT:
+    case PAUSE_ONE_THREAD:
+    case SKIP_MOVE:
+    case ANALYSIS_SETTINGS:
+    case COMMENT_LAST_MOVE:
+    case SELECT_PROBLEM_NUMBER:
+    case ACC_SELECT_NUMBER:
+    case SELECT_PROBLEM_LIST:
+    case ACC_SELECT_LIST:
+    case ADD_TAG:
+    case REMOVE_TAG:
+    case APPEND_TAGS:
+    case FIND_PROBLEM:
+    case ACC_FIND:
+    case FIND_SIMILAR:
+    case FIND_NEXT:
+    case ACC_FIND_NEXT:
+    case FIND_PREVIOUS:
+    case ACC_FIND_PREVIOUS:
+    case SAVE_MAIN_VARIANT:
+    case SAVE_VARIANT:
+    case SHOW_MAIN_VARIANT:
+    case ANIMATE_MAIN_VARIANT:
+    case SHOW_VARIANT:
+    case ANIMATE_VARIANT:
+    case STOP_ANIMATION:
+    case RENAME_VARIANT:
+    case REMOVE_VARIANT:
+    case OPTIONS:
+    case SORT_INDICATIONS:
+    case PRECALCULATE:
+    case MAX_MATE_NEXT:
+    case MAX_MATE_PREVIOUS:
+    case POSITION_INFO:
+    case CLEAR_TEMP_REGISTER:
+    case SAVE_TEMP_REGISTER:
+    case READ_TEMP_REGISTER:
+    case GLOBAL_REGISTER_STATUS:
+    case NEXT_OF_TYPE:
+    case PREVIOUS_OF_TYPE:
+    case REGRESSION_TEST:
+    case VERIFY_PRECALC:
+    case VERIFY_PRECALC_FILES:
+    case SAVE_TEMP_REGISTER_AS:
+    case READ_TEMP_REGISTER_FROM:
+    case VERIFY_PRECALC_RESUME:
+    case PASTE_BY_INDEX:
+    case VERIFY_PARTIAL_PRECALC:
+    case QUICK_REGRESSION_TEST:
+    case FEN_SEARCH_OTHER_FILE:
+    case ABOUT:
+    case OPEN_MANUAL:
+    case ENLARGE_PROGRESS:
+    case PRIORITY_HIGH:
+    case PRIORITY_ABOVE_NORMAL:
+    case PRIORITY_NORMAL:
+    case PRIORITY_BELOW_NORMAL:
+    case PRIORITY_LOW:
+    case DOUBTFUL_DIAGNOSTIC:
+        ShowNotYetAvailable(command);
+        break;
+    default:
+        break;
+    }
+    Refresh();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!ConfirmDiscardChanges()) {
+        event->ignore();
+        return;
+    }
+    // Every search is asked to stop; the window goes once the solving threads have ended.
+    SolvingFlags().m_bRegressionRunning.store(0);
+    for (auto& entry : m_document.Collection().m_mapProblems)
+        if (IsProblemBeingSolved(entry.first, false))
+            StopSolving(entry.second.get());
+    // The solving threads may still ask this thread for a message box: events are served while waiting.
+    while (Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    SetProgressCallback(nullptr);
+    event->accept();
+}

@@ -1,0 +1,111 @@
+// The main window: the problem's header line with the previous and next arrows, the board, the list of moves
+// made, the tool buttons (undo, redo, save, position setting), the start/stop button and the status and progress
+// panel, the menu bar in three languages with the accelerator keys, and the command table that every menu item,
+// key and button goes through. The solving threads reach it only through TWindowSolvingUi's queued signals.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/window/window_document.h"
+
+class QAction;
+class QFileSystemWatcher;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TBoardWidget;
+class TWindowSolvingUi;
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // ui: the solving threads' interface, made on this thread (the window does not own it).
+    explicit TMainWindow(TWindowSolvingUi& ui, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    TWindowDocument& Document() { return m_document; }
+    TBoardWidget* Board() const { return m_pBoard; }
+    QListWidget* MovesList() const { return m_pMovesList; }
+    QLabel* StatusLabel() const { return m_pStatus; }
+    QAction* Action(uint16_t command) const;
+    QMenu* Popup(size_t index) const;
+
+    // Opens the collection; an error is shown and the window keeps what it had. True when it was opened.
+    bool OpenFile(const QString& path);
+    // The start: the named file, else the default file of the settings; the two-king problem when none opens.
+    void OpenStartupFile(const QString& path);
+
+    // The command table: every menu item, accelerator and button arrives here.
+    void OnCommand(uint16_t command);
+    // The language of the texts: 0 Polish, 1 English, 2 Ukrainian (written to the settings file).
+    void SetLanguage(int language);
+    int Language() const;
+    // A search (or a solving thread) of any problem is running.
+    bool Busy() const;
+    // The status line of the panel.
+    void SetStatus(const QString& text);
+    QString StatusText() const;
+    // The commands whose dialogs are not available in this window yet end here.
+    void ShowNotYetAvailable(uint16_t command);
+    // Refreshes the board, the lists, the header and the menu states from the document.
+    void Refresh();
+    void UpdateMenusAndTools();
+    // Makes a message box (or the test's recorder) show the text.
+    void ShowInformation(const QString& text, const QString& caption = QString());
+
+Q_SIGNALS:
+    void solvingStarted();
+    void solvingFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void RetextMenus();
+    void BuildLayout();
+    void StartSolvingCurrent(bool allSolutions);
+    void PollSolving();
+    void OnSquareReleased(int square, int picked, int promotion);
+    void OnSquareRightClicked(int square);
+    void PasteFromClipboard(bool mirror);
+    void CopyText(const QString& text);
+    void SaveFile(bool askName);
+    void WatchFile();
+    void OnFileChanged();
+    void OpenUrl(const QString& url);
+    bool ConfirmDiscardChanges();
+    QString Text(const char* pl, const char* en, const char* uk) const;
+
+    TWindowSolvingUi& m_ui;
+    TWindowDocument m_document;
+    TBoardWidget* m_pBoard = nullptr;
+    QLabel* m_pTitle = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QLabel* m_pProgress = nullptr;
+    QListWidget* m_pMovesList = nullptr;
+    QPushButton* m_pStartStop = nullptr;
+    QToolButton* m_pUndo = nullptr;
+    QToolButton* m_pRedo = nullptr;
+    QToolButton* m_pSave = nullptr;
+    QToolButton* m_pHand = nullptr;
+    QToolButton* m_pPrevious = nullptr;
+    QToolButton* m_pNext = nullptr;
+    std::map<uint16_t, QAction*> m_actions;
+    std::vector<QMenu*> m_popups;
+    QTimer* m_pSolvingPoll = nullptr;
+    bool m_bWasBusy = false;
+    uint32_t m_nStopRequestedId = 0; // the problem whose stop is posted again until its search takes it
+    QFileSystemWatcher* m_pWatcher = nullptr;
+    qint64 m_nFileTime = 0;
+    int m_nAppliedLanguage = -1;
+};

@@ -1,0 +1,161 @@
+// The document behind the main window: the open problem collection, the current problem and the position the
+// board shows, the moves made on the board with the list of moves that can be played again, the edit history
+// of the current problem (undo and redo of position, stipulation and text edits), the state against which
+// unsaved changes are judged, and the viewed-problems history. No widget code: the window and the tests drive
+// it alike. Runs on the user-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/problem/chess_problem.h"
+#include "problems/problem_file.h"
+
+// One step of the edit history: the state of the current problem before an edit.
+struct TEditSnapshot {
+    int16_t m_shPlies = 0;             // stipulation in plies, made odd
+    std::array<uint8_t, 64> m_board{}; // start position
+    std::wstring m_name;
+    std::map<std::wstring, TVariant> m_variants;
+    std::set<std::wstring> m_tags;
+};
+
+// The state of a problem when it was loaded, saved or created; a difference means unsaved changes.
+struct TProblemSnapshot {
+    uint32_t m_nProblemId = 0;
+    uint16_t m_nMoves = 0;
+    uint8_t m_nKind = 0;
+    std::wstring m_name;
+    std::array<uint8_t, 64> m_board{};
+    std::map<std::wstring, TVariant> m_variants;
+    std::set<std::wstring> m_tags;
+};
+
+// What a move made on the board came to.
+enum class TBoardMoveResult : uint8_t {
+    Made,           // the move was played; the board shows the new position
+    Illegal,        // not a legal move: nothing changed, nothing said
+    InvalidStart,   // the start position is not valid: the status text says why
+    RefusedByBlack, // Black's move makes the mate impossible: the engine refuses it
+    NoPliesLeft,    // the stipulation allows no further move
+};
+
+class TWindowDocument {
+public:
+    TWindowDocument();
+    ~TWindowDocument();
+    TWindowDocument(const TWindowDocument&) = delete;
+    TWindowDocument& operator=(const TWindowDocument&) = delete;
+
+    // ---- The collection ----
+    // Reads the file into a new collection; on success it replaces the open one and its first problem becomes
+    // current. Throws the reader's failure as a wide text; the open collection then stays.
+    void OpenFile(const std::wstring& path);
+    // Writes the collection to the path (the open path when empty); the saved-state snapshot is taken again.
+    // Throws the writer's failure as a wide text.
+    void SaveFile(const std::wstring& path = std::wstring());
+    // The one-problem collection of a fresh start: problem 1, White king e1, Black king e8, mate in 2; no path.
+    void MakeStartCollection();
+    const std::wstring& Path() const { return m_path; }
+    void SetPath(const std::wstring& path) { m_path = path; }
+    size_t ProblemCount() const { return m_collection.m_mapProblems.size(); }
+    std::vector<uint32_t> ProblemIds() const;
+    TProblemCollection& Collection() { return m_collection; }
+
+    // ---- The current problem ----
+    TChessProblem* Current() const;
+    uint32_t CurrentId() const { return m_nCurrentId; }
+    // The position the board shows (the current problem's displayed position, else its start position).
+    TChessboard* Displayed() const;
+    bool AtStart() const;
+    // Goes to the problem delta places on in id order, wrapping around at both ends.
+    bool GoToProblemBy(int delta);
+    // Goes to the problem of that id; record: the move enters the viewed-problems history.
+    bool GoToProblemId(uint32_t id, bool record = true);
+    bool GoToFirst();
+    bool GoToLast();
+    bool HistoryBack();
+    bool HistoryForward();
+    bool CanGoHistoryBack() const { return m_nViewedIndex >= 1; }
+    bool CanGoHistoryForward() const { return m_nViewedIndex + 1 < static_cast<int>(m_viewed.size()); }
+    // A new problem after the last id (two kings, mate in 2) becomes current.
+    void NewProblem();
+
+    // ---- Moves on the board ----
+    // The move from a square to another with the promotion kind (0 none). The status text (when given) receives
+    // what is known about the new position or why the move was not made.
+    TBoardMoveResult MakeBoardMove(uint8_t from, uint8_t to, uint8_t promotion, std::wstring* status);
+    bool IsLegalBoardMove(uint8_t from, uint8_t to, uint8_t promotion) const;
+    // One move back (the move goes onto the list of moves that can be played again); false at the start.
+    bool UndoMove();
+    // Plays the next move of that list again; false when it is empty or the move no longer fits.
+    bool RedoMove();
+    bool CanRedoMove() const;
+    void TakeBackAllMoves();
+    // The moves from the start position to the displayed one, in long notation, in the order played.
+    std::vector<std::string> MovesMade() const;
+    // "1. e2-e4 e7-e5 2. ..." of the moves made, long or short notation, with check and mate marks.
+    std::string MovesMadeText(bool shortNotation) const;
+    // Replaces the displayed position of the current problem (a position of its chain).
+    void SetDisplayed(TChessboard* position);
+
+    // ---- Clipboard texts ----
+    std::string DisplayedFen(bool boardOnly) const;
+    // The position text of the displayed position with the problem id in front (what Ctrl+C copies).
+    std::wstring PositionText(bool variants, bool tags) const;
+    // Pastes a text: a line of moves from the displayed position, else a FEN, else a problem text, onto the
+    // current problem. Throws the failure as a wide text; a failed paste changes nothing. mirror: the start
+    // position is mirrored between the a- and h-files after reading. Returns a note to show, or empty.
+    std::wstring Paste(const std::string& text, bool mirror);
+
+    // ---- Position editing (position-setting mode) ----
+    bool PositionSettingMode() const { return m_bPositionSettingRequested && AtStart(); }
+    void TogglePositionSettingMode();
+    // Puts the piece code (0: empties the square) onto the start position; pushes an edit snapshot first.
+    bool SetStartSquare(uint8_t square, uint8_t code);
+    // Stipulation by delta moves, within 1 and 300 moves; only at the start position. False when unchanged.
+    bool ChangeStipulation(int delta);
+    void SwapColours();
+    void RotatePosition();
+    void ShiftPieces(int n);
+    // Kind 1 direct mate or 2 selfmate, keeping the number of moves.
+    void SetProblemKind(uint8_t kind);
+    void SetName(const std::wstring& name);
+
+    // ---- Edit history ----
+    void PushEditSnapshot(bool clearRedo = true);
+    void DropLastEditSnapshot();
+    bool UndoLastChange();
+    bool RedoLastChange();
+    bool CanUndoChange() const { return !m_undo.empty(); }
+    bool CanRedoChange() const { return !m_redo.empty(); }
+
+    // ---- Change tracking ----
+    void TakeProblemSnapshot();
+    bool HasProblemChanged() const;
+
+    // The viewed problem changed (navigation, open, new): the callback lets the window follow.
+    void (*m_pfnProblemShown)(void* context) = nullptr;
+    void* m_pProblemShownContext = nullptr;
+
+private:
+    TEditSnapshot MakeEditSnapshot() const;
+    void ApplyEditSnapshot(const TEditSnapshot& snapshot);
+    void ShowProblem(uint32_t id, bool record);
+    void RecountStart();
+
+    TProblemCollection m_collection;
+    std::wstring m_path;
+    uint32_t m_nCurrentId = 0;
+    std::vector<uint32_t> m_viewed;
+    int m_nViewedIndex = -1;
+    std::deque<TEditSnapshot> m_undo;
+    std::deque<TEditSnapshot> m_redo;
+    TProblemSnapshot m_saved;
+    bool m_bPositionSettingRequested = false;
+};
