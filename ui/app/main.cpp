@@ -1,10 +1,12 @@
 // oskavell: the desktop window. "oskavell [file.cp]" opens the collection given, else "myChessProblems.cp" of
-// the working directory (the start-up directory of "options.ini" and the program log).
+// the working directory (the start-up directory of "options.ini" and the program log). "--screenshot <png>"
+// writes a picture of the window once it shows the first problem and ends the program (no questions asked).
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -19,6 +21,13 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    QStringList arguments = application.arguments();
+    arguments.removeFirst();
+    QString screenshot;
+    if (arguments.size() >= 2 && arguments.front() == QStringLiteral("--screenshot")) {
+        screenshot = arguments.at(1);
+        arguments = arguments.mid(2);
+    }
     const std::string optionsPath = QDir::current().filePath(QStringLiteral("options.ini")).toStdString();
 
     // One instance at a time is the normal case: a second one is told to take care with shared files.
@@ -27,7 +36,8 @@ int main(int argc, char** argv)
         lockFolder = QDir::tempPath();
     QLockFile instanceLock(QDir(lockFolder).filePath(QStringLiteral("oskavell.lock")));
     const bool secondInstance = !instanceLock.tryLock(0);
-    if (secondInstance && GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) > 1)
+    if (secondInstance && screenshot.isEmpty() &&
+        GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) > 1)
         QMessageBox::information(nullptr, QStringLiteral("Information"),
                                  QStringLiteral("Note:\nProgram will be opened in read-only mode for .lichess files.\n\n"
                                                 "Also particular care should be taken while saving problem files (.cp) - "
@@ -35,7 +45,7 @@ int main(int argc, char** argv)
 
     // News: only when the settings name a server; the answer is shown as plain text.
     const std::string server = GetPrivateProfileString("chess", "NewsServer", "", optionsPath);
-    if (!server.empty()) {
+    if (!server.empty() && screenshot.isEmpty()) {
         const std::string path = GetPrivateProfileString("chess", "NewsPath", "cfg/config.cfg", optionsPath);
         const int lastShown = GetPrivateProfileInt("chess", "LastProcessedMsgId", 0, optionsPath);
         const uint64_t shown = ProcessNewsMessages(FetchNews(server, path), lastShown > 0 ? lastShown : 0,
@@ -56,7 +66,13 @@ int main(int argc, char** argv)
     InitializeHeadlessProgram(ui.get());
     TMainWindow window(*ui);
     window.show();
-    window.OpenStartupFile(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    window.OpenStartupFile(arguments.isEmpty() ? QString() : arguments.front());
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, &screenshot] {
+            const bool saved = window.grab().save(screenshot);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     if (secondInstance && GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) == 1)
         window.SetStatus(QStringLiteral("WARNING: This is not the first instance of the program running.\n") +
                          window.StatusText());

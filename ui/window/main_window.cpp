@@ -160,7 +160,7 @@ void TMainWindow::BuildLayout()
     };
     m_pUndo = makeTool(430, 95, 29, 29, QStringLiteral("↶"), cmd::MOVE_BACK);
     m_pRedo = makeTool(463, 95, 31, 30, QStringLiteral("↷"), cmd::REDO_MOVE);
-    m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("💾"), cmd::SAVE);
+    m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("S"), cmd::SAVE);
     m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
     makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
     makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
