@@ -201,6 +201,42 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 1);
     }
 
+    void rotatedView()
+    {
+        // With the view rotated a1 is drawn at the top right and the same pixel maps back to a1.
+        m_window->OnCommand(cmd::ROTATE_BOARD_VIEW);
+        QCOMPARE(m_window->Board()->SquareOrigin(Square(0, 0)), QPoint(350, 0));
+        QCOMPARE(m_window->Board()->SquareAt(QPoint(375, 25)), Square(0, 0));
+        Drag(Square(0, 6), Square(5, 1));
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+    }
+
+    void fileWatchReload()
+    {
+        // A change by another program: reloaded on the answer Yes; with unsaved changes only a warning.
+        QFile sample(SAMPLE);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray text = sample.readAll();
+        const QString path = QDir::current().filePath("watched.cp");
+        auto write = [&](const QByteArray& contents) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(contents);
+        };
+        write(text.left(text.indexOf("\n2 #3")));
+        QVERIFY(m_window->OpenFile(path));
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QSignalSpy handled(m_window.get(), &TMainWindow::fileChangeHandled);
+        write(text);
+        QVERIFY(handled.wait(20000));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        write(text.left(text.indexOf("\n2 #3")));
+        QVERIFY(handled.wait(20000));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QVERIFY(m_messages.last().contains("Any unsaved changes will be lost."));
+    }
+
     void solveMateInTwo()
     {
         Solve(1);

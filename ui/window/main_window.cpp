@@ -524,17 +524,21 @@ void TMainWindow::WatchFile()
     if (path.isEmpty())
         return;
     m_nFileTime = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    m_nFileSize = QFileInfo(path).size();
     m_pWatcher->addPath(path);
 }
 
 void TMainWindow::OnFileChanged()
 {
     const QString path = QString::fromStdWString(m_document.Path());
-    const qint64 time = QFileInfo(path).lastModified().toMSecsSinceEpoch();
-    // Nothing is reloaded under a running search; the time is looked at again at the next change.
-    if (path.isEmpty() || Busy() || time == m_nFileTime)
+    const QFileInfo info(path);
+    const qint64 time = info.lastModified().toMSecsSinceEpoch(), size = info.size();
+    // Nothing is reloaded under a running search; the file is looked at again at the next change. A change
+    // within the same millisecond still shows in the size.
+    if (path.isEmpty() || Busy() || (time == m_nFileTime && size == m_nFileSize))
         return;
     m_nFileTime = time;
+    m_nFileSize = size;
     if (QFileInfo::exists(path) && !m_pWatcher->files().contains(path))
         m_pWatcher->addPath(path);
     const QString head = Text("Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne otwarcie go (zamknięcie i otwarcie)\n\n",
@@ -544,12 +548,14 @@ void TMainWindow::OnFileChanged()
         ShowInformation(head + Text("Niezapisane zmiany zostaną utracone.\nAby je zachować, zapisz je do innego pliku (Plik... Zapisz jako).",
                                     "Any unsaved changes will be lost.\nIf you want to save them, it is recommended to save to another file (File... Save As).",
                                     "Незбережені зміни буде втрачено.\nЩоб зберегти їх, збережіть в інший файл (Файл... Зберегти як)."));
+        Q_EMIT fileChangeHandled();
         return;
     }
     if (m_ui.m_askQuestion(head + Text("Czy chcesz ponownie wczytać plik?", "Do you want to reload the file?",
                                        "Бажаєте перезавантажити файл?"),
                            QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) == TAnswer::Yes)
         OpenFile(path);
+    Q_EMIT fileChangeHandled();
 }
 
 bool TMainWindow::ConfirmDiscardChanges()

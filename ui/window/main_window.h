@@ -65,6 +65,8 @@ public:
 Q_SIGNALS:
     void solvingStarted();
     void solvingFinished();
+    // The open file was changed by another program and read again (or, with unsaved changes, the user warned).
+    void fileChangeHandled();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,5 +109,6 @@ private:
     uint32_t m_nStopRequestedId = 0; // the problem whose stop is posted again until its search takes it
     QFileSystemWatcher* m_pWatcher = nullptr;
     qint64 m_nFileTime = 0;
+    qint64 m_nFileSize = 0;
     int m_nAppliedLanguage = -1;
 };

@@ -540,31 +540,28 @@ bool TWindowDocument::ChangeStipulation(int delta)
     return true;
 }
 
-void TWindowDocument::SwapColours()
+void TWindowDocument::EditWholeBoard(void (*edit)(TChessProblem&, int), int argument)
 {
     if (Current() == nullptr)
         return;
     TakeBackAllMoves();
     PushEditSnapshot();
-    ::SwapColours(*Current());
+    edit(*Current(), argument);
+}
+
+void TWindowDocument::SwapColours()
+{
+    EditWholeBoard([](TChessProblem& problem, int) { ::SwapColours(problem); }, 0);
 }
 
 void TWindowDocument::RotatePosition()
 {
-    if (Current() == nullptr)
-        return;
-    TakeBackAllMoves();
-    PushEditSnapshot();
-    RotateBoard(*Current());
+    EditWholeBoard([](TChessProblem& problem, int) { RotateBoard(problem); }, 0);
 }
 
 void TWindowDocument::ShiftPieces(int n)
 {
-    if (Current() == nullptr)
-        return;
-    TakeBackAllMoves();
-    PushEditSnapshot();
-    ShiftBoard(*Current(), n);
+    EditWholeBoard([](TChessProblem& problem, int shift) { ShiftBoard(problem, shift); }, n);
 }
 
 void TWindowDocument::SetProblemKind(uint8_t kind)
@@ -638,25 +635,19 @@ void TWindowDocument::DropLastEditSnapshot()
         m_undo.pop_back();
 }
 
-bool TWindowDocument::UndoLastChange()
+bool TWindowDocument::StepEditHistory(std::deque<TEditSnapshot>& from, std::deque<TEditSnapshot>& to)
 {
-    if (m_undo.empty() || Current() == nullptr)
+    if (from.empty() || Current() == nullptr)
         return false;
-    m_redo.push_back(MakeEditSnapshot());
-    ApplyEditSnapshot(m_undo.back());
-    m_undo.pop_back();
+    to.push_back(MakeEditSnapshot());
+    ApplyEditSnapshot(from.back());
+    from.pop_back();
     return true;
 }
 
-bool TWindowDocument::RedoLastChange()
-{
-    if (m_redo.empty() || Current() == nullptr)
-        return false;
-    m_undo.push_back(MakeEditSnapshot());
-    ApplyEditSnapshot(m_redo.back());
-    m_redo.pop_back();
-    return true;
-}
+bool TWindowDocument::UndoLastChange() { return StepEditHistory(m_undo, m_redo); }
+
+bool TWindowDocument::RedoLastChange() { return StepEditHistory(m_redo, m_undo); }
 
 // ---- Change tracking ----
 

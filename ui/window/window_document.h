@@ -146,8 +146,12 @@ public:
 private:
     TEditSnapshot MakeEditSnapshot() const;
     void ApplyEditSnapshot(const TEditSnapshot& snapshot);
+    // Applies the last step of one history, keeping the state it replaces on the other.
+    bool StepEditHistory(std::deque<TEditSnapshot>& from, std::deque<TEditSnapshot>& to);
     void ShowProblem(uint32_t id, bool record);
     void RecountStart();
+    // A whole-board edit of the start position (swap, rotate, shift): moves taken back, an edit step first.
+    void EditWholeBoard(void (*edit)(TChessProblem&, int), int argument);
 
     TProblemCollection m_collection;
     std::wstring m_path;
