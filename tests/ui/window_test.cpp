@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@
 #include "solving/solving_state.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
+#include "ui/window/header_texts.h"
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
 #include "ui/window/window_solving_ui.h"
@@ -237,6 +240,92 @@ private Q_SLOTS:
         QVERIFY(m_messages.last().contains("Any unsaved changes will be lost."));
     }
 
+    void positionSetting()
+    {
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        QVERIFY(Document().PositionSettingMode());
+        QVERIFY(m_window->Palette()->isVisible());
+        TBoardWidget* board = m_window->Board();
+        // A click on an occupied square with no figure chosen takes its piece as the figure; the board stays.
+        QTest::mouseClick(board, Qt::LeftButton, {}, Centre(Square(7, 0)));
+        QCOMPARE(m_window->Palette()->Figure(), WR);
+        QCOMPARE(board->Board()[Square(7, 0)], WR);
+        // The palette's Black knight onto an empty square; dragging the rook off the board removes it.
+        QTest::mouseClick(m_window->Palette(), Qt::LeftButton, {}, QPoint(4 * 32 + 16, 40));
+        QCOMPARE(m_window->Palette()->Figure(), BN);
+        QTest::mouseClick(board, Qt::LeftButton, {}, Centre(Square(3, 3)));
+        QCOMPARE(board->Board()[Square(3, 3)], BN);
+        QTest::mousePress(board, Qt::LeftButton, {}, Centre(Square(7, 0)));
+        QTest::mouseRelease(board, Qt::LeftButton, {}, QPoint(450, 10));
+        QCOMPARE(board->Board()[Square(7, 0)], EMPTY);
+        // Each change is one edit step.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(7, 0)], WR);
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(3, 3)], EMPTY);
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void problemNameEditor()
+    {
+        const std::wstring name = Document().Current()->m_wsDescription;
+        m_window->OpenProblemNameEditor();
+        QLineEdit* editor = m_window->ProblemNameEditor();
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(editor, " changed");
+        QCOMPARE(Document().Current()->m_wsDescription, name + L" changed");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+        QVERIFY(!Document().CanUndoChange());
+        m_window->OpenProblemNameEditor();
+        QTest::keyClicks(m_window->ProblemNameEditor(), "!");
+        QTest::keyClick(m_window->ProblemNameEditor(), Qt::Key_Return);
+        QCOMPARE(Document().Current()->m_wsDescription, name + L"!");
+        QVERIFY(Document().HasProblemChanged());
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void problemSelector()
+    {
+        m_window->OnCommand(cmd::SELECT_PROBLEM_NUMBER);
+        QComboBox* selector = m_window->ProblemSelector();
+        QVERIFY(selector != nullptr);
+        QCOMPARE(selector->count(), 18);
+        // A number that names no problem leaves the selector open; one that does goes there.
+        selector->lineEdit()->setText("99");
+        QTest::keyClick(selector->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_window->ProblemSelector(), selector);
+        QCOMPARE(Document().CurrentId(), 1u);
+        selector->lineEdit()->setText("12");
+        QTest::keyClick(selector->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->ProblemSelector() == nullptr);
+        QCOMPARE(Document().CurrentId(), 12u);
+        // The list shows "id. #n description".
+        m_window->OnCommand(cmd::SELECT_PROBLEM_LIST);
+        QVERIFY(m_window->ProblemSelector()->itemText(0).startsWith("1. #2 Suite P001"));
+    }
+
+    void fenSearchInOtherFile()
+    {
+        const QString path = QDir::current().filePath("fens.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("known 8/Q7/8/8/8/8/8/2k1K2R w K - 0 1\n"
+                   "missing twice k7/8/8/8/8/8/8/K7 and k7/8/8/8/8/8/8/K7\n"
+                   "after a quote \"k7/8/8/8/8/8/8/K6R, after a comma ,k7/8/8/8/8/8/8/K6R\n"
+                   "two white kings K7/8/8/8/8/8/8/K6k nine squares k8/8/8/8/8/8/8/K7 letter after k7/8/8/8/8/8/8/K7x\n");
+        file.close();
+        QFile::remove(path + ".FENNotFound.txt");
+        const QString message = m_window->FindFENsOfOtherFile(path);
+        QVERIFY2(message.startsWith("3 FEN code(s) found.\n\n2 of them were not found"), qPrintable(message));
+        QFile report(path + ".FENNotFound.txt");
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray line = "missing twice k7/8/8/8/8/8/8/K7 and k7/8/8/8/8/8/8/K7\n";
+        QCOMPARE(report.readAll(), line + line);
+    }
+
     void solveMateInTwo()
     {
         Solve(1);
@@ -314,6 +403,27 @@ private Q_SLOTS:
         };
         QVERIFY(darkPixels(Square(0, 6)) > 50);
         QCOMPARE(darkPixels(Square(0, 0)), 0);
+    }
+
+    void shortenNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortened");
+        QTest::newRow("given names") << "John Ronald Tolkien, Source 1950" << "J. R. Tolkien, Source 1950";
+        QTest::newRow("all lower case") << "john ronald tolkien" << "john ronald tolkien";
+        QTest::newRow("hyphenated surname") << "Anna Maria Kowalska-Nowak" << "A. M. Kowalska-Nowak";
+        QTest::newRow("after the digit part") << "Jan Nowak, 1st Prize, Adam Smith" << "J. Nowak, 1st Prize, Adam Smith";
+    }
+    void shortenNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shortened);
+        QCOMPARE(QString::fromStdWString(ShortenAuthorList(text.toStdWString())), shortened);
+        // A text that does not fit is cut, never below 6 characters, and ends in "...".
+        const auto width = [](const std::wstring& t) { return static_cast<int>(t.size()) * 7; };
+        const std::wstring fitted = FitProblemNameToWidth(text.toStdWString(), 70, width);
+        QVERIFY(width(fitted) <= 70 || fitted.size() == 9);
+        QVERIFY(fitted.size() >= 9 && fitted.substr(fitted.size() - 3) == L"...");
     }
 
     void newsMessages_data()

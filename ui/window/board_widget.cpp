@@ -6,6 +6,8 @@
 
 #include "core/rules/move.h"
 
+#include <string>
+
 namespace {
 
 const QColor LIGHT_SQUARE(240, 217, 181);
@@ -205,4 +207,65 @@ void TBoardWidget::mouseReleaseEvent(QMouseEvent* event)
     unsetCursor();
     ClearPick();
     Q_EMIT squareReleased(square, picked, promotion);
+}
+
+TPaletteWidget::TPaletteWidget(QWidget* parent) : QWidget(parent) { setFixedSize(7 * CELL_WIDTH, 2 * ROW_HEIGHT); }
+
+uint8_t TPaletteWidget::ColumnToPiece(int column)
+{
+    static const uint8_t kinds[7] = {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN, KIND_PAWN};
+    if (column < 0 || column > 6)
+        throw std::string("Cannot convert column to piece.");
+    return kinds[column];
+}
+
+uint8_t TPaletteWidget::PieceToColumn(uint8_t figure)
+{
+    switch (figure & KIND_MASK) {
+    case 0: return 255;
+    case KIND_KING: return 0;
+    case KIND_QUEEN: return 1;
+    case KIND_ROOK: return 2;
+    case KIND_BISHOP: return 3;
+    case KIND_KNIGHT: return 4;
+    case KIND_PAWN: return 5;
+    default: throw std::string("Unknown figure code passed to PieceToColumn.");
+    }
+}
+
+void TPaletteWidget::SetFigure(uint8_t figure)
+{
+    m_nFigure = figure;
+    update();
+}
+
+void TPaletteWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(195, 227, 235));
+    QFont font(TBoardWidget::PieceFontFamily());
+    font.setPixelSize(ROW_HEIGHT - 4);
+    painter.setFont(font);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 7; ++column) {
+            const QRect cell(column * CELL_WIDTH, row * ROW_HEIGHT, CELL_WIDTH, ROW_HEIGHT);
+            const uint8_t figure = static_cast<uint8_t>(ColumnToPiece(column) | (row == 0 ? WHITE : BLACK));
+            painter.setPen(Qt::black);
+            painter.drawText(cell, Qt::AlignCenter, TBoardWidget::PieceGlyph(figure));
+            if (m_nFigure == figure && PieceToColumn(m_nFigure) == column) {
+                painter.setPen(QPen(QColor(34, 204, 34), 1));
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                painter.drawRect(cell.adjusted(1, 1, -2, -2));
+            }
+        }
+}
+
+void TPaletteWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const int column = point.x() / CELL_WIDTH;
+    if (event->button() != Qt::LeftButton || column < 0 || column > 6)
+        return;
+    SetFigure(static_cast<uint8_t>(ColumnToPiece(column) | (point.y() < ROW_HEIGHT ? WHITE : BLACK)));
+    Q_EMIT figureChosen(m_nFigure);
 }

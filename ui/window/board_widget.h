@@ -67,3 +67,31 @@ private:
     bool m_bIllegalTarget = false;
     bool m_bPromotionHover = false;
 };
+
+// The piece palette of the position-setting mode: the White figures in the upper row and the Black ones in the
+// lower row, columns king, queen, rook, bishop, knight, pawn (the pawn twice); a click chooses the figure that a
+// click on an empty square of the board then puts there.
+class TPaletteWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int CELL_WIDTH = 32;
+    static constexpr int ROW_HEIGHT = 27;
+
+    explicit TPaletteWidget(QWidget* parent = nullptr);
+    // The piece kind of a palette column (0 king ... 5 and 6 pawn); throws for a column above 6.
+    static uint8_t ColumnToPiece(int column);
+    // The column of a figure's kind, 255 for none.
+    static uint8_t PieceToColumn(uint8_t figure);
+    uint8_t Figure() const { return m_nFigure; }
+    void SetFigure(uint8_t figure);
+
+Q_SIGNALS:
+    void figureChosen(int figure);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    uint8_t m_nFigure = 0;
+};

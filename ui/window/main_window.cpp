@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTextStream>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -33,6 +38,7 @@
 #include "solving/start_solving.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
+#include "ui/window/header_texts.h"
 #include "ui/window/menu_texts.h"
 #include "ui/window/window_solving_ui.h"
 
@@ -126,9 +132,16 @@ void TMainWindow::BuildLayout()
     m_pNext->setGeometry(599, 0, 29, 29);
     m_pNext->setText(QStringLiteral("▶"));
     connect(m_pNext, &QToolButton::clicked, this, [this] { OnCommand(cmd::NEXT_PROBLEM); });
+    // The header: "id. #n" (a click opens the problem selector) and the description (a click edits it).
     m_pTitle = new QLabel(client);
-    m_pTitle->setGeometry(31, 0, 566, 30);
+    m_pTitle->setGeometry(31, 0, 80, 30);
     m_pTitle->setTextFormat(Qt::PlainText);
+    m_pTitle->installEventFilter(this);
+    m_pDescription = new QLabel(client);
+    m_pDescription->setGeometry(115, 0, 480, 30);
+    m_pDescription->setTextFormat(Qt::PlainText);
+    m_pDescription->setAlignment(Qt::AlignCenter);
+    m_pDescription->installEventFilter(this);
 
     m_pBoard = new TBoardWidget(client);
     m_pBoard->move(0, BOARD_TOP);
@@ -179,6 +192,24 @@ void TMainWindow::BuildLayout()
             ++made;
         Refresh();
     });
+
+    // The position-setting mode: the palette above the tool row and the help in place of the moves list.
+    m_pPalette = new TPaletteWidget(client);
+    m_pPalette->move(430, 30);
+    m_pPalette->hide();
+    m_pSettingHelp = new QLabel(client);
+    m_pSettingHelp->setGeometry(435, 130, 175, 317);
+    m_pSettingHelp->setWordWrap(true);
+    m_pSettingHelp->setAlignment(Qt::AlignCenter);
+    m_pSettingHelp->setAutoFillBackground(true);
+    QPalette helpPalette = m_pSettingHelp->palette();
+    helpPalette.setColor(QPalette::Window, QColor(195, 227, 235));
+    helpPalette.setColor(QPalette::WindowText, QColor(50, 117, 168));
+    m_pSettingHelp->setPalette(helpPalette);
+    QFont helpFont = m_pSettingHelp->font();
+    helpFont.setPixelSize(11);
+    m_pSettingHelp->setFont(helpFont);
+    m_pSettingHelp->hide();
 
     m_pStartStop = new QPushButton(client);
     m_pStartStop->setGeometry(0, 463, 51, 39);
@@ -346,7 +377,16 @@ void TMainWindow::Refresh()
         moves = m_document.MovesMade();
     }
     m_pBoard->SetBoard(board);
-    m_pBoard->SetSettingMode(!busy && m_document.PositionSettingMode());
+    const bool setting = !busy && m_document.PositionSettingMode();
+    m_pBoard->SetSettingMode(setting);
+    m_pPalette->setVisible(setting);
+    m_pSettingHelp->setVisible(setting);
+    m_pMovesList->setVisible(!setting);
+    if (setting)
+        m_pSettingHelp->setText(Text(
+            "Tryb ustawiania pozycji\n(wyjście z trybu: narzędzie \"ręka\" w prawym dolnym rogu szachownicy)\n\nPrzeciągnij poza szachownicę bierki, które chcesz usunąć (albo użyj prawego przycisku myszy)\n\nAby postawić bierkę, kliknij ją powyżej, a potem pole szachownicy. Można też wkleić kod FEN pozycji.\n\nKażdą zmianę można cofnąć (Ctrl+Z) lub ponowić (Ctrl+Y)",
+            "Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position setting mode)\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the right mouse button to do this)\n\nTo place a piece on the board, click on the piece above and then on the square on the board where you want to place it. Also note that you can paste the FEN code of the position into the program window.\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)",
+            "Режим розстановки позиції\n(вихід з режиму: інструмент \"рука\" в правому нижньому куті шахівниці)\n\nПеретягніть за межі шахівниці фігури, які хочете прибрати (або скористайтеся правою кнопкою миші)\n\nЩоб поставити фігуру, клацніть її вгорі, а потім поле шахівниці. Можна також вставити код FEN позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або повторити (Ctrl+Y)"));
     m_pMovesList->clear();
     for (size_t i = 0; i < moves.size(); ++i)
         m_pMovesList->addItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]));
@@ -358,9 +398,19 @@ void TMainWindow::Refresh()
             stipulation = problem->GetStipulationText();
         } catch (const std::string&) {
         }
-        title = QString::number(problem->m_nProblemId) + ". " + Wide(stipulation) + "    " + Wide(problem->m_wsDescription);
+        title = QString::number(problem->m_nProblemId) + ". " + Wide(stipulation);
     }
     m_pTitle->setText(title);
+    m_pTitle->adjustSize();
+    m_pTitle->setFixedHeight(30);
+    const int left = m_pTitle->x() + m_pTitle->width() + 8;
+    m_pDescription->setGeometry(left, 0, 597 - left, 30);
+    const QFontMetrics metrics(m_pDescription->font());
+    m_pDescription->setText(problem == nullptr ? QString()
+                                               : Wide(FitProblemNameToWidth(problem->m_wsDescription, m_pDescription->width() - 4,
+                                                                            [&metrics](const std::wstring& text) {
+                                                                                return metrics.horizontalAdvance(Wide(text));
+                                                                            })));
     QString windowTitle = BASE_TITLE;
     if (!m_document.Path().empty())
         windowTitle += " - " + Wide(m_document.Path());
@@ -453,6 +503,189 @@ void TMainWindow::UpdateMenusAndTools()
     m_pRedo->setEnabled(free && m_document.CanRedoMove());
     m_pSave->setEnabled(changed);
     m_pHand->setEnabled(free);
+}
+
+// ---- Header ----
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !Busy()) {
+        if (watched == m_pTitle) {
+            OpenProblemSelector(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
+            return true;
+        }
+        if (watched == m_pDescription) {
+            OpenProblemNameEditor();
+            return true;
+        }
+    }
+    if (watched == m_pNameEditor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseProblemNameEditor(true);
+        return true;
+    }
+    if (watched == m_pSelector && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseProblemSelector();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::OpenProblemSelector(bool listMode)
+{
+    if (m_pSelector != nullptr || m_document.ProblemCount() == 0)
+        return;
+    const std::vector<uint32_t> ids = m_document.ProblemIds();
+    const int digits = static_cast<int>(std::to_string(ids.back()).size());
+    m_pSelector = new QComboBox(centralWidget());
+    m_pSelector->setEditable(!listMode);
+    m_pSelector->setInsertPolicy(QComboBox::NoInsert);
+    if (listMode)
+        m_pSelector->setGeometry(400, 27, 234, 26);
+    else
+        m_pSelector->setGeometry(m_pTitle->x(), 2, std::max(m_pTitle->width(), (digits + 2) * 10 + 30), 26);
+    for (uint32_t id : ids) {
+        const TChessProblem& problem = *m_document.Collection().m_mapProblems.at(id);
+        QString entry = QString::number(id);
+        if (listMode)
+            entry += ". #" + QString::number((problem.m_nStipulationPlies + 1) / 2) + " " +
+                     Wide(problem.m_wsDescription.substr(0, 1000));
+        m_pSelector->addItem(entry, id);
+        if (id == m_document.CurrentId())
+            m_pSelector->setCurrentIndex(m_pSelector->count() - 1);
+    }
+    m_pSelector->installEventFilter(this);
+    QComboBox* selector = m_pSelector;
+    connect(selector, &QComboBox::activated, this, [this, selector](int index) {
+        if (m_pSelector != selector)
+            return; // closed already
+        const uint32_t id = selector->itemData(index).toUInt();
+        if (ConfirmDiscardChanges() && m_document.GoToProblemId(id))
+            CloseProblemSelector();
+        Refresh();
+    });
+    if (m_pSelector->lineEdit() != nullptr)
+        connect(m_pSelector->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+            // A typed number that names no problem leaves the selector open (a listed one was taken already).
+            if (m_pSelector == nullptr)
+                return;
+            bool ok = false;
+            const uint32_t id = m_pSelector->currentText().left(31).trimmed().toUInt(&ok);
+            if (ok && m_document.Collection().m_mapProblems.count(id) != 0 && ConfirmDiscardChanges()) {
+                m_document.GoToProblemId(id);
+                CloseProblemSelector();
+                Refresh();
+            }
+        });
+    m_pSelector->show();
+    m_pSelector->setFocus();
+}
+
+void TMainWindow::CloseProblemSelector()
+{
+    if (m_pSelector == nullptr)
+        return;
+    m_pSelector->deleteLater();
+    m_pSelector = nullptr;
+}
+
+void TMainWindow::OpenProblemNameEditor()
+{
+    TChessProblem* problem = m_document.Current();
+    if (m_pNameEditor != nullptr || problem == nullptr)
+        return;
+    m_nameBeforeEditing = problem->m_wsDescription;
+    m_pNameEditor = new QLineEdit(centralWidget());
+    QRect area = m_pDescription->geometry();
+    if (area.width() > 490)
+        area.adjust(10, 0, -10, 0);
+    m_pNameEditor->setGeometry(area.adjusted(0, 2, 0, -2));
+    m_pNameEditor->setText(Wide(problem->m_wsDescription));
+    m_pNameEditor->installEventFilter(this);
+    // Every change shows at once; closing the editor records the edit step.
+    connect(m_pNameEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (TChessProblem* current = m_document.Current())
+            current->m_wsDescription = text.toStdWString();
+        m_pSave->setEnabled(m_document.HasProblemChanged());
+    });
+    connect(m_pNameEditor, &QLineEdit::returnPressed, this, [this] { CloseProblemNameEditor(false); });
+    connect(m_pNameEditor, &QLineEdit::editingFinished, this, [this] { CloseProblemNameEditor(false); });
+    m_pNameEditor->show();
+    m_pNameEditor->setFocus();
+}
+
+void TMainWindow::CloseProblemNameEditor(bool cancel)
+{
+    if (m_pNameEditor == nullptr)
+        return;
+    QLineEdit* editor = m_pNameEditor;
+    m_pNameEditor = nullptr;
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    TChessProblem* problem = m_document.Current();
+    if (problem != nullptr) {
+        const std::wstring edited = editor->text().toStdWString();
+        problem->m_wsDescription = m_nameBeforeEditing;
+        if (!cancel)
+            m_document.SetName(edited);
+    }
+    Refresh();
+}
+
+// ---- FEN search in another file ----
+
+QString TMainWindow::FindFENsOfOtherFile(const QString& path)
+{
+    const QString caption = QStringLiteral("Information");
+    const QString openError = Text("Błąd otwarcia pliku ", "Error opening file ", "Помилка відкриття файлу ");
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowInformation(openError + path, caption);
+        return openError + path;
+    }
+    const QString reportPath = path + ".FENNotFound.txt";
+    if (m_ui.m_askQuestion(QStringLiteral("All the file will be searched for FEN codes and it will be verified if such "
+                                          "positions are present in the current .cp file opened by the program.\n\n"
+                                          "FEN codes of the positions that were not found will be written to file ") +
+                               reportPath,
+                           caption, TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes)
+        return QString();
+    std::set<std::string> known;
+    for (const auto& entry : m_document.Collection().m_mapProblems)
+        known.insert(entry.second->m_pRoot->GetFEN(true));
+    // Lines of at most 2047 bytes; a longer one is read in pieces that count as lines of their own.
+    std::vector<std::string> lines;
+    while (!input.atEnd()) {
+        const QByteArray line = input.readLine(2048);
+        lines.emplace_back(line.constData(), static_cast<size_t>(line.size()));
+        if (!lines.back().empty() && lines.back().back() == '\n')
+            lines.back().pop_back();
+    }
+    size_t found = 0;
+    std::vector<std::string> missing;
+    ScanForPlacements(lines, known, found, missing);
+    QString message;
+    if (found == 0) {
+        message = QStringLiteral("No FEN codes found in this file");
+    } else if (missing.empty()) {
+        message = QStringLiteral("All FEN codes found in this file are already present in the current .cp file opened in program window.");
+    } else {
+        // The report is written whole or not at all.
+        QSaveFile report(reportPath);
+        bool written = report.open(QIODevice::WriteOnly | QIODevice::Text);
+        for (const std::string& line : missing)
+            written = written && report.write((line + "\n").c_str()) >= 0;
+        if (!written || !report.commit())
+            message = openError + reportPath;
+        else
+            message = QString::number(found) + " FEN code(s) found.\n\n" + QString::number(missing.size()) +
+                      " of them were not found in the current .cp file opened in program window.\n\n"
+                      "List of these FEN codes saved to file " + reportPath;
+    }
+    ShowInformation(message, caption);
+    return message;
 }
 
 // ---- Files ----
@@ -631,14 +864,26 @@ void TMainWindow::PollSolving()
 
 void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
 {
-    if (Busy() || picked > 63)
+    if (Busy() || (picked > 63 && !m_document.PositionSettingMode()))
         return;
+    if (m_document.PositionSettingMode() && (picked > 63 || picked == square)) {
+        // A click on a square: an empty one takes the palette figure, an occupied one gives its piece to the
+        // palette (the board does not change).
+        TChessProblem* problem = m_document.Current();
+        if (square > 63)
+            return;
+        const uint8_t code = problem->m_pRoot->m_board[square];
+        if (code == 0 && m_pPalette->Figure() != 0)
+            m_document.SetStartSquare(static_cast<uint8_t>(square), m_pPalette->Figure());
+        else if (code != 0 && m_pPalette->Figure() == 0)
+            m_pPalette->SetFigure(code);
+        Refresh();
+        return;
+    }
     if (m_document.PositionSettingMode()) {
         // Dragging a piece moves it on the start position; dropping it off the board removes it.
         TChessProblem* problem = m_document.Current();
         const uint8_t code = problem->m_pRoot->m_board[picked];
-        if (square == picked)
-            return;
         m_document.PushEditSnapshot();
         problem->m_pRoot->m_board[picked] = 0;
         if (square <= 63)
@@ -909,6 +1154,20 @@ void TMainWindow::OnCommand(uint16_t command)
             ShowInformation(text);
         }
         break;
+    case SELECT_PROBLEM_NUMBER:
+    case ACC_SELECT_NUMBER:
+    case SELECT_PROBLEM_LIST:
+    case ACC_SELECT_LIST:
+        CloseProblemSelector();
+        if (!busy)
+            OpenProblemSelector(command == SELECT_PROBLEM_LIST || command == ACC_SELECT_LIST);
+        break;
+    case FEN_SEARCH_OTHER_FILE: {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("* (*)"));
+        if (!path.isEmpty())
+            FindFENsOfOtherFile(path);
+        break;
+    }
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
@@ -926,10 +1185,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case SKIP_MOVE:
     case ANALYSIS_SETTINGS:
     case COMMENT_LAST_MOVE:
-    case SELECT_PROBLEM_NUMBER:
-    case ACC_SELECT_NUMBER:
-    case SELECT_PROBLEM_LIST:
-    case ACC_SELECT_LIST:
     case ADD_TAG:
     case REMOVE_TAG:
     case APPEND_TAGS:
@@ -970,7 +1225,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
     case QUICK_REGRESSION_TEST:
-    case FEN_SEARCH_OTHER_FILE:
     case ABOUT:
     case OPEN_MANUAL:
     case ENLARGE_PROGRESS:

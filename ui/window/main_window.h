@@ -15,6 +15,8 @@
 #include "ui/window/window_document.h"
 
 class QAction;
+class QComboBox;
+class QLineEdit;
 class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
@@ -23,6 +25,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TBoardWidget;
+class TPaletteWidget;
 class TWindowSolvingUi;
 
 class TMainWindow : public QMainWindow {
@@ -35,6 +38,7 @@ public:
     TWindowDocument& Document() { return m_document; }
     TBoardWidget* Board() const { return m_pBoard; }
     QListWidget* MovesList() const { return m_pMovesList; }
+    TPaletteWidget* Palette() const { return m_pPalette; }
     QLabel* StatusLabel() const { return m_pStatus; }
     QAction* Action(uint16_t command) const;
     QMenu* Popup(size_t index) const;
@@ -59,6 +63,18 @@ public:
     // Refreshes the board, the lists, the header and the menu states from the document.
     void Refresh();
     void UpdateMenusAndTools();
+    // The problem selector (by number, or a list with the descriptions) and the problem-name editor.
+    void OpenProblemSelector(bool listMode);
+    void CloseProblemSelector();
+    QComboBox* ProblemSelector() const { return m_pSelector; }
+    void OpenProblemNameEditor();
+    // Closes the editor: with cancel the name goes back to the text before editing; otherwise a changed name
+    // is one edit step.
+    void CloseProblemNameEditor(bool cancel);
+    QLineEdit* ProblemNameEditor() const { return m_pNameEditor; }
+    // Checks the FEN placements of any text file against the open collection; the lines of those not found go
+    // to the file's name + ".FENNotFound.txt". Returns the message shown.
+    QString FindFENsOfOtherFile(const QString& path);
     // Makes a message box (or the test's recorder) show the text.
     void ShowInformation(const QString& text, const QString& caption = QString());
 
@@ -70,6 +86,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -92,9 +109,15 @@ private:
     TWindowDocument m_document;
     TBoardWidget* m_pBoard = nullptr;
     QLabel* m_pTitle = nullptr;
+    QLabel* m_pDescription = nullptr;
+    QComboBox* m_pSelector = nullptr;
+    QLineEdit* m_pNameEditor = nullptr;
+    std::wstring m_nameBeforeEditing;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pProgress = nullptr;
     QListWidget* m_pMovesList = nullptr;
+    TPaletteWidget* m_pPalette = nullptr;
+    QLabel* m_pSettingHelp = nullptr;
     QPushButton* m_pStartStop = nullptr;
     QToolButton* m_pUndo = nullptr;
     QToolButton* m_pRedo = nullptr;
