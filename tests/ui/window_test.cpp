@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "ui/window/header_texts.h"
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
+#include "ui/window/status_panel.h"
 #include "ui/window/window_solving_ui.h"
 
 namespace {
@@ -344,6 +346,12 @@ private Q_SLOTS:
         QVERIFY(m_window->Busy());
         QVERIFY(m_window->Action(cmd::STOP)->isEnabled());
         QVERIFY(!m_window->Action(cmd::SOLVE)->isEnabled());
+        // The progress panel gets the engine's reports through the queued signal.
+        QSignalSpy progress(m_ui.get(), &TWindowSolvingUi::progressChanged);
+        for (int reports = 0; !m_ui->Progress().m_bValid && reports < 100; ++reports)
+            QVERIFY(progress.wait(30000));
+        QCOMPARE(m_ui->Progress().m_nProblemId, 18u);
+        QVERIFY(m_window->StatusPanel()->Progress().m_bValid);
         QElapsedTimer clock;
         clock.start();
         m_window->OnCommand(cmd::STOP);
@@ -375,6 +383,53 @@ private Q_SLOTS:
         SolvingFlags().m_bRegressionRunning.store(0);
         QCOMPARE(m_window->Popup(0)->title(), QString("&File"));
         QCOMPARE(m_messages.size(), 1);
+    }
+
+    void progressLineHover()
+    {
+        // A move of the analysed line under the mouse shows its position; leaving the panel shows the board again.
+        TProgressSnapshot snapshot;
+        snapshot.m_bValid = true;
+        snapshot.m_nPass = 1;
+        snapshot.m_dwHeuristics = 0x200;
+        snapshot.m_line.resize(2);
+        snapshot.m_line[0].m_text = "Qa7-f2";
+        snapshot.m_line[0].m_wPlayed = 1;
+        snapshot.m_line[0].m_board[Square(5, 1)] = WQ;
+        snapshot.m_line[1].m_text = "Kc1-b1";
+        TStatusPanel* panel = m_window->StatusPanel();
+        panel->SetProgress(snapshot);
+        panel->grab(); // lays the items out
+        QCOMPARE(PassText(snapshot), std::string("Pass 1 SH(200h) "));
+        QPoint point;
+        for (int y = 0; y < panel->height() && point.isNull(); ++y)
+            for (int x = 0; x < panel->width() && point.isNull(); ++x)
+                if (panel->LineAt(QPoint(x, y)) == 0)
+                    point = QPoint(x, y);
+        QVERIFY(!point.isNull());
+        const auto before = m_window->Board()->Board();
+        QMouseEvent move(QEvent::MouseMove, point, panel->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &move);
+        QCOMPARE(panel->HoveredLine(), 0);
+        QCOMPARE(m_window->Board()->Board(), snapshot.m_line[0].m_board);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel, &leave);
+        QCOMPARE(m_window->Board()->Board(), before);
+    }
+
+    void statusFormats()
+    {
+        const struct {
+            uint64_t m_nCount;
+            const char* m_text;
+        } counts[] = {{0, ""}, {949, "949"}, {1000, "1.0k"}, {10240, "10k"}, {2000000, "2.0M"}};
+        for (const auto& c : counts)
+            QCOMPARE(FormatTempRegisterCount(c.m_nCount), std::string(c.m_text));
+        QCOMPARE(FormatMemorySize(999ull << 20), std::string("999MB"));
+        QCOMPARE(FormatMemorySize(1000ull << 20), std::string("1.0GB"));
+        QCOMPARE(FormatElapsedTime(59), std::string("0:59"));
+        QCOMPARE(FormatElapsedTime(3661), std::string("1:01:01"));
+        QCOMPARE(FormatElapsedTime(-1), std::string());
     }
 
     void dialogCommandsNotYetAvailable()

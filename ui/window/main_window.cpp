@@ -40,6 +40,9 @@
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
 #include "ui/window/menu_texts.h"
+#include "ui/window/status_panel.h"
+#include "register/temporary_register.h"
+#include "search/progress_texts.h"
 #include "ui/window/window_solving_ui.h"
 
 namespace {
@@ -88,9 +91,13 @@ TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(pa
     connect(&m_ui, &TWindowSolvingUi::boardChanged, this, &TMainWindow::Refresh);
     connect(&m_ui, &TWindowSolvingUi::stateChanged, this, &TMainWindow::Refresh);
     connect(&m_ui, &TWindowSolvingUi::progressChanged, this, [this] {
-        m_pProgress->setText(Busy() ? m_ui.ProgressLine() : QString());
-        m_pStatus->setText(Wide(GetStatusText()));
+        const TProgressSnapshot progress = m_ui.Progress();
+        if (Busy() && progress.m_bValid && progress.m_nProblemId == m_document.CurrentId())
+            m_pStatus->SetProgress(progress);
+        else
+            m_pStatus->SetStatusText(Wide(GetStatusText()));
     });
+    SetConsoleProgress(false);
     m_pSolvingPoll = new QTimer(this);
     m_pSolvingPoll->setInterval(100);
     connect(m_pSolvingPoll, &QTimer::timeout, this, &TMainWindow::PollSolving);
@@ -219,16 +226,33 @@ void TMainWindow::BuildLayout()
         else
             StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
     });
-    m_pStatus = new QLabel(client);
-    m_pStatus->setGeometry(55, 470, 555, 50);
-    m_pStatus->setWordWrap(true);
-    m_pStatus->setTextFormat(Qt::PlainText);
-    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_pProgress = new QLabel(client);
-    m_pProgress->setGeometry(55, 520, 555, 35);
-    m_pProgress->setWordWrap(true);
-    m_pProgress->setTextFormat(Qt::PlainText);
-    m_pProgress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pStatus = new TStatusPanel(client);
+    m_pStatus->setGeometry(55, 470, 555, 85);
+    // A move of the analysed line under the mouse shows its position on the board.
+    connect(m_pStatus, &TStatusPanel::lineHovered, this, [this](int index) {
+        const TProgressSnapshot& progress = m_pStatus->Progress();
+        if (index >= 0 && index < static_cast<int>(progress.m_line.size()))
+            m_pBoard->SetBoard(progress.m_line[static_cast<size_t>(index)].m_board);
+        else
+            Refresh();
+    });
+    // The solve's elapsed time, in place of the undo and redo buttons while it runs.
+    m_pElapsed = new QLabel(client);
+    m_pElapsed->setGeometry(430, 93, 64, 33);
+    m_pElapsed->setAlignment(Qt::AlignCenter);
+    m_pElapsed->hide();
+    m_pElapsedTimer = new QTimer(this);
+    m_pElapsedTimer->setInterval(1000);
+    connect(m_pElapsedTimer, &QTimer::timeout, this, [this] {
+        const int64_t seconds = ++m_elapsedSeconds[m_document.CurrentId()];
+        m_pElapsed->setText(QString::fromStdString(FormatElapsedTime(seconds)));
+    });
+    m_pRegisterCount = new QLabel(client);
+    m_pRegisterCount->setGeometry(1, 503, 54, 15);
+    QFont small = m_pRegisterCount->font();
+    small.setPixelSize(10);
+    m_pRegisterCount->setFont(small);
+    m_pRegisterCount->setStyleSheet("color: #008000");
 }
 
 // ---- Menus ----
@@ -343,10 +367,10 @@ bool TMainWindow::Busy() const
 void TMainWindow::SetStatus(const QString& text)
 {
     SetStatusText(text.toStdWString());
-    m_pStatus->setText(text);
+    m_pStatus->SetStatusText(text);
 }
 
-QString TMainWindow::StatusText() const { return m_pStatus->text(); }
+QString TMainWindow::StatusText() const { return m_pStatus->StatusText(); }
 
 void TMainWindow::ShowInformation(const QString& text, const QString& caption)
 {
@@ -415,9 +439,15 @@ void TMainWindow::Refresh()
     if (!m_document.Path().empty())
         windowTitle += " - " + Wide(m_document.Path());
     setWindowTitle(windowTitle);
-    m_pStatus->setText(Wide(GetStatusText()));
-    if (!busy)
-        m_pProgress->clear();
+    if (!busy || !m_pStatus->Progress().m_bValid) {
+        m_pStatus->ClearProgress();
+        m_pStatus->SetStatusText(Wide(GetStatusText()));
+    }
+    m_pElapsed->setVisible(busy);
+    m_pUndo->setVisible(!busy);
+    m_pRedo->setVisible(!busy);
+    if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
+        m_pRegisterCount->setText(QString::fromStdString(FormatTempRegisterCount(problem->m_pTemporaryRegister->GetCount())));
     m_pStartStop->setText(busy ? QStringLiteral("■") : QStringLiteral("▶"));
     UpdateMenusAndTools();
 }
@@ -825,7 +855,10 @@ void TMainWindow::StartSolvingCurrent(bool allSolutions)
     problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
     SetCurrentProblem(problem);
     m_ui.ClearProgress();
+    m_pStatus->ClearProgress();
     m_ui.ShowOnBoard(problem, m_document.Displayed());
+    m_elapsedSeconds[problem->m_nProblemId] = 0;
+    m_pElapsed->setText(QString::fromStdString(FormatElapsedTime(0)));
     StartSolving(allSolutions);
     PollSolving();
 }
@@ -833,6 +866,10 @@ void TMainWindow::StartSolvingCurrent(bool allSolutions)
 void TMainWindow::PollSolving()
 {
     const bool busy = Busy();
+    // The solving driver installs the console's progress callback when a solve starts; the window's own takes
+    // its place again (the console lines are off in the window).
+    if (busy && GetProgressCallback() != &TWindowSolvingUi::OnSearchProgress)
+        SetProgressCallback(&TWindowSolvingUi::OnSearchProgress);
     // The engine sets its command slot to run when its search starts: a stop that came before that is posted
     // again until the search has taken it.
     if (m_nStopRequestedId != 0) {
@@ -848,6 +885,10 @@ void TMainWindow::PollSolving()
     if (busy == m_bWasBusy)
         return;
     m_bWasBusy = busy;
+    if (busy)
+        m_pElapsedTimer->start();
+    else
+        m_pElapsedTimer->stop();
     if (!busy) {
         // The search is over: its positions are the document's again.
         if (TChessProblem* problem = m_document.Current())

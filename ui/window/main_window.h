@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class TBoardWidget;
 class TPaletteWidget;
+class TStatusPanel;
 class TWindowSolvingUi;
 
 class TMainWindow : public QMainWindow {
@@ -39,7 +40,7 @@ public:
     TBoardWidget* Board() const { return m_pBoard; }
     QListWidget* MovesList() const { return m_pMovesList; }
     TPaletteWidget* Palette() const { return m_pPalette; }
-    QLabel* StatusLabel() const { return m_pStatus; }
+    TStatusPanel* StatusPanel() const { return m_pStatus; }
     QAction* Action(uint16_t command) const;
     QMenu* Popup(size_t index) const;
 
@@ -113,8 +114,11 @@ private:
     QComboBox* m_pSelector = nullptr;
     QLineEdit* m_pNameEditor = nullptr;
     std::wstring m_nameBeforeEditing;
-    QLabel* m_pStatus = nullptr;
-    QLabel* m_pProgress = nullptr;
+    TStatusPanel* m_pStatus = nullptr;
+    QLabel* m_pElapsed = nullptr;
+    QLabel* m_pRegisterCount = nullptr;
+    QTimer* m_pElapsedTimer = nullptr;
+    std::map<uint32_t, int64_t> m_elapsedSeconds;
     QListWidget* m_pMovesList = nullptr;
     TPaletteWidget* m_pPalette = nullptr;
     QLabel* m_pSettingHelp = nullptr;

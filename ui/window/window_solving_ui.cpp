@@ -15,7 +15,11 @@
 #include "core/rules/search_context.h"
 #include "core/texts/text_utils.h"
 #include "platform/system.h"
+#include "core/texts/play_move_texts.h"
+#include "register/temporary_register.h"
 #include "search/progress_texts.h"
+#include "solving/progress_reports.h"
+#include "solving/solving_state.h"
 
 namespace {
 
@@ -142,16 +146,16 @@ TWindowSolvingUi::TBoardCopy TWindowSolvingUi::BoardCopy() const
     return m_boardCopy;
 }
 
-QString TWindowSolvingUi::ProgressLine() const
+TProgressSnapshot TWindowSolvingUi::Progress() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_progressLine;
+    return m_progress;
 }
 
 void TWindowSolvingUi::ClearProgress()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_progressLine.clear();
+    m_progress = TProgressSnapshot();
 }
 
 void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
@@ -160,13 +164,34 @@ void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
     TWindowSolvingUi* ui = Instance();
     if (ui == nullptr || position == nullptr || !throttle.Due(TickCount64()))
         return;
-    char line[2048];
-    FormatSearchProgress(*position, line, sizeof line);
+    const TChessProblem* problem = position->m_pProblem;
+    if (problem == nullptr)
+        return;
+    // Only the problem shown in the window is reported.
+    const TChessProblem* current = GetCurrentProblem();
+    if (current != nullptr && current->m_nProblemId != problem->m_nProblemId)
+        return;
+    TProgressSnapshot snapshot;
+    snapshot.m_bValid = true;
+    snapshot.m_nProblemId = problem->m_nProblemId;
+    snapshot.m_solutions = GetSolutionsFoundSoFarText(problem->m_nProblemId);
+    snapshot.m_nPass = position->m_bySolveKind;
+    snapshot.m_dwHeuristics = GetDisplayedHeuristicsMask(*position);
+    snapshot.m_nRegisterItems = problem->m_pTemporaryRegister != nullptr ? problem->m_pTemporaryRegister->GetCount() : 0;
+    snapshot.m_dPercent = static_cast<double>(problem->m_fProgressPercent.load());
+    snapshot.m_nNodes = problem->m_nNodeCount.load();
     CollectAnalysedLine(*position);
-    QString text = QString::fromUtf8(line).trimmed();
+    for (const TAnalysedLineEntry& entry : GetAnalysedLine()) {
+        TProgressMove move;
+        move.m_text = entry.m_text;
+        move.m_wRemaining = entry.m_wNumber;
+        move.m_wPlayed = entry.m_wDepth;
+        std::memcpy(move.m_board.data(), entry.m_board, 64);
+        snapshot.m_line.push_back(std::move(move));
+    }
     {
         std::lock_guard<std::mutex> lock(ui->m_mutex);
-        ui->m_progressLine = text;
+        ui->m_progress = std::move(snapshot);
     }
     ui->Announce(ui->m_bProgressPending, &TWindowSolvingUi::progressChanged);
 }

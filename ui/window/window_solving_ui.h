@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/problem/ui_services.h"
+#include "ui/window/status_panel.h"
 
 class TWindowSolvingUi : public QObject, public TSolvingUi {
     Q_OBJECT
@@ -55,7 +56,8 @@ public:
         uint64_t m_nSerial = 0;
     };
     TBoardCopy BoardCopy() const;
-    QString ProgressLine() const;
+    // The last progress report of the displayed problem (invalid before the first one of a search).
+    TProgressSnapshot Progress() const;
     void ClearProgress();
 
     // How message boxes and questions are shown (on the user-interface thread). The window installs real
@@ -81,7 +83,7 @@ private:
 
     mutable std::mutex m_mutex;
     TBoardCopy m_boardCopy;
-    QString m_progressLine;
+    TProgressSnapshot m_progress;
     std::atomic<bool> m_bStatePending{false};
     std::atomic<bool> m_bProgressPending{false};
     std::atomic<bool> m_bBoardPending{false};
