@@ -385,6 +385,96 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 1);
     }
 
+    void variantsAndComments()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        TChessProblem* problem = Document().Current();
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        QCOMPARE(problem->m_mapVariants.count(L"Main variant"), size_t(1));
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_text, std::string("Qa7-f2"));
+        // A comment on the last move made; "]" is dropped with a note.
+        m_window->OnCommand(cmd::COMMENT_LAST_MOVE);
+        QVERIFY(m_window->CommentEditor() != nullptr);
+        QTest::keyClicks(m_window->CommentEditor(), "key]");
+        QTest::keyClick(m_window->CommentEditor(), Qt::Key_Return);
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_comment, std::wstring(L"key"));
+        QCOMPARE(m_messages.size(), 1);
+        // Showing the main variant leaves the start position with the variant to play again.
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QVERIFY(Moves().isEmpty());
+        m_window->OnCommand(cmd::REDO_MOVE);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        // Save as "{Try}" (braces dropped), rename it, remove it.
+        m_window->OnCommand(cmd::SAVE_VARIANT);
+        m_window->VariantSelector()->setEditText("{Try}");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->VariantSelector() == nullptr);
+        QCOMPARE(problem->m_mapVariants.at(L"Try").m_moves.at(0).m_comment, std::wstring(L"key"));
+        m_window->OpenVariantSelector(4, L"Try");
+        m_window->VariantSelector()->setEditText("Other");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(problem->m_mapVariants.count(L"Try") == 0 && problem->m_mapVariants.count(L"Other") == 1);
+        m_window->OnCommand(cmd::REMOVE_VARIANT);
+        m_window->VariantSelector()->setEditText("Other");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_mapVariants.count(L"Other"), size_t(0));
+        // The animation plays the main variant from the start position to its end.
+        QSignalSpy finished(m_window.get(), &TMainWindow::animationFinished);
+        m_window->OnCommand(cmd::ANIMATE_MAIN_VARIANT);
+        QVERIFY(m_window->AnimationRunning());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        // Every change was an edit step: undoing them all gives the problem as loaded.
+        while (Document().CanUndoChange())
+            m_window->OnCommand(cmd::UNDO_CHANGE);
+        QVERIFY(problem->m_mapVariants.empty());
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void storedVariantTooLongOrInvalid()
+    {
+        TChessProblem* problem = Document().Current();
+        TVariant variant;
+        variant.m_name = L"Main variant";
+        for (const char* text : {"Qa7-f2", "Kc1-b1", "Rh1-h8", "Kb1-a1"}) {
+            TVariantMove move;
+            move.m_text = text;
+            variant.m_moves.push_back(move);
+        }
+        const uint8_t squares[4][2] = {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)},
+                                       {Square(7, 0), Square(7, 7)}, {Square(1, 0), Square(0, 0)}};
+        for (int i = 0; i < 4; ++i)
+            variant.m_moves[i].m_move = TMove{squares[i][0], squares[i][1], 0, 0};
+        problem->m_mapVariants[variant.m_name] = variant;
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QVERIFY(m_window->StatusText().startsWith("The stored variant is too long: 2 moves"));
+        problem->m_mapVariants[variant.m_name].m_moves[1].m_move.to = Square(3, 3);
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QCOMPARE(m_window->StatusText(), QString("Move Kc1-b1 in the stored variant is invalid"));
+        QVERIFY(Moves().isEmpty());
+    }
+
+    void tags()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        TChessProblem* problem = Document().Current();
+        m_window->OnCommand(cmd::ADD_TAG);
+        m_window->TagSelector()->setEditText("study");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_setTags.count(L"study"), size_t(1));
+        QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(1));
+        // Removing asks for a listed tag.
+        m_window->OnCommand(cmd::REMOVE_TAG);
+        m_window->TagSelector()->setEditText("unknown");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->TagSelector() != nullptr);
+        m_window->TagSelector()->setEditText("study");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_setTags.count(L"study"), size_t(0));
+        QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(0));
+    }
+
     void progressLineHover()
     {
         // A move of the analysed line under the mouse shows its position; leaving the panel shows the board again.

@@ -338,14 +338,14 @@ void TMainWindow::SetLanguage(int language)
     // The main variant of every problem takes the name of the new language.
     for (auto& [id, problem] : m_document.Collection().m_mapProblems) {
         auto& variants = problem->m_mapVariants;
-        if (variants.empty() || variants.count(MainVariantName(language)) != 0)
+        if (variants.empty() || variants.count(MainVariantNameOf(language)) != 0)
             continue;
         for (int from : {0, 1, 2}) {
-            const auto it = variants.find(MainVariantName(from));
+            const auto it = variants.find(MainVariantNameOf(from));
             if (it == variants.end())
                 continue;
             TVariant variant = it->second;
-            variant.m_name = MainVariantName(language);
+            variant.m_name = MainVariantNameOf(language);
             variants.erase(it);
             variants[variant.m_name] = variant;
             break;
@@ -511,8 +511,8 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::SAVE_MAIN_VARIANT, !busy && !atStart);
     enable(cmd::SAVE_VARIANT, !busy && !atStart);
     for (uint16_t id : {cmd::SHOW_MAIN_VARIANT, cmd::ANIMATE_MAIN_VARIANT})
-        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantName(Language())) != 0);
-    enable(cmd::STOP_ANIMATION, false);
+        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantNameOf(Language())) != 0);
+    enable(cmd::STOP_ANIMATION, AnimationRunning());
     for (uint16_t id : {cmd::SHOW_VARIANT, cmd::ANIMATE_VARIANT, cmd::REMOVE_VARIANT})
         enable(id, !busy && hasVariants);
     // Checks: the language, the problem kind, the board view, the position-setting mode.
@@ -554,10 +554,26 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         CloseProblemNameEditor(true);
         return true;
     }
-    if (watched == m_pSelector && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        CloseProblemSelector();
-        return true;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto inside = [watched](QComboBox* selector) {
+            return selector != nullptr && (watched == selector || watched == selector->lineEdit());
+        };
+        if (watched == m_pSelector) {
+            CloseProblemSelector();
+            return true;
+        }
+        if (inside(m_pVariantSelector)) {
+            CloseInlineSelector(m_pVariantSelector);
+            return true;
+        }
+        if (inside(m_pTagSelector)) {
+            CloseInlineSelector(m_pTagSelector);
+            return true;
+        }
+        if (watched == m_pCommentEditor) {
+            CloseCommentEditor(true);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -662,6 +678,258 @@ void TMainWindow::CloseProblemNameEditor(bool cancel)
             m_document.SetName(edited);
     }
     Refresh();
+}
+
+// ---- Variants, tags and comments ----
+
+QComboBox* TMainWindow::MakeInlineSelector(int top, void (TMainWindow::*commit)())
+{
+    auto* selector = new QComboBox(centralWidget());
+    selector->setEditable(true);
+    selector->setInsertPolicy(QComboBox::NoInsert);
+    selector->setGeometry(430, top, 622 - 430, 24);
+    selector->installEventFilter(this);
+    selector->lineEdit()->installEventFilter(this);
+    connect(selector->lineEdit(), &QLineEdit::returnPressed, this, commit);
+    return selector;
+}
+
+void TMainWindow::CloseInlineSelector(QComboBox*& selector)
+{
+    if (selector == nullptr)
+        return;
+    selector->lineEdit()->removeEventFilter(this);
+    selector->removeEventFilter(this);
+    selector->hide();
+    selector->deleteLater();
+    selector = nullptr;
+    Refresh();
+}
+
+void TMainWindow::OpenVariantSelector(int mode, const std::wstring& renameFrom)
+{
+    TChessProblem* problem = m_document.Current();
+    if (m_pVariantSelector != nullptr || problem == nullptr || Busy())
+        return;
+    m_nVariantSelectorMode = mode;
+    m_renameFrom = renameFrom;
+    m_pVariantSelector = MakeInlineSelector(130, &TMainWindow::CommitVariantSelector);
+    if (mode == 0)
+        m_pVariantSelector->addItem(Wide(MainVariantNameOf(Language())));
+    for (const auto& entry : problem->m_mapVariants)
+        if (mode != 0 || entry.first != MainVariantNameOf(Language()))
+            m_pVariantSelector->addItem(Wide(entry.first));
+    m_pVariantSelector->setEditText(mode == 4 ? Wide(renameFrom)
+                                              : Text("Wybierz/wpisz nazwę", "Select/enter name", "Виберіть/введіть назву"));
+    m_pVariantSelector->lineEdit()->selectAll();
+    m_pVariantSelector->show();
+    m_pVariantSelector->setFocus();
+}
+
+void TMainWindow::CommitVariantSelector()
+{
+    if (m_pVariantSelector == nullptr)
+        return;
+    const QString raw = m_pVariantSelector->currentText().left(511).trimmed();
+    QString cleaned = raw;
+    cleaned.remove('{').remove('}');
+    const std::wstring name = cleaned.trimmed().toStdWString();
+    TChessProblem* problem = m_document.Current();
+    const bool exists = problem != nullptr && problem->m_mapVariants.count(name) != 0;
+    switch (m_nVariantSelectorMode) {
+    case 0: {
+        const TVariant variant = m_document.BuildVariantFromMadeMoves(name);
+        const bool saved = m_document.SaveVariant(variant, [&] {
+            return m_ui.m_askQuestion(Text("Wariant \"", "Variant \"", "Варіант \"") + Wide(name) +
+                                          Text("\" już istnieje. Czy chcesz go zastąpić?\n",
+                                               "\" already exists. Do you want to overwrite it?\n",
+                                               "\" вже існує. Бажаєте його замінити?\n"),
+                                      QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes;
+        });
+        if (!saved)
+            return; // open for another name
+        break;
+    }
+    case 1:
+    case 2:
+        if (exists) {
+            CloseInlineSelector(m_pVariantSelector);
+            if (m_nVariantSelectorMode == 1) {
+                const std::wstring error = m_document.ShowVariant(name, true);
+                if (!error.empty())
+                    SetStatus(Wide(error));
+            } else {
+                AnimateVariant(name);
+            }
+            Refresh();
+            return;
+        }
+        break;
+    case 3: {
+        std::wstring target = name;
+        if (!exists && problem != nullptr && problem->m_mapVariants.count(raw.toStdWString()) != 0)
+            target = raw.toStdWString();
+        if (problem == nullptr || problem->m_mapVariants.count(target) == 0) {
+            ShowInformation(QStringLiteral("An error occurred"));
+        } else if (m_ui.m_askQuestion(Text("Czy na pewno usunąć wariant \"", "Do you really want to delete variant \"",
+                                           "Дійсно вилучити варіант \"") +
+                                          Wide(target) + "\"?",
+                                      QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes) {
+            m_document.RemoveVariant(target);
+        }
+        break;
+    }
+    case 4:
+        if (m_renameFrom.empty() || name == m_renameFrom)
+            break;
+        if (exists)
+            ShowInformation(Text("Nie można zmienić nazwy wariantu \"", "Cannot rename variant \"",
+                                 "Неможливо перейменувати варіант \"") +
+                            Wide(m_renameFrom) + "\"" + Text(" na \"", " to \"", " на \"") + Wide(name) + "\"" +
+                            Text(" (taki wariant już istnieje)", " (such variant already exists)", " (такий варіант уже існує)"));
+        else
+            m_document.RenameVariant(m_renameFrom, name);
+        m_renameFrom.clear();
+        break;
+    }
+    CloseInlineSelector(m_pVariantSelector);
+}
+
+void TMainWindow::OpenTagSelector(bool removeMode)
+{
+    TChessProblem* problem = m_document.Current();
+    if (m_pTagSelector != nullptr || problem == nullptr)
+        return;
+    if (removeMode && problem->m_setTags.empty()) {
+        ShowInformation(Text("Do tego problemu nie przypisano tagów", "No tags are assigned to this problem",
+                             "Цій задачі не призначено тегів"));
+        return;
+    }
+    m_bTagRemoveMode = removeMode;
+    m_pTagSelector = MakeInlineSelector(130, &TMainWindow::CommitTagSelector);
+    for (const std::wstring& tag : m_document.TagCatalogue())
+        if ((problem->m_setTags.count(tag) != 0) == removeMode)
+            m_pTagSelector->addItem(Wide(tag));
+    m_pTagSelector->setEditText(removeMode ? Text("Wybierz tag do usunięcia", "Select tag/label to remove",
+                                                  "Виберіть тег для вилучення")
+                                           : Text("Wybierz lub wpisz tag", "Select or enter tag/label",
+                                                  "Виберіть або введіть тег"));
+    m_pTagSelector->lineEdit()->selectAll();
+    m_pTagSelector->show();
+    m_pTagSelector->setFocus();
+}
+
+void TMainWindow::CommitTagSelector()
+{
+    if (m_pTagSelector == nullptr)
+        return;
+    const std::wstring tag = m_pTagSelector->currentText().left(511).toStdWString();
+    const std::set<std::wstring> catalogue = m_document.TagCatalogue();
+    const bool known = catalogue.count(tag) != 0;
+    auto confirm = [&](const QString& question) {
+        return m_ui.m_askQuestion(question + Wide(tag), QStringLiteral("Question"), TQuestionButtons::YesNo,
+                                  TAnswer::Yes) == TAnswer::Yes;
+    };
+    if (m_bTagRemoveMode) {
+        if (!known) {
+            ShowInformation(Text("Wybierz z listy tag do usunięcia", "Select the tag to delete from the list",
+                                 "Виберіть зі списку тег для вилучення"));
+            return;
+        }
+        if (!confirm(Text("Czy na pewno usunąć z tego problemu tag:\n",
+                          "Are you sure you want to delete the following tag from this problem?\n",
+                          "Дійсно вилучити з цієї задачі тег:\n")))
+            return;
+        m_document.RemoveTag(tag);
+    } else {
+        if (!known && !confirm(Text("Czy na pewno utworzyć nowy tag:\n", "Are you sure you want to create a new tag:\n",
+                                    "Дійсно створити новий тег:\n")))
+            return;
+        m_document.AddTag(tag);
+    }
+    CloseInlineSelector(m_pTagSelector);
+}
+
+void TMainWindow::CommentLastMove()
+{
+    const std::vector<std::string> moves = m_document.MovesMade();
+    if (m_pCommentEditor != nullptr || moves.empty() || Busy())
+        return;
+    const size_t index = moves.size() - 1;
+    std::wstring variant;
+    if (!m_document.FindCommentTarget(index, Language(), variant)) {
+        ShowInformation(Text("Komentarze można dodawać tylko do ruchów należących do wariantu",
+                             "You can add comments only to moves that belong to a variant",
+                             "Коментарі можна додавати лише до ходів, що належать до варіанта"));
+        return;
+    }
+    TVariant& target = m_document.Current()->m_mapVariants.at(variant);
+    m_commentVariant = variant;
+    m_nCommentIndex = index;
+    m_commentBeforeEditing = target.m_moves[index].m_comment;
+    m_pCommentEditor = new QLineEdit(centralWidget());
+    m_pCommentEditor->setGeometry(50, 470, 570, 23);
+    m_pCommentEditor->setText(Wide(m_commentBeforeEditing));
+    m_pCommentEditor->installEventFilter(this);
+    connect(m_pCommentEditor, &QLineEdit::returnPressed, this, [this] { CloseCommentEditor(false); });
+    connect(m_pCommentEditor, &QLineEdit::editingFinished, this, [this] { CloseCommentEditor(false); });
+    m_pCommentEditor->show();
+    m_pCommentEditor->setFocus();
+}
+
+void TMainWindow::CloseCommentEditor(bool cancel)
+{
+    if (m_pCommentEditor == nullptr)
+        return;
+    QLineEdit* editor = m_pCommentEditor;
+    m_pCommentEditor = nullptr;
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    const QString text = editor->text();
+    if (!cancel) {
+        m_document.SetComment(m_commentVariant, m_nCommentIndex, text.toStdWString());
+        if (text.contains(']'))
+            ShowInformation(QString::fromUtf8("Komentarze nie mogą zawierać znaku ']'"));
+    }
+    Refresh();
+}
+
+void TMainWindow::AnimateVariant(const std::wstring& name)
+{
+    StopAnimation();
+    const std::wstring error = m_document.ShowVariant(name, true);
+    if (!error.empty()) {
+        SetStatus(Wide(error));
+        return;
+    }
+    SetStatus(Wide(name));
+    SolvingFlags().m_nAnimationState.store(1);
+    m_pAnimation = new QTimer(this);
+    m_pAnimation->setInterval(static_cast<int>(std::max(1u, m_ui.m_nAnimationPauseMs.load())));
+    const uint32_t problemId = m_document.CurrentId();
+    connect(m_pAnimation, &QTimer::timeout, this, [this, problemId] {
+        if (SolvingFlags().m_nAnimationState.load() == 2)
+            return; // paused
+        if (m_document.CurrentId() != problemId || !m_document.RedoMove())
+            StopAnimation();
+        Refresh();
+    });
+    m_pAnimation->start();
+    Refresh();
+}
+
+bool TMainWindow::AnimationRunning() const { return m_pAnimation != nullptr; }
+
+void TMainWindow::StopAnimation()
+{
+    if (m_pAnimation == nullptr)
+        return;
+    m_pAnimation->stop();
+    m_pAnimation->deleteLater();
+    m_pAnimation = nullptr;
+    SolvingFlags().m_nAnimationState.store(0);
+    Q_EMIT animationFinished();
 }
 
 // ---- FEN search in another file ----
@@ -1209,6 +1477,37 @@ void TMainWindow::OnCommand(uint16_t command)
             FindFENsOfOtherFile(path);
         break;
     }
+    case SAVE_MAIN_VARIANT:
+        if (!busy)
+            m_document.SaveMovesAsMainVariant(Language());
+        break;
+    case SAVE_VARIANT:
+    case SHOW_VARIANT:
+    case ANIMATE_VARIANT:
+    case REMOVE_VARIANT:
+        OpenVariantSelector(command == SAVE_VARIANT ? 0 : command == SHOW_VARIANT ? 1 : command == ANIMATE_VARIANT ? 2 : 3);
+        break;
+    case SHOW_MAIN_VARIANT:
+        if (!busy) {
+            const std::wstring error = m_document.ShowVariant(MainVariantNameOf(Language()), true);
+            if (!error.empty())
+                SetStatus(Wide(error));
+        }
+        break;
+    case ANIMATE_MAIN_VARIANT:
+        if (!busy)
+            AnimateVariant(MainVariantNameOf(Language()));
+        break;
+    case STOP_ANIMATION:
+        StopAnimation();
+        break;
+    case ADD_TAG:
+    case REMOVE_TAG:
+        OpenTagSelector(command == REMOVE_TAG);
+        break;
+    case COMMENT_LAST_MOVE:
+        CommentLastMove();
+        break;
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
@@ -1225,9 +1524,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case PAUSE_ONE_THREAD:
     case SKIP_MOVE:
     case ANALYSIS_SETTINGS:
-    case COMMENT_LAST_MOVE:
-    case ADD_TAG:
-    case REMOVE_TAG:
     case APPEND_TAGS:
     case FIND_PROBLEM:
     case ACC_FIND:
@@ -1236,15 +1532,7 @@ void TMainWindow::OnCommand(uint16_t command)
     case ACC_FIND_NEXT:
     case FIND_PREVIOUS:
     case ACC_FIND_PREVIOUS:
-    case SAVE_MAIN_VARIANT:
-    case SAVE_VARIANT:
-    case SHOW_MAIN_VARIANT:
-    case ANIMATE_MAIN_VARIANT:
-    case SHOW_VARIANT:
-    case ANIMATE_VARIANT:
-    case STOP_ANIMATION:
     case RENAME_VARIANT:
-    case REMOVE_VARIANT:
     case OPTIONS:
     case SORT_INDICATIONS:
     case PRECALCULATE:

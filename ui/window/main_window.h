@@ -73,6 +73,22 @@ public:
     // is one edit step.
     void CloseProblemNameEditor(bool cancel);
     QLineEdit* ProblemNameEditor() const { return m_pNameEditor; }
+    // The variant-name selector: 0 save the moves made as a variant, 1 show, 2 animate, 3 remove, 4 rename the
+    // variant named in renameFrom.
+    void OpenVariantSelector(int mode, const std::wstring& renameFrom = std::wstring());
+    void CommitVariantSelector();
+    QComboBox* VariantSelector() const { return m_pVariantSelector; }
+    // The tag selector: adding (a listed tag or a new one) or removing a tag of the current problem.
+    void OpenTagSelector(bool removeMode);
+    void CommitTagSelector();
+    QComboBox* TagSelector() const { return m_pTagSelector; }
+    // The comment editor of the last move made (the move must belong to a stored variant).
+    void CommentLastMove();
+    void CloseCommentEditor(bool cancel);
+    QLineEdit* CommentEditor() const { return m_pCommentEditor; }
+    // Plays the stored variant move by move from the start position (one move per animation pause).
+    void AnimateVariant(const std::wstring& name);
+    bool AnimationRunning() const;
     // Checks the FEN placements of any text file against the open collection; the lines of those not found go
     // to the file's name + ".FENNotFound.txt". Returns the message shown.
     QString FindFENsOfOtherFile(const QString& path);
@@ -84,6 +100,8 @@ Q_SIGNALS:
     void solvingFinished();
     // The open file was changed by another program and read again (or, with unsaved changes, the user warned).
     void fileChangeHandled();
+    // The animation of a stored variant ended (played to its end or stopped).
+    void animationFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +123,10 @@ private:
     void OpenUrl(const QString& url);
     bool ConfirmDiscardChanges();
     QString Text(const char* pl, const char* en, const char* uk) const;
+    // An inline editable list under the tool row, closed by Esc; Enter calls commit.
+    QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
+    void CloseInlineSelector(QComboBox*& selector);
+    void StopAnimation();
 
     TWindowSolvingUi& m_ui;
     TWindowDocument m_document;
@@ -114,6 +136,16 @@ private:
     QComboBox* m_pSelector = nullptr;
     QLineEdit* m_pNameEditor = nullptr;
     std::wstring m_nameBeforeEditing;
+    QComboBox* m_pVariantSelector = nullptr;
+    int m_nVariantSelectorMode = 0;
+    std::wstring m_renameFrom;
+    QComboBox* m_pTagSelector = nullptr;
+    bool m_bTagRemoveMode = false;
+    QLineEdit* m_pCommentEditor = nullptr;
+    std::wstring m_commentVariant;
+    size_t m_nCommentIndex = 0;
+    std::wstring m_commentBeforeEditing;
+    QTimer* m_pAnimation = nullptr;
     TStatusPanel* m_pStatus = nullptr;
     QLabel* m_pElapsed = nullptr;
     QLabel* m_pRegisterCount = nullptr;

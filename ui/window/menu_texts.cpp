@@ -294,11 +294,6 @@ std::string CommandText(uint16_t id, int language)
     return std::string();
 }
 
-const wchar_t* MainVariantName(int language)
-{
-    return language == 0 ? L"Wariant główny" : language == 2 ? L"Основний варіант" : L"Main variant";
-}
-
 const std::vector<TAccelerator>& AcceleratorTable()
 {
     using namespace cmd;

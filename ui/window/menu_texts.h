@@ -28,9 +28,6 @@ const char* LanguageText(int language, const char* pl, const char* en, const cha
 // The text of a command's item in the language, empty for a command the table does not name.
 std::string CommandText(uint16_t id, int language);
 
-// The main-variant name of a language.
-const wchar_t* MainVariantName(int language);
-
 // Accelerator keys: the key sequence (Qt's portable text form) and the command it sends.
 struct TAccelerator {
     const char* m_keys;

@@ -10,6 +10,7 @@
 #include "core/texts/displayed_board.h"
 #include "core/texts/play_move_texts.h"
 #include "core/texts/solution_texts.h"
+#include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
 #include "problems/board_definition.h"
 #include "problems/problem_editing.h"
@@ -74,6 +75,11 @@ std::string Trimmed(const std::string& text)
 }
 
 } // namespace
+
+const wchar_t* MainVariantNameOf(int language)
+{
+    return language == 0 ? L"Wariant główny" : language == 2 ? L"Основний варіант" : L"Main variant";
+}
 
 TWindowDocument::TWindowDocument() = default;
 
@@ -584,6 +590,218 @@ void TWindowDocument::SetName(const std::wstring& name)
         return;
     PushEditSnapshot();
     problem->m_wsDescription = name;
+}
+
+// ---- Variants, tags and comments ----
+
+void TWindowDocument::ClearMoveHistory()
+{
+    TMoveHistoryMap histories = CopyMoveHistoryMap();
+    histories.erase(m_nCurrentId);
+    RestoreMoveHistoryMap(histories);
+}
+
+std::vector<TMove> TWindowDocument::KnownLine() const
+{
+    std::vector<TMove> line;
+    TChessProblem* problem = Current();
+    for (const TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot;
+         p = p->m_pParent)
+        line.push_back(p->m_lastMove);
+    std::reverse(line.begin(), line.end());
+    const TMoveHistory redo = GetMoveHistory(m_nCurrentId);
+    for (auto it = redo.rbegin(); it != redo.rend(); ++it)
+        line.push_back(it->m_move);
+    return line;
+}
+
+size_t TWindowDocument::VariantAgreement(const TVariant& variant) const
+{
+    const std::vector<TMove> line = KnownLine();
+    size_t n = 0;
+    while (n < line.size() && n < variant.m_moves.size() && line[n].from == variant.m_moves[n].m_move.from &&
+           line[n].to == variant.m_moves[n].m_move.to &&
+           line[n].PromotionKind() == variant.m_moves[n].m_move.PromotionKind())
+        ++n;
+    return n;
+}
+
+bool TWindowDocument::FindCommentTarget(size_t index, int language, std::wstring& name) const
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return false;
+    const auto main = problem->m_mapVariants.find(MainVariantNameOf(language));
+    if (main != problem->m_mapVariants.end() && index < VariantAgreement(main->second)) {
+        name = main->first;
+        return true;
+    }
+    size_t best = 0;
+    for (const auto& [variantName, variant] : problem->m_mapVariants) {
+        const size_t agreement = VariantAgreement(variant);
+        if (agreement > best) {
+            best = agreement;
+            name = variantName;
+        }
+    }
+    return index < best;
+}
+
+TVariant TWindowDocument::BuildVariantFromMadeMoves(const std::wstring& name) const
+{
+    TVariant variant;
+    variant.m_name = name;
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return variant;
+    std::vector<const TChessboard*> line;
+    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+        line.push_back(p);
+    std::reverse(line.begin(), line.end());
+    for (size_t i = 0; i < line.size(); ++i) {
+        TVariantMove move;
+        const TMoveWithText text = line[i]->LastMoveToText();
+        move.m_move = text.m_move;
+        move.m_text = text.m_text;
+        std::wstring source;
+        if (FindCommentTarget(i, Language(), source)) {
+            const TVariant& from = problem->m_mapVariants.at(source);
+            if (i < from.m_moves.size())
+                move.m_comment = from.m_moves[i].m_comment;
+        }
+        variant.m_moves.push_back(move);
+    }
+    return variant;
+}
+
+namespace {
+
+bool SameVariant(const TVariant& a, const TVariant& b)
+{
+    return a.m_name == b.m_name &&
+           std::equal(a.m_moves.begin(), a.m_moves.end(), b.m_moves.begin(), b.m_moves.end(),
+                      [](const TVariantMove& x, const TVariantMove& y) {
+                          return x.m_move.from == y.m_move.from && x.m_move.to == y.m_move.to &&
+                                 x.m_move.PromotionKind() == y.m_move.PromotionKind() && x.m_comment == y.m_comment;
+                      });
+}
+
+} // namespace
+
+bool TWindowDocument::SaveVariant(const TVariant& variant, const std::function<bool()>& overwrite)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return false;
+    const auto it = problem->m_mapVariants.find(variant.m_name);
+    if (it != problem->m_mapVariants.end() && (SameVariant(it->second, variant) || !overwrite()))
+        return false;
+    PushEditSnapshot();
+    problem->m_mapVariants[variant.m_name] = variant;
+    return true;
+}
+
+bool TWindowDocument::SaveMovesAsMainVariant(int language)
+{
+    const TVariant variant = BuildVariantFromMadeMoves(MainVariantNameOf(language));
+    return !variant.m_moves.empty() && SaveVariant(variant, [] { return true; });
+}
+
+std::wstring TWindowDocument::ShowVariant(const std::wstring& name, bool returnToStart)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || problem->m_mapVariants.count(name) == 0)
+        return std::wstring();
+    const TVariant variant = problem->m_mapVariants.at(name);
+    TakeBackAllMoves();
+    ClearMoveHistory();
+    for (const TVariantMove& move : variant.m_moves) {
+        if (Displayed()->m_wPliesLeft == 0)
+            return SelectLanguageText(L"Zapisany wariant jest za długi: ", L"The stored variant is too long: ",
+                                      L"Збережений варіант задовгий: ") +
+                   std::to_wstring((variant.m_moves.size() + 1) / 2) +
+                   SelectLanguageText(L" ruchów", L" moves", L" ходів");
+        if (MakeBoardMove(move.m_move.from, move.m_move.to, move.m_move.PromotionKind(), nullptr) !=
+            TBoardMoveResult::Made) {
+            TakeBackAllMoves();
+            ClearMoveHistory();
+            return SelectLanguageText(L"Ruch ", L"Move ", L"Хід ") + ToWide(move.m_text) +
+                   SelectLanguageText(L" w zapisanym wariancie jest niepoprawny", L" in the stored variant is invalid",
+                                      L" у збереженому варіанті неправильний");
+        }
+    }
+    if (returnToStart)
+        TakeBackAllMoves();
+    return std::wstring();
+}
+
+bool TWindowDocument::RemoveVariant(const std::wstring& name)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || problem->m_mapVariants.count(name) == 0)
+        return false;
+    PushEditSnapshot();
+    problem->m_mapVariants.erase(name);
+    return true;
+}
+
+bool TWindowDocument::RenameVariant(const std::wstring& from, const std::wstring& to)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || from == to || problem->m_mapVariants.count(from) == 0 ||
+        problem->m_mapVariants.count(to) != 0)
+        return false;
+    PushEditSnapshot();
+    TVariant variant = problem->m_mapVariants.at(from);
+    variant.m_name = to;
+    problem->m_mapVariants.erase(from);
+    problem->m_mapVariants[to] = variant;
+    return true;
+}
+
+bool TWindowDocument::SetComment(const std::wstring& name, size_t index, const std::wstring& comment)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || problem->m_mapVariants.count(name) == 0)
+        return false;
+    TVariant& variant = problem->m_mapVariants.at(name);
+    std::wstring clean;
+    for (wchar_t c : comment)
+        if (c != L']')
+            clean += c;
+    if (index >= variant.m_moves.size() || variant.m_moves[index].m_comment == clean)
+        return false;
+    PushEditSnapshot();
+    problem->m_mapVariants.at(name).m_moves[index].m_comment = clean;
+    return true;
+}
+
+std::set<std::wstring> TWindowDocument::TagCatalogue() const
+{
+    std::set<std::wstring> tags;
+    for (const auto& entry : m_collection.m_mapProblems)
+        tags.insert(entry.second->m_setTags.begin(), entry.second->m_setTags.end());
+    return tags;
+}
+
+bool TWindowDocument::AddTag(const std::wstring& tag)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || tag.empty() || problem->m_setTags.count(tag) != 0)
+        return false;
+    PushEditSnapshot();
+    problem->m_setTags.insert(tag);
+    return true;
+}
+
+bool TWindowDocument::RemoveTag(const std::wstring& tag)
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || problem->m_setTags.count(tag) == 0)
+        return false;
+    PushEditSnapshot();
+    problem->m_setTags.erase(tag);
+    return true;
 }
 
 // ---- Edit history ----

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 
 #include "core/problem/chess_problem.h"
 #include "problems/problem_file.h"
+
+// The main-variant name of a language (0 Polish, 2 Ukrainian, any other value English).
+const wchar_t* MainVariantNameOf(int language);
 
 // One step of the edit history: the state of the current problem before an edit.
 struct TEditSnapshot {
@@ -127,6 +131,32 @@ public:
     void SetProblemKind(uint8_t kind);
     void SetName(const std::wstring& name);
 
+    // ---- Variants, tags and comments ----
+    // The variant of the moves made from the start position to the displayed one, under the name; each move
+    // keeps the comment of the main variant (or else of the variant agreeing longest) where they agree.
+    TVariant BuildVariantFromMadeMoves(const std::wstring& name) const;
+    // Stores the variant (one edit step). An identical variant of that name: false, nothing done; a different
+    // one: replaced only when overwrite() agrees.
+    bool SaveVariant(const TVariant& variant, const std::function<bool()>& overwrite);
+    // The moves made under the main-variant name of the language; false without moves or when not stored.
+    bool SaveMovesAsMainVariant(int language);
+    // Replays the stored variant from the start position; returnToStart leaves the start position displayed
+    // with the variant on the list of moves to play again. Empty on success, else the message.
+    std::wstring ShowVariant(const std::wstring& name, bool returnToStart);
+    bool RemoveVariant(const std::wstring& name);
+    // False (with nothing done) when the old name is unknown or the new one exists.
+    bool RenameVariant(const std::wstring& from, const std::wstring& to);
+    // How many leading moves of the variant agree with the moves made followed by the moves to play again.
+    size_t VariantAgreement(const TVariant& variant) const;
+    // The variant and move that a comment on the move made at index belongs to: the main variant where it
+    // agrees, else the variant agreeing longest; false when the move belongs to no variant.
+    bool FindCommentTarget(size_t index, int language, std::wstring& variant) const;
+    bool SetComment(const std::wstring& variant, size_t index, const std::wstring& comment);
+    // The tags of the collection (the tag catalogue).
+    std::set<std::wstring> TagCatalogue() const;
+    bool AddTag(const std::wstring& tag);
+    bool RemoveTag(const std::wstring& tag);
+
     // ---- Edit history ----
     void PushEditSnapshot(bool clearRedo = true);
     void DropLastEditSnapshot();
@@ -150,6 +180,9 @@ private:
     bool StepEditHistory(std::deque<TEditSnapshot>& from, std::deque<TEditSnapshot>& to);
     void ShowProblem(uint32_t id, bool record);
     void RecountStart();
+    void ClearMoveHistory();
+    // The moves made, then the moves to play again (the line the board can show).
+    std::vector<TMove> KnownLine() const;
     // A whole-board edit of the start position (swap, rotate, shift): moves taken back, an edit step first.
     void EditWholeBoard(void (*edit)(TChessProblem&, int), int argument);
 
