@@ -87,7 +87,10 @@ private Q_SLOTS:
         m_ui->m_nAnimationPauseMs.store(0);
         m_window->SetLanguage(1);
         m_window->show();
-        QVERIFY(m_window->OpenFile(SAMPLE));
+        // A copy: some tests save the collection.
+        QFile::remove(QDir::current().filePath("sample_copy.cp"));
+        QVERIFY(QFile::copy(SAMPLE, QDir::current().filePath("sample_copy.cp")));
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
     }
 
     void cleanup()
@@ -352,6 +355,12 @@ private Q_SLOTS:
             QVERIFY(progress.wait(30000));
         QCOMPARE(m_ui->Progress().m_nProblemId, 18u);
         QVERIFY(m_window->StatusPanel()->Progress().m_bValid);
+        // The summary of the running analysis.
+        m_window->OnCommand(cmd::ANALYSIS_SETTINGS);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("* Search for single solution\n"));
+        QVERIFY(m_messages.front().contains("* Threads = 2"));
+        m_messages.clear();
         QElapsedTimer clock;
         clock.start();
         m_window->OnCommand(cmd::STOP);
@@ -473,6 +482,51 @@ private Q_SLOTS:
         QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
         QCOMPARE(problem->m_setTags.count(L"study"), size_t(0));
         QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(0));
+    }
+
+    void saveQuestionOnNavigation()
+    {
+        TAnswer answer = TAnswer::Cancel;
+        m_ui->m_askQuestion = [&answer](const QString&, const QString&, TQuestionButtons, TAnswer) { return answer; };
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::NEXT_PROBLEM); // Cancel: stays
+        QCOMPARE(Document().CurrentId(), 1u);
+        answer = TAnswer::No; // the changes are dropped
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 2u);
+        QCOMPARE(Document().Collection().m_mapProblems.at(1)->m_nStipulationPlies, uint16_t(3));
+        answer = TAnswer::Yes; // saved to the file
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 1u);
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
+        QCOMPARE(Document().Collection().m_mapProblems.at(2)->m_nStipulationPlies, uint16_t(7));
+    }
+
+    void appendAndRemoveProblems()
+    {
+        // The other file: problem 1's position (matched) and a position this file lacks.
+        const QString path = QDir::current().filePath("other.cp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("UTF-8\n\n1 #3\n{\n\tDescription: same board\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n}\n\n"
+                   "2 #2\n{\n\tDescription: new one\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n");
+        file.close();
+        TAnswer answer = TAnswer::No;
+        m_ui->m_askQuestion = [&answer](const QString&, const QString&, TQuestionButtons, TAnswer) { return answer; };
+        m_window->AppendProblemsOfOtherFile(path); // No: the appended problem goes again
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        answer = TAnswer::Yes;
+        m_window->AppendProblemsOfOtherFile(path);
+        QCOMPARE(Document().ProblemCount(), size_t(19));
+        QCOMPARE(Document().ProblemIds().back(), 19u);
+        QCOMPARE(Document().Collection().m_mapProblems.at(19)->m_wsDescription, std::wstring(L"new one"));
+        // Removing: the current problem (1) stays, problem 19 goes.
+        m_window->RemoveProblemsOfOtherFile(path);
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QCOMPARE(Document().Collection().m_mapProblems.count(1), size_t(1));
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
     }
 
     void progressLineHover()

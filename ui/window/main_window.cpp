@@ -22,6 +22,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QThread>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QUrl>
 
@@ -183,6 +185,10 @@ void TMainWindow::BuildLayout()
     m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("S"), cmd::SAVE);
     m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
     makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
+    // The thread count of the next solve: a click in the upper half raises it, in the lower half lowers it.
+    m_pThreads = new QToolButton(client);
+    m_pThreads->setGeometry(562, 93, 28, 33);
+    m_pThreads->installEventFilter(this);
     makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
 
     m_pMovesList = new QListWidget(client);
@@ -449,6 +455,9 @@ void TMainWindow::Refresh()
     if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
         m_pRegisterCount->setText(QString::fromStdString(FormatTempRegisterCount(problem->m_pTemporaryRegister->GetCount())));
     m_pStartStop->setText(busy ? QStringLiteral("■") : QStringLiteral("▶"));
+    if (m_pThreads->text().isEmpty())
+        ChangeThreadCount(0);
+    m_pThreads->setEnabled(!busy);
     UpdateMenusAndTools();
 }
 
@@ -549,6 +558,11 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_pThreads && event->type() == QEvent::MouseButtonPress) {
+        if (!Busy())
+            ChangeThreadCount(static_cast<QMouseEvent*>(event)->position().y() < m_pThreads->height() / 2 ? 1 : -1);
+        return true;
+    }
     if (watched == m_pNameEditor && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         CloseProblemNameEditor(true);
@@ -607,7 +621,7 @@ void TMainWindow::OpenProblemSelector(bool listMode)
         if (m_pSelector != selector)
             return; // closed already
         const uint32_t id = selector->itemData(index).toUInt();
-        if (ConfirmDiscardChanges() && m_document.GoToProblemId(id))
+        if (AskSaveChanges() && m_document.GoToProblemId(id))
             CloseProblemSelector();
         Refresh();
     });
@@ -618,7 +632,7 @@ void TMainWindow::OpenProblemSelector(bool listMode)
                 return;
             bool ok = false;
             const uint32_t id = m_pSelector->currentText().left(31).trimmed().toUInt(&ok);
-            if (ok && m_document.Collection().m_mapProblems.count(id) != 0 && ConfirmDiscardChanges()) {
+            if (ok && m_document.Collection().m_mapProblems.count(id) != 0 && AskSaveChanges()) {
                 m_document.GoToProblemId(id);
                 CloseProblemSelector();
                 Refresh();
@@ -1089,19 +1103,104 @@ void TMainWindow::OnFileChanged()
     Q_EMIT fileChangeHandled();
 }
 
-bool TMainWindow::ConfirmDiscardChanges()
+bool TMainWindow::AskSaveChanges()
 {
     if (!m_document.HasProblemChanged())
         return true;
+    if (m_pSelector != nullptr) {
+        SaveFile(false);
+        return !m_document.HasProblemChanged();
+    }
+    if (SolvingFlags().m_bRegressionRunning.load() != 0) {
+        m_document.RevertProblemChanges();
+        return true;
+    }
     const TAnswer answer = m_ui.m_askQuestion(
-        Text("Problem został zmieniony. Zapisać zmiany?", "The problem has been changed. Do you want to save changes?",
-             "Задачу змінено. Зберегти зміни?"),
+        Text("Bieżący problem został zmieniony.\nCzy chcesz zapisać zmiany?",
+             "There are changes in the current problem.\nDo you want to save them?",
+             "Поточну задачу змінено.\nБажаєте зберегти зміни?"),
         QStringLiteral("Question"), TQuestionButtons::YesNoCancel, TAnswer::No);
     if (answer == TAnswer::Cancel)
         return false;
-    if (answer == TAnswer::Yes)
-        SaveFile(false);
+    if (answer == TAnswer::No) {
+        m_document.RevertProblemChanges();
+        Refresh();
+        return true;
+    }
+    SaveFile(false);
+    if (m_document.HasProblemChanged()) {
+        m_ui.m_showMessage(Text("Błąd zapisu do pliku", "Error saving to file", "Помилка збереження у файл"),
+                           QStringLiteral("Error"), TMessageIcon::Warning);
+        return false;
+    }
     return true;
+}
+
+bool TMainWindow::StopSearchesFirst()
+{
+    if (!Busy())
+        return true;
+    if (m_ui.m_askQuestion(Text("Wszystkie trwające wątki szukania mata zostaną zatrzymane.\nCzy chcesz kontynuować?",
+                                "All pending threads of mate search will be stopped.\nDo you want to continue?",
+                                "Усі потоки пошуку мату буде зупинено.\nБажаєте продовжити?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes)
+        return false;
+    SolvingFlags().m_bRegressionRunning.store(0);
+    for (auto& entry : m_document.Collection().m_mapProblems)
+        if (IsProblemBeingSolved(entry.first, false))
+            StopSolving(entry.second.get());
+    // The problems may go away: the searches end first (their message boxes are served meanwhile).
+    while (Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
+}
+
+void TMainWindow::AppendOrRemoveProblems(bool append, const QString& path)
+{
+    if (!StopSearchesFirst() || !AskSaveChanges() || path.isEmpty())
+        return;
+    TWindowDocument::TOtherFileResult result;
+    try {
+        result = append ? m_document.AppendProblemsOf(path.toStdWString()) : m_document.RemoveProblemsOf(path.toStdWString());
+    } catch (const std::wstring& error) {
+        m_ui.m_showMessage(Wide(error), QStringLiteral("An error occurred"), TMessageIcon::Warning);
+        return;
+    }
+    QString text = (append ? Text("Dołączone problemy: ", "Appended problems: ", "Додані задачі: ")
+                           : Text("Usunięte problemy: ", "Removed problems: ", "Вилучені задачі: ")) +
+                   QString::number(result.m_changedIds.size());
+    if (!result.m_stipulations.empty()) {
+        text += Text("\nPonadto niektóre problemy różnią się tylko warunkiem (#n): \n",
+                     "\nMoreover some problems differ only by stipulation (#n): \n",
+                     "\nКрім того, деякі задачі відрізняються лише умовою (#n): \n");
+        QStringList entries;
+        for (const auto& [id, moves] : result.m_stipulations)
+            entries << QString::number(id) + " #" +
+                           QString::number((m_document.Collection().m_mapProblems.at(id)->m_nStipulationPlies + 1) / 2) +
+                           " vs. #" + QString::number(moves);
+        text += entries.join(", ");
+    }
+    if (result.m_bCurrentKept)
+        text += Text("\nUwaga: bieżącego problemu nie można usunąć.", "\nWarning: the current problem cannot be removed.",
+                     "\nУвага: поточну задачу не можна вилучити.");
+    if (result.m_changedIds.empty()) {
+        ShowInformation(text);
+    } else {
+        text += Text("\n\nCzy chcesz zapisać zmiany? (wybierz 'Nie', aby je odrzucić)",
+                     "\n\nDo you want to save changes? (select 'No' to reject them)",
+                     "\n\nБажаєте зберегти зміни? (виберіть 'Ні', щоб відхилити їх)");
+        const bool save = m_ui.m_askQuestion(text, QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::No) ==
+                          TAnswer::Yes;
+        if (save) {
+            SaveFile(false);
+            m_document.KeepRemovedProblems();
+        } else if (append) {
+            m_document.DropProblems(result.m_changedIds);
+        } else {
+            m_document.RestoreRemovedProblems();
+        }
+    }
+    Refresh();
 }
 
 void TMainWindow::OpenUrl(const QString& address)
@@ -1114,6 +1213,80 @@ void TMainWindow::OpenUrl(const QString& address)
 }
 
 // ---- Solving ----
+
+QString TMainWindow::AnalysisSettingsText() const
+{
+    const TChessProblem* problem = m_document.Current();
+    if (problem == nullptr)
+        return QString();
+    QString text;
+    const uint32_t options = problem->m_dwFileOptions;
+    if ((problem->m_nSolveMode & SM_ALL_KEYS) == 0)
+        text += "* Search for single solution\n";
+    else if (options & FO_STOPONDUAL)
+        text += "* Search for no more than 2 solutions\n";
+    else if (options & FO_STOPON3SOL)
+        text += "* Search for no more than 3 solutions\n";
+    else if (options & FO_STOPON4SOL)
+        text += "* Search for no more than 4 solutions\n";
+    else
+        text += "* Search for all solutions\n";
+    text += problem->m_bSafeMode != 0
+                ? "* Safe mode is on (implicit quick mode heuristics is off)\n"
+                : "* Quick mode implicit heuristics is on, but it does not affect second pass (without heuristics), "
+                  "which is/will be run is safe mode\n";
+    if (problem->m_shLFQMDepth > 0)
+        text += "* Custom depth of search for short mate: #" + QString::number(problem->m_shLFQMDepth / 2 + 1) + "\n";
+    else
+        text += "* Default depth of search for short mate (typically #7, sometimes #6 or #8)\n";
+    const unsigned requested = std::max<unsigned>(1, SolvingFlags().m_nThreadsPerLevel.load());
+    const unsigned actual = problem->m_nRootThreads;
+    text += "* Threads = " + QString::number(requested);
+    if (actual > requested)
+        text += " (but forced by engine to " + QString::number(actual) + ")";
+    text += "\n* Multithreading levels = " + QString::number(problem->m_nLevels) + "\n";
+    if (problem->m_nLevels > 1) {
+        uint64_t effective = actual;
+        for (int level = 1; level < problem->m_nLevels; ++level)
+            effective *= requested;
+        text += "* Effective number of main threads = " + QString::number(effective) + "\n";
+    }
+    const int scheduler = problem->m_nSchedulerLevels;
+    if (scheduler > 0) {
+        text += "* Scheduler is on: moves from " + QString::number(problem->m_nLevels + 1) + " to " +
+                QString::number(problem->m_nLevels + scheduler) + " are 'juggled' by scheduler\n";
+        text += problem->m_bCustomScheduler != 0 ? "* Custom scheduler is on\n" : "* Custom scheduler is off\n";
+    } else {
+        text += "* Scheduler is off\n";
+    }
+    return text;
+}
+
+void TMainWindow::ChangeThreadCount(int delta)
+{
+    // T threads per level over L levels: T + T^2 + ... + T^L stays below 32,767; T stays within 1 and 32.
+    const uint64_t levels = std::max<uint64_t>(1, Settings()->m_byMultithreadingLevels);
+    uint64_t threads = SolvingFlags().m_nThreadsPerLevel.load();
+    if (threads == 0)
+        threads = std::min<uint64_t>(32, std::max<uint64_t>(1, QThread::idealThreadCount()));
+    if (delta > 0) {
+        const uint64_t wanted = threads + 1;
+        uint64_t sum = 0, power = 1;
+        bool fits = true;
+        for (uint64_t level = 0; level < levels && fits; ++level) {
+            power *= wanted;
+            sum += power;
+            fits = power <= 32767 && sum < 32767;
+        }
+        if (fits)
+            threads = wanted;
+    } else if (delta < 0 && threads > 1) {
+        --threads;
+    }
+    threads = std::clamp<uint64_t>(threads, 1, 32);
+    SolvingFlags().m_nThreadsPerLevel.store(static_cast<uint32_t>(threads));
+    m_pThreads->setText(QString::number(threads));
+}
 
 void TMainWindow::StartSolvingCurrent(bool allSolutions)
 {
@@ -1279,16 +1452,16 @@ void TMainWindow::OnCommand(uint16_t command)
     const bool busy = Busy();
     switch (command) {
     case OPEN_DEFAULT_FILE:
-        if (ConfirmDiscardChanges())
+        if (AskSaveChanges())
             OpenFile(QDir::current().filePath(QStringLiteral("myChessProblems.cp")));
         break;
     case OPEN_SAMPLE_FILE:
-        if (ConfirmDiscardChanges())
+        if (AskSaveChanges())
             OpenFile(QDir::current().filePath(QStringLiteral("sample_problems.cp")));
         break;
     case OPEN_FILE:
     case ACC_OPEN: {
-        if (!ConfirmDiscardChanges())
+        if (!AskSaveChanges())
             break;
         const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CP Files (*.cp)"));
         if (!path.isEmpty())
@@ -1395,41 +1568,51 @@ void TMainWindow::OnCommand(uint16_t command)
         }
         break;
     case PAUSE:
-        if (problem != nullptr && busy)
+        if (AnimationRunning()) {
+            SolvingFlags().m_nAnimationState.store(2);
+        } else if (problem != nullptr && busy && IsProblemBeingSolved(problem->m_nProblemId, false)) {
+            const bool paused = problem->m_byCommand.load() == CMD_PAUSE;
             problem->PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
+            if (!paused)
+                m_pElapsedTimer->stop();
+        }
         break;
     case RESUME:
-        if (problem != nullptr)
+        if (AnimationRunning() && SolvingFlags().m_nAnimationState.load() == 2) {
+            SolvingFlags().m_nAnimationState.store(1);
+        } else if (problem != nullptr && busy && problem->m_byCommand.load() == CMD_PAUSE) {
             problem->ResumeCommands();
+            m_pElapsedTimer->start();
+        }
         break;
     case NEXT_PROBLEM:
     case ACC_NEXT:
     case PREVIOUS_PROBLEM:
     case ACC_PREVIOUS:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.GoToProblemBy(command == NEXT_PROBLEM || command == ACC_NEXT ? 1 : -1);
         break;
     case FIRST_PROBLEM:
     case ACC_FIRST:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.GoToFirst();
         break;
     case LAST_PROBLEM:
     case ACC_LAST:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.GoToLast();
         break;
     case HISTORY_BACK:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.HistoryBack();
         break;
     case HISTORY_FORWARD:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.HistoryForward();
         break;
     case NEW_PROBLEM:
     case ACC_NEW_PROBLEM:
-        if (!busy)
+        if (!busy && AskSaveChanges())
             m_document.NewProblem();
         break;
     case MOVE_BACK:
@@ -1508,13 +1691,35 @@ void TMainWindow::OnCommand(uint16_t command)
     case COMMENT_LAST_MOVE:
         CommentLastMove();
         break;
+    case NEW_FILE: {
+        if (!StopSearchesFirst() || !AskSaveChanges())
+            break;
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("CP Files (*.cp)"));
+        if (path.isEmpty())
+            break;
+        CreateNewProblemFile(path.toStdWString(), nullptr, 2);
+        OpenFile(path);
+        break;
+    }
+    case APPEND_FILE:
+    case REMOVE_FILE_PROBLEMS:
+        AppendOrRemoveProblems(command == APPEND_FILE,
+                               QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CP Files (*.cp)")));
+        break;
+    case SKIP_MOVE:
+        // The search leaves its current first move and goes on with the next one.
+        if (problem != nullptr && busy)
+            problem->PostPostponement(CMD_ALL_THREADS, problem->m_nStipulationPlies, 0, 1, TMove{});
+        break;
+    case ANALYSIS_SETTINGS:
+        if (busy)
+            m_ui.m_showMessage(AnalysisSettingsText(), QStringLiteral("Main settings of current analysis"),
+                               TMessageIcon::Information);
+        break;
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
     // The dialogs and the commands of the other parts of the window.
-    case NEW_FILE:
-    case APPEND_FILE:
-    case REMOVE_FILE_PROBLEMS:
     case COPY_VARIANTS_FULL:
     case COPY_VARIANTS_SHORT:
     case HEURISTICS_SOLVE:
@@ -1522,8 +1727,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case SOLVE_MAIN_VARIANT:
     case ACC_SOLVE_MAIN_VARIANT:
     case PAUSE_ONE_THREAD:
-    case SKIP_MOVE:
-    case ANALYSIS_SETTINGS:
     case APPEND_TAGS:
     case FIND_PROBLEM:
     case ACC_FIND:
@@ -1571,9 +1774,49 @@ void TMainWindow::OnCommand(uint16_t command)
     Refresh();
 }
 
+void TMainWindow::changeEvent(QEvent* event)
+{
+    // Minimising hides the window behind a tray icon with MinimizeToTray 1, or another non-zero value with Ctrl.
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    const uint8_t setting = Settings()->m_byMinimizeToTray;
+    if (setting == 0 || (setting != 1 && (QApplication::keyboardModifiers() & Qt::ControlModifier) == 0))
+        return;
+    if (m_pTray == nullptr) {
+        m_pTray = new QSystemTrayIcon(windowIcon(), this);
+        auto* menu = new QMenu(this);
+        menu->addAction(Text("Pokaż program", "Show program", "Показати програму"), this, [this] {
+            m_pTray->hide();
+            showNormal();
+            activateWindow();
+        });
+        menu->addAction(Text("Zakończ", "Close program", "Закінчити"), this, [this] { close(); });
+        m_pTray->setContextMenu(menu);
+        connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) {
+                m_pTray->hide();
+                showNormal();
+            }
+        });
+    }
+    m_pTray->show();
+    QTimer::singleShot(0, this, &QWidget::hide);
+}
+
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!ConfirmDiscardChanges()) {
+    if (!AskSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    // Quitting while searches run needs the user's word.
+    if (Busy() &&
+        m_ui.m_askQuestion(Text("Trwa szukanie rozwiązania dla ", "Search for solution is pending for ", "Триває пошук розв'язку для ") +
+                               QString::number(std::max<int>(1, SolvingFlags().m_nRunningSolvingThreads.load())) +
+                               Text(" problemu(ów).\nCzy na pewno zakończyć?", " problem(s).\nAre you sure you want to quit?",
+                                    " задач(і).\nДійсно вийти?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes) {
         event->ignore();
         return;
     }

@@ -89,6 +89,10 @@ public:
     // Plays the stored variant move by move from the start position (one move per animation pause).
     void AnimateVariant(const std::wstring& name);
     bool AnimationRunning() const;
+    // The problems of another file: appended (those this file lacks) or removed (those it has), then saved or
+    // dropped again on the user's answer.
+    void AppendProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(true, path); }
+    void RemoveProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(false, path); }
     // Checks the FEN placements of any text file against the open collection; the lines of those not found go
     // to the file's name + ".FENNotFound.txt". Returns the message shown.
     QString FindFENsOfOtherFile(const QString& path);
@@ -121,7 +125,15 @@ private:
     void WatchFile();
     void OnFileChanged();
     void OpenUrl(const QString& url);
-    bool ConfirmDiscardChanges();
+    // The save question for a changed problem: true to go on (saved, or reverted on No), false on Cancel or a
+    // failed save.
+    bool AskSaveChanges();
+    // Before the collection is replaced: running searches are stopped when the user agrees.
+    bool StopSearchesFirst();
+    void AppendOrRemoveProblems(bool append, const QString& path);
+    void ChangeThreadCount(int delta);
+    QString AnalysisSettingsText() const;
+    void changeEvent(QEvent* event) override;
     QString Text(const char* pl, const char* en, const char* uk) const;
     // An inline editable list under the tool row, closed by Esc; Enter calls commit.
     QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
@@ -146,6 +158,8 @@ private:
     size_t m_nCommentIndex = 0;
     std::wstring m_commentBeforeEditing;
     QTimer* m_pAnimation = nullptr;
+    QToolButton* m_pThreads = nullptr;
+    class QSystemTrayIcon* m_pTray = nullptr;
     TStatusPanel* m_pStatus = nullptr;
     QLabel* m_pElapsed = nullptr;
     QLabel* m_pRegisterCount = nullptr;

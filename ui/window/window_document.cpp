@@ -804,6 +804,103 @@ bool TWindowDocument::RemoveTag(const std::wstring& tag)
     return true;
 }
 
+// ---- Problems of another file ----
+
+namespace {
+
+// The first problem of the collection (in id order) with the same start board, or 0.
+uint32_t FindSameBoard(const TProblemCollection& collection, const TChessProblem& problem)
+{
+    for (const auto& [id, candidate] : collection.m_mapProblems)
+        if (std::memcmp(candidate->m_pRoot->m_board, problem.m_pRoot->m_board, 64) == 0)
+            return id;
+    return 0;
+}
+
+} // namespace
+
+TWindowDocument::TOtherFileResult TWindowDocument::AppendProblemsOf(const std::wstring& path)
+{
+    TProblemCollection other;
+    RethrowAsWide([&] { ReadProblemFile(path, other, false); });
+    TOtherFileResult result;
+    for (auto& [id, problem] : other.m_mapProblems) {
+        const uint32_t match = FindSameBoard(m_collection, *problem);
+        if (match != 0) {
+            const TChessProblem& own = *m_collection.m_mapProblems.at(match);
+            if ((own.m_nStipulationPlies + 1) / 2 != (problem->m_nStipulationPlies + 1) / 2)
+                result.m_stipulations[match] = (problem->m_nStipulationPlies + 1) / 2;
+            continue;
+        }
+        const uint32_t newId = m_collection.m_mapProblems.empty() ? 1 : m_collection.m_mapProblems.rbegin()->first + 1;
+        problem->m_nProblemId = newId;
+        std::lock_guard<std::mutex> lock(m_collection.m_cs);
+        m_collection.m_mapProblems[newId] = std::move(problem);
+        result.m_changedIds.push_back(newId);
+    }
+    return result;
+}
+
+TWindowDocument::TOtherFileResult TWindowDocument::RemoveProblemsOf(const std::wstring& path)
+{
+    TProblemCollection other;
+    RethrowAsWide([&] { ReadProblemFile(path, other, false); });
+    TOtherFileResult result;
+    m_removed.clear();
+    for (const auto& entry : other.m_mapProblems) {
+        const uint32_t match = FindSameBoard(m_collection, *entry.second);
+        if (match == 0)
+            continue;
+        if (match == m_nCurrentId) {
+            result.m_bCurrentKept = true;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_collection.m_cs);
+        m_removed[match] = std::move(m_collection.m_mapProblems.at(match));
+        m_collection.m_mapProblems.erase(match);
+        result.m_changedIds.push_back(match);
+    }
+    m_viewed.clear();
+    m_nViewedIndex = -1;
+    return result;
+}
+
+void TWindowDocument::DropProblems(const std::vector<uint32_t>& ids)
+{
+    std::lock_guard<std::mutex> lock(m_collection.m_cs);
+    for (uint32_t id : ids)
+        if (id != m_nCurrentId)
+            m_collection.m_mapProblems.erase(id);
+}
+
+void TWindowDocument::RestoreRemovedProblems()
+{
+    std::lock_guard<std::mutex> lock(m_collection.m_cs);
+    for (auto& [id, problem] : m_removed)
+        m_collection.m_mapProblems[id] = std::move(problem);
+    m_removed.clear();
+}
+
+void TWindowDocument::RevertProblemChanges()
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || m_saved.m_nProblemId != problem->m_nProblemId)
+        return;
+    TakeBackAllMoves();
+    ClearMoveHistory();
+    problem->m_nKind = m_saved.m_nKind;
+    problem->m_nStipulationPlies = PliesForMoves(m_saved.m_nKind, m_saved.m_nMoves);
+    problem->m_shSearchPlies = static_cast<int16_t>(problem->m_nStipulationPlies);
+    problem->m_wsDescription = m_saved.m_name;
+    problem->m_setTags = m_saved.m_tags;
+    problem->m_mapVariants = m_saved.m_variants;
+    TChessboard& root = *problem->m_pRoot;
+    std::memcpy(root.m_board, m_saved.m_board.data(), 64);
+    root.m_wPliesLeft = root.m_wPliesAtRoot = problem->m_nStipulationPlies;
+    root.RecountPosition(true);
+    SetDisplayed(problem->m_pRoot);
+}
+
 // ---- Edit history ----
 
 TEditSnapshot TWindowDocument::MakeEditSnapshot() const
@@ -876,7 +973,7 @@ void TWindowDocument::TakeProblemSnapshot()
     if (problem == nullptr)
         return;
     m_saved.m_nProblemId = problem->m_nProblemId;
-    m_saved.m_nMoves = static_cast<uint16_t>((problem->m_nStipulationPlies + 1) / 2);
+    m_saved.m_nMoves = static_cast<uint16_t>(MovesOfPlies(problem->m_nKind, problem->m_nStipulationPlies));
     m_saved.m_nKind = problem->m_nKind;
     m_saved.m_name = problem->m_wsDescription;
     std::memcpy(m_saved.m_board.data(), problem->m_pRoot->m_board, 64);
@@ -904,7 +1001,8 @@ bool TWindowDocument::HasProblemChanged() const
     TChessProblem* problem = Current();
     if (problem == nullptr || m_saved.m_nProblemId != problem->m_nProblemId)
         return false;
-    return m_saved.m_nMoves != (problem->m_nStipulationPlies + 1) / 2 || m_saved.m_nKind != problem->m_nKind ||
+    return m_saved.m_nMoves != MovesOfPlies(problem->m_nKind, problem->m_nStipulationPlies) ||
+           m_saved.m_nKind != problem->m_nKind ||
            m_saved.m_name != problem->m_wsDescription ||
            std::memcmp(m_saved.m_board.data(), problem->m_pRoot->m_board, 64) != 0 ||
            !SameVariants(m_saved.m_variants, problem->m_mapVariants) || m_saved.m_tags != problem->m_setTags;

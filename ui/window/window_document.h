@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +158,24 @@ public:
     bool AddTag(const std::wstring& tag);
     bool RemoveTag(const std::wstring& tag);
 
+    // ---- Problems of another file ----
+    struct TOtherFileResult {
+        std::vector<uint32_t> m_changedIds;     // appended (under new ids) or removed
+        std::map<uint32_t, int> m_stipulations; // append: matched problems whose moves differ: id -> other's moves
+        bool m_bCurrentKept = false;            // remove: the current problem matched and stayed
+    };
+    // Appends the problems of the other file whose start board no problem of this collection has, under new ids
+    // after the last; throws the reader's failure as a wide text (nothing appended then).
+    TOtherFileResult AppendProblemsOf(const std::wstring& path);
+    // Takes the problems whose start board the other file has out of the collection (never the current one);
+    // they are kept aside until KeepRemovedProblems (deleted) or RestoreRemovedProblems (put back).
+    TOtherFileResult RemoveProblemsOf(const std::wstring& path);
+    void DropProblems(const std::vector<uint32_t>& ids);
+    void RestoreRemovedProblems();
+    void KeepRemovedProblems() { m_removed.clear(); }
+    // Writes the saved state back into the current problem (the answer No to the save question).
+    void RevertProblemChanges();
+
     // ---- Edit history ----
     void PushEditSnapshot(bool clearRedo = true);
     void DropLastEditSnapshot();
@@ -195,4 +214,5 @@ private:
     std::deque<TEditSnapshot> m_redo;
     TProblemSnapshot m_saved;
     bool m_bPositionSettingRequested = false;
+    std::map<uint32_t, std::unique_ptr<TChessProblem>> m_removed;
 };
