@@ -184,6 +184,7 @@ private Q_SLOTS:
     void undoRedoEdits()
     {
         QVERIFY(!Document().HasProblemChanged());
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
         m_window->OnCommand(cmd::STIPULATION_UP);
         QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
         QVERIFY(Document().HasProblemChanged());
@@ -201,12 +202,21 @@ private Q_SLOTS:
         m_window->OnCommand(cmd::UNDO_CHANGE);
         m_window->OnCommand(cmd::SWAP_COLOURS);
         QVERIFY(!Document().CanRedoChange());
-        // The stipulation changes only at the start position.
+        // The stipulation changes only in the position-setting mode, by 10 within mate in 1 and mate in 300.
         m_window->OnCommand(cmd::UNDO_CHANGE);
         Drag(Square(0, 6), Square(5, 1));
         m_window->OnCommand(cmd::STIPULATION_UP);
         QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(3));
         QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("Tool to change stipulation"));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING); // takes the moves back first
+        QVERIFY(Document().PositionSettingMode());
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::STIPULATION_DOWN_10); // mate in 3 - 10: mate in 1
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(1));
+        Document().Current()->m_nStipulationPlies = 597; // mate in 299
+        m_window->OnCommand(cmd::STIPULATION_UP_10);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(599));
     }
 
     void rotatedView()
@@ -238,6 +248,7 @@ private Q_SLOTS:
         write(text);
         QVERIFY(handled.wait(20000));
         QCOMPARE(Document().ProblemCount(), size_t(18));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
         m_window->OnCommand(cmd::STIPULATION_UP);
         write(text.left(text.indexOf("\n2 #3")));
         QVERIFY(handled.wait(20000));
@@ -488,6 +499,7 @@ private Q_SLOTS:
     {
         TAnswer answer = TAnswer::Cancel;
         m_ui->m_askQuestion = [&answer](const QString&, const QString&, TQuestionButtons, TAnswer) { return answer; };
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
         m_window->OnCommand(cmd::STIPULATION_UP);
         m_window->OnCommand(cmd::NEXT_PROBLEM); // Cancel: stays
         QCOMPARE(Document().CurrentId(), 1u);
@@ -496,6 +508,7 @@ private Q_SLOTS:
         QCOMPARE(Document().CurrentId(), 2u);
         QCOMPARE(Document().Collection().m_mapProblems.at(1)->m_nStipulationPlies, uint16_t(3));
         answer = TAnswer::Yes; // saved to the file
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
         m_window->OnCommand(cmd::STIPULATION_UP);
         m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
         QCOMPARE(Document().CurrentId(), 1u);

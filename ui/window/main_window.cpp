@@ -185,6 +185,16 @@ void TMainWindow::BuildLayout()
     m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("S"), cmd::SAVE);
     m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
     makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
+    // The stipulation arrows beside the title: upper half +1, lower half -1 (right button: 10 moves).
+    m_pArrows = new QLabel(QStringLiteral("▲\n▼"), client);
+    m_pArrows->setGeometry(0, 0, 22, 30);
+    m_pArrows->setAlignment(Qt::AlignCenter);
+    QFont arrowFont = m_pArrows->font();
+    arrowFont.setPixelSize(10);
+    m_pArrows->setFont(arrowFont);
+    m_pArrows->installEventFilter(this);
+    for (QWidget* tool : {static_cast<QWidget*>(m_pUndo), static_cast<QWidget*>(m_pRedo)})
+        tool->installEventFilter(this);
     // The thread count of the next solve: a click in the upper half raises it, in the lower half lowers it.
     m_pThreads = new QToolButton(client);
     m_pThreads->setGeometry(562, 93, 28, 33);
@@ -226,6 +236,7 @@ void TMainWindow::BuildLayout()
 
     m_pStartStop = new QPushButton(client);
     m_pStartStop->setGeometry(0, 463, 51, 39);
+    m_pStartStop->installEventFilter(this);
     connect(m_pStartStop, &QPushButton::clicked, this, [this] {
         if (Busy())
             OnCommand(cmd::STOP);
@@ -341,8 +352,11 @@ void TMainWindow::SetLanguage(int language)
     UpdateSettings([language](TSettings& settings) { settings.m_byLanguageId = static_cast<uint8_t>(language); });
     if (language != old)
         SaveOptionValue("LanguageId", language);
-    // The main variant of every problem takes the name of the new language.
+    // The main variant of every problem takes the name of the new language (not under a running search, which
+    // reads the variants).
     for (auto& [id, problem] : m_document.Collection().m_mapProblems) {
+        if (Busy())
+            break;
         auto& variants = problem->m_mapVariants;
         if (variants.empty() || variants.count(MainVariantNameOf(language)) != 0)
             continue;
@@ -357,12 +371,19 @@ void TMainWindow::SetLanguage(int language)
             break;
         }
     }
-    m_document.TakeProblemSnapshot();
+    if (!Busy())
+        m_document.TakeProblemSnapshot();
     RetextMenus();
     Refresh();
 }
 
 // ---- State ----
+
+bool TMainWindow::ProblemChanged() const
+{
+    // While a search runs the problem's positions are the search's: the answer from before it stands.
+    return Busy() ? m_bChangedWhenBusy : m_document.HasProblemChanged();
+}
 
 bool TMainWindow::Busy() const
 {
@@ -402,7 +423,7 @@ void TMainWindow::Refresh()
     if (busy && problem != nullptr && copy.m_nProblemId == problem->m_nProblemId) {
         board = copy.m_board;
         moves = copy.m_moves;
-    } else if (TChessboard* displayed = m_document.Displayed()) {
+    } else if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
         std::memcpy(board.data(), displayed->m_board, 64);
         moves = m_document.MovesMade();
     }
@@ -433,7 +454,8 @@ void TMainWindow::Refresh()
     m_pTitle->setText(title);
     m_pTitle->adjustSize();
     m_pTitle->setFixedHeight(30);
-    const int left = m_pTitle->x() + m_pTitle->width() + 8;
+    m_pArrows->move(m_pTitle->x() + m_pTitle->width() + 2, 0);
+    const int left = m_pArrows->x() + m_pArrows->width() + 6;
     m_pDescription->setGeometry(left, 0, 597 - left, 30);
     const QFontMetrics metrics(m_pDescription->font());
     m_pDescription->setText(problem == nullptr ? QString()
@@ -469,12 +491,12 @@ void TMainWindow::UpdateMenusAndTools()
     TChessProblem* problem = m_document.Current();
     TChessboard* displayed = busy ? nullptr : m_document.Displayed();
     const bool free = !busy && problem != nullptr;
-    const bool atStart = m_document.AtStart();
+    const bool atStart = !busy && m_document.AtStart();
     const bool whiteToMove = displayed != nullptr && displayed->IsWhiteToMove();
     const bool pliesLeft = displayed != nullptr && displayed->m_wPliesLeft > 0;
     const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE &&
                         problem->m_shCommandThread.load() == CMD_ALL_THREADS;
-    const bool changed = m_document.HasProblemChanged();
+    const bool changed = ProblemChanged();
     auto enable = [this](uint16_t id, bool on) {
         if (QAction* action = Action(id))
             action->setEnabled(on);
@@ -555,6 +577,40 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == m_pDescription) {
             OpenProblemNameEditor();
+            return true;
+        }
+    }
+    if (watched == m_pArrows && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int step = mouse->button() == Qt::RightButton ? 10 : 1;
+        ChangeStipulation(mouse->position().y() > m_pArrows->height() / 2 ? -step : step);
+        Refresh();
+        return true;
+    }
+    if ((watched == m_pUndo || watched == m_pRedo) && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // Up to ten moves back or forward.
+        for (int i = 0; i < 10 && !Busy(); ++i)
+            if (!(watched == m_pUndo ? m_document.UndoMove() : m_document.RedoMove()))
+                break;
+        Refresh();
+        return true;
+    }
+    if (watched == m_pStartStop && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        TChessProblem* problem = m_document.Current();
+        const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE;
+        if (mouse->button() == Qt::RightButton) {
+            // Right button: all solutions when idle, pause while a search runs.
+            if (Busy())
+                OnCommand(cmd::PAUSE);
+            else
+                StartSolvingCurrent(true);
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && Busy() && paused) {
+            // A paused search: the left 18 pixels stop it, the rest resumes it.
+            OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
             return true;
         }
     }
@@ -667,7 +723,7 @@ void TMainWindow::OpenProblemNameEditor()
     connect(m_pNameEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (TChessProblem* current = m_document.Current())
             current->m_wsDescription = text.toStdWString();
-        m_pSave->setEnabled(m_document.HasProblemChanged());
+        m_pSave->setEnabled(ProblemChanged());
     });
     connect(m_pNameEditor, &QLineEdit::returnPressed, this, [this] { CloseProblemNameEditor(false); });
     connect(m_pNameEditor, &QLineEdit::editingFinished, this, [this] { CloseProblemNameEditor(false); });
@@ -1089,7 +1145,7 @@ void TMainWindow::OnFileChanged()
     const QString head = Text("Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne otwarcie go (zamknięcie i otwarcie)\n\n",
                               "The opened file has been changed by an external application.\n\nIt is strongly recommended to reopen it (close and open it again)\n\n",
                               "Відкритий файл змінено іншою програмою.\n\nНаполегливо рекомендується відкрити його знову (закрити й відкрити)\n\n");
-    if (m_document.HasProblemChanged()) {
+    if (ProblemChanged()) {
         ShowInformation(head + Text("Niezapisane zmiany zostaną utracone.\nAby je zachować, zapisz je do innego pliku (Plik... Zapisz jako).",
                                     "Any unsaved changes will be lost.\nIf you want to save them, it is recommended to save to another file (File... Save As).",
                                     "Незбережені зміни буде втрачено.\nЩоб зберегти їх, збережіть в інший файл (Файл... Зберегти як)."));
@@ -1105,11 +1161,11 @@ void TMainWindow::OnFileChanged()
 
 bool TMainWindow::AskSaveChanges()
 {
-    if (!m_document.HasProblemChanged())
+    if (!ProblemChanged())
         return true;
     if (m_pSelector != nullptr) {
         SaveFile(false);
-        return !m_document.HasProblemChanged();
+        return !ProblemChanged();
     }
     if (SolvingFlags().m_bRegressionRunning.load() != 0) {
         m_document.RevertProblemChanges();
@@ -1128,7 +1184,7 @@ bool TMainWindow::AskSaveChanges()
         return true;
     }
     SaveFile(false);
-    if (m_document.HasProblemChanged()) {
+    if (ProblemChanged()) {
         m_ui.m_showMessage(Text("Błąd zapisu do pliku", "Error saving to file", "Помилка збереження у файл"),
                            QStringLiteral("Error"), TMessageIcon::Warning);
         return false;
@@ -1262,6 +1318,36 @@ QString TMainWindow::AnalysisSettingsText() const
     return text;
 }
 
+bool TMainWindow::ChangeStipulation(int delta)
+{
+    if (!Busy() && m_document.ChangeStipulation(delta)) {
+        if (m_bPanelEnlarged)
+            FitWindowToProgressPanel(false);
+        return true;
+    }
+    ShowInformation(Text("Narzędzie zmiany warunku (długości analizy) jest obecnie niedostępne.\n\nPrzełącz na tryb ustawiania pozycji (narzędzie 'ręka' w prawym dolnym rogu szachownicy - jest dostępne, gdy nie trwa analiza pozycji)",
+                         "Tool to change stipulation (length of analysis) is currently unavailable.\n\nSwitch to position setting mode (tool 'hand' in right bottom of chessboard - it is available when position analysis is not pending)",
+                         "Інструмент зміни умови (довжини аналізу) зараз недоступний.\n\nПерейдіть у режим розстановки позиції (інструмент 'рука' праворуч унизу шахівниці - доступний, коли аналіз позиції не триває)"));
+    return false;
+}
+
+void TMainWindow::FitWindowToProgressPanel(bool toggle)
+{
+    if (toggle)
+        m_bPanelEnlarged = !m_bPanelEnlarged;
+    else if (!m_bPanelEnlarged)
+        return;
+    int height = CLIENT_HEIGHT;
+    if (m_bPanelEnlarged) {
+        const TChessProblem* problem = m_document.Current();
+        const int plies = problem != nullptr ? problem->m_nStipulationPlies : 0;
+        height = plies <= 60 ? 639 : plies <= 128 ? 709 : 959;
+    }
+    centralWidget()->setFixedSize(CLIENT_WIDTH, height);
+    m_pStatus->setGeometry(55, 470, 555, height - 472);
+    adjustSize();
+}
+
 void TMainWindow::ChangeThreadCount(int delta)
 {
     // T threads per level over L levels: T + T^2 + ... + T^L stays below 32,767; T stays within 1 and 32.
@@ -1298,6 +1384,7 @@ void TMainWindow::StartSolvingCurrent(bool allSolutions)
     m_ui.ClearProgress();
     m_pStatus->ClearProgress();
     m_ui.ShowOnBoard(problem, m_document.Displayed());
+    m_bChangedWhenBusy = m_document.HasProblemChanged();
     m_elapsedSeconds[problem->m_nProblemId] = 0;
     m_pElapsed->setText(QString::fromStdString(FormatElapsedTime(0)));
     StartSolving(allSolutions);
@@ -1539,10 +1626,7 @@ void TMainWindow::OnCommand(uint16_t command)
         if (busy)
             break;
         const int delta = command == STIPULATION_UP ? 1 : command == STIPULATION_DOWN ? -1 : command == STIPULATION_UP_10 ? 10 : -10;
-        if (!m_document.ChangeStipulation(delta) && !m_document.AtStart())
-            ShowInformation(Text("Warunek można zmienić tylko w pozycji wyjściowej.",
-                                 "The stipulation can be changed only at the starting position.",
-                                 "Умову можна змінити лише в початковій позиції."));
+        ChangeStipulation(delta);
         break;
     }
     case DIRECT_MATE:
@@ -1622,6 +1706,9 @@ void TMainWindow::OnCommand(uint16_t command)
     case REDO_MOVE:
         if (!busy)
             m_document.RedoMove();
+        break;
+    case ENLARGE_PROGRESS:
+        FitWindowToProgressPanel(true);
         break;
     case ROTATE_BOARD_VIEW:
         m_pBoard->SetRotated(!m_pBoard->Rotated());
@@ -1759,7 +1846,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case QUICK_REGRESSION_TEST:
     case ABOUT:
     case OPEN_MANUAL:
-    case ENLARGE_PROGRESS:
     case PRIORITY_HIGH:
     case PRIORITY_ABOVE_NORMAL:
     case PRIORITY_NORMAL:

@@ -56,6 +56,8 @@ public:
     int Language() const;
     // A search (or a solving thread) of any problem is running.
     bool Busy() const;
+    // The current problem differs from its saved state (while a search runs: as it was when the search began).
+    bool ProblemChanged() const;
     // The status line of the panel.
     void SetStatus(const QString& text);
     QString StatusText() const;
@@ -132,6 +134,10 @@ private:
     bool StopSearchesFirst();
     void AppendOrRemoveProblems(bool append, const QString& path);
     void ChangeThreadCount(int delta);
+    // The stipulation by delta moves in the position-setting mode; elsewhere a note says how to get there.
+    bool ChangeStipulation(int delta);
+    // The progress panel enlarged (taller window) or back; without toggle only refits an enlarged panel.
+    void FitWindowToProgressPanel(bool toggle);
     QString AnalysisSettingsText() const;
     void changeEvent(QEvent* event) override;
     QString Text(const char* pl, const char* en, const char* uk) const;
@@ -159,6 +165,9 @@ private:
     std::wstring m_commentBeforeEditing;
     QTimer* m_pAnimation = nullptr;
     QToolButton* m_pThreads = nullptr;
+    QLabel* m_pArrows = nullptr;
+    bool m_bPanelEnlarged = false;
+    bool m_bChangedWhenBusy = false;
     class QSystemTrayIcon* m_pTray = nullptr;
     TStatusPanel* m_pStatus = nullptr;
     QLabel* m_pElapsed = nullptr;

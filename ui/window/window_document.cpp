@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int MAX_MOVES = (MAX_STIPULATION_PLIES + 1) / 2;
+constexpr int MAX_MOVES = (MAX_STIPULATION_PLIES + 1) / 2; // a direct mate in 300
 
 // The plies of a mate in n (or a selfmate in n) for the problem's kind.
 uint16_t PliesForMoves(uint8_t kind, int moves)
@@ -240,6 +240,7 @@ void TWindowDocument::NewProblem()
         m_collection.m_mapProblems[id] = std::move(problem);
     }
     ShowProblem(id, true);
+    m_bPositionSettingRequested = true; // a new problem opens for setting up its position
 }
 
 // ---- Moves on the board ----
@@ -532,16 +533,13 @@ bool TWindowDocument::SetStartSquare(uint8_t square, uint8_t code)
 bool TWindowDocument::ChangeStipulation(int delta)
 {
     TChessProblem* problem = Current();
-    if (problem == nullptr || !AtStart())
-        return false;
-    const int moves = MovesOfPlies(problem->m_nKind, problem->m_nStipulationPlies);
-    const int limit = problem->m_nKind == PK_SELFMATE ? MAX_MOVES - 1 : MAX_MOVES;
-    const int wanted = std::clamp(moves + delta, 1, limit);
-    if (wanted == moves)
+    if (problem == nullptr || !PositionSettingMode())
         return false;
     PushEditSnapshot();
-    problem->m_nStipulationPlies = PliesForMoves(problem->m_nKind, wanted);
-    problem->m_shSearchPlies = static_cast<int16_t>(problem->m_nStipulationPlies);
+    const int plies = std::clamp(static_cast<int>(problem->m_nStipulationPlies) + 2 * delta, 1,
+                                 static_cast<int>(MAX_STIPULATION_PLIES));
+    problem->m_nStipulationPlies = static_cast<uint16_t>(plies);
+    problem->m_shSearchPlies = static_cast<int16_t>(plies);
     problem->m_pRoot->m_wPliesLeft = problem->m_pRoot->m_wPliesAtRoot = problem->m_nStipulationPlies;
     return true;
 }

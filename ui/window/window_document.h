@@ -123,7 +123,8 @@ public:
     void TogglePositionSettingMode();
     // Puts the piece code (0: empties the square) onto the start position; pushes an edit snapshot first.
     bool SetStartSquare(uint8_t square, uint8_t code);
-    // Stipulation by delta moves, within 1 and 300 moves; only at the start position. False when unchanged.
+    // Stipulation by delta moves (2 x delta plies, within 1 and 599 plies); only in the position-setting mode
+    // (one edit step). False when refused.
     bool ChangeStipulation(int delta);
     void SwapColours();
     void RotatePosition();
