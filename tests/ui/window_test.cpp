@@ -229,6 +229,22 @@ private Q_SLOTS:
         QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
     }
 
+    void copyVariantsAndPositionId()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        m_window->OnCommand(cmd::COPY_VARIANTS_FULL);
+        const QString variants = QApplication::clipboard()->text();
+        QVERIFY2(variants.contains("Qa7-f2"), qPrintable(variants));
+        QVERIFY(Moves().isEmpty()); // the moves were taken back for the copy
+        m_window->OnCommand(cmd::POSITION_ID);
+        const QString id = QApplication::clipboard()->text();
+        QVERIFY2(id.startsWith(" Id: ") && id.contains("\n Id (as a unique file name): ") &&
+                     id.endsWith("\n FEN code: 8/Q7/8/8/8/8/8/2k1K2R w K - 0 1"),
+                 qPrintable(id));
+    }
+
     void fileWatchReload()
     {
         // A change by another program: reloaded on the answer Yes; with unsaved changes only a warning.

@@ -32,6 +32,9 @@
 #include "core/problem/settings.h"
 #include "core/problem/ui_services.h"
 #include "core/rules/search_context.h"
+#include "core/rules/chessboard_id.h"
+#include "core/texts/solution_texts.h"
+#include "problems/problem_file.h"
 #include "core/texts/text_utils.h"
 #include "problems/diagram_recognition.h"
 #include "problems/options.h"
@@ -171,6 +174,13 @@ void TMainWindow::BuildLayout()
         return !Busy() && m_document.IsLegalBoardMove(from, to, promotion);
     };
     connect(m_pBoard, &TBoardWidget::squareReleased, this, &TMainWindow::OnSquareReleased);
+    // The rank digits right of the board and the file letters under it.
+    for (int i = 0; i < 16; ++i) {
+        auto* label = new QLabel(client);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(i < 8 ? QRect(400, BOARD_TOP + 50 * i, 30, 50) : QRect(50 * (i - 8), 430, 50, 30));
+        m_coordinates.push_back(label);
+    }
     connect(m_pBoard, &TBoardWidget::squareRightClicked, this, &TMainWindow::OnSquareRightClicked);
 
     auto makeTool = [&](int x, int y, int w, int h, const QString& text, uint16_t command) {
@@ -428,6 +438,11 @@ void TMainWindow::Refresh()
         moves = m_document.MovesMade();
     }
     m_pBoard->SetBoard(board);
+    for (int i = 0; i < 8; ++i) {
+        const int index = m_pBoard->Rotated() ? 7 - i : i;
+        m_coordinates[static_cast<size_t>(i)]->setText(QString::number(8 - index));
+        m_coordinates[static_cast<size_t>(i + 8)]->setText(QString(QChar('a' + index)));
+    }
     const bool setting = !busy && m_document.PositionSettingMode();
     m_pBoard->SetSettingMode(setting);
     m_pPalette->setVisible(setting);
@@ -1000,6 +1015,61 @@ void TMainWindow::StopAnimation()
     m_pAnimation = nullptr;
     SolvingFlags().m_nAnimationState.store(0);
     Q_EMIT animationFinished();
+}
+
+QString TMainWindow::VariantsText(bool shortNotation)
+{
+    TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || problem->m_mapVariants.empty())
+        return QString();
+    bool commented = false;
+    for (const auto& entry : problem->m_mapVariants)
+        for (const TVariantMove& move : entry.second.m_moves)
+            commented |= !move.m_comment.empty();
+    bool comments = false;
+    if (commented) {
+        const TAnswer answer = m_ui.m_askQuestion(Text("Czy dołączyć komentarze?", "Do you want to include comments?",
+                                                       "Включити коментарі?"),
+                                                  QStringLiteral("Question"), TQuestionButtons::YesNoCancel, TAnswer::Yes);
+        if (answer == TAnswer::Cancel)
+            return QString();
+        comments = answer == TAnswer::Yes;
+    }
+    if (!Busy()) {
+        m_document.TakeBackAllMoves();
+        Refresh();
+    }
+    const TChessboard* start = Busy() ? nullptr : problem->m_pRoot;
+    // The main variant first, then the others by the moves they share with it (then by name).
+    const auto main = problem->m_mapVariants.find(MainVariantNameOf(Language()));
+    const TVariant* mainVariant = main == problem->m_mapVariants.end() ? nullptr : &main->second;
+    std::vector<const TVariant*> order;
+    for (const auto& entry : problem->m_mapVariants)
+        if (&entry.second != mainVariant)
+            order.push_back(&entry.second);
+    if (mainVariant != nullptr) {
+        auto shared = [mainVariant](const TVariant* variant) {
+            size_t n = 0;
+            while (n < variant->m_moves.size() && n < mainVariant->m_moves.size() &&
+                   variant->m_moves[n].m_move.from == mainVariant->m_moves[n].m_move.from &&
+                   variant->m_moves[n].m_move.to == mainVariant->m_moves[n].m_move.to &&
+                   variant->m_moves[n].m_comment == mainVariant->m_moves[n].m_comment)
+                ++n;
+            return n;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const TVariant* a, const TVariant* b) { return shared(a) > shared(b); });
+        order.insert(order.begin(), mainVariant);
+    }
+    std::wstring text, line;
+    const TVariant* previous = nullptr;
+    for (const TVariant* variant : order) {
+        FormatVariantLine(*variant, line, comments, 0, true, previous,
+                          variant == mainVariant ? nullptr : mainVariant, start, shortNotation);
+        text += line + L"\n";
+        previous = variant;
+    }
+    return Wide(text);
 }
 
 // ---- FEN search in another file ----
@@ -1728,10 +1798,30 @@ void TMainWindow::OnCommand(uint16_t command)
         break;
     case POSITION_ID:
         if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
-            const QString text = QStringLiteral(" FEN code: ") + QString::fromStdString(displayed->GetFEN(false));
+            TChessboardId id;
+            try {
+                id.FromBoard(displayed->m_board);
+            } catch (const std::string& error) {
+                ShowInformation(QString::fromStdString(error));
+                break;
+            }
+            const std::string idText = ToAlphanum6(id);
+            const QString text = " Id: " + QString::fromStdString(idText) +
+                                 Text("\n Id (jako unikalna nazwa pliku): ", "\n Id (as a unique file name): ",
+                                      "\n Id (as a unique file name): ") +
+                                 QString::fromStdString(idText + "." + EncodeLetterCase(idText)) + "\n FEN code: " +
+                                 QString::fromStdString(displayed->GetFEN(false));
             CopyText(text);
             ShowInformation(text);
         }
+        break;
+    case COPY_VARIANTS_FULL:
+    case COPY_VARIANTS_SHORT:
+        if (problem != nullptr)
+            CopyText(VariantsText(command == COPY_VARIANTS_SHORT));
+        break;
+    case OPEN_MANUAL:
+        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("help.png"))).toString());
         break;
     case SELECT_PROBLEM_NUMBER:
     case ACC_SELECT_NUMBER:
@@ -1807,8 +1897,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case HELPMATE:
         break;
     // The dialogs and the commands of the other parts of the window.
-    case COPY_VARIANTS_FULL:
-    case COPY_VARIANTS_SHORT:
     case HEURISTICS_SOLVE:
     case HEURISTICS_SOLVE_ALL:
     case SOLVE_MAIN_VARIANT:
@@ -1845,7 +1933,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case VERIFY_PARTIAL_PRECALC:
     case QUICK_REGRESSION_TEST:
     case ABOUT:
-    case OPEN_MANUAL:
     case PRIORITY_HIGH:
     case PRIORITY_ABOVE_NORMAL:
     case PRIORITY_NORMAL:

@@ -139,6 +139,8 @@ private:
     // The progress panel enlarged (taller window) or back; without toggle only refits an enlarged panel.
     void FitWindowToProgressPanel(bool toggle);
     QString AnalysisSettingsText() const;
+    // The stored variants as text, one line each (the main variant first); asks whether to include comments.
+    QString VariantsText(bool shortNotation);
     void changeEvent(QEvent* event) override;
     QString Text(const char* pl, const char* en, const char* uk) const;
     // An inline editable list under the tool row, closed by Esc; Enter calls commit.
@@ -166,6 +168,7 @@ private:
     QTimer* m_pAnimation = nullptr;
     QToolButton* m_pThreads = nullptr;
     QLabel* m_pArrows = nullptr;
+    std::vector<QLabel*> m_coordinates;
     bool m_bPanelEnlarged = false;
     bool m_bChangedWhenBusy = false;
     class QSystemTrayIcon* m_pTray = nullptr;
