@@ -30,6 +30,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
 #include "ui/window/status_panel.h"
+#include "ui/window/text_helpers.h"
 #include "ui/window/window_solving_ui.h"
 
 namespace {
@@ -652,6 +653,42 @@ private Q_SLOTS:
         const std::wstring fitted = FitProblemNameToWidth(text.toStdWString(), 70, width);
         QVERIFY(width(fitted) <= 70 || fitted.size() == 9);
         QVERIFY(fitted.size() >= 9 && fitted.substr(fitted.size() - 3) == L"...");
+    }
+
+    void textHelpers()
+    {
+        uint8_t board[64] = {};
+        board[Square(1, 0)] = WN;
+        board[Square(4, 1)] = WP;
+        board[Square(4, 4)] = WP;
+        board[Square(4, 6)] = WP;
+        board[Square(4, 0)] = WK;
+        board[Square(7, 0)] = WR;
+        board[Square(0, 0)] = WR;
+        const struct {
+            TMove m_move;
+            const uint8_t* m_board;
+            const char* m_text;
+        } cases[] = {
+            {{Square(1, 0), Square(2, 2), 0, 0}, board, "Nb1-c3"},
+            {{Square(4, 1), Square(4, 3), 0, 0}, board, "e2-e4"},
+            {{Square(4, 4), Square(3, 5), 0, 0}, board, "e5:d6"}, // en passant: an empty target
+            {{Square(4, 6), Square(4, 7), KIND_QUEEN, 0}, board, "e7-e8Q"},
+            {{Square(4, 0), Square(6, 0), 0, 0}, board, "0-0"},
+            {{Square(4, 0), Square(2, 0), 0, 0}, board, "0-0-0"},
+            {{Square(4, 0), Square(6, 0), 0, 0}, nullptr, "e1-g1"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(MoveToLongText(c.m_move, c.m_board), std::string(c.m_text));
+        QCOMPARE(ParseIntOrDefault("  12  ", 7), 12);
+        QCOMPARE(ParseIntOrDefault("   ", 7), 7);
+        QCOMPARE(ParseIntOrDefault("x", 7), 0);
+        size_t cursor = 0;
+        QCOMPARE(NextWord("a  bc", cursor), std::string("a"));
+        QCOMPARE(NextWord("a  bc", cursor), std::string("bc"));
+        QCOMPARE(NextWord("a  bc", cursor), std::string());
+        QVERIFY(!MovesDiffer(TMove{1, 2, static_cast<uint8_t>(KIND_QUEEN | MOVE_MARK_CUT_TEST), 5}, TMove{1, 2, KIND_QUEEN, 0}));
+        QVERIFY(MovesDiffer(TMove{1, 2, KIND_QUEEN, 0}, TMove{1, 2, KIND_ROOK, 0}));
     }
 
     void newsMessages_data()
