@@ -133,6 +133,7 @@ private Q_SLOTS:
         Drag(Square(0, 6), Square(5, 1)); // Qa7-f2
         QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
         QCOMPARE(m_window->Board()->Board()[Square(5, 1)], WQ);
+        QCOMPARE(m_window->StatusText(), QString("threat: 0-0 (#1)"));
         // Move back and forward with the tool commands.
         m_window->OnCommand(cmd::MOVE_BACK);
         QVERIFY(Moves().isEmpty());

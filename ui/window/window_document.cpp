@@ -14,7 +14,10 @@
 #include "core/texts/text_utils.h"
 #include "problems/board_definition.h"
 #include "problems/problem_editing.h"
+#include "core/predicates/position_predicates.h"
 #include "search/leaf_mate_tests.h"
+#include "solving/progress_reports.h"
+#include "solving/threat_search.h"
 
 namespace {
 
@@ -304,7 +307,16 @@ TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_
     if (displayed->IsWhiteToMove()) {
         result = after->MakeWhiteMoveChecked(&move);
         if (result != 0 && problem->m_nKind == PK_DIRECT_MATE) {
-            // Not yet complete: White's threats after the move come with the threat search of the window.
+            // What is known after White's move: stalemate, White's threats (up to 7 plies), the kind of mate.
+            if (IsBlackStalemated(*after)) {
+                text = SelectLanguageText(L"Pat", L"Stalemate", L"Пат");
+            } else if (after->m_wPliesLeft > 0) {
+                TThreatMap threats;
+                if (FindThreatsAfterBlackPass(*after, 7, threats) != 0)
+                    GetThreatText(text, threats, false);
+            }
+        }
+        if (result != 0 && problem->m_nKind == PK_DIRECT_MATE && text.empty()) {
             const uint8_t kind = IsMate(*after, true);
             text = kind != 0 ? GetMateQualityText(static_cast<uint8_t>(kind > 1 ? kind - 1 : 0)) : LastMoveNoMateText(*after);
             if (kind != 0)
