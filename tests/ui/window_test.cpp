@@ -17,11 +17,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 #include "core/problem/settings.h"
 #include "core/rules/move.h"
 #include "solving/program_setup.h"
+#include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
 #include "ui/window/board_widget.h"
@@ -181,6 +183,29 @@ private Q_SLOTS:
         // Ctrl+Shift+C copies the placement, which pastes back.
         m_window->OnCommand(cmd::COPY_FEN);
         QCOMPARE(QApplication::clipboard()->text(), QString("k6R/8/1K6/8/8/8/8/8"));
+    }
+
+    void pasteDiagramPicture()
+    {
+        // A picture on the clipboard goes to the diagram recogniser; its position replaces the start position.
+        const std::string placement = "8/3P1kPp/3Q2pK/b3pp2/2R4b/2b4r/6p1/5N2";
+        const TBgraImage diagram = diagram_drawing::DrawDiagram(placement);
+        QImage image(diagram.m_nWidth, diagram.m_nHeight, QImage::Format_RGB32);
+        for (int y = 0; y < diagram.m_nHeight; ++y)
+            std::memcpy(image.scanLine(y),
+                        diagram.m_vPixels.data() + static_cast<size_t>(diagram.m_nHeight - 1 - y) * diagram.m_nWidth * 4,
+                        static_cast<size_t>(diagram.m_nWidth) * 4);
+        QApplication::clipboard()->setImage(image);
+        m_window->OnCommand(cmd::PASTE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(Document().DisplayedFen(true), placement);
+        // A picture without a diagram changes nothing and says so.
+        QImage blank(200, 200, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QApplication::clipboard()->setImage(blank);
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_messages, QStringList{"Image was not recognized properly"});
+        QCOMPARE(Document().DisplayedFen(true), placement);
     }
 
     void undoRedoEdits()
