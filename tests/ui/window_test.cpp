@@ -392,6 +392,22 @@ private Q_SLOTS:
         QVERIFY(m_window->StatusText().contains("Qa7-f2"));
     }
 
+    void regressionTest()
+    {
+        // A problem with a wrong stored answer: the summary counts it as failed and the log says why.
+        QVERIFY(m_window->OpenFile(QStringLiteral(OSKAVELL_SOURCE_DIR "/tests/solving/wrong_answer.cp")));
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::REGRESSION_TEST);
+        QVERIFY(m_window->Busy());
+        QVERIFY(!m_window->Action(cmd::REGRESSION_TEST)->isEnabled());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(m_window->StatusText(), QString("0 passed, 1 failed"));
+        QFile log(QDir::current().filePath("RegressionTest.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Test #1 M0 failed"));
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().front());
+    }
+
     void stopLongSolve()
     {
         // Problem 18 is a mate in 6 that takes minutes; the stop ends it without a key and without a message.

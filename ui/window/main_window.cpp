@@ -39,6 +39,7 @@
 #include "problems/diagram_recognition.h"
 #include "problems/options.h"
 #include "solving/progress_reports.h"
+#include "solving/regression_test.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
 #include "ui/window/board_widget.h"
@@ -398,7 +399,8 @@ bool TMainWindow::ProblemChanged() const
 bool TMainWindow::Busy() const
 {
     const TSolvingFlags& flags = SolvingFlags();
-    return IsAnyProblemBeingSolved() || flags.m_nRunningSolvingThreads.load() > 0 || flags.m_bSetupPending.load() != 0;
+    return IsAnyProblemBeingSolved() || flags.m_nRunningSolvingThreads.load() > 0 || flags.m_bSetupPending.load() != 0 ||
+           flags.m_bRegressionRunning.load() != 0 || flags.m_bRegressionThread.load() != 0;
 }
 
 void TMainWindow::SetStatus(const QString& text)
@@ -430,9 +432,13 @@ void TMainWindow::Refresh()
     std::array<uint8_t, 64> board{};
     std::vector<std::string> moves;
     const TWindowSolvingUi::TBoardCopy copy = m_ui.BoardCopy();
-    if (busy && problem != nullptr && copy.m_nProblemId == problem->m_nProblemId) {
+    if (busy) {
         board = copy.m_board;
         moves = copy.m_moves;
+        // A regression test solves one problem after the other: the header names the one on the board.
+        const auto solved = m_document.Collection().m_mapProblems.find(copy.m_nProblemId);
+        if (solved != m_document.Collection().m_mapProblems.end())
+            problem = solved->second.get();
     } else if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
         std::memcpy(board.data(), displayed->m_board, 64);
         moves = m_document.MovesMade();
@@ -1488,9 +1494,17 @@ void TMainWindow::PollSolving()
     else
         m_pElapsedTimer->stop();
     if (!busy) {
-        // The search is over: its positions are the document's again.
-        if (TChessProblem* problem = m_document.Current())
+        // The search is over: its positions are the document's again (a regression test made others current).
+        if (TChessProblem* problem = m_document.Current()) {
+            SetCurrentProblem(problem);
             m_document.SetDisplayed(problem->m_pDisplayed != nullptr ? problem->m_pDisplayed : problem->m_pRoot);
+        }
+        if (m_bRegressionStarted) {
+            m_bRegressionStarted = false;
+            const TRegressionSummary summary = LastRegressionSummary();
+            SetStatus(QString::number(summary.m_nPassed) + " passed, " + QString::number(summary.m_nFailed) + " failed" +
+                      (summary.m_bLogFailed ? QStringLiteral("\nCannot open file to write: RegressionTest.log") : QString()));
+        }
     }
     Refresh();
     if (busy)
@@ -1714,11 +1728,25 @@ void TMainWindow::OnCommand(uint16_t command)
     case ACC_SOLVE_ALL:
         StartSolvingCurrent(true);
         break;
-    case STOP:
+    case STOP: {
+        // The regression test ends after the solve it runs, which stops too.
         SolvingFlags().m_bRegressionRunning.store(0);
-        if (problem != nullptr && IsProblemBeingSolved(problem->m_nProblemId, false)) {
-            m_nStopRequestedId = problem->m_nProblemId;
-            StopSolving(problem);
+        TChessProblem* solving = GetCurrentProblem();
+        if (solving != nullptr && IsProblemBeingSolved(solving->m_nProblemId, false)) {
+            m_nStopRequestedId = solving->m_nProblemId;
+            StopSolving(solving);
+        }
+        break;
+    }
+    case REGRESSION_TEST:
+    case QUICK_REGRESSION_TEST:
+        if (!busy) {
+            m_ui.ClearProgress();
+            m_pStatus->ClearProgress();
+            if (StartRegressionTest(m_document.Collection(), command == QUICK_REGRESSION_TEST, TAnswer::No)) {
+                m_bRegressionStarted = true;
+                PollSolving();
+            }
         }
         break;
     case PAUSE:
@@ -1923,7 +1951,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case GLOBAL_REGISTER_STATUS:
     case NEXT_OF_TYPE:
     case PREVIOUS_OF_TYPE:
-    case REGRESSION_TEST:
     case VERIFY_PRECALC:
     case VERIFY_PRECALC_FILES:
     case SAVE_TEMP_REGISTER_AS:
@@ -1931,7 +1958,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case VERIFY_PRECALC_RESUME:
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
-    case QUICK_REGRESSION_TEST:
     case ABOUT:
     case PRIORITY_HIGH:
     case PRIORITY_ABOVE_NORMAL:
@@ -2001,6 +2027,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     // The solving threads may still ask this thread for a message box: events are served while waiting.
     while (Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForRegressionTest();
     SetProgressCallback(nullptr);
     event->accept();
 }

@@ -171,6 +171,7 @@ private:
     std::vector<QLabel*> m_coordinates;
     bool m_bPanelEnlarged = false;
     bool m_bChangedWhenBusy = false;
+    bool m_bRegressionStarted = false;
     class QSystemTrayIcon* m_pTray = nullptr;
     TStatusPanel* m_pStatus = nullptr;
     QLabel* m_pElapsed = nullptr;
