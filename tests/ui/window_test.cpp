@@ -628,6 +628,11 @@ private Q_SLOTS:
         QApplication::sendEvent(panel, &move);
         QCOMPARE(panel->HoveredLine(), 0);
         QCOMPARE(m_window->Board()->Board(), snapshot.m_line[0].m_board);
+        // The line's commands: its position as a FEN placement and as a problem text.
+        m_window->OnLineCommand(251, 0);
+        QCOMPARE(QApplication::clipboard()->text(), QString("8/8/8/8/8/8/5Q2/8"));
+        m_window->OnLineCommand(250, 0);
+        QVERIFY2(QApplication::clipboard()->text().contains("After 1"), qPrintable(QApplication::clipboard()->text()));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(panel, &leave);
         QCOMPARE(m_window->Board()->Board(), before);

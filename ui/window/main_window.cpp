@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QCloseEvent>
@@ -36,7 +37,9 @@
 #include "core/texts/solution_texts.h"
 #include "problems/problem_file.h"
 #include "core/texts/text_utils.h"
+#include "core/rules/fen.h"
 #include "problems/diagram_recognition.h"
+#include "problems/problem_editing.h"
 #include "problems/options.h"
 #include "solving/progress_reports.h"
 #include "solving/regression_test.h"
@@ -263,6 +266,21 @@ void TMainWindow::BuildLayout()
             m_pBoard->SetBoard(progress.m_line[static_cast<size_t>(index)].m_board);
         else
             Refresh();
+    });
+    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this, [this](int index, const QPoint& where) {
+        QMenu menu(this);
+        const int language = Language();
+        for (uint16_t command : {uint16_t(250), uint16_t(251), uint16_t(252)}) {
+            static const char* const texts[3][3] = {
+                {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"},
+                {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"},
+                {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
+                 "Показати позицію в новому вікні програми"}};
+            const char* const* text = texts[command - 250];
+            menu.addAction(QString::fromUtf8(LanguageText(language, text[0], text[1], text[2])), this,
+                           [this, command, index] { OnLineCommand(command, index); });
+        }
+        menu.exec(where);
     });
     // The solve's elapsed time, in place of the undo and redo buttons while it runs.
     m_pElapsed = new QLabel(client);
@@ -1076,6 +1094,39 @@ QString TMainWindow::VariantsText(bool shortNotation)
         previous = variant;
     }
     return Wide(text);
+}
+
+void TMainWindow::OnLineCommand(uint16_t command, int index)
+{
+    const TProgressSnapshot& progress = m_pStatus->Progress();
+    const TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || index < 0 || index >= static_cast<int>(progress.m_line.size()))
+        return;
+    const TProgressMove& move = progress.m_line[static_cast<size_t>(index)];
+    if (command == 251) {
+        char placement[80];
+        WriteFENPlacement(move.m_board.data(), placement);
+        CopyText(QString::fromLatin1(placement));
+        return;
+    }
+    const uint16_t rootPlies = problem->m_nStipulationPlies;
+    const uint16_t played = static_cast<uint16_t>(index + 1);
+    const std::wstring text = ProblemTextOfAnalysedPosition(move.m_board.data(), played,
+                                                            static_cast<uint16_t>(rootPlies > played ? rootPlies - played : 0),
+                                                            problem->m_wsDescription);
+    if (text.empty())
+        return;
+    if (command == 250) {
+        CopyText(Wide(text));
+        return;
+    }
+    // A second instance of the program with the position as a one-problem file (never through a shell).
+    QDir().mkpath(QStringLiteral("tmp"));
+    QSaveFile file(QDir::current().filePath(QStringLiteral("tmp/%1_.cp").arg(problem->m_nProblemId)));
+    const QByteArray contents = QStringLiteral("UTF-8\n\n1 ").toUtf8() + Wide(text).toUtf8() + "\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+        return;
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {file.fileName()});
 }
 
 // ---- FEN search in another file ----

@@ -95,6 +95,9 @@ public:
     // dropped again on the user's answer.
     void AppendProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(true, path); }
     void RemoveProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(false, path); }
+    // The commands of a move of the analysed line (its position copied as a problem text or as a FEN, or shown
+    // in a new instance of the program).
+    void OnLineCommand(uint16_t command, int index);
     // Checks the FEN placements of any text file against the open collection; the lines of those not found go
     // to the file's name + ".FENNotFound.txt". Returns the message shown.
     QString FindFENsOfOtherFile(const QString& path);

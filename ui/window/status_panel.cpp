@@ -118,6 +118,13 @@ void TStatusPanel::mouseMoveEvent(QMouseEvent* event) { SetHovered(LineAt(event-
 
 void TStatusPanel::leaveEvent(QEvent*) { SetHovered(-1); }
 
+void TStatusPanel::mousePressEvent(QMouseEvent* event)
+{
+    const int index = LineAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton && index >= 0)
+        Q_EMIT lineMenuRequested(index, event->globalPosition().toPoint());
+}
+
 void TStatusPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -61,10 +61,13 @@ public:
 Q_SIGNALS:
     // The move under the mouse changed (-1: none): the board shows its position meanwhile.
     void lineHovered(int index);
+    // A right click on a move of the line: its context menu.
+    void lineMenuRequested(int index, const QPoint& globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
