@@ -31,6 +31,7 @@
 #include "ui/window/header_texts.h"
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
+#include "ui/window/process_control.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/text_helpers.h"
 #include "ui/window/window_solving_ui.h"
@@ -651,6 +652,28 @@ private Q_SLOTS:
         QCOMPARE(FormatElapsedTime(59), std::string("0:59"));
         QCOMPARE(FormatElapsedTime(3661), std::string("1:01:01"));
         QCOMPARE(FormatElapsedTime(-1), std::string());
+    }
+
+    void processorAffinity()
+    {
+        const uint64_t start = GetProcessAffinity();
+        if ((start & (start - 1)) == 0)
+            QSKIP("one processor only");
+        int cpu = 0;
+        while ((start & (uint64_t{1} << cpu)) == 0)
+            ++cpu;
+        const uint16_t item = static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu);
+        m_window->OnCommand(item);
+        QCOMPARE(GetProcessAffinity(), start & ~(uint64_t{1} << cpu));
+        QVERIFY(!m_window->Action(item)->isChecked());
+        m_window->OnCommand(item);
+        QCOMPARE(GetProcessAffinity(), start);
+        // Changed behind the menu's back: the note, and nothing changes.
+        QVERIFY(SetProcessAffinity(start & ~(uint64_t{1} << cpu)));
+        m_window->OnCommand(item);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(GetProcessAffinity(), start & ~(uint64_t{1} << cpu));
+        QVERIFY(SetProcessAffinity(start));
     }
 
     void dialogCommandsNotYetAvailable()

@@ -16,6 +16,7 @@
 #include "solving/program_setup.h"
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
+#include "ui/window/process_control.h"
 #include "ui/window/window_solving_ui.h"
 
 int main(int argc, char** argv)
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
             SaveOptionValue("LastProcessedMsgId", static_cast<int32_t>(shown), optionsPath);
     }
 
+    // The program runs below normal priority, as its solving threads do.
+    SetProcessPriority(TPriorityClass::BelowNormal);
     auto ui = std::make_unique<TWindowSolvingUi>();
     ui->m_logPath = QDir::current().filePath(QStringLiteral("zezedIVA.log")).toStdString();
     InitializeHeadlessProgram(ui.get());

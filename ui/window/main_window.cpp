@@ -49,6 +49,7 @@
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
 #include "ui/window/menu_texts.h"
+#include "ui/window/process_control.h"
 #include "ui/window/status_panel.h"
 #include "register/temporary_register.h"
 #include "search/progress_texts.h"
@@ -330,6 +331,20 @@ void TMainWindow::BuildMenus()
         }
         }
     }
+    // The processor items (Polish texts in every language), one per processor present.
+    for (QMenu* menu : m_popups)
+        if (menu->actions().isEmpty())
+            m_pAffinityMenu = menu;
+    const uint64_t present = GetSystemAffinity();
+    for (int cpu = 0; cpu < 64 && m_pAffinityMenu != nullptr; ++cpu) {
+        if ((present & (uint64_t{1} << cpu)) == 0)
+            continue;
+        QAction* action = m_pAffinityMenu->addAction(QStringLiteral("Procesor %1").arg(cpu));
+        action->setCheckable(true);
+        const uint16_t id = static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_actions[id] = action;
+    }
     // The accelerator keys, window-wide.
     for (const TAccelerator& accelerator : AcceleratorTable()) {
         auto* action = new QAction(this);
@@ -597,8 +612,14 @@ void TMainWindow::UpdateMenusAndTools()
         action->setChecked(m_pBoard->Rotated());
     if (QAction* action = Action(cmd::TOGGLE_POSITION_SETTING))
         action->setChecked(m_document.PositionSettingMode());
-    if (QAction* action = Action(cmd::PRIORITY_BELOW_NORMAL))
-        action->setChecked(true);
+    for (int level = 0; level < 5; ++level)
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::PRIORITY_HIGH + level)))
+            action->setChecked(static_cast<int>(GetProcessPriority()) == level);
+    const uint64_t affinity = GetProcessAffinity();
+    m_nShownAffinity = affinity;
+    for (int cpu = 0; cpu < 64; ++cpu)
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu)))
+            action->setChecked((affinity & (uint64_t{1} << cpu)) != 0);
     m_pUndo->setEnabled(free && !atStart);
     m_pRedo->setEnabled(free && m_document.CanRedoMove());
     m_pSave->setEnabled(changed);
@@ -1972,6 +1993,16 @@ void TMainWindow::OnCommand(uint16_t command)
             m_ui.m_showMessage(AnalysisSettingsText(), QStringLiteral("Main settings of current analysis"),
                                TMessageIcon::Information);
         break;
+    case PRIORITY_HIGH:
+    case PRIORITY_ABOVE_NORMAL:
+    case PRIORITY_NORMAL:
+    case PRIORITY_BELOW_NORMAL:
+    case PRIORITY_LOW:
+        if (!SetProcessPriority(static_cast<TPriorityClass>(command - PRIORITY_HIGH)))
+            ShowInformation(Text("Nie można zmienić priorytetu (podniesienie go wymaga uprawnień administratora).",
+                                 "The priority could not be changed (raising it needs administrator rights).",
+                                 "Не вдалося змінити пріоритет (підвищення потребує прав адміністратора)."));
+        break;
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
@@ -2010,15 +2041,21 @@ void TMainWindow::OnCommand(uint16_t command)
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
     case ABOUT:
-    case PRIORITY_HIGH:
-    case PRIORITY_ABOVE_NORMAL:
-    case PRIORITY_NORMAL:
-    case PRIORITY_BELOW_NORMAL:
-    case PRIORITY_LOW:
     case DOUBTFUL_DIAGNOSTIC:
         ShowNotYetAvailable(command);
         break;
     default:
+        if (command >= PROCESSOR_FIRST && command <= PROCESSOR_LAST) {
+            // The mask the menu shows must still be the process's: another program may have changed it.
+            const uint64_t shown = m_nShownAffinity;
+            const uint64_t wanted = shown ^ (uint64_t{1} << (command - PROCESSOR_FIRST));
+            if (shown != GetProcessAffinity())
+                ShowInformation(Text("Ustawienia zostały zmienione poza programem.\nPonów próbę zmiany ustawień.",
+                                     "Settings were changed outside the program.\nRetry the attempt to change settings.",
+                                     "Налаштування змінено поза програмою.\nПовторіть спробу змінити налаштування."));
+            else
+                SetProcessAffinity(wanted);
+        }
         break;
     }
     Refresh();

@@ -193,6 +193,8 @@ private:
     QToolButton* m_pNext = nullptr;
     std::map<uint16_t, QAction*> m_actions;
     std::vector<QMenu*> m_popups;
+    QMenu* m_pAffinityMenu = nullptr;
+    uint64_t m_nShownAffinity = 0; // the processor items' checks as last shown
     QTimer* m_pSolvingPoll = nullptr;
     bool m_bWasBusy = false;
     uint32_t m_nStopRequestedId = 0; // the problem whose stop is posted again until its search takes it

@@ -253,6 +253,9 @@ std::vector<TMenuRow> BuildMainMenu()
         Check(PRIORITY_BELOW_NORMAL, "&Poniżej normalnego (zalecany)", "Нижче норми (рекомендовано)",
               "&Below normal (recommended)"),
         Check(PRIORITY_LOW, "&Niski", "Низький", "&Low"),
+        Separator(),
+        Popup("Koligacja &procesorów", "Прив'язка до процесорів", "Processor &affinity"),
+        End(),
         End(),
 
         Popup("Pomo&c", "Довідка", "&Help"),
