@@ -772,37 +772,50 @@ void TMainWindow::OpenProblemNameEditor()
     if (m_pNameEditor != nullptr || problem == nullptr)
         return;
     m_nameBeforeEditing = problem->m_wsDescription;
-    m_pNameEditor = new QLineEdit(centralWidget());
     QRect area = m_pDescription->geometry();
     if (area.width() > 490)
         area.adjust(10, 0, -10, 0);
-    m_pNameEditor->setGeometry(area.adjusted(0, 2, 0, -2));
-    m_pNameEditor->setText(Wide(problem->m_wsDescription));
-    m_pNameEditor->installEventFilter(this);
+    m_pNameEditor = MakeInlineEditor(area.adjusted(0, 2, 0, -2), Wide(problem->m_wsDescription),
+                                     &TMainWindow::CloseProblemNameEditor);
     // Every change shows at once; closing the editor records the edit step.
     connect(m_pNameEditor, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (TChessProblem* current = m_document.Current())
             current->m_wsDescription = text.toStdWString();
         m_pSave->setEnabled(ProblemChanged());
     });
-    connect(m_pNameEditor, &QLineEdit::returnPressed, this, [this] { CloseProblemNameEditor(false); });
-    connect(m_pNameEditor, &QLineEdit::editingFinished, this, [this] { CloseProblemNameEditor(false); });
-    m_pNameEditor->show();
-    m_pNameEditor->setFocus();
+}
+
+QLineEdit* TMainWindow::MakeInlineEditor(const QRect& area, const QString& text, void (TMainWindow::*close)(bool))
+{
+    auto* editor = new QLineEdit(centralWidget());
+    editor->setGeometry(area);
+    editor->setText(text);
+    editor->installEventFilter(this);
+    // Enter and the loss of the focus keep the text; Esc (the event filter) cancels.
+    connect(editor, &QLineEdit::returnPressed, this, [this, close] { (this->*close)(false); });
+    connect(editor, &QLineEdit::editingFinished, this, [this, close] { (this->*close)(false); });
+    editor->show();
+    editor->setFocus();
+    return editor;
+}
+
+QString TMainWindow::TakeInlineEditorText(QLineEdit*& editor)
+{
+    QLineEdit* closing = editor;
+    editor = nullptr; // closing it may report the loss of the focus: the editor counts as closed already
+    closing->removeEventFilter(this);
+    closing->hide();
+    closing->deleteLater();
+    return closing->text();
 }
 
 void TMainWindow::CloseProblemNameEditor(bool cancel)
 {
     if (m_pNameEditor == nullptr)
         return;
-    QLineEdit* editor = m_pNameEditor;
-    m_pNameEditor = nullptr;
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
+    const std::wstring edited = TakeInlineEditorText(m_pNameEditor).toStdWString();
     TChessProblem* problem = m_document.Current();
     if (problem != nullptr) {
-        const std::wstring edited = editor->text().toStdWString();
         problem->m_wsDescription = m_nameBeforeEditing;
         if (!cancel)
             m_document.SetName(edited);
@@ -997,26 +1010,15 @@ void TMainWindow::CommentLastMove()
     m_commentVariant = variant;
     m_nCommentIndex = index;
     m_commentBeforeEditing = target.m_moves[index].m_comment;
-    m_pCommentEditor = new QLineEdit(centralWidget());
-    m_pCommentEditor->setGeometry(50, 470, 570, 23);
-    m_pCommentEditor->setText(Wide(m_commentBeforeEditing));
-    m_pCommentEditor->installEventFilter(this);
-    connect(m_pCommentEditor, &QLineEdit::returnPressed, this, [this] { CloseCommentEditor(false); });
-    connect(m_pCommentEditor, &QLineEdit::editingFinished, this, [this] { CloseCommentEditor(false); });
-    m_pCommentEditor->show();
-    m_pCommentEditor->setFocus();
+    m_pCommentEditor = MakeInlineEditor(QRect(50, 470, 570, 23), Wide(m_commentBeforeEditing),
+                                        &TMainWindow::CloseCommentEditor);
 }
 
 void TMainWindow::CloseCommentEditor(bool cancel)
 {
     if (m_pCommentEditor == nullptr)
         return;
-    QLineEdit* editor = m_pCommentEditor;
-    m_pCommentEditor = nullptr;
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
-    const QString text = editor->text();
+    const QString text = TakeInlineEditorText(m_pCommentEditor);
     if (!cancel) {
         m_document.SetComment(m_commentVariant, m_nCommentIndex, text.toStdWString());
         if (text.contains(']'))

@@ -149,6 +149,10 @@ private:
     // An inline editable list under the tool row, closed by Esc; Enter calls commit.
     QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
     void CloseInlineSelector(QComboBox*& selector);
+    // A one-line inline editor: Enter or the loss of the focus calls close(false), Esc close(true).
+    QLineEdit* MakeInlineEditor(const QRect& area, const QString& text, void (TMainWindow::*close)(bool));
+    // Closes the editor (the pointer becomes null first) and returns its text.
+    QString TakeInlineEditorText(QLineEdit*& editor);
     void StopAnimation();
 
     TWindowSolvingUi& m_ui;
