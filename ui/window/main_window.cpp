@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QPainter>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -300,6 +302,17 @@ void TMainWindow::BuildLayout()
     small.setPixelSize(10);
     m_pRegisterCount->setFont(small);
     m_pRegisterCount->setStyleSheet("color: #008000");
+    // While a search runs: the line's White moves numbered by the remaining moves instead of from 1.
+    m_pRemainingMoves = new QCheckBox(client);
+    m_pRemainingMoves->setGeometry(612, 492, 20, 20);
+    m_pRemainingMoves->hide();
+    connect(m_pRemainingMoves, &QCheckBox::toggled, m_pStatus, &TStatusPanel::SetShowRemainingMoves);
+    // The busy icon: the window icon turns while a search runs and shows a pause sign while it is paused.
+    m_pBusyTimer = new QTimer(this);
+    m_pBusyTimer->setInterval(100);
+    connect(m_pBusyTimer, &QTimer::timeout, this, [this] { setWindowIcon(ProgramIcon(++m_nBusyFrame % 8, false)); });
+    connect(&m_ui, &TWindowSolvingUi::busyIconChanged, this, &TMainWindow::UpdateBusyIcon);
+    setWindowIcon(ProgramIcon(-1, false));
 }
 
 // ---- Menus ----
@@ -367,13 +380,17 @@ void TMainWindow::RetextMenus()
             m_actions[row.m_nId]->setText(QString::fromUtf8(RowText(row, language)));
     }
     m_nAppliedLanguage = language;
-    m_pUndo->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Undo, language)));
-    m_pRedo->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Redo, language)));
-    m_pSave->setToolTip(QString::fromStdString(ToolTipTitle(TTool::Save, language)));
-    m_pHand->setToolTip(QString::fromStdString(ToolTipTitle(TTool::PositionSetting, language)));
-    m_pStartStop->setToolTip(QString::fromStdString(ToolTipTitle(TTool::StartStop, language)));
-    m_pPrevious->setToolTip(QString::fromStdString(ToolTipTitle(TTool::PreviousProblem, language)));
-    m_pNext->setToolTip(QString::fromStdString(ToolTipTitle(TTool::NextProblem, language)));
+    // The tools' tips in the language (Polish has none).
+    const std::pair<QWidget*, TTool> tips[] = {
+        {m_pArrows, TTool::StipulationArrows}, {m_pUndo, TTool::Undo},           {m_pRedo, TTool::Redo},
+        {m_pSave, TTool::Save},                {m_pHand, TTool::PositionSetting}, {m_pThreads, TTool::ThreadCount},
+        {m_pDescription, TTool::Description},  {m_pAddTag, TTool::AddTag},       {m_pStatus, TTool::ProgressFrame},
+        {m_pTitle, TTool::ProblemNumber},      {m_pRegisterCount, TTool::RegisterCount},
+        {m_pStartStop, TTool::StartStop},      {m_pPrevious, TTool::PreviousProblem},
+        {m_pNext, TTool::NextProblem},         {m_pRemainingMoves, TTool::RemainingMoves},
+        {m_pOptions, TTool::Options}};
+    for (const auto& [widget, tool] : tips)
+        widget->setToolTip(QString::fromStdString(ToolTipTitle(tool, language)));
 }
 
 QAction* TMainWindow::Action(uint16_t command) const
@@ -526,6 +543,7 @@ void TMainWindow::Refresh()
         m_pStatus->SetStatusText(Wide(GetStatusText()));
     }
     m_pElapsed->setVisible(busy);
+    m_pRemainingMoves->setVisible(busy);
     m_pUndo->setVisible(!busy);
     m_pRedo->setVisible(!busy);
     if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
@@ -1418,6 +1436,50 @@ void TMainWindow::OpenUrl(const QString& address)
         QDesktopServices::openUrl(url);
 }
 
+// ---- Busy icon ----
+
+QIcon TMainWindow::ProgramIcon(int frame, bool paused)
+{
+    // A knight figurine; while busy an arc turns around it (frame 0 to 7), paused adds two bars.
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(TBoardWidget::PieceFontFamily());
+    font.setPixelSize(26);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, TBoardWidget::PieceGlyph(BN));
+    if (frame >= 0) {
+        painter.setPen(QPen(QColor(34, 204, 34), 3));
+        painter.drawArc(QRect(2, 2, 28, 28), -frame * 45 * 16, 90 * 16);
+    }
+    if (paused) {
+        painter.fillRect(QRect(20, 18, 3, 12), QColor(255, 0, 0));
+        painter.fillRect(QRect(26, 18, 3, 12), QColor(255, 0, 0));
+    }
+    return QIcon(pixmap);
+}
+
+void TMainWindow::UpdateBusyIcon(int state)
+{
+    // 1 start, 2 resume, -1 pause, 0 stop.
+    if (state == 1 || state == 2)
+        ++m_nBusyRunning;
+    if (state == 2 || state == -1)
+        m_nBusyPaused += state == 2 ? -1 : 1;
+    if (state == -1 || state == 0)
+        m_nBusyRunning = std::max(0, m_nBusyRunning - 1);
+    m_nBusyPaused = std::max(0, m_nBusyPaused);
+    if (m_nBusyRunning > 0) {
+        if (!m_pBusyTimer->isActive())
+            m_pBusyTimer->start();
+    } else {
+        m_pBusyTimer->stop();
+        setWindowIcon(ProgramIcon(-1, m_nBusyPaused > 0));
+    }
+}
+
 // ---- Solving ----
 
 QString TMainWindow::AnalysisSettingsText() const
@@ -1568,6 +1630,8 @@ void TMainWindow::PollSolving()
     else
         m_pElapsedTimer->stop();
     if (!busy) {
+        m_nBusyRunning = m_nBusyPaused = 0;
+        UpdateBusyIcon(0);
         // The search is over: its positions are the document's again (a regression test made others current).
         if (TChessProblem* problem = m_document.Current()) {
             SetCurrentProblem(problem);
@@ -1829,8 +1893,10 @@ void TMainWindow::OnCommand(uint16_t command)
         } else if (problem != nullptr && busy && IsProblemBeingSolved(problem->m_nProblemId, false)) {
             const bool paused = problem->m_byCommand.load() == CMD_PAUSE;
             problem->PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
-            if (!paused)
+            if (!paused) {
                 m_pElapsedTimer->stop();
+                UpdateBusyIcon(-1);
+            }
         }
         break;
     case RESUME:
@@ -1839,6 +1905,7 @@ void TMainWindow::OnCommand(uint16_t command)
         } else if (problem != nullptr && busy && problem->m_byCommand.load() == CMD_PAUSE) {
             problem->ResumeCommands();
             m_pElapsedTimer->start();
+            UpdateBusyIcon(2);
         }
         break;
     case NEXT_PROBLEM:

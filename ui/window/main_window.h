@@ -15,7 +15,9 @@
 #include "ui/window/window_document.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QIcon;
 class QLineEdit;
 class QFileSystemWatcher;
 class QLabel;
@@ -145,6 +147,9 @@ private:
     // The stored variants as text, one line each (the main variant first); asks whether to include comments.
     QString VariantsText(bool shortNotation);
     void changeEvent(QEvent* event) override;
+    // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
+    static QIcon ProgramIcon(int frame, bool paused);
+    void UpdateBusyIcon(int state);
     QString Text(const char* pl, const char* en, const char* uk) const;
     // An inline editable list under the tool row, closed by Esc; Enter calls commit.
     QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
@@ -183,6 +188,11 @@ private:
     TStatusPanel* m_pStatus = nullptr;
     QLabel* m_pElapsed = nullptr;
     QLabel* m_pRegisterCount = nullptr;
+    QCheckBox* m_pRemainingMoves = nullptr;
+    QTimer* m_pBusyTimer = nullptr;
+    int m_nBusyFrame = 0;
+    int m_nBusyRunning = 0;
+    int m_nBusyPaused = 0;
     QTimer* m_pElapsedTimer = nullptr;
     std::map<uint32_t, int64_t> m_elapsedSeconds;
     QListWidget* m_pMovesList = nullptr;
@@ -193,6 +203,8 @@ private:
     QToolButton* m_pRedo = nullptr;
     QToolButton* m_pSave = nullptr;
     QToolButton* m_pHand = nullptr;
+    QToolButton* m_pOptions = nullptr;
+    QToolButton* m_pAddTag = nullptr;
     QToolButton* m_pPrevious = nullptr;
     QToolButton* m_pNext = nullptr;
     std::map<uint16_t, QAction*> m_actions;
