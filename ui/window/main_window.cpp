@@ -201,7 +201,7 @@ void TMainWindow::BuildLayout()
     m_pRedo = makeTool(463, 95, 31, 30, QStringLiteral("↷"), cmd::REDO_MOVE);
     m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("S"), cmd::SAVE);
     m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
-    makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
+    m_pOptions = makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
     // The stipulation arrows beside the title: upper half +1, lower half -1 (right button: 10 moves).
     m_pArrows = new QLabel(QStringLiteral("▲\n▼"), client);
     m_pArrows->setGeometry(0, 0, 22, 30);
@@ -216,7 +216,7 @@ void TMainWindow::BuildLayout()
     m_pThreads = new QToolButton(client);
     m_pThreads->setGeometry(562, 93, 28, 33);
     m_pThreads->installEventFilter(this);
-    makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
+    m_pAddTag = makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
 
     m_pMovesList = new QListWidget(client);
     m_pMovesList->setGeometry(435, 130, 190, 337);
