@@ -324,6 +324,8 @@ TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_
         }
     } else {
         result = after->MakeBlackMoveChecked(&move, false);
+        // Not yet complete: the mate length from the precalculated data and from the temporary register after
+        // Black's move come with those lookups; only White's mate in one is told.
         if (result != 0 && result != 255 && after->m_wPliesLeft > 0 && HasWhiteMateInOne(*after))
             text = SelectLanguageText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 у поточній позиції");
     }
