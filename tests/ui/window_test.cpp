@@ -512,6 +512,34 @@ private Q_SLOTS:
         QVERIFY(!Document().HasProblemChanged());
     }
 
+    void mirrorVariants()
+    {
+        TVariant variant;
+        variant.m_name = L"v";
+        for (const char* text : {"Qa7-f2", "Kc1-b1", "0-0", "Kb1-a1"}) {
+            TVariantMove move;
+            move.m_text = text;
+            move.m_move = TMove{Square(0, 6), Square(5, 1), 0, 0};
+            variant.m_moves.push_back(move);
+        }
+        QVERIFY(!MirrorVariant(variant));
+        QCOMPARE(variant.m_moves.size(), size_t(2));
+        QCOMPARE(variant.m_moves[0].m_text, std::string("Qh7-c2"));
+        QCOMPARE(variant.m_moves[1].m_text, std::string("Kf1-g1"));
+        QCOMPARE(variant.m_moves[0].m_move.from, Square(7, 6));
+        QCOMPARE(variant.m_moves[0].m_move.to, Square(2, 1));
+        std::map<std::wstring, TVariant> none;
+        QVERIFY(MirrorVariants(none));
+        // Paste as mirror twice gives the first description back.
+        const std::wstring name = Document().Current()->m_wsDescription;
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE_MIRROR);
+        QCOMPARE(Document().DisplayedFen(true), std::string("7k/8/6K1/8/8/8/8/R7"));
+        QCOMPARE(Document().Current()->m_wsDescription, L"Mirror: " + name);
+        m_window->OnCommand(cmd::PASTE_MIRROR);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+    }
+
     void storedVariantTooLongOrInvalid()
     {
         TChessProblem* problem = Document().Current();

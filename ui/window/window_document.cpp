@@ -79,6 +79,32 @@ std::string Trimmed(const std::string& text)
 
 } // namespace
 
+bool MirrorVariant(TVariant& variant)
+{
+    for (size_t i = 0; i < variant.m_moves.size(); ++i) {
+        TVariantMove& move = variant.m_moves[i];
+        // A castling has no mirror image: it goes with everything after it.
+        if (!move.m_text.empty() && move.m_text[0] == '0') {
+            variant.m_moves.resize(i);
+            return false;
+        }
+        for (char& c : move.m_text)
+            if (c >= 'a' && c <= 'h')
+                c = static_cast<char>('a' + 'h' - c);
+        move.m_move.from = Square(7 - FileOf(move.m_move.from), RankOf(move.m_move.from));
+        move.m_move.to = Square(7 - FileOf(move.m_move.to), RankOf(move.m_move.to));
+    }
+    return true;
+}
+
+bool MirrorVariants(std::map<std::wstring, TVariant>& variants)
+{
+    bool whole = true;
+    for (auto& entry : variants)
+        whole = MirrorVariant(entry.second) && whole;
+    return whole;
+}
+
 const wchar_t* MainVariantNameOf(int language)
 {
     return language == 0 ? L"Wariant główny" : language == 2 ? L"Основний варіант" : L"Main variant";
@@ -174,6 +200,10 @@ void TWindowDocument::ShowProblem(uint32_t id, bool record)
     }
     m_bPositionSettingRequested = false;
     TakeProblemSnapshot();
+    // With ShowMainVariant the main variant waits on the list of moves to play again.
+    if (Settings()->m_bShowMainVariant != 0 && AtStart() && GetMoveHistory(id).empty() &&
+        problem->m_mapVariants.count(MainVariantNameOf(Language())) != 0)
+        ShowVariant(MainVariantNameOf(Language()), true);
     if (m_pfnProblemShown != nullptr)
         m_pfnProblemShown(m_pProblemShownContext);
 }
@@ -500,8 +530,11 @@ std::wstring TWindowDocument::Paste(const std::string& clipboard, bool mirror)
         for (int rank = 0; rank < 8; ++rank)
             for (int file = 0; file < 4; ++file)
                 std::swap(root.m_board[Square(file, rank)], root.m_board[Square(7 - file, rank)]);
-        // Not yet complete: the stored variants are not mirrored with the position.
         RecountStart();
+        if (!MirrorVariants(problem->m_mapVariants))
+            note = SelectLanguageText(L"Niektóre warianty pozycji nie zostały poprawnie odbite (roszada)",
+                                      L"Some variants that position contains were not rotated properly (castling)",
+                                      L"Деякі варіанти позиції не віддзеркалено правильно (рокіровка)");
     }
     const std::wstring mirrorPrefix = L"Mirror: ";
     if (!description.empty())

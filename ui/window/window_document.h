@@ -21,6 +21,11 @@
 // The main-variant name of a language (0 Polish, 2 Ukrainian, any other value English).
 const wchar_t* MainVariantNameOf(int language);
 
+// Mirrors the variant between the a- and h-files (squares and texts); a castling cuts it there (false).
+bool MirrorVariant(TVariant& variant);
+// Every variant; false when one was cut.
+bool MirrorVariants(std::map<std::wstring, TVariant>& variants);
+
 // One step of the edit history: the state of the current problem before an edit.
 struct TEditSnapshot {
     int16_t m_shPlies = 0;             // stipulation in plies, made odd
