@@ -22,6 +22,7 @@
 
 #include "core/problem/settings.h"
 #include "core/rules/move.h"
+#include "problems/tags_variants.h"
 #include "solving/program_setup.h"
 #include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
@@ -563,6 +564,25 @@ private Q_SLOTS:
         QVERIFY(Moves().isEmpty());
     }
 
+    void languageTranslatesVariantsAndTags()
+    {
+        // Polish names become English ones without counting as a change of the problem.
+        TChessProblem* problem = Document().Current();
+        m_window->OnCommand(cmd::LANGUAGE_POLISH);
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        QCOMPARE(problem->m_mapVariants.count(L"Wariant główny"), size_t(1));
+        size_t rows = 0;
+        const TThemeTagRow* table = ThemeTagTable(rows);
+        QVERIFY(rows > 0);
+        problem->m_setTags.insert(table[0].m_pPolish);
+        Document().TakeProblemSnapshot();
+        m_window->OnCommand(cmd::LANGUAGE_ENGLISH);
+        QCOMPARE(problem->m_mapVariants.count(L"Main variant"), size_t(1));
+        QCOMPARE(problem->m_setTags.count(table[0].m_pEnglish), size_t(1));
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
     void tags()
     {
         m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
@@ -581,6 +601,15 @@ private Q_SLOTS:
         QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
         QCOMPARE(problem->m_setTags.count(L"study"), size_t(0));
         QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(0));
+        // The tag sections of another file join the catalogue.
+        const QString path = QDir::current().filePath("tags.cp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("UTF-8\n//#TAGS\n//#zugzwang\n//#Bristol\n1 #2\n//#not a tag\n");
+        file.close();
+        QCOMPARE(Document().AppendTagsOfFile(path.toStdWString()), size_t(2));
+        QCOMPARE(Document().TagCatalogue().count(L"Bristol"), size_t(1));
+        QCOMPARE(Document().TagCatalogue().count(L"not a tag"), size_t(0));
     }
 
     void saveQuestionOnNavigation()

@@ -413,27 +413,10 @@ void TMainWindow::SetLanguage(int language)
     UpdateSettings([language](TSettings& settings) { settings.m_byLanguageId = static_cast<uint8_t>(language); });
     if (language != old)
         SaveOptionValue("LanguageId", language);
-    // The main variant of every problem takes the name of the new language (not under a running search, which
-    // reads the variants).
-    for (auto& [id, problem] : m_document.Collection().m_mapProblems) {
-        if (Busy())
-            break;
-        auto& variants = problem->m_mapVariants;
-        if (variants.empty() || variants.count(MainVariantNameOf(language)) != 0)
-            continue;
-        for (int from : {0, 1, 2}) {
-            const auto it = variants.find(MainVariantNameOf(from));
-            if (it == variants.end())
-                continue;
-            TVariant variant = it->second;
-            variant.m_name = MainVariantNameOf(language);
-            variants.erase(it);
-            variants[variant.m_name] = variant;
-            break;
-        }
-    }
+    // The main variants and theme tags take the names of the new language (not under a running search, which
+    // reads them).
     if (!Busy())
-        m_document.TakeProblemSnapshot();
+        m_document.TranslateToLanguage(language);
     RetextMenus();
     Refresh();
 }
@@ -614,7 +597,7 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::SAVE_MAIN_VARIANT, !busy && !atStart);
     enable(cmd::SAVE_VARIANT, !busy && !atStart);
     for (uint16_t id : {cmd::SHOW_MAIN_VARIANT, cmd::ANIMATE_MAIN_VARIANT})
-        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantNameOf(Language())) != 0);
+        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantName(Language())) != 0);
     enable(cmd::STOP_ANIMATION, AnimationRunning());
     for (uint16_t id : {cmd::SHOW_VARIANT, cmd::ANIMATE_VARIANT, cmd::REMOVE_VARIANT})
         enable(id, !busy && hasVariants);
@@ -876,9 +859,9 @@ void TMainWindow::OpenVariantSelector(int mode, const std::wstring& renameFrom)
     m_renameFrom = renameFrom;
     m_pVariantSelector = MakeInlineSelector(130, &TMainWindow::CommitVariantSelector);
     if (mode == 0)
-        m_pVariantSelector->addItem(Wide(MainVariantNameOf(Language())));
+        m_pVariantSelector->addItem(Wide(MainVariantName(Language())));
     for (const auto& entry : problem->m_mapVariants)
-        if (mode != 0 || entry.first != MainVariantNameOf(Language()))
+        if (mode != 0 || entry.first != MainVariantName(Language()))
             m_pVariantSelector->addItem(Wide(entry.first));
     m_pVariantSelector->setEditText(mode == 4 ? Wide(renameFrom)
                                               : Text("Wybierz/wpisz nazwę", "Select/enter name", "Виберіть/введіть назву"));
@@ -1106,7 +1089,7 @@ QString TMainWindow::VariantsText(bool shortNotation)
     }
     const TChessboard* start = Busy() ? nullptr : problem->m_pRoot;
     // The main variant first, then the others by the moves they share with it (then by name).
-    const auto main = problem->m_mapVariants.find(MainVariantNameOf(Language()));
+    const auto main = problem->m_mapVariants.find(MainVariantName(Language()));
     const TVariant* mainVariant = main == problem->m_mapVariants.end() ? nullptr : &main->second;
     std::vector<const TVariant*> order;
     for (const auto& entry : problem->m_mapVariants)
@@ -2018,14 +2001,14 @@ void TMainWindow::OnCommand(uint16_t command)
         break;
     case SHOW_MAIN_VARIANT:
         if (!busy) {
-            const std::wstring error = m_document.ShowVariant(MainVariantNameOf(Language()), true);
+            const std::wstring error = m_document.ShowVariant(MainVariantName(Language()), true);
             if (!error.empty())
                 SetStatus(Wide(error));
         }
         break;
     case ANIMATE_MAIN_VARIANT:
         if (!busy)
-            AnimateVariant(MainVariantNameOf(Language()));
+            AnimateVariant(MainVariantName(Language()));
         break;
     case STOP_ANIMATION:
         StopAnimation();
@@ -2072,6 +2055,17 @@ void TMainWindow::OnCommand(uint16_t command)
                                  "The priority could not be changed (raising it needs administrator rights).",
                                  "Не вдалося змінити пріоритет (підвищення потребує прав адміністратора)."));
         break;
+    case APPEND_TAGS: {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CP Files (*.cp)"));
+        if (!path.isEmpty()) {
+            try {
+                m_document.AppendTagsOfFile(path.toStdWString());
+            } catch (const std::wstring& error) {
+                ShowInformation(Wide(error));
+            }
+        }
+        break;
+    }
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
@@ -2081,7 +2075,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case SOLVE_MAIN_VARIANT:
     case ACC_SOLVE_MAIN_VARIANT:
     case PAUSE_ONE_THREAD:
-    case APPEND_TAGS:
     case FIND_PROBLEM:
     case ACC_FIND:
     case FIND_SIMILAR:

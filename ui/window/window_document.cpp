@@ -13,7 +13,9 @@
 #include "core/problem/settings.h"
 #include "core/texts/text_utils.h"
 #include "problems/board_definition.h"
+#include "problems/code_page.h"
 #include "problems/problem_editing.h"
+#include "problems/tags_variants.h"
 #include "core/predicates/position_predicates.h"
 #include "search/leaf_mate_tests.h"
 #include "solving/progress_reports.h"
@@ -105,9 +107,28 @@ bool MirrorVariants(std::map<std::wstring, TVariant>& variants)
     return whole;
 }
 
-const wchar_t* MainVariantNameOf(int language)
+std::set<std::wstring> TranslateThemeTags(const std::set<std::wstring>& tags, int language)
 {
-    return language == 0 ? L"Wariant główny" : language == 2 ? L"Основний варіант" : L"Main variant";
+    size_t rows = 0;
+    const TThemeTagRow* table = ThemeTagTable(rows);
+    std::set<std::wstring> translated;
+    for (const std::wstring& tag : tags) {
+        std::wstring text = tag;
+        for (size_t i = 0; i < rows; ++i) {
+            const TThemeTagRow& row = table[i];
+            const wchar_t* texts[3] = {row.m_pPolish, row.m_pEnglish, row.m_pUkrainian};
+            const wchar_t* wanted = texts[language == 0 ? 0 : language == 2 ? 2 : 1];
+            bool known = false;
+            for (const wchar_t* other : texts)
+                known |= other != nullptr && *other != L'\0' && tag == other;
+            if (known && wanted != nullptr && *wanted != L'\0') {
+                text = wanted;
+                break;
+            }
+        }
+        translated.insert(text);
+    }
+    return translated;
 }
 
 TWindowDocument::TWindowDocument() = default;
@@ -202,8 +223,8 @@ void TWindowDocument::ShowProblem(uint32_t id, bool record)
     TakeProblemSnapshot();
     // With ShowMainVariant the main variant waits on the list of moves to play again.
     if (Settings()->m_bShowMainVariant != 0 && AtStart() && GetMoveHistory(id).empty() &&
-        problem->m_mapVariants.count(MainVariantNameOf(Language())) != 0)
-        ShowVariant(MainVariantNameOf(Language()), true);
+        problem->m_mapVariants.count(MainVariantName(Language())) != 0)
+        ShowVariant(MainVariantName(Language()), true);
     if (m_pfnProblemShown != nullptr)
         m_pfnProblemShown(m_pProblemShownContext);
 }
@@ -676,7 +697,7 @@ bool TWindowDocument::FindCommentTarget(size_t index, int language, std::wstring
     TChessProblem* problem = Current();
     if (problem == nullptr)
         return false;
-    const auto main = problem->m_mapVariants.find(MainVariantNameOf(language));
+    const auto main = problem->m_mapVariants.find(MainVariantName(language));
     if (main != problem->m_mapVariants.end() && index < VariantAgreement(main->second)) {
         name = main->first;
         return true;
@@ -748,7 +769,7 @@ bool TWindowDocument::SaveVariant(const TVariant& variant, const std::function<b
 
 bool TWindowDocument::SaveMovesAsMainVariant(int language)
 {
-    const TVariant variant = BuildVariantFromMadeMoves(MainVariantNameOf(language));
+    const TVariant variant = BuildVariantFromMadeMoves(MainVariantName(language));
     return !variant.m_moves.empty() && SaveVariant(variant, [] { return true; });
 }
 
@@ -823,7 +844,7 @@ bool TWindowDocument::SetComment(const std::wstring& name, size_t index, const s
 
 std::set<std::wstring> TWindowDocument::TagCatalogue() const
 {
-    std::set<std::wstring> tags;
+    std::set<std::wstring> tags = m_extraTags;
     for (const auto& entry : m_collection.m_mapProblems)
         tags.insert(entry.second->m_setTags.begin(), entry.second->m_setTags.end());
     return tags;
@@ -847,6 +868,53 @@ bool TWindowDocument::RemoveTag(const std::wstring& tag)
     PushEditSnapshot();
     problem->m_setTags.erase(tag);
     return true;
+}
+
+void TWindowDocument::TranslateToLanguage(int language)
+{
+    // The saved state is translated alike, so that the translation does not count as a change.
+    for (auto& entry : m_collection.m_mapProblems) {
+        TranslateMainVariantName(entry.second->m_mapVariants, language);
+        entry.second->m_setTags = TranslateThemeTags(entry.second->m_setTags, language);
+    }
+    TranslateMainVariantName(m_saved.m_variants, language);
+    m_saved.m_tags = TranslateThemeTags(m_saved.m_tags, language);
+    m_extraTags = TranslateThemeTags(m_extraTags, language);
+}
+
+size_t TWindowDocument::AppendTagsOfFile(const std::wstring& path)
+{
+    std::FILE* file = std::fopen(ToNarrow(path).c_str(), "rb");
+    if (file == nullptr)
+        throw std::wstring(SelectLanguageText(L"Błąd odczytu pliku.", L"Error reading file.", L"Помилка читання файлу."));
+    std::vector<std::string> lines;
+    char buffer[65536];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    const bool utf8 = !lines.empty() && lines.front().find_first_not_of(" \t") != std::string::npos &&
+                      lines.front().compare(lines.front().find_first_not_of(" \t"), 5, "UTF-8") == 0;
+    size_t added = 0;
+    bool section = false;
+    for (const std::string& line : lines) {
+        if (line == "//#TAGS") {
+            section = true;
+            continue;
+        }
+        if (!section)
+            continue;
+        if (line.compare(0, 3, "//#") != 0) {
+            section = false;
+            continue;
+        }
+        const std::string tag = line.substr(3);
+        added += m_extraTags.insert(DecodeProblemText(tag, utf8)).second ? 1 : 0;
+    }
+    return added;
 }
 
 // ---- Problems of another file ----

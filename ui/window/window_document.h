@@ -17,9 +17,10 @@
 
 #include "core/problem/chess_problem.h"
 #include "problems/problem_file.h"
+#include "problems/tags_variants.h"
 
-// The main-variant name of a language (0 Polish, 2 Ukrainian, any other value English).
-const wchar_t* MainVariantNameOf(int language);
+// The theme tags of other languages in the language's text (others unchanged).
+std::set<std::wstring> TranslateThemeTags(const std::set<std::wstring>& tags, int language);
 
 // Mirrors the variant between the a- and h-files (squares and texts); a castling cuts it there (false).
 bool MirrorVariant(TVariant& variant);
@@ -161,6 +162,11 @@ public:
     bool SetComment(const std::wstring& variant, size_t index, const std::wstring& comment);
     // The tags of the collection (the tag catalogue).
     std::set<std::wstring> TagCatalogue() const;
+    // The language changed: main variants and theme tags of every problem take its names.
+    void TranslateToLanguage(int language);
+    // The tags of the "//#TAGS" sections of another file join the catalogue; returns how many were new. Throws
+    // "Error reading file." (wide) when it cannot be read.
+    size_t AppendTagsOfFile(const std::wstring& path);
     bool AddTag(const std::wstring& tag);
     bool RemoveTag(const std::wstring& tag);
 
@@ -221,4 +227,5 @@ private:
     TProblemSnapshot m_saved;
     bool m_bPositionSettingRequested = false;
     std::map<uint32_t, std::unique_ptr<TChessProblem>> m_removed;
+    std::set<std::wstring> m_extraTags; // tags of other files offered by the tag selector
 };
