@@ -481,6 +481,11 @@ private Q_SLOTS:
         QTest::keyClick(m_window->CommentEditor(), Qt::Key_Return);
         QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_comment, std::wstring(L"key"));
         QCOMPARE(m_messages.size(), 1);
+        // Esc keeps the comment as it was.
+        m_window->OpenCommentEditor(0);
+        QTest::keyClicks(m_window->CommentEditor(), " changed");
+        QTest::keyClick(m_window->CommentEditor(), Qt::Key_Escape);
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_comment, std::wstring(L"key"));
         // Showing the main variant leaves the start position with the variant to play again.
         m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
         QVERIFY(Moves().isEmpty());

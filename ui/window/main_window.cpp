@@ -220,6 +220,23 @@ void TMainWindow::BuildLayout()
 
     m_pMovesList = new QListWidget(client);
     m_pMovesList->setGeometry(435, 130, 190, 337);
+    // A right click on a move made: the comment of that move of its variant.
+    m_pMovesList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pMovesList, &QListWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const int row = m_pMovesList->row(m_pMovesList->itemAt(point));
+        std::wstring variant;
+        if (row < 0 || Busy())
+            return;
+        if (!m_document.FindCommentTarget(static_cast<size_t>(row), Language(), variant)) {
+            OpenCommentEditor(static_cast<size_t>(row)); // says why there is no comment to edit
+            return;
+        }
+        QMenu menu(this);
+        menu.addAction(Text("Dodaj/edytuj komentarz do tego ruchu", "Add/edit comment to to this move",
+                            "Додати/змінити коментар до цього ходу"),
+                       this, [this, row] { OpenCommentEditor(static_cast<size_t>(row)); });
+        menu.exec(m_pMovesList->viewport()->mapToGlobal(point));
+    });
     connect(m_pMovesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click on a move of the list goes back or forward to the position after it.
         if (Busy())
@@ -391,6 +408,7 @@ void TMainWindow::RetextMenus()
         {m_pOptions, TTool::Options}};
     for (const auto& [widget, tool] : tips)
         widget->setToolTip(QString::fromStdString(ToolTipTitle(tool, language)));
+    UpdateTagsTip();
 }
 
 QAction* TMainWindow::Action(uint16_t command) const
@@ -400,6 +418,20 @@ QAction* TMainWindow::Action(uint16_t command) const
 }
 
 QMenu* TMainWindow::Popup(size_t index) const { return index < m_popups.size() ? m_popups[index] : nullptr; }
+
+void TMainWindow::UpdateTagsTip()
+{
+    // "Tags" and, when the problem has tags, ": " and the tags in their order.
+    QString tip = Text("Tagi", "Tags", "Теги");
+    const TChessProblem* problem = m_document.Current();
+    if (problem != nullptr && !problem->m_setTags.empty()) {
+        QStringList tags;
+        for (const std::wstring& tag : problem->m_setTags)
+            tags << Wide(tag);
+        tip += ": " + tags.join(", ");
+    }
+    m_pAddTag->setToolTip(tip);
+}
 
 void TMainWindow::SetLanguage(int language)
 {
@@ -535,6 +567,7 @@ void TMainWindow::Refresh()
     if (m_pThreads->text().isEmpty())
         ChangeThreadCount(0);
     m_pThreads->setEnabled(!busy);
+    UpdateTagsTip();
     UpdateMenusAndTools();
 }
 
@@ -996,10 +1029,15 @@ void TMainWindow::CommitTagSelector()
 
 void TMainWindow::CommentLastMove()
 {
-    const std::vector<std::string> moves = m_document.MovesMade();
-    if (m_pCommentEditor != nullptr || moves.empty() || Busy())
+    const size_t made = m_document.MovesMade().size();
+    if (made > 0)
+        OpenCommentEditor(made - 1);
+}
+
+void TMainWindow::OpenCommentEditor(size_t index)
+{
+    if (m_pCommentEditor != nullptr || Busy() || index >= m_document.MovesMade().size())
         return;
-    const size_t index = moves.size() - 1;
     std::wstring variant;
     if (!m_document.FindCommentTarget(index, Language(), variant)) {
         ShowInformation(Text("Komentarze można dodawać tylko do ruchów należących do wariantu",

@@ -88,6 +88,8 @@ public:
     QComboBox* TagSelector() const { return m_pTagSelector; }
     // The comment editor of the last move made (the move must belong to a stored variant).
     void CommentLastMove();
+    // The comment editor of the move made at the index (0 the first), when it belongs to a stored variant.
+    void OpenCommentEditor(size_t index);
     void CloseCommentEditor(bool cancel);
     QLineEdit* CommentEditor() const { return m_pCommentEditor; }
     // Plays the stored variant move by move from the start position (one move per animation pause).
@@ -150,6 +152,7 @@ private:
     // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
     static QIcon ProgramIcon(int frame, bool paused);
     void UpdateBusyIcon(int state);
+    void UpdateTagsTip();
     QString Text(const char* pl, const char* en, const char* uk) const;
     // An inline editable list under the tool row, closed by Esc; Enter calls commit.
     QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
