@@ -3,6 +3,7 @@
 // writes a picture of the window once it shows the first problem and ends the program (no questions asked).
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -66,10 +67,25 @@ int main(int argc, char** argv)
     SetProcessPriority(TPriorityClass::BelowNormal);
     auto ui = std::make_unique<TWindowSolvingUi>();
     ui->m_logPath = QDir::current().filePath(QStringLiteral("zezedIVA.log")).toStdString();
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    ui->WriteProgramLog("Program opened (" + program + ")");
     InitializeHeadlessProgram(ui.get());
+    // A solve that did not end normally leaves its partial results in the automatic save file.
+    const QString autoSave = QDir::current().filePath(QStringLiteral("SavedTmpRegisterData/AutoSave.tmpReg"));
+    if (screenshot.isEmpty() && QFileInfo(autoSave).isFile())
+        QMessageBox::information(nullptr, QStringLiteral("Information"),
+                                 QStringLiteral("The last program analysis seems to have been closed forcibly.\n\n"
+                                                "Partial solution data is available in file\n") +
+                                     autoSave +
+                                     QStringLiteral("\n(you can load it using menu 'Advanced->Read temporary register "
+                                                    "from file' and restart analysis)\n\nIf this data is not needed, "
+                                                    "you can delete this file manually to prevent displaying this "
+                                                    "information again."));
     TMainWindow window(*ui);
     window.show();
     window.OpenStartupFile(arguments.isEmpty() ? QString() : arguments.front());
+    if (screenshot.isEmpty())
+        QTimer::singleShot(0, &window, [&window] { window.CheckDisplayScaling(); });
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(0, &window, [&window, &screenshot] {
             const bool saved = window.grab().save(screenshot);
@@ -80,6 +96,7 @@ int main(int argc, char** argv)
         window.SetStatus(QStringLiteral("WARNING: This is not the first instance of the program running.\n") +
                          window.StatusText());
     const int code = application.exec();
+    ui->WriteProgramLog("Program close (" + program + ")");
     InitializeHeadlessProgram(nullptr);
     return code;
 }

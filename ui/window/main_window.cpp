@@ -419,6 +419,24 @@ QAction* TMainWindow::Action(uint16_t command) const
 
 QMenu* TMainWindow::Popup(size_t index) const { return index < m_popups.size() ? m_popups[index] : nullptr; }
 
+void TMainWindow::CheckDisplayScaling()
+{
+    // A title line taller than 18 pixels means enlarged text: warned once per run unless dismissed for good.
+    static bool shown = false;
+    if (shown || Settings()->m_bScalingWarningDismissed != 0 || QFontMetrics(m_pTitle->font()).height() <= 18)
+        return;
+    shown = true;
+    const TAnswer answer = m_ui.m_askQuestion(
+        Text("Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych elementów na stosunkowo małych monitorach o wysokiej rozdzielczości, aby były lepiej widoczne).\n\nNiestandardowe skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli je zauważysz, zaleca się przełączenie na standardowe skalowanie lub jego wyłączenie (zmniejszenie do 100%) w ustawieniach ekranu.\n\nWybierz 'Nie', aby ten komunikat więcej się nie pojawiał.",
+             "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can occasionally cause display problems in this program. If you experience such problems, it is recommended to switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent displaying this message again.",
+             "Схоже, увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів на відносно малих моніторах з високою роздільністю, щоб їх було краще видно).\n\nНестандартне масштабування іноді спричиняє проблеми з відображенням у цій програмі. Якщо вони виникнуть, рекомендується перейти на стандартне масштабування або вимкнути його (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть 'Ні', щоб це повідомлення більше не показувалося."),
+        QStringLiteral("Information"), TQuestionButtons::YesNo, TAnswer::Yes);
+    if (answer == TAnswer::No) {
+        UpdateSettings([](TSettings& settings) { settings.m_bScalingWarningDismissed = 1; });
+        SaveOptionValue("ScalingWarningDismissed", 1);
+    }
+}
+
 void TMainWindow::UpdateTagsTip()
 {
     // "Tags" and, when the problem has tags, ": " and the tags in their order.

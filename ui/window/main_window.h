@@ -105,6 +105,8 @@ public:
     // Checks the FEN placements of any text file against the open collection; the lines of those not found go
     // to the file's name + ".FENNotFound.txt". Returns the message shown.
     QString FindFENsOfOtherFile(const QString& path);
+    // The one-time warning about enlarged display text (the start-up calls it once the window shows).
+    void CheckDisplayScaling();
     // Makes a message box (or the test's recorder) show the text.
     void ShowInformation(const QString& text, const QString& caption = QString());
 
