@@ -423,10 +423,9 @@ private Q_SLOTS:
         QVERIFY(!m_window->Action(cmd::SOLVE)->isEnabled());
         // The progress panel gets the engine's reports through the queued signal.
         QSignalSpy progress(m_ui.get(), &TWindowSolvingUi::progressChanged);
-        for (int reports = 0; !m_ui->Progress().m_bValid && reports < 100; ++reports)
+        for (int reports = 0; !m_window->StatusPanel()->Progress().m_bValid && reports < 100; ++reports)
             QVERIFY(progress.wait(30000));
-        QCOMPARE(m_ui->Progress().m_nProblemId, 18u);
-        QVERIFY(m_window->StatusPanel()->Progress().m_bValid);
+        QCOMPARE(m_window->StatusPanel()->Progress().m_nProblemId, 18u);
         // The summary of the running analysis.
         m_window->OnCommand(cmd::ANALYSIS_SETTINGS);
         QCOMPARE(m_messages.size(), 1);
