@@ -668,6 +668,18 @@ void TMainWindow::UpdateMenusAndTools()
     m_pHand->setEnabled(free);
 }
 
+void TMainWindow::StopAllSearchesAndWait()
+{
+    SolvingFlags().m_bRegressionRunning.store(0);
+    for (auto& entry : m_document.Collection().m_mapProblems)
+        if (IsProblemBeingSolved(entry.first, false))
+            StopSolving(entry.second.get());
+    // The solving threads may still ask this thread for a message box: events are served while waiting.
+    while (Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForRegressionTest();
+}
+
 // ---- Events ----
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -797,14 +809,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // Every search is asked to stop; the window goes once the solving threads have ended.
-    SolvingFlags().m_bRegressionRunning.store(0);
-    for (auto& entry : m_document.Collection().m_mapProblems)
-        if (IsProblemBeingSolved(entry.first, false))
-            StopSolving(entry.second.get());
-    // The solving threads may still ask this thread for a message box: events are served while waiting.
-    while (Busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    WaitForRegressionTest();
+    StopAllSearchesAndWait();
     SetProgressCallback(nullptr);
     event->accept();
 }

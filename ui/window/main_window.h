@@ -141,6 +141,8 @@ private:
     bool AskSaveChanges();
     // Before the collection is replaced: running searches are stopped when the user agrees.
     bool StopSearchesFirst();
+    // Stops every search and the regression test and waits for their threads, serving events meanwhile.
+    void StopAllSearchesAndWait();
     void AppendOrRemoveProblems(bool append, const QString& path);
     void ChangeThreadCount(int delta);
     // The stipulation by delta moves in the position-setting mode; elsewhere a note says how to get there.

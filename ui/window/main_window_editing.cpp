@@ -713,13 +713,8 @@ bool TMainWindow::StopSearchesFirst()
                                 "Усі потоки пошуку мату буде зупинено.\nБажаєте продовжити?"),
                            QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes)
         return false;
-    SolvingFlags().m_bRegressionRunning.store(0);
-    for (auto& entry : m_document.Collection().m_mapProblems)
-        if (IsProblemBeingSolved(entry.first, false))
-            StopSolving(entry.second.get());
-    // The problems may go away: the searches end first (their message boxes are served meanwhile).
-    while (Busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The problems may go away: the searches end first.
+    StopAllSearchesAndWait();
     return true;
 }
 
