@@ -737,6 +737,13 @@ private Q_SLOTS:
         QVERIFY(SetProcessAffinity(start));
     }
 
+    void linksOnlyForWebPages()
+    {
+        // Refused before anything is opened: no program, script or other scheme is ever started from a text.
+        for (const char* address : {"javascript:alert(1)", "ftp://127.0.0.1/x", "/bin/sh", "file:///bin/sh", "mailto:a@b"})
+            QVERIFY2(!m_window->OpenUrl(QString::fromLatin1(address)), address);
+    }
+
     void dialogCommandsNotYetAvailable()
     {
         m_window->OnCommand(cmd::OPTIONS);

@@ -102,6 +102,9 @@ public:
     // The commands of a move of the analysed line (its position copied as a problem text or as a FEN, or shown
     // in a new instance of the program).
     void OnLineCommand(uint16_t command, int index);
+    // Opens a web address (http or https; with localFile also a file URL) with the desktop's handler; false for
+    // any other scheme or a malformed address. The links of problem descriptions go through here.
+    bool OpenUrl(const QString& address, bool localFile = false);
     // Checks the FEN placements of any text file against the open collection; the lines of those not found go
     // to the file's name + ".FENNotFound.txt". Returns the message shown.
     QString FindFENsOfOtherFile(const QString& path);
@@ -135,7 +138,6 @@ private:
     void SaveFile(bool askName);
     void WatchFile();
     void OnFileChanged();
-    void OpenUrl(const QString& url);
     // The save question for a changed problem: true to go on (saved, or reverted on No), false on Cancel or a
     // failed save.
     bool AskSaveChanges();

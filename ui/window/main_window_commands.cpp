@@ -489,7 +489,7 @@ void TMainWindow::OnCommand(uint16_t command)
                              "Клацніть унизу кнопки зі значком потоків, щоб зменшити кількість потоків рушія, або вгорі, щоб збільшити."));
         break;
     case OPEN_README:
-        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("README.md"))).toString());
+        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("README.md"))).toString(), true);
         break;
     case POSITION_ID:
         if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
@@ -516,7 +516,7 @@ void TMainWindow::OnCommand(uint16_t command)
             CopyText(VariantsText(command == COPY_VARIANTS_SHORT));
         break;
     case OPEN_MANUAL:
-        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("help.png"))).toString());
+        OpenUrl(QUrl::fromLocalFile(QDir::current().filePath(QStringLiteral("help.png"))).toString(), true);
         break;
     case SELECT_PROBLEM_NUMBER:
     case ACC_SELECT_NUMBER:

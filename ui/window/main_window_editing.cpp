@@ -766,13 +766,14 @@ void TMainWindow::AppendOrRemoveProblems(bool append, const QString& path)
     Refresh();
 }
 
-void TMainWindow::OpenUrl(const QString& address)
+bool TMainWindow::OpenUrl(const QString& address, bool localFile)
 {
-    // Only web pages and local files are opened, and only through the desktop's handler (never a shell).
-    const QUrl url(address);
+    // Web pages (and, for the program's own files, local files) only, through the desktop's handler: never a
+    // shell, never a program named by the text.
+    const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == "http" || scheme == "https" || scheme == "file"))
-        QDesktopServices::openUrl(url);
+    const bool allowed = scheme == "http" || scheme == "https" || (localFile && scheme == "file");
+    return url.isValid() && allowed && QDesktopServices::openUrl(url);
 }
 
 // ---- Board ----
