@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
@@ -124,6 +125,24 @@ private Q_SLOTS:
         QCOMPARE(Document().CurrentId(), 1u);
         m_window->OnCommand(cmd::HISTORY_FORWARD);
         QCOMPARE(Document().CurrentId(), Document().ProblemIds().back());
+    }
+
+    void startupFiles()
+    {
+        // Without a file named, the default file is read, written first with a sample problem when missing.
+        const QString defaultFile = QDir::current().filePath("myChessProblems.cp");
+        QFile::remove(defaultFile);
+        m_window->OpenStartupFile(QString());
+        QVERIFY(QFileInfo::exists(defaultFile));
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QCOMPARE(m_window->Board()->Board()[Square(4, 0)], WK);
+        QCOMPARE(m_window->Board()->Board()[Square(4, 7)], BK);
+        // A named file that cannot be read: its error, then the two kings without a file.
+        m_window->OpenStartupFile(QDir::current().filePath("missing.cp"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QVERIFY(Document().Path().empty());
+        QVERIFY(Document().PositionSettingMode());
     }
 
     void mouseMoves()

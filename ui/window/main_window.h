@@ -47,7 +47,7 @@ public:
     QMenu* Popup(size_t index) const;
 
     // Opens the collection; an error is shown and the window keeps what it had. True when it was opened.
-    bool OpenFile(const QString& path);
+    bool OpenFile(const QString& path, bool createIfMissing = false);
     // The start: the named file, else the default file of the settings; the two-king problem when none opens.
     void OpenStartupFile(const QString& path);
 

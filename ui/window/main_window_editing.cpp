@@ -570,7 +570,7 @@ QString TMainWindow::FindFENsOfOtherFile(const QString& path)
 
 // ---- Files ----
 
-bool TMainWindow::OpenFile(const QString& path)
+bool TMainWindow::OpenFile(const QString& path, bool createIfMissing)
 {
     if (Busy()) {
         ShowInformation(Text("Trwa analiza.", "Analysis is pending.", "Триває аналіз."));
@@ -578,7 +578,7 @@ bool TMainWindow::OpenFile(const QString& path)
     }
     SetStatus(Text("Otwieranie pliku...", "Opening file...", "Відкриття файлу..."));
     try {
-        m_document.OpenFile(path.toStdWString());
+        m_document.OpenFile(path.toStdWString(), createIfMissing);
     } catch (const std::wstring& error) {
         SetStatus(QString());
         m_ui.m_showMessage(Wide(error), QStringLiteral("An error occurred"), TMessageIcon::Warning);
@@ -601,10 +601,11 @@ bool TMainWindow::OpenFile(const QString& path)
 
 void TMainWindow::OpenStartupFile(const QString& path)
 {
-    QString file = path;
-    if (file.isEmpty())
-        file = QDir::current().filePath(QStringLiteral("myChessProblems.cp"));
-    if (!QFileInfo::exists(file) || !OpenFile(file)) {
+    // The file named, else the default file of the start-up directory (written with a sample problem when it is
+    // missing); the two kings when neither can be read.
+    const bool named = !path.isEmpty();
+    const QString file = named ? path : QDir::current().filePath(QStringLiteral("myChessProblems.cp"));
+    if (!OpenFile(file, !named)) {
         m_document.MakeStartCollection();
         WatchFile();
         Refresh();

@@ -143,10 +143,10 @@ std::vector<uint32_t> TWindowDocument::ProblemIds() const
     return ids;
 }
 
-void TWindowDocument::OpenFile(const std::wstring& path)
+void TWindowDocument::OpenFile(const std::wstring& path, bool createIfMissing)
 {
     TProblemCollection loaded;
-    RethrowAsWide([&] { ReadProblemFile(path, loaded, false); });
+    RethrowAsWide([&] { ReadProblemFile(path, loaded, createIfMissing); });
     if (loaded.m_mapProblems.empty())
         throw std::wstring(L"File cannot be empty.");
     SetDisplayedPosition(nullptr);

@@ -65,8 +65,9 @@ public:
 
     // ---- The collection ----
     // Reads the file into a new collection; on success it replaces the open one and its first problem becomes
-    // current. Throws the reader's failure as a wide text; the open collection then stays.
-    void OpenFile(const std::wstring& path);
+    // current. Throws the reader's failure as a wide text; the open collection then stays. createIfMissing: a
+    // missing file is first written with one sample problem (the default file at start).
+    void OpenFile(const std::wstring& path, bool createIfMissing = false);
     // Writes the collection to the path (the open path when empty); the saved-state snapshot is taken again.
     // Throws the writer's failure as a wide text.
     void SaveFile(const std::wstring& path = std::wstring());
