@@ -101,6 +101,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A test's own answers may refer to its locals: closing asks with the default answers.
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
         m_window->close();
         m_window.reset();
     }
@@ -754,6 +756,22 @@ private Q_SLOTS:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(GetProcessAffinity(), start & ~(uint64_t{1} << cpu));
         QVERIFY(SetProcessAffinity(start));
+    }
+
+    void saveQuestionForSamePosition()
+    {
+        // Saving a problem whose start position another problem has asks first; No keeps the file as it was.
+        QStringList questions;
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer) {
+            questions << text;
+            return TAnswer::No;
+        };
+        QApplication::clipboard()->setText("5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w - - 0 1"); // problem 2's position
+        m_window->OnCommand(cmd::PASTE);
+        m_window->OnCommand(cmd::SAVE);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.front().startsWith("The same position already exists in this file as the following problem:\n2. #3"));
+        QVERIFY(Document().HasProblemChanged());
     }
 
     void linksOnlyForWebPages()

@@ -614,6 +614,19 @@ void TMainWindow::OpenStartupFile(const QString& path)
 
 void TMainWindow::SaveFile(bool askName)
 {
+    // Another problem with the same start position: saved only when the user wants it anyway.
+    const std::wstring same = m_document.Current() != nullptr && !Busy()
+                                  ? FindSamePositionText(m_document.Collection(), m_document.CurrentId())
+                                  : std::wstring();
+    if (!same.empty() &&
+        m_ui.m_askQuestion(Text("Ta sama pozycja jest już w tym pliku jako problem:\n",
+                                "The same position already exists in this file as the following problem:\n",
+                                "Така сама позиція вже є в цьому файлі як задача:\n") +
+                               Wide(same) +
+                               Text("\n\nCzy mimo to zapisać zmiany?", "\n\nDo you want to save changes anyway?",
+                                    "\n\nВсе одно зберегти зміни?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes)
+        return;
     QString path = QString::fromStdWString(m_document.Path());
     if (askName || path.isEmpty()) {
         path = QFileDialog::getSaveFileName(this, QString(), path, QStringLiteral("CP Files (*.cp)"));
