@@ -758,6 +758,17 @@ private Q_SLOTS:
         QVERIFY(SetProcessAffinity(start));
     }
 
+    void temporaryRegisterCommands()
+    {
+        // Reading a register file that is not there says so; clearing needs no question while idle.
+        QDir("SavedTmpRegisterData").removeRecursively();
+        m_window->OnCommand(cmd::READ_TEMP_REGISTER);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().startsWith("Error reading file"), qPrintable(m_messages.front()));
+        m_window->OnCommand(cmd::CLEAR_TEMP_REGISTER);
+        QCOMPARE(m_messages.size(), 1);
+    }
+
     void saveQuestionForSamePosition()
     {
         // Saving a problem whose start position another problem has asks first; No keeps the file as it was.

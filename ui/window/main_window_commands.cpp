@@ -56,6 +56,8 @@
 #include "ui/window/process_control.h"
 #include "ui/window/status_panel.h"
 #include "register/temporary_register.h"
+#include "register/temporary_register_file.h"
+#include "search/search_support.h"
 #include "search/progress_texts.h"
 #include "ui/window/main_window_shared.h"
 #include "ui/window/window_solving_ui.h"
@@ -609,6 +611,45 @@ void TMainWindow::OnCommand(uint16_t command)
         }
         break;
     }
+    case CLEAR_TEMP_REGISTER:
+        // With a search pending the user confirms first.
+        if (problem != nullptr && problem->m_pTemporaryRegister != nullptr &&
+            (!busy || m_ui.m_askQuestion(Text("Trwa analiza. Czy na pewno usunąć dane tymczasowe z pamięci?",
+                                              "Analysis pending. Are you sure you want to delete temporary data from memory?",
+                                              "Триває аналіз. Дійсно видалити тимчасові дані з пам'яті?"),
+                                         QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes))
+            problem->m_pTemporaryRegister->Clear(0, false);
+        break;
+    case READ_TEMP_REGISTER:
+    case READ_TEMP_REGISTER_FROM: {
+        if (problem == nullptr)
+            break;
+        if (busy) {
+            ShowInformation(Text("Trwa analiza.", "Analysis is pending.", "Триває аналіз."));
+            break;
+        }
+        std::string path;
+        if (command == READ_TEMP_REGISTER) {
+            TChessboardId id;
+            try {
+                id.FromBoard(problem->m_pRoot->m_board);
+            } catch (const std::string& error) {
+                ShowInformation(QString::fromStdString(error));
+                break;
+            }
+            path = TemporaryRegisterFileName(id);
+        } else {
+            path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("tmpReg (*.tmpReg)")).toStdString();
+            if (path.empty())
+                break;
+        }
+        QString report = QString::fromStdString(LoadTempRegister(
+            problem, path, RootRegisterBucketCount(problem->m_nStipulationPlies, Settings()->m_dwMaxMemRatioForTempReg)));
+        if (Settings()->m_bClearRegisterOnStartSolving != 0)
+            report += "\n\nNote: Option to clear temporary data on start of analysis (first move) is on";
+        ShowInformation(report);
+        break;
+    }
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
@@ -632,16 +673,13 @@ void TMainWindow::OnCommand(uint16_t command)
     case MAX_MATE_NEXT:
     case MAX_MATE_PREVIOUS:
     case POSITION_INFO:
-    case CLEAR_TEMP_REGISTER:
     case SAVE_TEMP_REGISTER:
-    case READ_TEMP_REGISTER:
     case GLOBAL_REGISTER_STATUS:
     case NEXT_OF_TYPE:
     case PREVIOUS_OF_TYPE:
     case VERIFY_PRECALC:
     case VERIFY_PRECALC_FILES:
     case SAVE_TEMP_REGISTER_AS:
-    case READ_TEMP_REGISTER_FROM:
     case VERIFY_PRECALC_RESUME:
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
