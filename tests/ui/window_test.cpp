@@ -1,0 +1,917 @@
+// The desktop window driven as a user drives it, on the offscreen platform: opening the sample collection,
+// navigation, moves by mouse (legal, illegal, promotion), pasting a FEN and a move line, undo and redo of edits,
+// solving a mate in 2 and stopping a long solve, switching the language, and a screenshot of the board. Waits
+// are for signals with generous upper bounds, never for the clock.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+#include "core/problem/settings.h"
+#include "core/rules/move.h"
+#include "problems/tags_variants.h"
+#include "solving/program_setup.h"
+#include "tests/problems/diagram_drawing.h"
+#include "solving/solving_driver.h"
+#include "solving/solving_state.h"
+#include "ui/window/board_widget.h"
+#include "ui/window/command_ids.h"
+#include "ui/window/header_texts.h"
+#include "ui/window/main_window.h"
+#include "ui/window/news.h"
+#include "ui/window/process_control.h"
+#include "ui/window/status_panel.h"
+#include "ui/window/text_helpers.h"
+#include "ui/window/window_solving_ui.h"
+
+namespace {
+
+const QString SAMPLE = QStringLiteral(OSKAVELL_SOURCE_DIR "/data/sample_problems.cp");
+
+} // namespace
+
+class TWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TWindowSolvingUi> m_ui;
+    std::unique_ptr<TMainWindow> m_window;
+    QStringList m_messages;
+
+    TWindowDocument& Document() { return m_window->Document(); }
+    QPoint Centre(uint8_t square) const { return m_window->Board()->SquareOrigin(square) + QPoint(25, 25); }
+    void Drag(uint8_t from, uint8_t to, QPoint offset = QPoint(25, 25))
+    {
+        TBoardWidget* board = m_window->Board();
+        QTest::mousePress(board, Qt::LeftButton, {}, Centre(from));
+        QTest::mouseMove(board, board->SquareOrigin(to) + offset);
+        QTest::mouseRelease(board, Qt::LeftButton, {}, board->SquareOrigin(to) + offset);
+    }
+    QStringList Moves() const
+    {
+        QStringList moves;
+        for (int i = 0; i < m_window->MovesList()->count(); ++i)
+            moves << m_window->MovesList()->item(i)->text();
+        return moves;
+    }
+    void Solve(uint16_t problemId)
+    {
+        QVERIFY(Document().GoToProblemId(problemId));
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::SOLVE);
+        QVERIFY(finished.wait(120000));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_ui = std::make_unique<TWindowSolvingUi>();
+        InitializeHeadlessProgram(m_ui.get());
+        SolvingFlags().m_nThreadsPerLevel.store(2);
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<TMainWindow>(*m_ui);
+        m_messages.clear();
+        m_ui->m_showMessage = [this](const QString& text, const QString&, TMessageIcon) { m_messages << text; };
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
+        m_ui->m_nAnimationPauseMs.store(0);
+        m_window->SetLanguage(1);
+        m_window->show();
+        // A copy: some tests save the collection.
+        QFile::remove(QDir::current().filePath("sample_copy.cp"));
+        QVERIFY(QFile::copy(SAMPLE, QDir::current().filePath("sample_copy.cp")));
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
+    }
+
+    void cleanup()
+    {
+        // A test's own answers may refer to its locals: closing asks with the default answers.
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
+        m_window->close();
+        m_window.reset();
+    }
+
+    void openAndNavigate()
+    {
+        QVERIFY(m_window->windowTitle().startsWith("Oskavell - Chess Moremovers"));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QCOMPARE(Document().CurrentId(), 1u);
+        // Problem 1: 8/Q7/8/8/8/8/8/2k1K2R, mate in 2.
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], WQ);
+        QCOMPARE(m_window->Board()->Board()[Square(7, 0)], WR);
+        QVERIFY(m_window->StatusText().contains("18 chess problem(s)"));
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 2u);
+        QCOMPARE(m_window->Board()->Board()[Square(5, 7)], WQ); // 5Q2/... of problem 2
+        // The previous arrow wraps around from the first problem to the last; Ctrl+Minus goes back.
+        m_window->OnCommand(cmd::FIRST_PROBLEM);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().back());
+        m_window->OnCommand(cmd::HISTORY_BACK);
+        QCOMPARE(Document().CurrentId(), 1u);
+        m_window->OnCommand(cmd::HISTORY_FORWARD);
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().back());
+    }
+
+    void startupFiles()
+    {
+        // Without a file named, the default file is read, written first with a sample problem when missing.
+        const QString defaultFile = QDir::current().filePath("myChessProblems.cp");
+        QFile::remove(defaultFile);
+        m_window->OpenStartupFile(QString());
+        QVERIFY(QFileInfo::exists(defaultFile));
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QCOMPARE(m_window->Board()->Board()[Square(4, 0)], WK);
+        QCOMPARE(m_window->Board()->Board()[Square(4, 7)], BK);
+        // A named file that cannot be read: its error, then the two kings without a file.
+        m_window->OpenStartupFile(QDir::current().filePath("missing.cp"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QVERIFY(Document().Path().empty());
+        QVERIFY(Document().PositionSettingMode());
+    }
+
+    void mouseMoves()
+    {
+        const auto start = m_window->Board()->Board();
+        // A piece of the side not to move is not picked; an illegal target leaves the board as it was.
+        Drag(Square(2, 0), Square(2, 1)); // black king c1
+        Drag(Square(0, 6), Square(1, 4)); // Qa7-b5 is no queen move
+        QCOMPARE(m_window->Board()->Board(), start);
+        QVERIFY(Moves().isEmpty());
+        Drag(Square(0, 6), Square(5, 1)); // Qa7-f2
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QCOMPARE(m_window->Board()->Board()[Square(5, 1)], WQ);
+        QCOMPARE(m_window->StatusText(), QString("threat: 0-0 (#1)"));
+        // Move back and forward with the tool commands.
+        m_window->OnCommand(cmd::MOVE_BACK);
+        QVERIFY(Moves().isEmpty());
+        m_window->OnCommand(cmd::REDO_MOVE);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+    }
+
+    void promotionByQuarter_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QString>("move");
+        QTest::newRow("upper left queen") << QPoint(10, 10) << "1. c7-c8Q";
+        QTest::newRow("upper right rook") << QPoint(40, 10) << "1. c7-c8R";
+        QTest::newRow("lower left bishop") << QPoint(10, 40) << "1. c7-c8B";
+        QTest::newRow("lower right knight") << QPoint(40, 40) << "1. c7-c8N";
+    }
+    void promotionByQuarter()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(QString, move);
+        QApplication::clipboard()->setText("7k/2P5/8/8/8/8/8/K7 w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        Drag(Square(2, 6), Square(2, 7), offset);
+        QCOMPARE(Moves(), QStringList{move});
+    }
+
+    void pasteFenAndMoves()
+    {
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_window->Board()->Board()[Square(7, 0)], WR);
+        QCOMPARE(m_window->Board()->Board()[Square(0, 7)], BK);
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], EMPTY); // the queen of problem 1 is gone
+        QApplication::clipboard()->setText("1. Rh1-h8");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(Moves(), QStringList{"1. Rh1-h8"});
+        // A text that is no move, FEN or problem changes nothing (the move made stays on the board) and says why.
+        const auto before = m_window->Board()->Board();
+        QApplication::clipboard()->setText("no position here");
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("Operation failed:"));
+        QCOMPARE(m_window->Board()->Board(), before);
+        // Ctrl+Shift+C copies the placement, which pastes back.
+        m_window->OnCommand(cmd::COPY_FEN);
+        QCOMPARE(QApplication::clipboard()->text(), QString("k6R/8/1K6/8/8/8/8/8"));
+    }
+
+    void pasteDiagramPicture()
+    {
+        // A picture on the clipboard goes to the diagram recogniser; its position replaces the start position.
+        const std::string placement = "8/3P1kPp/3Q2pK/b3pp2/2R4b/2b4r/6p1/5N2";
+        const TBgraImage diagram = diagram_drawing::DrawDiagram(placement);
+        QImage image(diagram.m_nWidth, diagram.m_nHeight, QImage::Format_RGB32);
+        for (int y = 0; y < diagram.m_nHeight; ++y)
+            std::memcpy(image.scanLine(y),
+                        diagram.m_vPixels.data() + static_cast<size_t>(diagram.m_nHeight - 1 - y) * diagram.m_nWidth * 4,
+                        static_cast<size_t>(diagram.m_nWidth) * 4);
+        QApplication::clipboard()->setImage(image);
+        m_window->OnCommand(cmd::PASTE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(Document().DisplayedFen(true), placement);
+        // A picture without a diagram changes nothing and says so.
+        QImage blank(200, 200, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QApplication::clipboard()->setImage(blank);
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(m_messages, QStringList{"Image was not recognized properly"});
+        QCOMPARE(Document().DisplayedFen(true), placement);
+    }
+
+    void undoRedoEdits()
+    {
+        QVERIFY(!Document().HasProblemChanged());
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        QVERIFY(Document().HasProblemChanged());
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE);
+        m_window->OnCommand(cmd::UNDO_CHANGE); // the paste
+        QCOMPARE(m_window->Board()->Board()[Square(0, 6)], WQ);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        m_window->OnCommand(cmd::UNDO_CHANGE); // the stipulation
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(3));
+        QVERIFY(!Document().HasProblemChanged());
+        m_window->OnCommand(cmd::REDO_CHANGE);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(5));
+        // A new edit empties the redo history.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        m_window->OnCommand(cmd::SWAP_COLOURS);
+        QVERIFY(!Document().CanRedoChange());
+        // The stipulation changes only in the position-setting mode, by 10 within mate in 1 and mate in 300.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(3));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("Tool to change stipulation"));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING); // takes the moves back first
+        QVERIFY(Document().PositionSettingMode());
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::STIPULATION_DOWN_10); // mate in 3 - 10: mate in 1
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(1));
+        Document().Current()->m_nStipulationPlies = 597; // mate in 299
+        m_window->OnCommand(cmd::STIPULATION_UP_10);
+        QCOMPARE(Document().Current()->m_nStipulationPlies, uint16_t(599));
+    }
+
+    void rotatedView()
+    {
+        // With the view rotated a1 is drawn at the top right and the same pixel maps back to a1.
+        m_window->OnCommand(cmd::ROTATE_BOARD_VIEW);
+        QCOMPARE(m_window->Board()->SquareOrigin(Square(0, 0)), QPoint(350, 0));
+        QCOMPARE(m_window->Board()->SquareAt(QPoint(375, 25)), Square(0, 0));
+        Drag(Square(0, 6), Square(5, 1));
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+    }
+
+    void copyVariantsAndPositionId()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        m_window->OnCommand(cmd::COPY_VARIANTS_FULL);
+        const QString variants = QApplication::clipboard()->text();
+        QVERIFY2(variants.contains("Qa7-f2"), qPrintable(variants));
+        QVERIFY(Moves().isEmpty()); // the moves were taken back for the copy
+        m_window->OnCommand(cmd::POSITION_ID);
+        const QString id = QApplication::clipboard()->text();
+        QVERIFY2(id.startsWith(" Id: ") && id.contains("\n Id (as a unique file name): ") &&
+                     id.endsWith("\n FEN code: 8/Q7/8/8/8/8/8/2k1K2R w K - 0 1"),
+                 qPrintable(id));
+    }
+
+    void fileWatchReload()
+    {
+        // A change by another program: reloaded on the answer Yes; with unsaved changes only a warning.
+        QFile sample(SAMPLE);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray text = sample.readAll();
+        const QString path = QDir::current().filePath("watched.cp");
+        auto write = [&](const QByteArray& contents) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(contents);
+        };
+        write(text.left(text.indexOf("\n2 #3")));
+        QVERIFY(m_window->OpenFile(path));
+        QCOMPARE(Document().ProblemCount(), size_t(1));
+        QSignalSpy handled(m_window.get(), &TMainWindow::fileChangeHandled);
+        write(text);
+        QVERIFY(handled.wait(20000));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        write(text.left(text.indexOf("\n2 #3")));
+        QVERIFY(handled.wait(20000));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QVERIFY(m_messages.last().contains("Any unsaved changes will be lost."));
+    }
+
+    void positionSetting()
+    {
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        QVERIFY(Document().PositionSettingMode());
+        QVERIFY(m_window->Palette()->isVisible());
+        TBoardWidget* board = m_window->Board();
+        // A click on an occupied square with no figure chosen takes its piece as the figure; the board stays.
+        QTest::mouseClick(board, Qt::LeftButton, {}, Centre(Square(7, 0)));
+        QCOMPARE(m_window->Palette()->Figure(), WR);
+        QCOMPARE(board->Board()[Square(7, 0)], WR);
+        // The palette's Black knight onto an empty square; dragging the rook off the board removes it.
+        QTest::mouseClick(m_window->Palette(), Qt::LeftButton, {}, QPoint(4 * 32 + 16, 40));
+        QCOMPARE(m_window->Palette()->Figure(), BN);
+        QTest::mouseClick(board, Qt::LeftButton, {}, Centre(Square(3, 3)));
+        QCOMPARE(board->Board()[Square(3, 3)], BN);
+        QTest::mousePress(board, Qt::LeftButton, {}, Centre(Square(7, 0)));
+        QTest::mouseRelease(board, Qt::LeftButton, {}, QPoint(450, 10));
+        QCOMPARE(board->Board()[Square(7, 0)], EMPTY);
+        // Each change is one edit step.
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(7, 0)], WR);
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(3, 3)], EMPTY);
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void problemNameEditor()
+    {
+        const std::wstring name = Document().Current()->m_wsDescription;
+        m_window->OpenProblemNameEditor();
+        QLineEdit* editor = m_window->ProblemNameEditor();
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(editor, " changed");
+        QCOMPARE(Document().Current()->m_wsDescription, name + L" changed");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+        QVERIFY(!Document().CanUndoChange());
+        m_window->OpenProblemNameEditor();
+        QTest::keyClicks(m_window->ProblemNameEditor(), "!");
+        QTest::keyClick(m_window->ProblemNameEditor(), Qt::Key_Return);
+        QCOMPARE(Document().Current()->m_wsDescription, name + L"!");
+        QVERIFY(Document().HasProblemChanged());
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void problemSelector()
+    {
+        m_window->OnCommand(cmd::SELECT_PROBLEM_NUMBER);
+        QComboBox* selector = m_window->ProblemSelector();
+        QVERIFY(selector != nullptr);
+        QCOMPARE(selector->count(), 18);
+        // A number that names no problem leaves the selector open; one that does goes there.
+        selector->lineEdit()->setText("99");
+        QTest::keyClick(selector->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_window->ProblemSelector(), selector);
+        QCOMPARE(Document().CurrentId(), 1u);
+        selector->lineEdit()->setText("12");
+        QTest::keyClick(selector->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->ProblemSelector() == nullptr);
+        QCOMPARE(Document().CurrentId(), 12u);
+        // The list shows "id. #n description".
+        m_window->OnCommand(cmd::SELECT_PROBLEM_LIST);
+        QVERIFY(m_window->ProblemSelector()->itemText(0).startsWith("1. #2 Suite P001"));
+    }
+
+    void fenSearchInOtherFile()
+    {
+        const QString path = QDir::current().filePath("fens.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("known 8/Q7/8/8/8/8/8/2k1K2R w K - 0 1\n"
+                   "missing twice k7/8/8/8/8/8/8/K7 and k7/8/8/8/8/8/8/K7\n"
+                   "after a quote \"k7/8/8/8/8/8/8/K6R, after a comma ,k7/8/8/8/8/8/8/K6R\n"
+                   "two white kings K7/8/8/8/8/8/8/K6k nine squares k8/8/8/8/8/8/8/K7 letter after k7/8/8/8/8/8/8/K7x\n");
+        file.close();
+        QFile::remove(path + ".FENNotFound.txt");
+        const QString message = m_window->FindFENsOfOtherFile(path);
+        QVERIFY2(message.startsWith("3 FEN code(s) found.\n\n2 of them were not found"), qPrintable(message));
+        QFile report(path + ".FENNotFound.txt");
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray line = "missing twice k7/8/8/8/8/8/8/K7 and k7/8/8/8/8/8/8/K7\n";
+        QCOMPARE(report.readAll(), line + line);
+    }
+
+    void solveMateInTwo()
+    {
+        Solve(1);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QVERIFY(m_window->StatusText().contains("Qa7-f2"));
+    }
+
+    void regressionTest()
+    {
+        // A problem with a wrong stored answer: the summary counts it as failed and the log says why.
+        QVERIFY(m_window->OpenFile(QStringLiteral(OSKAVELL_SOURCE_DIR "/tests/solving/wrong_answer.cp")));
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::REGRESSION_TEST);
+        QVERIFY(m_window->Busy());
+        QVERIFY(!m_window->Action(cmd::REGRESSION_TEST)->isEnabled());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(m_window->StatusText(), QString("0 passed, 1 failed"));
+        QFile log(QDir::current().filePath("RegressionTest.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Test #1 M0 failed"));
+        QCOMPARE(Document().CurrentId(), Document().ProblemIds().front());
+    }
+
+    void stopLongSolve()
+    {
+        // Problem 18 is a mate in 6 that takes minutes; the stop ends it without a key and without a message.
+        QVERIFY(Document().GoToProblemId(18));
+        QSignalSpy started(m_window.get(), &TMainWindow::solvingStarted);
+        QSignalSpy finished(m_window.get(), &TMainWindow::solvingFinished);
+        m_window->OnCommand(cmd::SOLVE);
+        QVERIFY(started.count() == 1 || started.wait(10000));
+        QVERIFY(m_window->Busy());
+        QVERIFY(m_window->Action(cmd::STOP)->isEnabled());
+        QVERIFY(!m_window->Action(cmd::SOLVE)->isEnabled());
+        // The progress panel gets the engine's reports through the queued signal.
+        QSignalSpy progress(m_ui.get(), &TWindowSolvingUi::progressChanged);
+        for (int reports = 0; !m_window->StatusPanel()->Progress().m_bValid && reports < 100; ++reports)
+            QVERIFY(progress.wait(30000));
+        QCOMPARE(m_window->StatusPanel()->Progress().m_nProblemId, 18u);
+        // The summary of the running analysis.
+        m_window->OnCommand(cmd::ANALYSIS_SETTINGS);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().startsWith("* Search for single solution\n"));
+        QVERIFY(m_messages.front().contains("* Threads = 2"));
+        m_messages.clear();
+        QElapsedTimer clock;
+        clock.start();
+        m_window->OnCommand(cmd::STOP);
+        QVERIFY(finished.wait(30000));
+        qInfo("stopped after %lld ms", static_cast<long long>(clock.elapsed()));
+        QVERIFY(LastSolveReport().m_bStoppedByUser);
+        QVERIFY(Moves().isEmpty());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void languageSwitch()
+    {
+        const struct {
+            int m_nLanguage;
+            const char* m_file;
+            const char* m_solve;
+        } cases[] = {{0, "&Plik", "&Rozwiąż problem\tF5"},
+                     {2, "Ф&айл", "Розв'язати задачу\tF5"},
+                     {1, "&File", "&Solve problem\tF5"}};
+        for (const auto& c : cases) {
+            m_window->OnCommand(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + c.m_nLanguage));
+            QCOMPARE(m_window->Popup(0)->title(), QString::fromUtf8(c.m_file));
+            QCOMPARE(m_window->Action(cmd::SOLVE)->text(), QString::fromUtf8(c.m_solve));
+            QVERIFY(m_window->Action(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + c.m_nLanguage))->isChecked());
+        }
+        // Refused while the regression test runs; the menus keep their texts.
+        SolvingFlags().m_bRegressionRunning.store(1);
+        m_window->OnCommand(cmd::LANGUAGE_POLISH);
+        SolvingFlags().m_bRegressionRunning.store(0);
+        QCOMPARE(m_window->Popup(0)->title(), QString("&File"));
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void variantsAndComments()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        TChessProblem* problem = Document().Current();
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        QCOMPARE(problem->m_mapVariants.count(L"Main variant"), size_t(1));
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_text, std::string("Qa7-f2"));
+        // A comment on the last move made; "]" is dropped with a note.
+        m_window->OnCommand(cmd::COMMENT_LAST_MOVE);
+        QVERIFY(m_window->CommentEditor() != nullptr);
+        QTest::keyClicks(m_window->CommentEditor(), "key]");
+        QTest::keyClick(m_window->CommentEditor(), Qt::Key_Return);
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_comment, std::wstring(L"key"));
+        QCOMPARE(m_messages.size(), 1);
+        // Esc keeps the comment as it was.
+        m_window->OpenCommentEditor(0);
+        QTest::keyClicks(m_window->CommentEditor(), " changed");
+        QTest::keyClick(m_window->CommentEditor(), Qt::Key_Escape);
+        QCOMPARE(problem->m_mapVariants.at(L"Main variant").m_moves.at(0).m_comment, std::wstring(L"key"));
+        // Showing the main variant leaves the start position with the variant to play again.
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QVERIFY(Moves().isEmpty());
+        m_window->OnCommand(cmd::REDO_MOVE);
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        // Save as "{Try}" (braces dropped), rename it, remove it.
+        m_window->OnCommand(cmd::SAVE_VARIANT);
+        m_window->VariantSelector()->setEditText("{Try}");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->VariantSelector() == nullptr);
+        QCOMPARE(problem->m_mapVariants.at(L"Try").m_moves.at(0).m_comment, std::wstring(L"key"));
+        m_window->OpenVariantSelector(4, L"Try");
+        m_window->VariantSelector()->setEditText("Other");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(problem->m_mapVariants.count(L"Try") == 0 && problem->m_mapVariants.count(L"Other") == 1);
+        m_window->OnCommand(cmd::REMOVE_VARIANT);
+        m_window->VariantSelector()->setEditText("Other");
+        QTest::keyClick(m_window->VariantSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_mapVariants.count(L"Other"), size_t(0));
+        // The animation plays the main variant from the start position to its end.
+        QSignalSpy finished(m_window.get(), &TMainWindow::animationFinished);
+        m_window->OnCommand(cmd::ANIMATE_MAIN_VARIANT);
+        QVERIFY(m_window->AnimationRunning());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        // Every change was an edit step: undoing them all gives the problem as loaded.
+        while (Document().CanUndoChange())
+            m_window->OnCommand(cmd::UNDO_CHANGE);
+        QVERIFY(problem->m_mapVariants.empty());
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void mirrorVariants()
+    {
+        TVariant variant;
+        variant.m_name = L"v";
+        for (const char* text : {"Qa7-f2", "Kc1-b1", "0-0", "Kb1-a1"}) {
+            TVariantMove move;
+            move.m_text = text;
+            move.m_move = TMove{Square(0, 6), Square(5, 1), 0, 0};
+            variant.m_moves.push_back(move);
+        }
+        QVERIFY(!MirrorVariant(variant));
+        QCOMPARE(variant.m_moves.size(), size_t(2));
+        QCOMPARE(variant.m_moves[0].m_text, std::string("Qh7-c2"));
+        QCOMPARE(variant.m_moves[1].m_text, std::string("Kf1-g1"));
+        QCOMPARE(variant.m_moves[0].m_move.from, Square(7, 6));
+        QCOMPARE(variant.m_moves[0].m_move.to, Square(2, 1));
+        std::map<std::wstring, TVariant> none;
+        QVERIFY(MirrorVariants(none));
+        // Paste as mirror twice gives the first description back.
+        const std::wstring name = Document().Current()->m_wsDescription;
+        QApplication::clipboard()->setText("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+        m_window->OnCommand(cmd::PASTE_MIRROR);
+        QCOMPARE(Document().DisplayedFen(true), std::string("7k/8/6K1/8/8/8/8/R7"));
+        QCOMPARE(Document().Current()->m_wsDescription, L"Mirror: " + name);
+        m_window->OnCommand(cmd::PASTE_MIRROR);
+        QCOMPARE(Document().Current()->m_wsDescription, name);
+    }
+
+    void storedVariantTooLongOrInvalid()
+    {
+        TChessProblem* problem = Document().Current();
+        TVariant variant;
+        variant.m_name = L"Main variant";
+        for (const char* text : {"Qa7-f2", "Kc1-b1", "Rh1-h8", "Kb1-a1"}) {
+            TVariantMove move;
+            move.m_text = text;
+            variant.m_moves.push_back(move);
+        }
+        const uint8_t squares[4][2] = {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)},
+                                       {Square(7, 0), Square(7, 7)}, {Square(1, 0), Square(0, 0)}};
+        for (int i = 0; i < 4; ++i)
+            variant.m_moves[i].m_move = TMove{squares[i][0], squares[i][1], 0, 0};
+        problem->m_mapVariants[variant.m_name] = variant;
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QVERIFY(m_window->StatusText().startsWith("The stored variant is too long: 2 moves"));
+        problem->m_mapVariants[variant.m_name].m_moves[1].m_move.to = Square(3, 3);
+        m_window->OnCommand(cmd::SHOW_MAIN_VARIANT);
+        QCOMPARE(m_window->StatusText(), QString("Move Kc1-b1 in the stored variant is invalid"));
+        QVERIFY(Moves().isEmpty());
+    }
+
+    void languageTranslatesVariantsAndTags()
+    {
+        // Polish names become English ones without counting as a change of the problem.
+        TChessProblem* problem = Document().Current();
+        m_window->OnCommand(cmd::LANGUAGE_POLISH);
+        Drag(Square(0, 6), Square(5, 1));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        QCOMPARE(problem->m_mapVariants.count(L"Wariant główny"), size_t(1));
+        size_t rows = 0;
+        const TThemeTagRow* table = ThemeTagTable(rows);
+        QVERIFY(rows > 0);
+        problem->m_setTags.insert(table[0].m_pPolish);
+        Document().TakeProblemSnapshot();
+        m_window->OnCommand(cmd::LANGUAGE_ENGLISH);
+        QCOMPARE(problem->m_mapVariants.count(L"Main variant"), size_t(1));
+        QCOMPARE(problem->m_setTags.count(table[0].m_pEnglish), size_t(1));
+        QVERIFY(!Document().HasProblemChanged());
+    }
+
+    void tags()
+    {
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        TChessProblem* problem = Document().Current();
+        m_window->OnCommand(cmd::ADD_TAG);
+        m_window->TagSelector()->setEditText("study");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_setTags.count(L"study"), size_t(1));
+        QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(1));
+        // Removing asks for a listed tag.
+        m_window->OnCommand(cmd::REMOVE_TAG);
+        m_window->TagSelector()->setEditText("unknown");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QVERIFY(m_window->TagSelector() != nullptr);
+        m_window->TagSelector()->setEditText("study");
+        QTest::keyClick(m_window->TagSelector()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(problem->m_setTags.count(L"study"), size_t(0));
+        QCOMPARE(Document().TagCatalogue().count(L"study"), size_t(0));
+        // The tag sections of another file join the catalogue.
+        const QString path = QDir::current().filePath("tags.cp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("UTF-8\n//#TAGS\n//#zugzwang\n//#Bristol\n1 #2\n//#not a tag\n");
+        file.close();
+        QCOMPARE(Document().AppendTagsOfFile(path.toStdWString()), size_t(2));
+        QCOMPARE(Document().TagCatalogue().count(L"Bristol"), size_t(1));
+        QCOMPARE(Document().TagCatalogue().count(L"not a tag"), size_t(0));
+    }
+
+    void saveQuestionOnNavigation()
+    {
+        TAnswer answer = TAnswer::Cancel;
+        m_ui->m_askQuestion = [&answer](const QString&, const QString&, TQuestionButtons, TAnswer) { return answer; };
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::NEXT_PROBLEM); // Cancel: stays
+        QCOMPARE(Document().CurrentId(), 1u);
+        answer = TAnswer::No; // the changes are dropped
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 2u);
+        QCOMPARE(Document().Collection().m_mapProblems.at(1)->m_nStipulationPlies, uint16_t(3));
+        answer = TAnswer::Yes; // saved to the file
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        m_window->OnCommand(cmd::STIPULATION_UP);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 1u);
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
+        QCOMPARE(Document().Collection().m_mapProblems.at(2)->m_nStipulationPlies, uint16_t(7));
+    }
+
+    void appendAndRemoveProblems()
+    {
+        // The other file: problem 1's position (matched) and a position this file lacks.
+        const QString path = QDir::current().filePath("other.cp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("UTF-8\n\n1 #3\n{\n\tDescription: same board\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n}\n\n"
+                   "2 #2\n{\n\tDescription: new one\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n");
+        file.close();
+        TAnswer answer = TAnswer::No;
+        m_ui->m_askQuestion = [&answer](const QString&, const QString&, TQuestionButtons, TAnswer) { return answer; };
+        m_window->AppendProblemsOfOtherFile(path); // No: the appended problem goes again
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        answer = TAnswer::Yes;
+        m_window->AppendProblemsOfOtherFile(path);
+        QCOMPARE(Document().ProblemCount(), size_t(19));
+        QCOMPARE(Document().ProblemIds().back(), 19u);
+        QCOMPARE(Document().Collection().m_mapProblems.at(19)->m_wsDescription, std::wstring(L"new one"));
+        // Removing: the current problem (1) stays, problem 19 goes.
+        m_window->RemoveProblemsOfOtherFile(path);
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+        QCOMPARE(Document().Collection().m_mapProblems.count(1), size_t(1));
+        QVERIFY(m_window->OpenFile(QDir::current().filePath("sample_copy.cp")));
+        QCOMPARE(Document().ProblemCount(), size_t(18));
+    }
+
+    void progressLineHover()
+    {
+        // A move of the analysed line under the mouse shows its position; leaving the panel shows the board again.
+        TProgressSnapshot snapshot;
+        snapshot.m_bValid = true;
+        snapshot.m_nPass = 1;
+        snapshot.m_dwHeuristics = 0x200;
+        snapshot.m_line.resize(2);
+        snapshot.m_line[0].m_text = "Qa7-f2";
+        snapshot.m_line[0].m_wPlayed = 1;
+        snapshot.m_line[0].m_board[Square(5, 1)] = WQ;
+        snapshot.m_line[1].m_text = "Kc1-b1";
+        TStatusPanel* panel = m_window->StatusPanel();
+        panel->SetProgress(snapshot);
+        panel->grab(); // lays the items out
+        QCOMPARE(PassText(snapshot), std::string("Pass 1 SH(200h) "));
+        QPoint point;
+        for (int y = 0; y < panel->height() && point.isNull(); ++y)
+            for (int x = 0; x < panel->width() && point.isNull(); ++x)
+                if (panel->LineAt(QPoint(x, y)) == 0)
+                    point = QPoint(x, y);
+        QVERIFY(!point.isNull());
+        const auto before = m_window->Board()->Board();
+        QMouseEvent move(QEvent::MouseMove, point, panel->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &move);
+        QCOMPARE(panel->HoveredLine(), 0);
+        QCOMPARE(m_window->Board()->Board(), snapshot.m_line[0].m_board);
+        // The line's commands: its position as a FEN placement and as a problem text.
+        m_window->OnLineCommand(251, 0);
+        QCOMPARE(QApplication::clipboard()->text(), QString("8/8/8/8/8/8/5Q2/8"));
+        m_window->OnLineCommand(250, 0);
+        QVERIFY2(QApplication::clipboard()->text().contains("After 1"), qPrintable(QApplication::clipboard()->text()));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(panel, &leave);
+        QCOMPARE(m_window->Board()->Board(), before);
+    }
+
+    void statusFormats()
+    {
+        const struct {
+            uint64_t m_nCount;
+            const char* m_text;
+        } counts[] = {{0, ""}, {949, "949"}, {1000, "1.0k"}, {10240, "10k"}, {2000000, "2.0M"}};
+        for (const auto& c : counts)
+            QCOMPARE(FormatTempRegisterCount(c.m_nCount), std::string(c.m_text));
+        QCOMPARE(FormatMemorySize(999ull << 20), std::string("999MB"));
+        QCOMPARE(FormatMemorySize(1000ull << 20), std::string("1.0GB"));
+        QCOMPARE(FormatElapsedTime(59), std::string("0:59"));
+        QCOMPARE(FormatElapsedTime(3661), std::string("1:01:01"));
+        QCOMPARE(FormatElapsedTime(-1), std::string());
+    }
+
+    void processorAffinity()
+    {
+        const uint64_t start = GetProcessAffinity();
+        if ((start & (start - 1)) == 0)
+            QSKIP("one processor only");
+        int cpu = 0;
+        while ((start & (uint64_t{1} << cpu)) == 0)
+            ++cpu;
+        const uint16_t item = static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu);
+        m_window->OnCommand(item);
+        QCOMPARE(GetProcessAffinity(), start & ~(uint64_t{1} << cpu));
+        QVERIFY(!m_window->Action(item)->isChecked());
+        m_window->OnCommand(item);
+        QCOMPARE(GetProcessAffinity(), start);
+        // Changed behind the menu's back: the note, and nothing changes.
+        QVERIFY(SetProcessAffinity(start & ~(uint64_t{1} << cpu)));
+        m_window->OnCommand(item);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(GetProcessAffinity(), start & ~(uint64_t{1} << cpu));
+        QVERIFY(SetProcessAffinity(start));
+    }
+
+    void temporaryRegisterCommands()
+    {
+        // Reading a register file that is not there says so; clearing needs no question while idle.
+        QDir("SavedTmpRegisterData").removeRecursively();
+        m_window->OnCommand(cmd::READ_TEMP_REGISTER);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().startsWith("Error reading file"), qPrintable(m_messages.front()));
+        m_window->OnCommand(cmd::CLEAR_TEMP_REGISTER);
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void saveQuestionForSamePosition()
+    {
+        // Saving a problem whose start position another problem has asks first; No keeps the file as it was.
+        QStringList questions;
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer) {
+            questions << text;
+            return TAnswer::No;
+        };
+        QApplication::clipboard()->setText("5Q2/8/2P1pP2/4k3/4P3/8/4N3/R3K2R w - - 0 1"); // problem 2's position
+        m_window->OnCommand(cmd::PASTE);
+        m_window->OnCommand(cmd::SAVE);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.front().startsWith("The same position already exists in this file as the following problem:\n2. #3"));
+        QVERIFY(Document().HasProblemChanged());
+    }
+
+    void linksOnlyForWebPages()
+    {
+        // Refused before anything is opened: no program, script or other scheme is ever started from a text.
+        for (const char* address : {"javascript:alert(1)", "ftp://127.0.0.1/x", "/bin/sh", "file:///bin/sh", "mailto:a@b"})
+            QVERIFY2(!m_window->OpenUrl(QString::fromLatin1(address)), address);
+    }
+
+    void dialogCommandsNotYetAvailable()
+    {
+        m_window->OnCommand(cmd::OPTIONS);
+        m_window->OnCommand(cmd::ACC_NO_ACTION); // Ctrl+P: no action at all
+        m_window->OnCommand(cmd::HELPMATE);
+        QCOMPARE(m_messages, QStringList{"This function is not available yet: Options"});
+    }
+
+    void screenshot()
+    {
+        const QImage image = m_window->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString path = QDir::current().filePath("ui_screenshot.png");
+        QVERIFY(image.save(path));
+        // The queen's figurine darkens its square; the empty a1 has none of its pixels.
+        const QPoint board = m_window->Board()->mapTo(m_window.get(), QPoint(0, 0));
+        auto darkPixels = [&](uint8_t square) {
+            const QPoint origin = board + m_window->Board()->SquareOrigin(square);
+            int count = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 50; ++x)
+                    count += qGray(image.pixel(origin + QPoint(x, y))) < 60;
+            return count;
+        };
+        QVERIFY(darkPixels(Square(0, 6)) > 50);
+        QCOMPARE(darkPixels(Square(0, 0)), 0);
+    }
+
+    void shortenNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortened");
+        QTest::newRow("given names") << "John Ronald Tolkien, Source 1950" << "J. R. Tolkien, Source 1950";
+        QTest::newRow("all lower case") << "john ronald tolkien" << "john ronald tolkien";
+        QTest::newRow("hyphenated surname") << "Anna Maria Kowalska-Nowak" << "A. M. Kowalska-Nowak";
+        QTest::newRow("after the digit part") << "Jan Nowak, 1st Prize, Adam Smith" << "J. Nowak, 1st Prize, Adam Smith";
+    }
+    void shortenNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shortened);
+        QCOMPARE(QString::fromStdWString(ShortenAuthorList(text.toStdWString())), shortened);
+        // A text that does not fit is cut, never below 6 characters, and ends in "...".
+        const auto width = [](const std::wstring& t) { return static_cast<int>(t.size()) * 7; };
+        const std::wstring fitted = FitProblemNameToWidth(text.toStdWString(), 70, width);
+        QVERIFY(width(fitted) <= 70 || fitted.size() == 9);
+        QVERIFY(fitted.size() >= 9 && fitted.substr(fitted.size() - 3) == L"...");
+    }
+
+    void textHelpers()
+    {
+        uint8_t board[64] = {};
+        board[Square(1, 0)] = WN;
+        board[Square(4, 1)] = WP;
+        board[Square(4, 4)] = WP;
+        board[Square(4, 6)] = WP;
+        board[Square(4, 0)] = WK;
+        board[Square(7, 0)] = WR;
+        board[Square(0, 0)] = WR;
+        const struct {
+            TMove m_move;
+            const uint8_t* m_board;
+            const char* m_text;
+        } cases[] = {
+            {{Square(1, 0), Square(2, 2), 0, 0}, board, "Nb1-c3"},
+            {{Square(4, 1), Square(4, 3), 0, 0}, board, "e2-e4"},
+            {{Square(4, 4), Square(3, 5), 0, 0}, board, "e5:d6"}, // en passant: an empty target
+            {{Square(4, 6), Square(4, 7), KIND_QUEEN, 0}, board, "e7-e8Q"},
+            {{Square(4, 0), Square(6, 0), 0, 0}, board, "0-0"},
+            {{Square(4, 0), Square(2, 0), 0, 0}, board, "0-0-0"},
+            {{Square(4, 0), Square(6, 0), 0, 0}, nullptr, "e1-g1"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(MoveToLongText(c.m_move, c.m_board), std::string(c.m_text));
+        QCOMPARE(ParseIntOrDefault("  12  ", 7), 12);
+        QCOMPARE(ParseIntOrDefault("   ", 7), 7);
+        QCOMPARE(ParseIntOrDefault("x", 7), 0);
+        size_t cursor = 0;
+        QCOMPARE(NextWord("a  bc", cursor), std::string("a"));
+        QCOMPARE(NextWord("a  bc", cursor), std::string("bc"));
+        QCOMPARE(NextWord("a  bc", cursor), std::string());
+        QVERIFY(!MovesDiffer(TMove{1, 2, static_cast<uint8_t>(KIND_QUEEN | MOVE_MARK_CUT_TEST), 5}, TMove{1, 2, KIND_QUEEN, 0}));
+        QVERIFY(MovesDiffer(TMove{1, 2, KIND_QUEEN, 0}, TMove{1, 2, KIND_ROOK, 0}));
+    }
+
+    void newsMessages_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("id");
+        QTest::newRow("7.4 fails") << "5;7.4;x;text" << 0;
+        QTest::newRow("7.4.0 fails") << "5;7.4.0;x;text" << 0;
+        QTest::newRow("7.4.1 passes") << "5;7.4.1;x;text" << 5;
+        QTest::newRow("7.5 passes") << "5;7.5;x;text" << 5;
+        QTest::newRow("8.0 passes") << "5; 8.0 ;x;text" << 5;
+        QTest::newRow("8 fails") << "5;8;x;text" << 0;
+        QTest::newRow("7.5.1.2 fails") << "5;7.5.1.2;x;text" << 0;
+        QTest::newRow("any passes") << "5;any;x;text" << 5;
+        QTest::newRow("id not above the last") << "3;*;x;text" << 0;
+        QTest::newRow("trailing ';' gives three pieces") << "5;*;x;" << 0;
+        QTest::newRow("';' in the text") << "5;*;x;a;b" << 0;
+    }
+    void newsMessages()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, id);
+        QCOMPARE(ParseNewsMessage(line.toStdString(), 3, nullptr), uint64_t(id));
+    }
+
+    void newsShowsOnlyTheFirstNewMessage()
+    {
+        std::vector<std::string> shown;
+        const std::string reply = "// comment\n   \n2;*;x;old\n7;*;x;first <b>\n9;*;x;second\n";
+        QCOMPARE(ProcessNewsMessages(reply, 2, [&](const std::string& text) { shown.push_back(text); }), uint64_t(7));
+        QCOMPARE(shown, std::vector<std::string>{"first <b>"});
+        QCOMPARE(ProcessNewsMessages(reply, 7, [&](const std::string& text) { shown.push_back(text); }), uint64_t(9));
+        // No server: no request and no text.
+        QVERIFY(FetchNews("", "cfg/config.cfg").empty());
+        QVERIFY(FetchNews("ftp://127.0.0.1", "cfg/config.cfg").empty());
+    }
+};
+
+QTEST_MAIN(TWindowTest)
+#include "window_test.moc"

@@ -1,0 +1,815 @@
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPainter>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QThread>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstring>
+
+#include "core/problem/settings.h"
+#include "core/problem/ui_services.h"
+#include "core/rules/search_context.h"
+#include "core/rules/chessboard_id.h"
+#include "core/texts/solution_texts.h"
+#include "problems/problem_file.h"
+#include "core/texts/text_utils.h"
+#include "core/rules/fen.h"
+#include "problems/diagram_recognition.h"
+#include "problems/problem_editing.h"
+#include "problems/options.h"
+#include "solving/progress_reports.h"
+#include "solving/regression_test.h"
+#include "solving/solving_state.h"
+#include "solving/start_solving.h"
+#include "ui/window/board_widget.h"
+#include "ui/window/command_ids.h"
+#include "ui/window/header_texts.h"
+#include "ui/window/menu_texts.h"
+#include "ui/window/process_control.h"
+#include "ui/window/status_panel.h"
+#include "register/temporary_register.h"
+#include "search/progress_texts.h"
+#include "ui/window/main_window_shared.h"
+#include "ui/window/window_solving_ui.h"
+
+
+using namespace window_layout;
+
+TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(parent), m_ui(ui)
+{
+    setWindowTitle(BaseTitle());
+    // Message boxes and questions of the window and of the solving threads (tests install their own).
+    m_ui.m_showMessage = [this](const QString& text, const QString& caption, TMessageIcon icon) {
+        QMessageBox box(icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    m_ui.m_askQuestion = [this](const QString& text, const QString& caption, TQuestionButtons buttons, TAnswer) {
+        QMessageBox box(QMessageBox::Question, caption, text,
+                        buttons == TQuestionButtons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                                  : QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes ? TAnswer::Yes : answer == QMessageBox::No ? TAnswer::No : TAnswer::Cancel;
+    };
+    BuildLayout();
+    BuildMenus();
+    m_document.m_pProblemShownContext = this;
+    m_document.m_pfnProblemShown = [](void* context) {
+        auto* window = static_cast<TMainWindow*>(context);
+        if (TChessProblem* problem = window->m_document.Current()) {
+            problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
+            SetCurrentProblem(problem);
+        }
+    };
+    connect(&m_ui, &TWindowSolvingUi::boardChanged, this, &TMainWindow::Refresh);
+    connect(&m_ui, &TWindowSolvingUi::stateChanged, this, &TMainWindow::Refresh);
+    connect(&m_ui, &TWindowSolvingUi::progressChanged, this, [this] {
+        const TProgressSnapshot progress = m_ui.Progress();
+        if (Busy() && progress.m_bValid && progress.m_nProblemId == m_document.CurrentId())
+            m_pStatus->SetProgress(progress);
+        else
+            m_pStatus->SetStatusText(Wide(GetStatusText()));
+    });
+    SetConsoleProgress(false);
+    m_pSolvingPoll = new QTimer(this);
+    m_pSolvingPoll->setInterval(100);
+    connect(m_pSolvingPoll, &QTimer::timeout, this, &TMainWindow::PollSolving);
+    m_pSolvingPoll->start();
+    m_pWatcher = new QFileSystemWatcher(this);
+    connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, &TMainWindow::OnFileChanged);
+    RetextMenus();
+}
+
+TMainWindow::~TMainWindow()
+{
+    SetCurrentProblem(nullptr);
+}
+
+QString TMainWindow::Text(const char* pl, const char* en, const char* uk) const
+{
+    return QString::fromUtf8(LanguageText(Language(), pl, en, uk));
+}
+
+int TMainWindow::Language() const { return Settings()->m_byLanguageId; }
+
+// ---- Layout ----
+
+void TMainWindow::BuildLayout()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    client->setPalette(palette);
+    setCentralWidget(client);
+
+    m_pPrevious = new QToolButton(client);
+    m_pPrevious->setGeometry(0, 0, 29, 29);
+    m_pPrevious->setText(QStringLiteral("◀"));
+    connect(m_pPrevious, &QToolButton::clicked, this, [this] { OnCommand(cmd::PREVIOUS_PROBLEM); });
+    m_pNext = new QToolButton(client);
+    m_pNext->setGeometry(599, 0, 29, 29);
+    m_pNext->setText(QStringLiteral("▶"));
+    connect(m_pNext, &QToolButton::clicked, this, [this] { OnCommand(cmd::NEXT_PROBLEM); });
+    // The header: "id. #n" (a click opens the problem selector) and the description (a click edits it).
+    m_pTitle = new QLabel(client);
+    m_pTitle->setGeometry(31, 0, 80, 30);
+    m_pTitle->setTextFormat(Qt::PlainText);
+    m_pTitle->installEventFilter(this);
+    m_pDescription = new QLabel(client);
+    m_pDescription->setGeometry(115, 0, 480, 30);
+    m_pDescription->setTextFormat(Qt::PlainText);
+    m_pDescription->setAlignment(Qt::AlignCenter);
+    m_pDescription->installEventFilter(this);
+
+    m_pBoard = new TBoardWidget(client);
+    m_pBoard->move(0, BOARD_TOP);
+    m_pBoard->m_canPick = [this](uint8_t square) {
+        if (Busy())
+            return false;
+        TChessboard* displayed = m_document.Displayed();
+        if (displayed == nullptr)
+            return false;
+        const uint8_t code = m_document.PositionSettingMode() ? m_pBoard->Board()[square] : displayed->m_board[square];
+        if (code == 0)
+            return false;
+        if (m_document.PositionSettingMode())
+            return true;
+        return displayed->m_wPliesLeft > 0 && (code & (displayed->IsWhiteToMove() ? WHITE : BLACK)) != 0;
+    };
+    m_pBoard->m_isLegal = [this](uint8_t from, uint8_t to, uint8_t promotion) {
+        return !Busy() && m_document.IsLegalBoardMove(from, to, promotion);
+    };
+    connect(m_pBoard, &TBoardWidget::squareReleased, this, &TMainWindow::OnSquareReleased);
+    // The rank digits right of the board and the file letters under it.
+    for (int i = 0; i < 16; ++i) {
+        auto* label = new QLabel(client);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(i < 8 ? QRect(400, BOARD_TOP + 50 * i, 30, 50) : QRect(50 * (i - 8), 430, 50, 30));
+        m_coordinates.push_back(label);
+    }
+    connect(m_pBoard, &TBoardWidget::squareRightClicked, this, &TMainWindow::OnSquareRightClicked);
+
+    auto makeTool = [&](int x, int y, int w, int h, const QString& text, uint16_t command) {
+        auto* button = new QToolButton(client);
+        button->setGeometry(x, y, w, h);
+        button->setText(text);
+        connect(button, &QToolButton::clicked, this, [this, command] { OnCommand(command); });
+        return button;
+    };
+    m_pUndo = makeTool(430, 95, 29, 29, QStringLiteral("↶"), cmd::MOVE_BACK);
+    m_pRedo = makeTool(463, 95, 31, 30, QStringLiteral("↷"), cmd::REDO_MOVE);
+    m_pSave = makeTool(590, 90, 33, 36, QStringLiteral("S"), cmd::SAVE);
+    m_pHand = makeTool(400, 430, 34, 40, QStringLiteral("✋"), cmd::TOGGLE_POSITION_SETTING);
+    m_pOptions = makeTool(532, 95, 26, 28, QStringLiteral("⚙"), cmd::OPTIONS);
+    // The stipulation arrows beside the title: upper half +1, lower half -1 (right button: 10 moves).
+    m_pArrows = new QLabel(QStringLiteral("▲\n▼"), client);
+    m_pArrows->setGeometry(0, 0, 22, 30);
+    m_pArrows->setAlignment(Qt::AlignCenter);
+    QFont arrowFont = m_pArrows->font();
+    arrowFont.setPixelSize(10);
+    m_pArrows->setFont(arrowFont);
+    m_pArrows->installEventFilter(this);
+    for (QWidget* tool : {static_cast<QWidget*>(m_pUndo), static_cast<QWidget*>(m_pRedo)})
+        tool->installEventFilter(this);
+    // The thread count of the next solve: a click in the upper half raises it, in the lower half lowers it.
+    m_pThreads = new QToolButton(client);
+    m_pThreads->setGeometry(562, 93, 28, 33);
+    m_pThreads->installEventFilter(this);
+    m_pAddTag = makeTool(498, 93, 33, 33, QStringLiteral("#"), cmd::ADD_TAG);
+
+    m_pMovesList = new QListWidget(client);
+    m_pMovesList->setGeometry(435, 130, 190, 337);
+    // A right click on a move made: the comment of that move of its variant.
+    m_pMovesList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pMovesList, &QListWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const int row = m_pMovesList->row(m_pMovesList->itemAt(point));
+        std::wstring variant;
+        if (row < 0 || Busy())
+            return;
+        if (!m_document.FindCommentTarget(static_cast<size_t>(row), Language(), variant)) {
+            OpenCommentEditor(static_cast<size_t>(row)); // says why there is no comment to edit
+            return;
+        }
+        QMenu menu(this);
+        menu.addAction(Text("Dodaj/edytuj komentarz do tego ruchu", "Add/edit comment to to this move",
+                            "Додати/змінити коментар до цього ходу"),
+                       this, [this, row] { OpenCommentEditor(static_cast<size_t>(row)); });
+        menu.exec(m_pMovesList->viewport()->mapToGlobal(point));
+    });
+    connect(m_pMovesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        // A click on a move of the list goes back or forward to the position after it.
+        if (Busy())
+            return;
+        const int wanted = m_pMovesList->row(item) + 1;
+        int made = static_cast<int>(m_document.MovesMade().size());
+        while (made > wanted && m_document.UndoMove())
+            --made;
+        while (made < wanted && m_document.RedoMove())
+            ++made;
+        Refresh();
+    });
+
+    // The position-setting mode: the palette above the tool row and the help in place of the moves list.
+    m_pPalette = new TPaletteWidget(client);
+    m_pPalette->move(430, 30);
+    m_pPalette->hide();
+    m_pSettingHelp = new QLabel(client);
+    m_pSettingHelp->setGeometry(435, 130, 175, 317);
+    m_pSettingHelp->setWordWrap(true);
+    m_pSettingHelp->setAlignment(Qt::AlignCenter);
+    m_pSettingHelp->setAutoFillBackground(true);
+    QPalette helpPalette = m_pSettingHelp->palette();
+    helpPalette.setColor(QPalette::Window, QColor(195, 227, 235));
+    helpPalette.setColor(QPalette::WindowText, QColor(50, 117, 168));
+    m_pSettingHelp->setPalette(helpPalette);
+    QFont helpFont = m_pSettingHelp->font();
+    helpFont.setPixelSize(11);
+    m_pSettingHelp->setFont(helpFont);
+    m_pSettingHelp->hide();
+
+    m_pStartStop = new QPushButton(client);
+    m_pStartStop->setGeometry(0, 463, 51, 39);
+    m_pStartStop->installEventFilter(this);
+    connect(m_pStartStop, &QPushButton::clicked, this, [this] {
+        if (Busy())
+            OnCommand(cmd::STOP);
+        else
+            StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+    });
+    m_pStatus = new TStatusPanel(client);
+    m_pStatus->setGeometry(55, 470, 555, 85);
+    // A move of the analysed line under the mouse shows its position on the board.
+    connect(m_pStatus, &TStatusPanel::lineHovered, this, [this](int index) {
+        const TProgressSnapshot& progress = m_pStatus->Progress();
+        if (index >= 0 && index < static_cast<int>(progress.m_line.size()))
+            m_pBoard->SetBoard(progress.m_line[static_cast<size_t>(index)].m_board);
+        else
+            Refresh();
+    });
+    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this, [this](int index, const QPoint& where) {
+        QMenu menu(this);
+        const int language = Language();
+        for (uint16_t command : {uint16_t(250), uint16_t(251), uint16_t(252)}) {
+            static const char* const texts[3][3] = {
+                {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"},
+                {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"},
+                {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
+                 "Показати позицію в новому вікні програми"}};
+            const char* const* text = texts[command - 250];
+            menu.addAction(QString::fromUtf8(LanguageText(language, text[0], text[1], text[2])), this,
+                           [this, command, index] { OnLineCommand(command, index); });
+        }
+        menu.exec(where);
+    });
+    // The solve's elapsed time, in place of the undo and redo buttons while it runs.
+    m_pElapsed = new QLabel(client);
+    m_pElapsed->setGeometry(430, 93, 64, 33);
+    m_pElapsed->setAlignment(Qt::AlignCenter);
+    m_pElapsed->hide();
+    m_pElapsedTimer = new QTimer(this);
+    m_pElapsedTimer->setInterval(1000);
+    connect(m_pElapsedTimer, &QTimer::timeout, this, [this] {
+        const int64_t seconds = ++m_elapsedSeconds[m_document.CurrentId()];
+        m_pElapsed->setText(QString::fromStdString(FormatElapsedTime(seconds)));
+    });
+    m_pRegisterCount = new QLabel(client);
+    m_pRegisterCount->setGeometry(1, 503, 54, 15);
+    QFont small = m_pRegisterCount->font();
+    small.setPixelSize(10);
+    m_pRegisterCount->setFont(small);
+    m_pRegisterCount->setStyleSheet("color: #008000");
+    // While a search runs: the line's White moves numbered by the remaining moves instead of from 1.
+    m_pRemainingMoves = new QCheckBox(client);
+    m_pRemainingMoves->setGeometry(612, 492, 20, 20);
+    m_pRemainingMoves->hide();
+    connect(m_pRemainingMoves, &QCheckBox::toggled, m_pStatus, &TStatusPanel::SetShowRemainingMoves);
+    // The busy icon: the window icon turns while a search runs and shows a pause sign while it is paused.
+    m_pBusyTimer = new QTimer(this);
+    m_pBusyTimer->setInterval(100);
+    connect(m_pBusyTimer, &QTimer::timeout, this, [this] { setWindowIcon(ProgramIcon(++m_nBusyFrame % 8, false)); });
+    connect(&m_ui, &TWindowSolvingUi::busyIconChanged, this, &TMainWindow::UpdateBusyIcon);
+    setWindowIcon(ProgramIcon(-1, false));
+}
+
+// ---- Menus ----
+
+void TMainWindow::BuildMenus()
+{
+    std::vector<QMenu*> stack;
+    for (const TMenuRow& row : MainMenuRows()) {
+        switch (row.m_kind) {
+        case TMenuRowKind::Popup: {
+            QMenu* menu = stack.empty() ? menuBar()->addMenu(QString()) : stack.back()->addMenu(QString());
+            m_popups.push_back(menu);
+            stack.push_back(menu);
+            break;
+        }
+        case TMenuRowKind::End:
+            stack.pop_back();
+            break;
+        case TMenuRowKind::Separator:
+            stack.back()->addSeparator();
+            break;
+        case TMenuRowKind::Item: {
+            QAction* action = stack.back()->addAction(QString());
+            action->setCheckable(row.m_bCheckable);
+            const uint16_t id = row.m_nId;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+            break;
+        }
+        }
+    }
+    // The processor items (Polish texts in every language), one per processor present.
+    for (QMenu* menu : m_popups)
+        if (menu->actions().isEmpty())
+            m_pAffinityMenu = menu;
+    const uint64_t present = GetSystemAffinity();
+    for (int cpu = 0; cpu < 64 && m_pAffinityMenu != nullptr; ++cpu) {
+        if ((present & (uint64_t{1} << cpu)) == 0)
+            continue;
+        QAction* action = m_pAffinityMenu->addAction(QStringLiteral("Procesor %1").arg(cpu));
+        action->setCheckable(true);
+        const uint16_t id = static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_actions[id] = action;
+    }
+    // The accelerator keys, window-wide.
+    for (const TAccelerator& accelerator : AcceleratorTable()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(accelerator.m_keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const uint16_t id = accelerator.m_nCommand;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);
+    }
+}
+
+void TMainWindow::RetextMenus()
+{
+    const int language = Language();
+    size_t popup = 0;
+    for (const TMenuRow& row : MainMenuRows()) {
+        if (row.m_kind == TMenuRowKind::Popup)
+            m_popups[popup++]->setTitle(QString::fromUtf8(RowText(row, language)));
+        else if (row.m_kind == TMenuRowKind::Item)
+            m_actions[row.m_nId]->setText(QString::fromUtf8(RowText(row, language)));
+    }
+    m_nAppliedLanguage = language;
+    // The tools' tips in the language (Polish has none).
+    const std::pair<QWidget*, TTool> tips[] = {
+        {m_pArrows, TTool::StipulationArrows}, {m_pUndo, TTool::Undo},           {m_pRedo, TTool::Redo},
+        {m_pSave, TTool::Save},                {m_pHand, TTool::PositionSetting}, {m_pThreads, TTool::ThreadCount},
+        {m_pDescription, TTool::Description},  {m_pAddTag, TTool::AddTag},       {m_pStatus, TTool::ProgressFrame},
+        {m_pTitle, TTool::ProblemNumber},      {m_pRegisterCount, TTool::RegisterCount},
+        {m_pStartStop, TTool::StartStop},      {m_pPrevious, TTool::PreviousProblem},
+        {m_pNext, TTool::NextProblem},         {m_pRemainingMoves, TTool::RemainingMoves},
+        {m_pOptions, TTool::Options}};
+    for (const auto& [widget, tool] : tips)
+        widget->setToolTip(QString::fromStdString(ToolTipTitle(tool, language)));
+    UpdateTagsTip();
+}
+
+QAction* TMainWindow::Action(uint16_t command) const
+{
+    const auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* TMainWindow::Popup(size_t index) const { return index < m_popups.size() ? m_popups[index] : nullptr; }
+
+void TMainWindow::CheckDisplayScaling()
+{
+    // A title line taller than 18 pixels means enlarged text: warned once per run unless dismissed for good.
+    static bool shown = false;
+    if (shown || Settings()->m_bScalingWarningDismissed != 0 || QFontMetrics(m_pTitle->font()).height() <= 18)
+        return;
+    shown = true;
+    const TAnswer answer = m_ui.m_askQuestion(
+        Text("Wygląda na to, że włączone jest niestandardowe skalowanie ekranu (niestandardowe powiększenie wyświetlanych elementów na stosunkowo małych monitorach o wysokiej rozdzielczości, aby były lepiej widoczne).\n\nNiestandardowe skalowanie może czasem powodować problemy z wyświetlaniem w tym programie. Jeśli je zauważysz, zaleca się przełączenie na standardowe skalowanie lub jego wyłączenie (zmniejszenie do 100%) w ustawieniach ekranu.\n\nWybierz 'Nie', aby ten komunikat więcej się nie pojawiał.",
+             "It looks like non-standard display scaling is on (it is a non-standard enlargement of displayed elements on relatively small monitors with high resolution to make them more visible).\n\nNon-standard scaling can occasionally cause display problems in this program. If you experience such problems, it is recommended to switch to standard scaling or set scaling off (reduce to 100%) in display settings.\n\nSelect 'No' to prevent displaying this message again.",
+             "Схоже, увімкнено нестандартне масштабування екрана (нестандартне збільшення елементів на відносно малих моніторах з високою роздільністю, щоб їх було краще видно).\n\nНестандартне масштабування іноді спричиняє проблеми з відображенням у цій програмі. Якщо вони виникнуть, рекомендується перейти на стандартне масштабування або вимкнути його (зменшити до 100%) у налаштуваннях екрана.\n\nВиберіть 'Ні', щоб це повідомлення більше не показувалося."),
+        QStringLiteral("Information"), TQuestionButtons::YesNo, TAnswer::Yes);
+    if (answer == TAnswer::No) {
+        UpdateSettings([](TSettings& settings) { settings.m_bScalingWarningDismissed = 1; });
+        SaveOptionValue("ScalingWarningDismissed", 1);
+    }
+}
+
+void TMainWindow::UpdateTagsTip()
+{
+    // "Tags" and, when the problem has tags, ": " and the tags in their order.
+    QString tip = Text("Tagi", "Tags", "Теги");
+    const TChessProblem* problem = m_document.Current();
+    if (problem != nullptr && !problem->m_setTags.empty()) {
+        QStringList tags;
+        for (const std::wstring& tag : problem->m_setTags)
+            tags << Wide(tag);
+        tip += ": " + tags.join(", ");
+    }
+    m_pAddTag->setToolTip(tip);
+}
+
+void TMainWindow::SetLanguage(int language)
+{
+    if (SolvingFlags().m_bRegressionRunning.load() != 0) {
+        ShowInformation(Text("Nie można zmienić języka podczas testu regresyjnego.",
+                             "Language cannot be changed during regression test.",
+                             "Мову не можна змінити під час регресійного тесту."));
+        return;
+    }
+    const int old = Language();
+    UpdateSettings([language](TSettings& settings) { settings.m_byLanguageId = static_cast<uint8_t>(language); });
+    if (language != old)
+        SaveOptionValue("LanguageId", language);
+    // The main variants and theme tags take the names of the new language (not under a running search, which
+    // reads them).
+    if (!Busy())
+        m_document.TranslateToLanguage(language);
+    RetextMenus();
+    Refresh();
+}
+
+// ---- State ----
+
+bool TMainWindow::ProblemChanged() const
+{
+    // While a search runs the problem's positions are the search's: the answer from before it stands.
+    return Busy() ? m_bChangedWhenBusy : m_document.HasProblemChanged();
+}
+
+bool TMainWindow::Busy() const
+{
+    const TSolvingFlags& flags = SolvingFlags();
+    return IsAnyProblemBeingSolved() || flags.m_nRunningSolvingThreads.load() > 0 || flags.m_bSetupPending.load() != 0 ||
+           flags.m_bRegressionRunning.load() != 0 || flags.m_bRegressionThread.load() != 0;
+}
+
+void TMainWindow::SetStatus(const QString& text)
+{
+    SetStatusText(text.toStdWString());
+    m_pStatus->SetStatusText(text);
+}
+
+QString TMainWindow::StatusText() const { return m_pStatus->StatusText(); }
+
+void TMainWindow::ShowInformation(const QString& text, const QString& caption)
+{
+    m_ui.m_showMessage(text, caption.isEmpty() ? QStringLiteral("Information") : caption, TMessageIcon::Information);
+}
+
+void TMainWindow::ShowNotYetAvailable(uint16_t command)
+{
+    const QString item = QString::fromStdString(CommandText(command, Language())).section('\t', 0, 0).remove('&');
+    ShowInformation(Text("Ta funkcja nie jest jeszcze dostępna: ", "This function is not available yet: ",
+                         "Ця функція ще недоступна: ") +
+                    item);
+}
+
+void TMainWindow::Refresh()
+{
+    const bool busy = Busy();
+    TChessProblem* problem = m_document.Current();
+    // The board: while a search runs its positions belong to the search, so the copy it reported is drawn.
+    std::array<uint8_t, 64> board{};
+    std::vector<std::string> moves;
+    const TWindowSolvingUi::TBoardCopy copy = m_ui.BoardCopy();
+    if (busy) {
+        board = copy.m_board;
+        moves = copy.m_moves;
+        // A regression test solves one problem after the other: the header names the one on the board.
+        const auto solved = m_document.Collection().m_mapProblems.find(copy.m_nProblemId);
+        if (solved != m_document.Collection().m_mapProblems.end())
+            problem = solved->second.get();
+    } else if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
+        std::memcpy(board.data(), displayed->m_board, 64);
+        moves = m_document.MovesMade();
+    }
+    m_pBoard->SetBoard(board);
+    for (int i = 0; i < 8; ++i) {
+        const int index = m_pBoard->Rotated() ? 7 - i : i;
+        m_coordinates[static_cast<size_t>(i)]->setText(QString::number(8 - index));
+        m_coordinates[static_cast<size_t>(i + 8)]->setText(QString(QChar('a' + index)));
+    }
+    const bool setting = !busy && m_document.PositionSettingMode();
+    m_pBoard->SetSettingMode(setting);
+    m_pPalette->setVisible(setting);
+    m_pSettingHelp->setVisible(setting);
+    m_pMovesList->setVisible(!setting);
+    if (setting)
+        m_pSettingHelp->setText(Text(
+            "Tryb ustawiania pozycji\n(wyjście z trybu: narzędzie \"ręka\" w prawym dolnym rogu szachownicy)\n\nPrzeciągnij poza szachownicę bierki, które chcesz usunąć (albo użyj prawego przycisku myszy)\n\nAby postawić bierkę, kliknij ją powyżej, a potem pole szachownicy. Można też wkleić kod FEN pozycji.\n\nKażdą zmianę można cofnąć (Ctrl+Z) lub ponowić (Ctrl+Y)",
+            "Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position setting mode)\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the right mouse button to do this)\n\nTo place a piece on the board, click on the piece above and then on the square on the board where you want to place it. Also note that you can paste the FEN code of the position into the program window.\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)",
+            "Режим розстановки позиції\n(вихід з режиму: інструмент \"рука\" в правому нижньому куті шахівниці)\n\nПеретягніть за межі шахівниці фігури, які хочете прибрати (або скористайтеся правою кнопкою миші)\n\nЩоб поставити фігуру, клацніть її вгорі, а потім поле шахівниці. Можна також вставити код FEN позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або повторити (Ctrl+Y)"));
+    m_pMovesList->clear();
+    for (size_t i = 0; i < moves.size(); ++i)
+        m_pMovesList->addItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]));
+    // The header: "id. #n" and the description.
+    QString title;
+    if (problem != nullptr) {
+        std::wstring stipulation;
+        try {
+            stipulation = problem->GetStipulationText();
+        } catch (const std::string&) {
+        }
+        title = QString::number(problem->m_nProblemId) + ". " + Wide(stipulation);
+    }
+    m_pTitle->setText(title);
+    m_pTitle->adjustSize();
+    m_pTitle->setFixedHeight(30);
+    m_pArrows->move(m_pTitle->x() + m_pTitle->width() + 2, 0);
+    const int left = m_pArrows->x() + m_pArrows->width() + 6;
+    m_pDescription->setGeometry(left, 0, 597 - left, 30);
+    const QFontMetrics metrics(m_pDescription->font());
+    m_pDescription->setText(problem == nullptr ? QString()
+                                               : Wide(FitProblemNameToWidth(problem->m_wsDescription, m_pDescription->width() - 4,
+                                                                            [&metrics](const std::wstring& text) {
+                                                                                return metrics.horizontalAdvance(Wide(text));
+                                                                            })));
+    QString windowTitle = BaseTitle();
+    if (!m_document.Path().empty())
+        windowTitle += " - " + Wide(m_document.Path());
+    setWindowTitle(windowTitle);
+    if (!busy || !m_pStatus->Progress().m_bValid) {
+        m_pStatus->ClearProgress();
+        m_pStatus->SetStatusText(Wide(GetStatusText()));
+    }
+    m_pElapsed->setVisible(busy);
+    m_pRemainingMoves->setVisible(busy);
+    m_pUndo->setVisible(!busy);
+    m_pRedo->setVisible(!busy);
+    if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
+        m_pRegisterCount->setText(QString::fromStdString(FormatTempRegisterCount(problem->m_pTemporaryRegister->GetCount())));
+    m_pStartStop->setText(busy ? QStringLiteral("■") : QStringLiteral("▶"));
+    if (m_pThreads->text().isEmpty())
+        ChangeThreadCount(0);
+    m_pThreads->setEnabled(!busy);
+    UpdateTagsTip();
+    UpdateMenusAndTools();
+}
+
+void TMainWindow::UpdateMenusAndTools()
+{
+    if (m_nAppliedLanguage != Language())
+        RetextMenus();
+    const bool busy = Busy();
+    TChessProblem* problem = m_document.Current();
+    TChessboard* displayed = busy ? nullptr : m_document.Displayed();
+    const bool free = !busy && problem != nullptr;
+    const bool atStart = !busy && m_document.AtStart();
+    const bool whiteToMove = displayed != nullptr && displayed->IsWhiteToMove();
+    const bool pliesLeft = displayed != nullptr && displayed->m_wPliesLeft > 0;
+    const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE &&
+                        problem->m_shCommandThread.load() == CMD_ALL_THREADS;
+    const bool changed = ProblemChanged();
+    auto enable = [this](uint16_t id, bool on) {
+        if (QAction* action = Action(id))
+            action->setEnabled(on);
+    };
+    enable(cmd::SAVE, changed);
+    enable(cmd::UNDO_CHANGE, free && m_document.CanUndoChange());
+    enable(cmd::REDO_CHANGE, free && m_document.CanRedoChange());
+    for (uint16_t id : {cmd::TOGGLE_POSITION_SETTING, cmd::STIPULATION_UP, cmd::STIPULATION_DOWN, cmd::STIPULATION_UP_10,
+                        cmd::STIPULATION_DOWN_10, cmd::SORT_INDICATIONS, cmd::CLEAR_TEMP_REGISTER,
+                        cmd::READ_TEMP_REGISTER, cmd::READ_TEMP_REGISTER_FROM, cmd::REGRESSION_TEST,
+                        cmd::QUICK_REGRESSION_TEST, cmd::NEXT_OF_TYPE, cmd::PREVIOUS_OF_TYPE, cmd::VERIFY_PRECALC,
+                        cmd::VERIFY_PARTIAL_PRECALC, cmd::PRECALCULATE, cmd::VERIFY_PRECALC_FILES,
+                        cmd::VERIFY_PRECALC_RESUME, cmd::MAX_MATE_NEXT, cmd::MAX_MATE_PREVIOUS, cmd::PASTE_BY_INDEX,
+                        cmd::POSITION_INFO})
+        enable(id, free);
+    for (uint16_t id : {cmd::COPY_MOVES_FULL, cmd::COPY_MOVES_SHORT, cmd::MOVE_BACK})
+        enable(id, free && !atStart);
+    enable(cmd::REDO_MOVE, free && m_document.CanRedoMove());
+    const bool hasVariants = problem != nullptr && !problem->m_mapVariants.empty();
+    enable(cmd::COPY_VARIANTS_FULL, hasVariants);
+    enable(cmd::COPY_VARIANTS_SHORT, hasVariants);
+    for (uint16_t id : {cmd::SOLVE, cmd::HEURISTICS_SOLVE, cmd::HEURISTICS_SOLVE_ALL})
+        enable(id, free && whiteToMove);
+    enable(cmd::SOLVE_ALL, free && whiteToMove && atStart);
+    enable(cmd::BLACK_DEFENCE, free && !whiteToMove && pliesLeft);
+    enable(cmd::BLACK_DEFENCE_THOROUGH, free && !whiteToMove && pliesLeft);
+    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft);
+    enable(cmd::COMMENT_LAST_MOVE, free && !atStart);
+    enable(cmd::ANALYSIS_SETTINGS, busy);
+    enable(cmd::SKIP_MOVE, busy);
+    enable(cmd::STOP, busy);
+    enable(cmd::PAUSE, busy && !paused);
+    enable(cmd::PAUSE_ONE_THREAD, false);
+    enable(cmd::RESUME, busy && paused);
+    enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
+    enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
+    enable(cmd::FIND_NEXT, false);
+    enable(cmd::FIND_PREVIOUS, false);
+    enable(cmd::PREVIOUS_PROBLEM, problem != nullptr && !m_document.ProblemIds().empty() &&
+                                      m_document.ProblemIds().front() != problem->m_nProblemId);
+    enable(cmd::HISTORY_BACK, m_document.CanGoHistoryBack());
+    enable(cmd::HISTORY_FORWARD, m_document.CanGoHistoryForward());
+    enable(cmd::SAVE_MAIN_VARIANT, !busy && !atStart);
+    enable(cmd::SAVE_VARIANT, !busy && !atStart);
+    for (uint16_t id : {cmd::SHOW_MAIN_VARIANT, cmd::ANIMATE_MAIN_VARIANT})
+        enable(id, !busy && problem != nullptr && problem->m_mapVariants.count(MainVariantName(Language())) != 0);
+    enable(cmd::STOP_ANIMATION, AnimationRunning());
+    for (uint16_t id : {cmd::SHOW_VARIANT, cmd::ANIMATE_VARIANT, cmd::REMOVE_VARIANT})
+        enable(id, !busy && hasVariants);
+    // Checks: the language, the problem kind, the board view, the position-setting mode.
+    for (int language : {0, 1, 2})
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::LANGUAGE_POLISH + language)))
+            action->setChecked(Language() == language);
+    if (QAction* action = Action(cmd::DIRECT_MATE))
+        action->setChecked(problem != nullptr && problem->m_nKind == PK_DIRECT_MATE);
+    if (QAction* action = Action(cmd::SELFMATE))
+        action->setChecked(problem != nullptr && problem->m_nKind == PK_SELFMATE);
+    if (QAction* action = Action(cmd::ROTATE_BOARD_VIEW))
+        action->setChecked(m_pBoard->Rotated());
+    if (QAction* action = Action(cmd::TOGGLE_POSITION_SETTING))
+        action->setChecked(m_document.PositionSettingMode());
+    for (int level = 0; level < 5; ++level)
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::PRIORITY_HIGH + level)))
+            action->setChecked(static_cast<int>(GetProcessPriority()) == level);
+    const uint64_t affinity = GetProcessAffinity();
+    m_nShownAffinity = affinity;
+    for (int cpu = 0; cpu < 64; ++cpu)
+        if (QAction* action = Action(static_cast<uint16_t>(cmd::PROCESSOR_FIRST + cpu)))
+            action->setChecked((affinity & (uint64_t{1} << cpu)) != 0);
+    m_pUndo->setEnabled(free && !atStart);
+    m_pRedo->setEnabled(free && m_document.CanRedoMove());
+    m_pSave->setEnabled(changed);
+    m_pHand->setEnabled(free);
+}
+
+void TMainWindow::StopAllSearchesAndWait()
+{
+    SolvingFlags().m_bRegressionRunning.store(0);
+    for (auto& entry : m_document.Collection().m_mapProblems)
+        if (IsProblemBeingSolved(entry.first, false))
+            StopSolving(entry.second.get());
+    // The solving threads may still ask this thread for a message box: events are served while waiting.
+    while (Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForRegressionTest();
+}
+
+// ---- Events ----
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !Busy()) {
+        if (watched == m_pTitle) {
+            OpenProblemSelector(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
+            return true;
+        }
+        if (watched == m_pDescription) {
+            OpenProblemNameEditor();
+            return true;
+        }
+    }
+    if (watched == m_pArrows && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int step = mouse->button() == Qt::RightButton ? 10 : 1;
+        ChangeStipulation(mouse->position().y() > m_pArrows->height() / 2 ? -step : step);
+        Refresh();
+        return true;
+    }
+    if ((watched == m_pUndo || watched == m_pRedo) && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // Up to ten moves back or forward.
+        for (int i = 0; i < 10 && !Busy(); ++i)
+            if (!(watched == m_pUndo ? m_document.UndoMove() : m_document.RedoMove()))
+                break;
+        Refresh();
+        return true;
+    }
+    if (watched == m_pStartStop && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        TChessProblem* problem = m_document.Current();
+        const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE;
+        if (mouse->button() == Qt::RightButton) {
+            // Right button: all solutions when idle, pause while a search runs.
+            if (Busy())
+                OnCommand(cmd::PAUSE);
+            else
+                StartSolvingCurrent(true);
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && Busy() && paused) {
+            // A paused search: the left 18 pixels stop it, the rest resumes it.
+            OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
+            return true;
+        }
+    }
+    if (watched == m_pThreads && event->type() == QEvent::MouseButtonPress) {
+        if (!Busy())
+            ChangeThreadCount(static_cast<QMouseEvent*>(event)->position().y() < m_pThreads->height() / 2 ? 1 : -1);
+        return true;
+    }
+    if (watched == m_pNameEditor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseProblemNameEditor(true);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto inside = [watched](QComboBox* selector) {
+            return selector != nullptr && (watched == selector || watched == selector->lineEdit());
+        };
+        if (watched == m_pSelector) {
+            CloseProblemSelector();
+            return true;
+        }
+        if (inside(m_pVariantSelector)) {
+            CloseInlineSelector(m_pVariantSelector);
+            return true;
+        }
+        if (inside(m_pTagSelector)) {
+            CloseInlineSelector(m_pTagSelector);
+            return true;
+        }
+        if (watched == m_pCommentEditor) {
+            CloseCommentEditor(true);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::changeEvent(QEvent* event)
+{
+    // Minimising hides the window behind a tray icon with MinimizeToTray 1, or another non-zero value with Ctrl.
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    const uint8_t setting = Settings()->m_byMinimizeToTray;
+    if (setting == 0 || (setting != 1 && (QApplication::keyboardModifiers() & Qt::ControlModifier) == 0))
+        return;
+    if (m_pTray == nullptr) {
+        m_pTray = new QSystemTrayIcon(windowIcon(), this);
+        auto* menu = new QMenu(this);
+        menu->addAction(Text("Pokaż program", "Show program", "Показати програму"), this, [this] {
+            m_pTray->hide();
+            showNormal();
+            activateWindow();
+        });
+        menu->addAction(Text("Zakończ", "Close program", "Закінчити"), this, [this] { close(); });
+        m_pTray->setContextMenu(menu);
+        connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) {
+                m_pTray->hide();
+                showNormal();
+            }
+        });
+    }
+    m_pTray->show();
+    QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!AskSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    // Quitting while searches run needs the user's word.
+    if (Busy() &&
+        m_ui.m_askQuestion(Text("Trwa szukanie rozwiązania dla ", "Search for solution is pending for ", "Триває пошук розв'язку для ") +
+                               QString::number(std::max<int>(1, SolvingFlags().m_nRunningSolvingThreads.load())) +
+                               Text(" problemu(ów).\nCzy na pewno zakończyć?", " problem(s).\nAre you sure you want to quit?",
+                                    " задач(і).\nДійсно вийти?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::Yes) != TAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    // Every search is asked to stop; the window goes once the solving threads have ended.
+    StopAllSearchesAndWait();
+    SetProgressCallback(nullptr);
+    event->accept();
+}

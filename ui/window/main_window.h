@@ -1,0 +1,230 @@
+// The main window: the problem's header line with the previous and next arrows, the board, the list of moves
+// made, the tool buttons (undo, redo, save, position setting), the start/stop button and the status and progress
+// panel, the menu bar in three languages with the accelerator keys, and the command table that every menu item,
+// key and button goes through. The solving threads reach it only through TWindowSolvingUi's queued signals.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/window/window_document.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QIcon;
+class QLineEdit;
+class QFileSystemWatcher;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TBoardWidget;
+class TPaletteWidget;
+class TStatusPanel;
+class TWindowSolvingUi;
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // ui: the solving threads' interface, made on this thread (the window does not own it).
+    explicit TMainWindow(TWindowSolvingUi& ui, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    TWindowDocument& Document() { return m_document; }
+    TBoardWidget* Board() const { return m_pBoard; }
+    QListWidget* MovesList() const { return m_pMovesList; }
+    TPaletteWidget* Palette() const { return m_pPalette; }
+    TStatusPanel* StatusPanel() const { return m_pStatus; }
+    QAction* Action(uint16_t command) const;
+    QMenu* Popup(size_t index) const;
+
+    // Opens the collection; an error is shown and the window keeps what it had. True when it was opened.
+    bool OpenFile(const QString& path, bool createIfMissing = false);
+    // The start: the named file, else the default file of the settings; the two-king problem when none opens.
+    void OpenStartupFile(const QString& path);
+
+    // The command table: every menu item, accelerator and button arrives here.
+    void OnCommand(uint16_t command);
+    // The language of the texts: 0 Polish, 1 English, 2 Ukrainian (written to the settings file).
+    void SetLanguage(int language);
+    int Language() const;
+    // A search (or a solving thread) of any problem is running.
+    bool Busy() const;
+    // The current problem differs from its saved state (while a search runs: as it was when the search began).
+    bool ProblemChanged() const;
+    // The status line of the panel.
+    void SetStatus(const QString& text);
+    QString StatusText() const;
+    // The commands whose dialogs are not available in this window yet end here.
+    void ShowNotYetAvailable(uint16_t command);
+    // Refreshes the board, the lists, the header and the menu states from the document.
+    void Refresh();
+    void UpdateMenusAndTools();
+    // The problem selector (by number, or a list with the descriptions) and the problem-name editor.
+    void OpenProblemSelector(bool listMode);
+    void CloseProblemSelector();
+    QComboBox* ProblemSelector() const { return m_pSelector; }
+    void OpenProblemNameEditor();
+    // Closes the editor: with cancel the name goes back to the text before editing; otherwise a changed name
+    // is one edit step.
+    void CloseProblemNameEditor(bool cancel);
+    QLineEdit* ProblemNameEditor() const { return m_pNameEditor; }
+    // The variant-name selector: 0 save the moves made as a variant, 1 show, 2 animate, 3 remove, 4 rename the
+    // variant named in renameFrom.
+    void OpenVariantSelector(int mode, const std::wstring& renameFrom = std::wstring());
+    void CommitVariantSelector();
+    QComboBox* VariantSelector() const { return m_pVariantSelector; }
+    // The tag selector: adding (a listed tag or a new one) or removing a tag of the current problem.
+    void OpenTagSelector(bool removeMode);
+    void CommitTagSelector();
+    QComboBox* TagSelector() const { return m_pTagSelector; }
+    // The comment editor of the last move made (the move must belong to a stored variant).
+    void CommentLastMove();
+    // The comment editor of the move made at the index (0 the first), when it belongs to a stored variant.
+    void OpenCommentEditor(size_t index);
+    void CloseCommentEditor(bool cancel);
+    QLineEdit* CommentEditor() const { return m_pCommentEditor; }
+    // Plays the stored variant move by move from the start position (one move per animation pause).
+    void AnimateVariant(const std::wstring& name);
+    bool AnimationRunning() const;
+    // The problems of another file: appended (those this file lacks) or removed (those it has), then saved or
+    // dropped again on the user's answer.
+    void AppendProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(true, path); }
+    void RemoveProblemsOfOtherFile(const QString& path) { AppendOrRemoveProblems(false, path); }
+    // The commands of a move of the analysed line (its position copied as a problem text or as a FEN, or shown
+    // in a new instance of the program).
+    void OnLineCommand(uint16_t command, int index);
+    // Opens a web address (http or https; with localFile also a file URL) with the desktop's handler; false for
+    // any other scheme or a malformed address. The links of problem descriptions go through here.
+    bool OpenUrl(const QString& address, bool localFile = false);
+    // Checks the FEN placements of any text file against the open collection; the lines of those not found go
+    // to the file's name + ".FENNotFound.txt". Returns the message shown.
+    QString FindFENsOfOtherFile(const QString& path);
+    // The one-time warning about enlarged display text (the start-up calls it once the window shows).
+    void CheckDisplayScaling();
+    // Makes a message box (or the test's recorder) show the text.
+    void ShowInformation(const QString& text, const QString& caption = QString());
+
+Q_SIGNALS:
+    void solvingStarted();
+    void solvingFinished();
+    // The open file was changed by another program and read again (or, with unsaved changes, the user warned).
+    void fileChangeHandled();
+    // The animation of a stored variant ended (played to its end or stopped).
+    void animationFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void RetextMenus();
+    void BuildLayout();
+    void StartSolvingCurrent(bool allSolutions);
+    void PollSolving();
+    void OnSquareReleased(int square, int picked, int promotion);
+    void OnSquareRightClicked(int square);
+    void PasteFromClipboard(bool mirror);
+    void CopyText(const QString& text);
+    void SaveFile(bool askName);
+    void WatchFile();
+    void OnFileChanged();
+    // The save question for a changed problem: true to go on (saved, or reverted on No), false on Cancel or a
+    // failed save.
+    bool AskSaveChanges();
+    // Before the collection is replaced: running searches are stopped when the user agrees.
+    bool StopSearchesFirst();
+    // Stops every search and the regression test and waits for their threads, serving events meanwhile.
+    void StopAllSearchesAndWait();
+    void AppendOrRemoveProblems(bool append, const QString& path);
+    void ChangeThreadCount(int delta);
+    // The stipulation by delta moves in the position-setting mode; elsewhere a note says how to get there.
+    bool ChangeStipulation(int delta);
+    // The progress panel enlarged (taller window) or back; without toggle only refits an enlarged panel.
+    void FitWindowToProgressPanel(bool toggle);
+    QString AnalysisSettingsText() const;
+    // The stored variants as text, one line each (the main variant first); asks whether to include comments.
+    QString VariantsText(bool shortNotation);
+    void changeEvent(QEvent* event) override;
+    // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
+    static QIcon ProgramIcon(int frame, bool paused);
+    void UpdateBusyIcon(int state);
+    void UpdateTagsTip();
+    QString Text(const char* pl, const char* en, const char* uk) const;
+    // An inline editable list under the tool row, closed by Esc; Enter calls commit.
+    QComboBox* MakeInlineSelector(int top, void (TMainWindow::*commit)());
+    void CloseInlineSelector(QComboBox*& selector);
+    // A one-line inline editor: Enter or the loss of the focus calls close(false), Esc close(true).
+    QLineEdit* MakeInlineEditor(const QRect& area, const QString& text, void (TMainWindow::*close)(bool));
+    // Closes the editor (the pointer becomes null first) and returns its text.
+    QString TakeInlineEditorText(QLineEdit*& editor);
+    void StopAnimation();
+
+    TWindowSolvingUi& m_ui;
+    TWindowDocument m_document;
+    TBoardWidget* m_pBoard = nullptr;
+    QLabel* m_pTitle = nullptr;
+    QLabel* m_pDescription = nullptr;
+    QComboBox* m_pSelector = nullptr;
+    QLineEdit* m_pNameEditor = nullptr;
+    std::wstring m_nameBeforeEditing;
+    QComboBox* m_pVariantSelector = nullptr;
+    int m_nVariantSelectorMode = 0;
+    std::wstring m_renameFrom;
+    QComboBox* m_pTagSelector = nullptr;
+    bool m_bTagRemoveMode = false;
+    QLineEdit* m_pCommentEditor = nullptr;
+    std::wstring m_commentVariant;
+    size_t m_nCommentIndex = 0;
+    std::wstring m_commentBeforeEditing;
+    QTimer* m_pAnimation = nullptr;
+    QToolButton* m_pThreads = nullptr;
+    QLabel* m_pArrows = nullptr;
+    std::vector<QLabel*> m_coordinates;
+    bool m_bPanelEnlarged = false;
+    bool m_bChangedWhenBusy = false;
+    bool m_bRegressionStarted = false;
+    class QSystemTrayIcon* m_pTray = nullptr;
+    TStatusPanel* m_pStatus = nullptr;
+    QLabel* m_pElapsed = nullptr;
+    QLabel* m_pRegisterCount = nullptr;
+    QCheckBox* m_pRemainingMoves = nullptr;
+    QTimer* m_pBusyTimer = nullptr;
+    int m_nBusyFrame = 0;
+    int m_nBusyRunning = 0;
+    int m_nBusyPaused = 0;
+    QTimer* m_pElapsedTimer = nullptr;
+    std::map<uint32_t, int64_t> m_elapsedSeconds;
+    QListWidget* m_pMovesList = nullptr;
+    TPaletteWidget* m_pPalette = nullptr;
+    QLabel* m_pSettingHelp = nullptr;
+    QPushButton* m_pStartStop = nullptr;
+    QToolButton* m_pUndo = nullptr;
+    QToolButton* m_pRedo = nullptr;
+    QToolButton* m_pSave = nullptr;
+    QToolButton* m_pHand = nullptr;
+    QToolButton* m_pOptions = nullptr;
+    QToolButton* m_pAddTag = nullptr;
+    QToolButton* m_pPrevious = nullptr;
+    QToolButton* m_pNext = nullptr;
+    std::map<uint16_t, QAction*> m_actions;
+    std::vector<QMenu*> m_popups;
+    QMenu* m_pAffinityMenu = nullptr;
+    uint64_t m_nShownAffinity = 0; // the processor items' checks as last shown
+    QTimer* m_pSolvingPoll = nullptr;
+    bool m_bWasBusy = false;
+    uint32_t m_nStopRequestedId = 0; // the problem whose stop is posted again until its search takes it
+    QFileSystemWatcher* m_pWatcher = nullptr;
+    qint64 m_nFileTime = 0;
+    qint64 m_nFileSize = 0;
+    int m_nAppliedLanguage = -1;
+};

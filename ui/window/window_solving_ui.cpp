@@ -1,0 +1,199 @@
+#include "ui/window/window_solving_ui.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard.h"
+#include "core/rules/move_text.h"
+#include "core/rules/search_context.h"
+#include "core/texts/text_utils.h"
+#include "platform/system.h"
+#include "core/texts/play_move_texts.h"
+#include "register/temporary_register.h"
+#include "search/progress_texts.h"
+#include "solving/progress_reports.h"
+#include "solving/solving_state.h"
+
+namespace {
+
+std::atomic<TWindowSolvingUi*> g_instance{nullptr};
+
+// The progress panel is refreshed at most this often.
+constexpr uint64_t PROGRESS_INTERVAL_MS = 250;
+
+QString FromWide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+} // namespace
+
+TWindowSolvingUi::TWindowSolvingUi(QObject* parent) : QObject(parent)
+{
+    g_instance.store(this);
+    m_showMessage = [](const QString& text, const QString& caption, TMessageIcon) {
+        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    };
+    m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
+}
+
+TWindowSolvingUi::~TWindowSolvingUi()
+{
+    TWindowSolvingUi* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+TWindowSolvingUi* TWindowSolvingUi::Instance() { return g_instance.load(); }
+
+void TWindowSolvingUi::RunOnUiThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == thread())
+        call();
+    else
+        QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+}
+
+void TWindowSolvingUi::Announce(std::atomic<bool>& pending, void (TWindowSolvingUi::*signal)())
+{
+    // One queued announcement at a time: a burst of calls from the search threads costs one refresh.
+    if (pending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &pending, signal] {
+            pending.store(false);
+            Q_EMIT(this->*signal)();
+        },
+        Qt::QueuedConnection);
+}
+
+void TWindowSolvingUi::ShowMessage(const std::wstring& text, const std::wstring& caption, TMessageIcon icon)
+{
+    const QString qtext = FromWide(text), qcaption = FromWide(caption);
+    RunOnUiThread([&] { m_showMessage(qtext, qcaption, icon); });
+}
+
+TAnswer TWindowSolvingUi::AskQuestion(const std::wstring& text, const std::wstring& caption, TQuestionButtons buttons,
+                                      TAnswer defaultAnswer)
+{
+    TAnswer answer = defaultAnswer;
+    const QString qtext = FromWide(text), qcaption = FromWide(caption);
+    RunOnUiThread([&] { answer = m_askQuestion(qtext, qcaption, buttons, defaultAnswer); });
+    return answer;
+}
+
+void TWindowSolvingUi::PaintStatusPanel() { Announce(m_bProgressPending, &TWindowSolvingUi::progressChanged); }
+void TWindowSolvingUi::RepaintMainWindow() { Announce(m_bStatePending, &TWindowSolvingUi::stateChanged); }
+void TWindowSolvingUi::RepaintBoard() { Announce(m_bBoardPending, &TWindowSolvingUi::boardChanged); }
+void TWindowSolvingUi::UpdateMenusAndTools() { Announce(m_bStatePending, &TWindowSolvingUi::stateChanged); }
+
+void TWindowSolvingUi::ShowOnBoard(TChessProblem* problem, TChessboard* position)
+{
+    if (problem == nullptr || position == nullptr)
+        return;
+    TBoardCopy copy;
+    copy.m_nProblemId = problem->m_nProblemId;
+    std::memcpy(copy.m_board.data(), position->m_board, 64);
+    for (const TChessboard* p = position; p != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr;
+         p = p->m_pParent)
+        copy.m_moves.push_back(p->LastMoveToText().m_text);
+    std::reverse(copy.m_moves.begin(), copy.m_moves.end());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        copy.m_nSerial = m_boardCopy.m_nSerial + 1;
+        m_boardCopy = std::move(copy);
+    }
+    Announce(m_bBoardPending, &TWindowSolvingUi::boardChanged);
+}
+
+void TWindowSolvingUi::UpdateBusyIcon(int state)
+{
+    QMetaObject::invokeMethod(this, [this, state] { Q_EMIT busyIconChanged(state); }, Qt::QueuedConnection);
+}
+
+void TWindowSolvingUi::SetElapsedTimer(unsigned, bool) { Announce(m_bStatePending, &TWindowSolvingUi::stateChanged); }
+
+unsigned TWindowSolvingUi::AnimationPauseMs(bool regression)
+{
+    return regression ? std::min(100u, m_nAnimationPauseMs.load()) : m_nAnimationPauseMs.load();
+}
+
+void TWindowSolvingUi::WriteProgramLog(const std::string& line)
+{
+    if (m_logPath.empty())
+        return;
+    // One line at a time: several solving threads write the log.
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    std::FILE* file = std::fopen(m_logPath.c_str(), "a");
+    if (file == nullptr)
+        return;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::fprintf(file, "%s, %d: %s\n", stamp, static_cast<int>(getpid()), line.c_str());
+    std::fclose(file);
+}
+
+TWindowSolvingUi::TBoardCopy TWindowSolvingUi::BoardCopy() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_boardCopy;
+}
+
+TProgressSnapshot TWindowSolvingUi::Progress() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_progress;
+}
+
+void TWindowSolvingUi::ClearProgress()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_progress = TProgressSnapshot();
+}
+
+void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
+{
+    static TProgressThrottle throttle(PROGRESS_INTERVAL_MS);
+    TWindowSolvingUi* ui = Instance();
+    if (ui == nullptr || position == nullptr || !throttle.Due(TickCount64()))
+        return;
+    const TChessProblem* problem = position->m_pProblem;
+    if (problem == nullptr)
+        return;
+    // Only the problem shown in the window is reported.
+    const TChessProblem* current = GetCurrentProblem();
+    if (current != nullptr && current->m_nProblemId != problem->m_nProblemId)
+        return;
+    TProgressSnapshot snapshot;
+    snapshot.m_bValid = true;
+    snapshot.m_nProblemId = problem->m_nProblemId;
+    snapshot.m_solutions = GetSolutionsFoundSoFarText(problem->m_nProblemId);
+    snapshot.m_nPass = position->m_bySolveKind;
+    snapshot.m_dwHeuristics = GetDisplayedHeuristicsMask(*position);
+    snapshot.m_nRegisterItems = problem->m_pTemporaryRegister != nullptr ? problem->m_pTemporaryRegister->GetCount() : 0;
+    snapshot.m_dPercent = static_cast<double>(problem->m_fProgressPercent.load());
+    snapshot.m_nNodes = problem->m_nNodeCount.load();
+    CollectAnalysedLine(*position);
+    for (const TAnalysedLineEntry& entry : GetAnalysedLine()) {
+        TProgressMove move;
+        move.m_text = entry.m_text;
+        move.m_wRemaining = entry.m_wNumber;
+        move.m_wPlayed = entry.m_wDepth;
+        std::memcpy(move.m_board.data(), entry.m_board, 64);
+        snapshot.m_line.push_back(std::move(move));
+    }
+    {
+        std::lock_guard<std::mutex> lock(ui->m_mutex);
+        ui->m_progress = std::move(snapshot);
+    }
+    ui->Announce(ui->m_bProgressPending, &TWindowSolvingUi::progressChanged);
+}
+
+void TWindowSolvingUi::OnSolvePassStarting(TChessProblem*, uint8_t) { SetProgressCallback(&OnSearchProgress); }
