@@ -73,6 +73,8 @@ struct TSearchStateFields {
     int16_t m_wEdgeReturnMoves = 0;
     int16_t m_wEdgeReturnPlies = 0;
     uint8_t m_bCaptureKnightSuspended = 0;
+    uint8_t m_byCaptureKnightVariant = 0;   // which form of SH_CAPTUREKNIGHT the cut test applies (0 lone knight)
+    int8_t m_chSeaSnakeCount = 0;           // non-zero: SH_SEASNAKE also accepts a mate in two
     uint64_t m_qwFillerWords[8];
     TSquareList m_byKeySquareLists[7];
     uint16_t m_wPlyMoveIndex[POSITION_STACK_SIZE];

@@ -1,0 +1,76 @@
+// The steps of the special-heuristic cut test: each enforces the assumption of one special heuristic on the
+// position a move has just produced and ends in pass, cut as doubtful, or accept at once (the whole test then
+// answers 0). The cut test's frame runs them in its fixed order; a step whose bit is off in the position's mask
+// passes at once.
+//
+// Every step is one plain routine returning its outcome and, for a cut, the reason the logging form of the test
+// records (the heuristic's bit). RunCutStep<Log> is the one place where the two forms differ: the logging form
+// writes that reason into the search context's doubtful-reason word, the silent form never touches it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/search_context.h"
+
+enum class TCutStepOutcome : uint8_t {
+    Pass,   // the next step runs
+    Cut,    // cut as doubtful: the test answers 1
+    Accept, // the position is sound for the heuristic: the test answers 0 at once
+};
+
+struct TCutStepResult {
+    TCutStepOutcome m_outcome = TCutStepOutcome::Pass;
+    int32_t m_nReason = 0; // the violated heuristic's bit, for a cut
+};
+
+constexpr TCutStepResult CutStepPass() { return {}; }
+constexpr TCutStepResult CutStepAccept() { return {TCutStepOutcome::Accept, 0}; }
+constexpr TCutStepResult CutStepCut(uint32_t bit) { return {TCutStepOutcome::Cut, static_cast<int32_t>(bit)}; }
+
+// The argument list of every step: the position reached, the move that reached it (null: nothing is marked) and
+// the cut test's undecided flag (set only by a step whose short mate probe answered undecided).
+using TCutStep = TCutStepResult (*)(TChessboard& position, TMove* move, bool& undecided);
+
+// Runs one step; the logging form records the reason of a cut in the context's doubtful-reason word.
+template <bool Log>
+inline TCutStepOutcome RunCutStep(TCutStep step, TChessboard& position, TMove* move, bool& undecided)
+{
+    const TCutStepResult result = step(position, move, undecided);
+    if constexpr (Log) {
+        if (result.m_outcome == TCutStepOutcome::Cut && position.m_pSearchContext != nullptr)
+            position.m_pSearchContext->m_state.m_nDoubtfulReason = result.m_nReason;
+    }
+    return result.m_outcome;
+}
+
+// ---- Piece steps (cut_steps_pieces.cpp) -----------------------------------------------------------------------
+// SH_CAPTUREKNIGHT: variant 0 (context byte m_byCaptureKnightVariant) cuts a lone Black knight standing in the
+// centre far from both kings; another variant cuts a knight that crossed to the other half of the board and
+// cannot be taken at once.
+TCutStepResult CutStepCaptureKnight(TChessboard& position, TMove* move, bool& undecided);
+// SH_KEYWHITEFIGURE: the key White figure lost, or screened from the Black king by a guarded Black piece, is cut
+// unless White mates quickly.
+TCutStepResult CutStepKeyWhiteFigure(TChessboard& position, TMove* move, bool& undecided);
+// SH_DONTLEAVEMAINDIAGONAL (with the strict form of SH_KEEPKINGONTHEEDGE): the tracked piece off the Black king's
+// diagonals, or a White bishop taken on one, is cut unless White mates quickly.
+TCutStepResult CutStepMainDiagonal(TChessboard& position, TMove* move, bool& undecided);
+// SH_SEASNAKE: accepts everything inside a quicker-mate or quicker-refutation search; a Black queen reaching an
+// unguarded square is cut unless White mates quickly.
+TCutStepResult CutStepSeaSnake(TChessboard& position, TMove* move, bool& undecided);
+// SH_SWEEPINGWHITEROOK: a Black bishop that changes onto the other colour than its king's square, off its root
+// diagonals, is cut unless White can take it or mates quickly. A promoted bishop is left alone.
+TCutStepResult CutStepSweepingWhiteRook(TChessboard& position, TMove* move, bool& undecided);
+
+// ---- Helpers of the steps -------------------------------------------------------------------------------------
+// The square on which the piece now on `square` stood at the top of the parent chain, as far as the last moves
+// show (a move that ended on the current square gives its from square).
+uint8_t GetPieceRootSquare(const TChessboard& position, uint8_t square);
+// White to move: White mates within three plies. One ply left: mate in one; two or three: the mate in two on the
+// position; more: the mate in two on a working copy in the next slot with three plies left.
+bool HasWhiteMateInTwoProbe(TChessboard& position);
+// White to move: after White's a-b and Black's recapture c-b (pawns promote to queens), White has no mate in one.
+// True also when White's move is not one the piece makes or is refused, or Black's recapture leaves White unable
+// to mate; false when the recapture is refused.
+bool DoesBlackRecaptureHold(TChessboard& position, uint8_t a, uint8_t b, uint8_t c);

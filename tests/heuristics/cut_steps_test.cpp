@@ -1,0 +1,227 @@
+// The steps of the special-heuristic cut test: verdict tables per step, the silent and logging forms agreeing,
+// and nothing happening with the step's bit off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "common/test_position.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/cut_steps.h"
+#include "search/leaf_mate_tests.h"
+
+namespace {
+
+constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
+constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
+constexpr TCutStepOutcome ACCEPT = TCutStepOutcome::Accept;
+
+// The moves ("e4c3", "b2b1b") made one after the other from the root on the context's next slots with the real
+// move maker (the side to move of each position); the last position gets the mask.
+TChessboard& Play(TChessboard& root, const std::string& line, uint32_t mask)
+{
+    TChessboard* position = &root;
+    std::istringstream moves(line);
+    for (std::string t; moves >> t;) {
+        uint8_t kind = 0;
+        if (t.size() == 5)
+            kind = t[4] == 'q' ? KIND_QUEEN : t[4] == 'r' ? KIND_ROOK : t[4] == 'b' ? KIND_BISHOP : KIND_KNIGHT;
+        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()), kind);
+        TChessboard* child = ChildSlot(*position);
+        *child = *position;
+        child->m_pParent = position;
+        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
+                                                       : child->MakeBlackMoveForReplay(&move, false);
+        EXPECT_NE(0, made) << line << " at " << t;
+        position = child;
+    }
+    position->m_dwSpecialHeuristics = mask;
+    return *position;
+}
+TChessboard& PlayBlack(TChessboard& root, const char* move, uint32_t mask) { return Play(root, move, mask); }
+
+// Runs the step in both forms and the step with its bit off; the forms must agree, the reason word must be the
+// step's bit after a logged cut and untouched by the silent form, and the bit off must pass. Board unchanged.
+TCutStepOutcome RunBoth(TCutStep step, TChessboard& position, uint32_t bit, const std::string& what)
+{
+    TSearchState& state = position.m_pSearchContext->m_state;
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &position, sizeof before);
+    bool undecided = false;
+    state.m_nDoubtfulReason = 12345;
+    const TCutStepOutcome silent = RunCutStep<false>(step, position, nullptr, undecided);
+    EXPECT_EQ(12345, state.m_nDoubtfulReason) << what;
+    const TCutStepOutcome logged = RunCutStep<true>(step, position, nullptr, undecided);
+    EXPECT_EQ(silent, logged) << what;
+    EXPECT_EQ(logged == CUT ? static_cast<int32_t>(bit) : 12345, state.m_nDoubtfulReason) << what;
+    EXPECT_FALSE(undecided) << what;
+    EXPECT_EQ(0, std::memcmp(before, &position, sizeof before)) << what;
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    position.m_dwSpecialHeuristics = mask & ~bit;
+    EXPECT_EQ(PASS, RunCutStep<false>(step, position, nullptr, undecided)) << what << " (bit off)";
+    position.m_dwSpecialHeuristics = mask;
+    return silent;
+}
+
+TEST(CutSteps, CaptureKnightLoneCentreKnight)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"Nd4, Kh7, White Ka8: far from both kings", "K7/7k/8/8/3n4/8/8/1B6 w - - 0 1", CUT},
+        {"White king c2 two squares from the knight", "8/7k/8/8/3n4/8/2K5/1B6 w - - 0 1", PASS},
+        {"Nd4, Kg8, White Ka1", "6k1/8/8/8/3n4/8/8/KB6 w - - 0 1", CUT},
+        {"knight on d2, one rank from the edge", "6k1/8/8/8/8/8/3n4/KB6 w - - 0 1", PASS},
+        {"Black king in the corner", "7k/8/8/8/3n4/8/8/KB6 w - - 0 1", PASS},
+        {"a Black pawn on the board", "6k1/p7/8/8/3n4/8/8/KB6 w - - 0 1", PASS},
+        {"two White officers", "6k1/8/8/8/3n4/8/8/KBB5 w - - 0 1", PASS},
+        {"White rook off the knight's lines", "K7/7k/8/8/3n4/8/8/1R6 w - - 0 1", CUT},
+        {"White rook on the knight's file", "K7/7k/8/8/3n4/8/8/3R4 w - - 0 1", PASS},
+        {"kings two apart on the edge file", "8/7k/8/7K/3n4/8/8/1B6 w - - 0 1", PASS},
+        {"the same king off the common line", "8/7k/8/8/3n2K1/8/8/1B6 w - - 0 1", CUT},
+        {"knight on d3, still in the centre", "K7/7k/8/8/8/3n4/8/1B6 w - - 0 1", CUT},
+        {"knight two files from its king", "K7/7k/8/8/5n2/8/8/1B6 w - - 0 1", PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        root->m_dwSpecialHeuristics = SH_CAPTUREKNIGHT;
+        EXPECT_EQ(c.expected, RunBoth(CutStepCaptureKnight, *root, SH_CAPTUREKNIGHT, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, CaptureKnightCrossedKnight)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool listed; // the knight's new square is among the moved Black pieces
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"crossed, a White bishop takes it", "k7/8/8/8/4n3/8/8/B6K b - - 0 1", "e4c3", false, PASS},
+        {"crossed, nothing takes it", "kB6/8/8/8/4n3/8/8/7K b - - 0 1", "e4c3", false, CUT},
+        {"crossed, listed among the moved pieces", "kB6/8/8/8/4n3/8/8/7K b - - 0 1", "e4c3", true, PASS},
+        {"stays on its half", "kB6/8/8/8/4n3/8/8/7K b - - 0 1", "e4g5", false, PASS},
+        {"crossed next to the White king, unguarded", "kB6/8/8/8/4n3/8/3K4/8 b - - 0 1", "e4c3", false, PASS},
+        {"crossed next to the White king, guarded by a pawn", "kB6/8/8/8/1p2n3/8/3K4/8 b - - 0 1", "e4c3", false, CUT},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        root->m_pSearchContext->m_state.m_byCaptureKnightVariant = 1;
+        TChessboard& child = PlayBlack(*root, c.move, SH_CAPTUREKNIGHT);
+        if (c.listed)
+            child.m_byMovedBlackPieces[0] = child.m_lastMove.to;
+        EXPECT_EQ(c.expected, RunBoth(CutStepCaptureKnight, child, SH_CAPTUREKNIGHT, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, KeyWhiteFigure)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        const char* key;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"key rook taken, no mate in one", "3r3k/8/8/8/3R4/8/8/K7 b - - 0 1", "d8d4", "d4", CUT},
+        {"key rook taken, Qg7 mates", "3r3k/8/5KQ1/8/3R4/8/8/8 b - - 0 1", "d8d4", "d4", ACCEPT},
+        {"knight between key rook and king, unguarded", "k7/8/8/2n5/8/8/8/R6K b - - 0 1", "c5a4", "a1", PASS},
+        {"knight between, guarded twice", "k7/8/8/1pn5/7r/8/8/R5K1 b - - 0 1", "c5a4", "a1", CUT},
+        {"a move off the key line", "k7/8/8/2n5/8/8/8/R6K b - - 0 1", "a8b7", "a1", PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        root->m_pSearchContext->m_state.m_byKeyFigureSquare = Sq(c.key);
+        TChessboard& child = PlayBlack(*root, c.move, SH_KEYWHITEFIGURE);
+        EXPECT_EQ(c.expected, RunBoth(CutStepKeyWhiteFigure, child, SH_KEYWHITEFIGURE, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, MainDiagonal)
+{
+    constexpr uint32_t MASK = SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE;
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        const char* tracked;
+        bool strict;
+        uint32_t mask;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"king steps onto the knight's diagonal", "8/7k/8/4N3/8/8/8/K7 b - - 0 1", "h7h8", "e5", true, MASK, PASS},
+        {"king steps off it", "7k/8/8/4N3/8/8/8/K7 b - - 0 1", "h8g8", "e5", true, MASK, CUT},
+        {"not the strict edge form", "7k/8/8/4N3/8/8/8/K7 b - - 0 1", "h8g8", "e5", false, MASK, PASS},
+        {"without the edge heuristic", "7k/8/8/4N3/8/8/8/K7 b - - 0 1", "h8g8", "e5", true,
+         SH_DONTLEAVEMAINDIAGONAL, PASS},
+        {"tracked bishop taken on the king's diagonal, unguarded", "3r3k/8/8/8/3B4/8/8/K7 b - - 0 1", "d8d4", "d4",
+         true, MASK, CUT},
+        {"tracked bishop taken off the king's diagonals", "3r3k/8/3B4/8/8/8/8/K7 b - - 0 1", "d8d6", "d6", true,
+         MASK, PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.MainDiagonalBlackPiece = Sq(c.tracked);
+        state.m_bKeepKingOnEdgeStrict = c.strict;
+        TChessboard& child = PlayBlack(*root, c.move, c.mask);
+        EXPECT_EQ(c.expected, RunBoth(CutStepMainDiagonal, child, SH_DONTLEAVEMAINDIAGONAL, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, SeaSnake)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        int nesting; // 1: inside a quicker-mate search, 2: inside a quicker-refutation loop
+        int8_t count;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"queen onto an unguarded square, Qf8 mates", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "a2b2", 0, 0, ACCEPT},
+        {"queen onto a guarded square", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "a2a6", 0, 0, PASS},
+        {"queen onto a8, covering the mate", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "a2a8", 0, 0, CUT},
+        {"the same inside a quicker-mate search", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "a2a8", 1, 0, ACCEPT},
+        {"the same inside a quicker-refutation loop", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "a2a8", 2, 0, ACCEPT},
+        {"a king move", "7k/8/6K1/8/8/8/q7/5Q2 b - - 0 1", "h8g8", 0, 0, PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_byQuickerMateNesting = c.nesting == 1;
+        state.m_byQuickerRefutationNesting = c.nesting == 2;
+        state.m_chSeaSnakeCount = c.count;
+        TChessboard& child = PlayBlack(*root, c.move, SH_SEASNAKE);
+        EXPECT_EQ(c.expected, RunBoth(CutStepSeaSnake, child, SH_SEASNAKE, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, SweepingWhiteRook)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* line;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"bishop on its root diagonals", "7k/8/8/8/8/3b4/8/K7 b - - 0 1", "d3f5 a1a2 f5g6", PASS},
+        {"bishop off its root diagonals", "7k/8/8/8/8/3b4/8/K7 b - - 0 1", "d3f5 a1a2 f5h3", CUT},
+        {"the same with the king on the bishop's colour", "6k1/8/8/8/8/3b4/8/K7 b - - 0 1", "d3f5 a1a2 f5h3", PASS},
+        {"the same where a White rook takes it", "7k/8/8/8/8/R2b4/8/K7 b - - 0 1", "d3f5 a1a2 f5h3", PASS},
+        {"the same where White mates in two", "7k/8/5K2/8/8/3b4/8/Q7 b - - 0 1", "d3f5 a1a2 f5h3", ACCEPT},
+        {"a promoted bishop off its first diagonals", "7k/8/8/8/8/8/1p6/7K b - - 0 1", "b2b1b h1g2 b1e4", PASS},
+        {"a king move", "7k/8/8/8/8/3b4/8/K7 b - - 0 1", "h8g8", PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TChessboard& child = Play(*root, c.line, SH_SWEEPINGWHITEROOK);
+        EXPECT_EQ(c.expected, RunBoth(CutStepSweepingWhiteRook, child, SH_SWEEPINGWHITEROOK, c.what)) << c.what;
+    }
+}
+
+} // namespace
