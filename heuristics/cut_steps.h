@@ -74,3 +74,14 @@ bool HasWhiteMateInTwoProbe(TChessboard& position);
 // True also when White's move is not one the piece makes or is refused, or Black's recapture leaves White unable
 // to mate; false when the recapture is refused.
 bool DoesBlackRecaptureHold(TChessboard& position, uint8_t a, uint8_t b, uint8_t c);
+
+// ---- Node tests of Black pieces (cut_steps_promoted.cpp) -------------------------------------------------------
+// A Black piece next to the Black king that no other Black piece defends can be won: with the White king next
+// to it, a White piece other than the king takes it legally; otherwise two White attackers, one of them neither
+// pinned nor standing behind another.
+bool CanWhiteWinPieceNextToBlackKing(const TChessboard& position);
+// After a Black move: 1 when the Black piece on the square came from a Black pawn's promotion, found by following
+// it back through Black's earlier moves; 0 at the root of the search, when the chain ends first, and for a
+// promotion that answered White's capture of a Black queen which itself followed a quiet Black move (the queen
+// was only exchanged back).
+uint8_t CheckPromotedPieceOrigin(const TChessboard& position, uint8_t square);

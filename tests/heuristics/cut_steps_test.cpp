@@ -225,3 +225,51 @@ TEST(CutSteps, SweepingWhiteRook)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutSteps, WinPieceNextToBlackKing)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"rook next to the king defended by a bishop", "k7/1r6/2b5/8/8/8/1R6/1R5K w - - 0 1", false},
+        {"undefended knight, one White rook", "k7/1n6/8/8/8/8/8/1R5K w - - 0 1", false},
+        {"undefended knight, two rooks on the file", "k7/1n6/8/8/8/8/1R6/1R5K w - - 0 1", true},
+        {"the front rook pinned to its king", "k7/1n6/8/8/8/8/rR5K/1R6 w - - 0 1", false},
+        {"White king next to it, one rook", "k7/1n6/2K5/8/8/8/8/1R6 w - - 0 1", true},
+        {"White king next to it, no other attacker", "k7/1n6/2K5/8/8/8/8/8 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        const TChessboard position = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, CanWhiteWinPieceNextToBlackKing(position)) << c.what;
+    }
+}
+
+TEST(CutSteps, PromotedPieceOrigin)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* line;
+        uint8_t expected;
+    } cases[] = {
+        {"queen promoted on e1, then e1-e5", "4k3/8/8/8/8/8/4p3/K7 w - - 0 1", "a1b1 e2e1q b1a2 e1e5", 1},
+        {"queen on the board from the start", "4k3/8/8/8/8/8/K7/4q3 w - - 0 1", "a2a3 e1e5", 0},
+        {"promotion after a queen exchange begun by a quiet move", "7k/8/8/3q4/8/8/4p3/K2R4 b - - 0 1",
+         "h8g8 d1d5 e2e1q a1a2 e1e4", 0},
+        {"the same begun by a Black capture", "6Nk/8/8/3q4/8/8/4p3/K2R4 b - - 0 1", "h8g8 d1d5 e2e1q a1a2 e1e4", 1},
+        {"chain starting with the promotion", "7k/8/8/8/8/8/4p3/K7 b - - 0 1", "e2e1q a1a2 e1e4", 1},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard& position = Play(*root, c.line, 0);
+        EXPECT_EQ(c.expected, CheckPromotedPieceOrigin(position, position.m_lastMove.to)) << c.what;
+    }
+    TTestRoot atRoot("7k/8/8/8/8/8/8/K3q3 b - - 0 1", {41, 41});
+    EXPECT_EQ(0, CheckPromotedPieceOrigin(*atRoot, Sq("e1"))) << "the root";
+}
+
+} // namespace
