@@ -85,3 +85,9 @@ bool CanWhiteWinPieceNextToBlackKing(const TChessboard& position);
 // promotion that answered White's capture of a Black queen which itself followed a quiet Black move (the queen
 // was only exchanged back).
 uint8_t CheckPromotedPieceOrigin(const TChessboard& position, uint8_t square);
+
+// ---- King geometry (cut_steps_king.cpp) -------------------------------------------------------------------------
+// White to move: some White piece standing alone between a White line piece and the Black king moves off the
+// line with a check of its own (a double check) that leaves the Black king fewer than three flights. False when
+// White is in double check or has no queen, rook or bishop.
+bool HasWhiteDoubleCheckLeavingFewFlights(TChessboard& position);

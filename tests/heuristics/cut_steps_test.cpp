@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 #include <sstream>
 #include <string>
 
 #include "common/test_position.h"
+#include "core/generation_fixtures.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
 #include "search/leaf_mate_tests.h"
@@ -270,6 +273,126 @@ TEST(CutSteps, PromotedPieceOrigin)
     }
     TTestRoot atRoot("7k/8/8/8/8/8/8/K3q3 b - - 0 1", {41, 41});
     EXPECT_EQ(0, CheckPromotedPieceOrigin(*atRoot, Sq("e1"))) << "the root";
+}
+
+} // namespace
+
+namespace {
+
+TEST(CutSteps, DoubleCheckLeavingFewFlights)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"knight off the e-file, pawns on d7 and f7: two flights", "4k3/3p1p2/8/8/4N3/8/8/K3R3 w - - 0 1", true},
+        {"the same without the pawns: three flights", "4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", false},
+        {"knights only", "4k3/3p1p2/8/8/4N3/8/8/K3N3 w - - 0 1", false},
+        {"bishop on the king's colour uncovers the rank", "R2B3k/8/8/8/8/8/8/K7 w - - 0 1", true},
+        {"bishop on the other colour", "R3B2k/8/8/8/8/8/8/K7 w - - 0 1", false},
+        {"pawn g7 promotes between rook a7 and king h7", "8/R5Pk/8/8/8/8/8/K7 w - - 0 1", true},
+        {"pawn e6 takes on d7", "3qkb2/3n1p2/4P3/8/8/8/8/K3R3 w - - 0 1", true},
+        {"the same pawn pinned to its king along the rank", "3qkb2/3n1p2/K3P2r/8/8/8/8/4R3 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        EXPECT_EQ(c.expected, HasWhiteDoubleCheckLeavingFewFlights(*root)) << c.what;
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what;
+        if (c.expected) {
+            root->m_chWhiteKingChecker = DOUBLE_CHECK;
+            EXPECT_FALSE(HasWhiteDoubleCheckLeavingFewFlights(*root)) << c.what << " (White in double check)";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Brute force: some legal White move leaves the Black king attacked twice with fewer than three squares next to
+// it (with the king lifted) that hold no Black piece and that White does not attack.
+bool DoubleCheckOracle(const TChessboard& position)
+{
+    TChessboard child;
+    for (const TMove& m : LegalMoves(position)) {
+        PlayForTest(position, m, child);
+        uint8_t attackers[40];
+        const int kf = child.m_byBlackKingFile, kr = child.m_byBlackKingRank;
+        if (child.CollectWhiteAttackersPinMarked(kf, kr, attackers) < 2)
+            continue;
+        child.m_board[Square(kf, kr)] = EMPTY;
+        int flights = 0;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if ((df || dr) && IsOnBoard(kf + df, kr + dr) && (child.m_board[Square(kf + df, kr + dr)] & BLACK) == 0 &&
+                    !child.IsSquareAttackedByWhiteScan(kf + df, kr + dr))
+                    ++flights;
+        if (flights < 3)
+            return true;
+    }
+    return false;
+}
+
+// Seeded random positions with White to move built around a battery: a White line piece on a line of the Black
+// king, a White piece between, and a few random pieces.
+std::vector<TChessboard> BatteryPositions(int count, unsigned seed)
+{
+    static const int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    static const uint8_t fronts[] = {WN, WB, WR, WP, WP};
+    static const uint8_t extras[] = {WQ, WR, WB, WN, WP, BQ, BR, BB, BN, BP, BP, BP};
+    std::mt19937 random(seed);
+    std::vector<TChessboard> positions;
+    while (static_cast<int>(positions.size()) < count) {
+        bool used[64] = {};
+        TPieceList pieces;
+        const int king = static_cast<int>(random() % 64), d = static_cast<int>(random() % 8);
+        const int near = 1 + static_cast<int>(random() % 3), far = near + 1 + static_cast<int>(random() % 3);
+        const int nf = king % 8 + near * steps[d][0], nr = king / 8 + near * steps[d][1];
+        const int ff = king % 8 + far * steps[d][0], fr = king / 8 + far * steps[d][1];
+        if (!IsOnBoard(nf, nr) || !IsOnBoard(ff, fr))
+            continue;
+        const uint8_t front = fronts[random() % sizeof fronts];
+        if (front == WP && (nr == 0 || nr == 7))
+            continue;
+        const auto put = [&](int sq, uint8_t code) { used[sq] = true, pieces.emplace_back(sq, code); };
+        put(king, BK);
+        put(Square(nf, nr), front);
+        put(Square(ff, fr), d < 4 ? (random() % 2 ? WR : WQ) : (random() % 2 ? WB : WQ));
+        for (int i = 0, n = 2 + static_cast<int>(random() % 5); i <= n; ++i) {
+            const int sq = static_cast<int>(random() % 64);
+            const uint8_t code = i == 0 ? WK : extras[random() % sizeof extras];
+            if (!used[sq] && !((code & KIND_MASK) == KIND_PAWN && (sq < 8 || sq >= 56)))
+                put(sq, code);
+        }
+        TChessboard p = MakePosition(pieces, 41);
+        if (p.m_byPieceCount[PC_WHITE_PAWNS] > 8 || !p.RecountPosition(false) ||
+            p.IsSquareAttackedByWhite(p.m_byBlackKingFile, p.m_byBlackKingRank))
+            continue;
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+TEST(CutSteps, DoubleCheckAgainstBruteForce)
+{
+    int found = 0;
+    std::vector<TChessboard> positions = RandomPositions(1000, 2071);
+    for (const TChessboard& p : BatteryPositions(1500, 77))
+        positions.push_back(p);
+    for (const TChessboard& random : positions) {
+        if (!random.IsWhiteToMove() || random.m_chWhiteKingChecker == DOUBLE_CHECK)
+            continue;
+        TTestRoot root(random);
+        const uint8_t* count = random.m_byPieceCount;
+        const bool lines = count[PC_WHITE_QUEENS] + count[PC_WHITE_ROOKS] + count[PC_WHITE_BISHOPS] > 0;
+        const bool expected = lines && DoubleCheckOracle(random);
+        found += expected;
+        ASSERT_EQ(expected, HasWhiteDoubleCheckLeavingFewFlights(*root)) << random.GetFEN(false);
+    }
+    EXPECT_GT(found, 20);
 }
 
 } // namespace

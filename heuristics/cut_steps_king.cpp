@@ -1,0 +1,96 @@
+// King geometry of the cut test: flights of the Black king and the double checks that take them away.
+#include <cstdlib>
+
+#include "core/predicates/position_predicates.h"
+#include "heuristics/cut_steps.h"
+
+namespace {
+
+constexpr int DIRECTIONS[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+// The White piece on the square, standing alone on a line of the Black king, could give check after moving off
+// it: knights and rooks always, bishops on the king's square colour, pawns on the 7th rank (promotion) and pawns
+// whose capture lands next to the king's square diagonally below it. Whether such a move is legal is left to the
+// move maker.
+bool CouldCheckOffLine(const TChessboard& position, uint8_t square)
+{
+    const uint8_t bk = position.BlackKingSquare();
+    switch (position.m_board[square]) {
+    case WN:
+    case WR: return true;
+    case WB: return SquareColour(square) == SquareColour(bk);
+    case WP: {
+        const int file = FileOf(square), rank = RankOf(square);
+        if (rank == 6)
+            return true;
+        if (RankOf(bk) != rank + 2)
+            return false;
+        for (int side : {-1, 1}) {
+            const int to = file + side;
+            if (IsOnBoard(to, rank + 1) && (FileOf(bk) == file || FileOf(bk) == file + 2 * side))
+                return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool HasWhiteDoubleCheckLeavingFewFlights(TChessboard& position)
+{
+    const uint8_t* count = position.m_byPieceCount;
+    if (position.m_chWhiteKingChecker == DOUBLE_CHECK ||
+        count[PC_WHITE_QUEENS] + count[PC_WHITE_ROOKS] + count[PC_WHITE_BISHOPS] == 0)
+        return false;
+    const int kingFile = position.m_byBlackKingFile, kingRank = position.m_byBlackKingRank;
+    uint8_t candidates[8];
+    int candidateCount = 0;
+    for (int d = 0; d < 8; ++d) {
+        const bool diagonal = d >= 4;
+        uint8_t first = 255;
+        for (int file = kingFile + DIRECTIONS[d][0], rank = kingRank + DIRECTIONS[d][1]; IsOnBoard(file, rank);
+             file += DIRECTIONS[d][0], rank += DIRECTIONS[d][1]) {
+            const uint8_t square = Square(file, rank), piece = position.m_board[square];
+            if (piece == EMPTY)
+                continue;
+            if (first == 255) {
+                if ((piece & WHITE) == 0 || !CouldCheckOffLine(position, square))
+                    break;
+                first = square;
+                continue;
+            }
+            if (piece == WQ || piece == (diagonal ? WB : WR))
+                candidates[candidateCount++] = first; // one line per direction: no square twice
+            break;
+        }
+    }
+    TMove moves[64];
+    for (int c = 0; c < candidateCount; ++c) {
+        const uint8_t square = candidates[c];
+        const int file = FileOf(square), rank = RankOf(square);
+        uint8_t n = 0;
+        switch (position.m_board[square]) {
+        case WN: n = position.GenerateWhiteKnightMoves(file, rank, moves); break;
+        case WR: n = position.GenerateWhiteRookMoves(square, moves); break;
+        case WB: n = position.GenerateWhiteBishopMoves(square, moves); break;
+        default: n = position.GenerateWhitePawnMoves(file, rank, moves); break;
+        }
+        for (uint8_t i = 0; i < n; ++i) {
+            TChessboard* child = ChildSlot(position);
+            *child = position;
+            child->m_pParent = &position;
+            TMove move = moves[i];
+            if (child->MakeWhiteMove(&move) == 0 || child->m_chBlackKingChecker != DOUBLE_CHECK)
+                continue;
+            const uint8_t bk = child->BlackKingSquare();
+            child->m_board[bk] = EMPTY;
+            const uint8_t flights = CountBlackKingFlightSquares(*child);
+            child->m_board[bk] = BK;
+            if (flights < 3)
+                return true;
+        }
+    }
+    return false;
+}
