@@ -91,3 +91,19 @@ uint8_t CheckPromotedPieceOrigin(const TChessboard& position, uint8_t square);
 // line with a check of its own (a double check) that leaves the Black king fewer than three flights. False when
 // White is in double check or has no queen, rook or bishop.
 bool HasWhiteDoubleCheckLeavingFewFlights(TChessboard& position);
+// The Black king's flights, White to move: neighbours of the king (scanned with the king lifted) without a Black
+// piece that White does not attack, a White line piece attacking through White pieces other than pawns. A count
+// above the limit is examined further (mode 0: not at all; 1: flight by flight; -1: the cut test's rules; other
+// values: the node searches' rules) and may be answered with 3 (four flights with limit 3 judged unreal) or 0
+// (every flight closed). The EdgeHalf members count two edge flights as one; the WithReach members (the cut
+// test's) add the reach test of the four-flight case and the interposition rule, and the EdgeHalfWithReach
+// member always takes the cut test's rules. The board is as before after every call.
+uint8_t CountEffectiveBlackKingFlightsWithReach(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlightsEdgeHalfWithReach(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlights(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlightsEdgeHalf(TChessboard& position, uint8_t limit, int8_t mode);
+// More than `count` free neighbours of the lifted Black king that White does not attack, edge squares after the
+// first not counted.
+bool HasBlackKingMoreFlightsEdgeOnce(TChessboard& position, uint8_t count);
+// 1 when a neighbour of the Black king on c3..f6 is not attacked by White with the king lifted, else 0.
+uint8_t HasBlackKingCentralFlight(TChessboard& position);

@@ -6,3 +6,16 @@
 
 // White mates by a sequence of checks within `depth` plies.
 bool HasWhiteMateByPlainChecks(TChessboard& position, int depth);
+
+// Tests of the Black king's surroundings that the flight counts ask (each answers "not shown" until built).
+bool HasCornerFlightCluster(const uint8_t* flights, int count);
+bool DoesWhiteRookOrQueenHoldFile(const TChessboard& position, int file);
+bool DoesWhiteRookOrQueenHoldRank(const TChessboard& position, int rank);
+bool CanWhiteQueenReachFileNextToBlackKing(const TChessboard& position, int file, int rank, uint8_t queen);
+bool CanWhiteQueenReachRankNextToBlackKing(const TChessboard& position, int file, int rank, uint8_t queen);
+bool CanBlackOfficerReachBlackKingZone(const TChessboard& position);
+bool CanWhiteRookOrQueenReachBlackKingLine(const TChessboard& position);
+bool HasQueenDoubleAttackNextTo(const TChessboard& position, uint8_t square);
+bool HasWhiteRookOrQueenContactWithBlackKing(const TChessboard& position);
+uint8_t CountBlackKingSecondRingSquaresCapped(const TChessboard& position);
+uint8_t CountBlackKingFlightsFromEdgeHalf(const TChessboard& position, int file, int rank);

@@ -396,3 +396,89 @@ TEST(CutSteps, DoubleCheckAgainstBruteForce)
 }
 
 } // namespace
+
+namespace {
+
+using TFlightCount = uint8_t (*)(TChessboard&, uint8_t, int8_t);
+
+struct TFlightMember {
+    const char* name;
+    TFlightCount count;
+    bool edgeHalf;
+};
+const TFlightMember FLIGHT_MEMBERS[] = {
+    {"with reach", CountEffectiveBlackKingFlightsWithReach, false},
+    {"edge half with reach", CountEffectiveBlackKingFlightsEdgeHalfWithReach, true},
+    {"plain", CountEffectiveBlackKingFlights, false},
+    {"edge half", CountEffectiveBlackKingFlightsEdgeHalf, true},
+};
+
+TEST(CutSteps, FlightCountsAtOrBelowTheLimit)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t plain, edgeHalf; // the counts
+    } cases[] = {
+        {"no flight", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", 0, 0},
+        {"king a1 with flights a2, b1, b2", "7K/8/8/8/8/8/8/k7 w - - 0 1", 3, 2},
+        {"king in the open", "7K/8/8/8/4k3/8/8/8 w - - 0 1", 8, 8},
+        {"a rook behind a White bishop takes the e-file; the bishop d3, f3", "7K/8/8/8/4k3/8/4B3/4R3 w - - 0 1", 4, 4},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        for (const TFlightMember& m : FLIGHT_MEMBERS)
+            for (int8_t mode : {0, 1, -1, -2}) {
+                const uint8_t expected = m.edgeHalf ? c.edgeHalf : c.plain;
+                EXPECT_EQ(expected, m.count(*root, 8, mode)) << c.what << ", " << m.name << ", mode " << int(mode);
+                EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what << ", " << m.name;
+            }
+    }
+}
+
+TEST(CutSteps, FlightCountsAboveTheLimit)
+{
+    // Mode 0 answers the count; an open king with eight flights cannot be closed flight by flight.
+    TTestRoot open("7K/8/8/8/4k3/8/8/8 w - - 0 1");
+    for (const TFlightMember& m : FLIGHT_MEMBERS)
+        for (int8_t mode : {0, 1, -1, -2})
+            EXPECT_EQ(8, m.count(*open, 3, mode)) << m.name << ", mode " << int(mode);
+    // The knight on d7 shields d8 from the rook; undefended and attacked twice, it is taken off for the recount,
+    // so above the limit d8 no longer counts.
+    TTestRoot shield("4k3/3n4/8/4N3/8/8/8/3R3K w - - 0 1");
+    uint8_t before[sizeof(TChessboard)];
+    std::memcpy(before, &*shield, sizeof before);
+    EXPECT_EQ(3, CountEffectiveBlackKingFlights(*shield, 3, 0));
+    EXPECT_EQ(2, CountEffectiveBlackKingFlights(*shield, 2, 0));
+    EXPECT_EQ(2, CountEffectiveBlackKingFlightsWithReach(*shield, 2, -1));
+    EXPECT_EQ(0, std::memcmp(before, &*shield, sizeof before));
+}
+
+TEST(CutSteps, SmallFlightTests)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t count;
+        bool more;
+        uint8_t central;
+    } cases[] = {
+        {"king a1, three free squares, two of them on the edge", "7K/8/8/8/8/8/8/k7 w - - 0 1", 2, false, 0},
+        {"the same with count 1", "7K/8/8/8/8/8/8/k7 w - - 0 1", 1, true, 0},
+        {"king e5 in the open", "7K/8/8/4k3/8/8/8/8 w - - 0 1", 7, true, 1},
+        {"king e5, c3..f6 covered by a queen and rooks", "7K/8/3R1R2/4k3/3Q4/8/8/8 w - - 0 1", 7, false, 0},
+        {"no flight", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &*root, sizeof before);
+        EXPECT_EQ(c.more, HasBlackKingMoreFlightsEdgeOnce(*root, c.count)) << c.what;
+        EXPECT_EQ(c.central, HasBlackKingCentralFlight(*root)) << c.what;
+        EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what;
+    }
+}
+
+} // namespace
