@@ -107,3 +107,16 @@ uint8_t CountEffectiveBlackKingFlightsEdgeHalf(TChessboard& position, uint8_t li
 bool HasBlackKingMoreFlightsEdgeOnce(TChessboard& position, uint8_t count);
 // 1 when a neighbour of the Black king on c3..f6 is not attacked by White with the king lifted, else 0.
 uint8_t HasBlackKingCentralFlight(TChessboard& position);
+
+// ---- Material steps (cut_steps_material.cpp) ----------------------------------------------------------------
+// SH_SAVEQUEEN/ROOK: White must not lose its queen (or, without one, its rook). At once (context byte
+// m_bSaveQueenRookDelayed 0): the loss is cut unless White mates quickly. Delayed: the loss is tolerated down to a
+// plies-left limit fixed from how fast a White pawn promotes (the move is marked 0x20 and the limit kept in
+// m_wSaveQueenPlies); a line that has not regained the material by then is cut.
+TCutStepResult CutStepSaveQueenRook(TChessboard& position, TMove* move, bool& undecided);
+// Black to move: 1 when Black is mated or has one legal move; 2 with exactly two legal moves, both pawn moves,
+// the Black king on the edge without a flight square; else 0 (stalemate included).
+uint8_t IsBlackShortOfReplies(TChessboard& position);
+// White to move after a Black capture: White's safe recapture of a rook or queen on the square (or, in check, an
+// evasion; otherwise a pass) leaves Black short of replies; the first non-zero answer, else 0.
+uint8_t CanWhiteLeaveBlackShortOfReplies(TChessboard& position);

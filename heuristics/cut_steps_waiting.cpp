@@ -30,3 +30,10 @@ uint8_t CountBlackKingFlightsFromEdgeHalf(const TChessboard& position, int file,
 {
     return CountBlackKingFlightsFrom(position, file, rank);
 }
+
+// Not yet complete: the register-backed tests (the registers' probe of Black's replies and the temporary
+// register's mate lookup) answer "no mate known", so a step never accepts a position on them; the FindForcedMate
+// sub-search answers undecided (255), on which a step gives no verdict at all.
+bool CanWhiteRecaptureIntoKnownMate(TChessboard& /*position*/) { return false; }
+bool IsMateStoredInTemporaryRegister(TChessboard& /*position*/) { return false; }
+uint8_t FindMateFFMForLoss(TChessboard& /*position*/, int /*start*/) { return 255; }

@@ -19,3 +19,10 @@ bool HasQueenDoubleAttackNextTo(const TChessboard& position, uint8_t square);
 bool HasWhiteRookOrQueenContactWithBlackKing(const TChessboard& position);
 uint8_t CountBlackKingSecondRingSquaresCapped(const TChessboard& position);
 uint8_t CountBlackKingFlightsFromEdgeHalf(const TChessboard& position, int file, int rank);
+
+// Some legal White capture on the last move's square leaves every Black reply known mated by the registers.
+bool CanWhiteRecaptureIntoKnownMate(TChessboard& position);
+// The temporary register holds a mate for the position under its heuristics key.
+bool IsMateStoredInTemporaryRegister(TChessboard& position);
+// FindForcedMate sub-search of the loss step: 1 a mate, 0 no mate, 255 undecided.
+uint8_t FindMateFFMForLoss(TChessboard& position, int start);

@@ -70,6 +70,9 @@ struct TSearchStateFields {
     // by the root preparation and freed by their owner (the state frees only the copies its copy constructor made).
     std::vector<uint8_t>* m_pVectors[3] = {nullptr, nullptr, nullptr};
     int16_t m_wSaveQueenPlies = 0;
+    uint8_t m_bSaveQueenRookDelayed = 0;   // SH_SAVEQUEEN/ROOK tolerates a loss for a while (else cuts at once)
+    uint8_t m_bKeepWhiteBishop = 0;        // SH_SAVEQUEEN/ROOK: losing a White bishop counts too
+    uint8_t m_bSaveQueenRookLostRook = 0;  // the tolerated loss was a rook
     int16_t m_wEdgeReturnMoves = 0;
     int16_t m_wEdgeReturnPlies = 0;
     uint8_t m_bCaptureKnightSuspended = 0;

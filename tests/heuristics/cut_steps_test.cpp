@@ -10,6 +10,7 @@
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
+#include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
 #include "search/leaf_mate_tests.h"
@@ -478,6 +479,99 @@ TEST(CutSteps, SmallFlightTests)
         EXPECT_EQ(c.more, HasBlackKingMoreFlightsEdgeOnce(*root, c.count)) << c.what;
         EXPECT_EQ(c.central, HasBlackKingCentralFlight(*root)) << c.what;
         EXPECT_EQ(0, std::memcmp(before, &*root, sizeof before)) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CutSteps, SaveQueenRookAtOnce)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"queen taken, no quick mate", "r6k/8/4P3/8/8/Q7/8/6K1 b - - 0 1", "a8a3", CUT},
+        {"rook taken while White keeps its queen", "r6k/8/8/8/8/R7/8/1Q4K1 b - - 0 1", "a8a3", PASS},
+        {"queen taken, Rb8 mates", "r6k/6pp/8/8/8/Q7/8/1R4K1 b - - 0 1", "a8a3", ACCEPT},
+        {"nothing taken", "r6k/8/4P3/8/8/Q7/8/6K1 b - - 0 1", "a8a4", PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TChessboard& child = Play(*root, c.move, SH_SAVEQUEENROOK);
+        EXPECT_EQ(c.expected, RunBoth(CutStepSaveQueenRook, child, SH_SAVEQUEENROOK, c.what)) << c.what;
+    }
+}
+
+TEST(CutSteps, SaveQueenRookDelayedLimit)
+{
+    // The queen is lost with 9 plies left and the e-pawn needs two moves: the limit becomes 5 and the move is
+    // marked; without a move only the limit is written.
+    for (bool withMove : {true, false}) {
+        TTestRoot root("k7/8/4P3/8/8/Q7/8/1n4K1 b - - 0 1", {10, 11});
+        root->m_pSearchContext->m_state.m_bSaveQueenRookDelayed = 1;
+        TChessboard& child = Play(*root, "b1a3", SH_SAVEQUEENROOK);
+        ASSERT_EQ(2, GetFreePawnPromotionMoves(child, true));
+        TMove move = child.m_lastMove;
+        bool undecided = false;
+        EXPECT_EQ(PASS, RunCutStep<false>(CutStepSaveQueenRook, child, withMove ? &move : nullptr, undecided));
+        EXPECT_EQ(5, root->m_pSearchContext->m_state.m_wSaveQueenPlies);
+        EXPECT_EQ(withMove ? MOVE_MARK_CUT_TEST : 0, move.kind & MOVE_MARK_CUT_TEST);
+        EXPECT_EQ(0, root->m_pSearchContext->m_state.m_bSaveQueenRookLostRook);
+    }
+}
+
+TEST(CutSteps, SaveQueenRookDelayedDeadline)
+{
+    // A tolerated loss with limit 5: at 5 plies left nothing happens, at 4 and 3 a line without a White queen is
+    // cut (one with a queen passes), at 2 the tolerance ends in the position and its parent.
+    const struct {
+        int plies;
+        const char* fen;
+        TCutStepOutcome expected;
+        bool flagKept;
+    } cases[] = {
+        {5, "7k/8/8/8/8/8/8/K7 b - - 0 1", PASS, true},
+        {4, "7k/8/8/8/8/8/8/K7 b - - 0 1", CUT, true},
+        {3, "7k/8/8/8/8/8/8/K7 b - - 0 1", CUT, true},
+        {3, "7k/8/8/8/8/8/8/K1Q5 b - - 0 1", PASS, true},
+        {2, "7k/8/8/8/8/8/8/K7 b - - 0 1", PASS, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "plies " + std::to_string(c.plies) + " " + c.fen;
+        TTestRoot root(c.fen, {c.plies + 1, 11});
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_bSaveQueenRookDelayed = 1;
+        state.m_wSaveQueenPlies = 5;
+        root->m_wStateFlags |= SF_WHITE_QUEEN_LOST;
+        TChessboard& child = Play(*root, root->IsWhiteToMove() ? "a1a2" : "h8g8", SH_SAVEQUEENROOK);
+        child.m_wStateFlags |= SF_WHITE_QUEEN_LOST;
+        bool undecided = false;
+        EXPECT_EQ(c.expected, RunCutStep<false>(CutStepSaveQueenRook, child, nullptr, undecided)) << what;
+        EXPECT_EQ(c.flagKept, (child.m_wStateFlags & SF_WHITE_QUEEN_LOST) != 0) << what;
+        EXPECT_EQ(c.flagKept, (root->m_wStateFlags & SF_WHITE_QUEEN_LOST) != 0) << what;
+    }
+}
+
+TEST(CutSteps, BlackShortOfReplies)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t expected;
+    } cases[] = {
+        {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 1},
+        {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},
+        {"one legal move", "7k/8/5K2/8/8/8/8/6R1 b - - 0 1", 1},
+        {"two pawn moves, king on the edge without flights", "7k/5Q2/6K1/8/8/p1p5/8/8 b - - 0 1", 2},
+        {"many moves", "7k/8/8/8/8/8/8/K7 b - - 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        EXPECT_EQ(c.expected, IsBlackShortOfReplies(*root)) << c.what;
     }
 }
 
