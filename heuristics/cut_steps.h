@@ -120,3 +120,12 @@ uint8_t IsBlackShortOfReplies(TChessboard& position);
 // White to move after a Black capture: White's safe recapture of a rook or queen on the square (or, in check, an
 // evasion; otherwise a pass) leaves Black short of replies; the first non-zero answer, else 0.
 uint8_t CanWhiteLeaveBlackShortOfReplies(TChessboard& position);
+// SH_DONTLOSEANYFIGURES: Black's capture of a White piece beyond what the settings allow is cut unless it is a
+// recapture, White mates at once or in a short search kept to the edge, or the Black king stays boxed in (the
+// move is then marked 0x80).
+TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& undecided);
+// The quicker-mate search up to Plies (9 or 11) with the Black king held to the edge when it stands on the edge
+// or on b2, b7, g2, g7 (SH_KEEPKINGONTHEEDGE in its plain form, the inner corners included); the mask, the
+// parameters word, the edge options and the deferred-check flag are as before afterwards.
+template <int Plies>
+bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);

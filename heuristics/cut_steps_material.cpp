@@ -1,10 +1,15 @@
-// The material steps of the cut test: SH_SAVEQUEEN/ROOK and its reply-shortage tests.
+// The material steps of the cut test: SH_SAVEQUEEN/ROOK with its reply-shortage tests, and SH_DONTLOSEANYFIGURES
+// with its edge-held quicker-mate probes.
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
 #include "heuristics/cut_steps_waiting.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
+#include "search/quicker_mate.h"
 
 namespace {
 
@@ -55,6 +60,13 @@ void MarkMove(TMove* move)
 {
     if (move != nullptr)
         move->kind |= MOVE_MARK_CUT_TEST;
+}
+
+// The 0x80 mark of a move let through on a condition.
+void MarkMoveNodeFilter(TMove* move)
+{
+    if (move != nullptr)
+        move->kind |= MOVE_MARK_NODE_FILTER;
 }
 
 } // namespace
@@ -199,5 +211,123 @@ TCutStepResult CutStepSaveQueenRook(TChessboard& position, TMove* move, bool& /*
         MarkMove(move);
         state.m_wSaveQueenPlies = 0;
     }
+    return CutStepPass();
+}
+
+template <int Plies>
+bool LookForQuickerMateOnEdgeUpTo(TChessboard& position)
+{
+    const uint8_t kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const bool innerCorner = (kf == 1 || kf == 6) && (kr == 1 || kr == 6);
+    if (position.m_pSearchContext == nullptr || (std::min(EdgeDistance[kf], EdgeDistance[kr]) != 0 && !innerCorner))
+        return LookForQuickerMateUpTo<Plies>(position);
+    TSearchState& state = position.m_pSearchContext->m_state;
+    const uint32_t mask = position.m_dwSpecialHeuristics, params = position.m_dwHeurParams;
+    const uint16_t deferred = position.m_wStateFlags & SF_KING_LEFT_EDGE;
+    const uint8_t saved[5] = {state.m_bKeepKingOnEdgeStrict, state.bKingMoveExceptions, state.EdgeRelaxCaptures,
+                              state.bEdgeRelaxOnAdvancedPawn, state.bEdgeIncludeInnerCorners};
+    position.m_dwSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+    state.bEdgeIncludeInnerCorners = 1;
+    state.m_bKeepKingOnEdgeStrict = state.bKingMoveExceptions = state.EdgeRelaxCaptures = 0;
+    state.bEdgeRelaxOnAdvancedPawn = 0;
+    position.m_wStateFlags &= ~SF_KING_LEFT_EDGE;
+    position.m_dwHeurParams = position.ComputeHeurParams();
+    const bool mate = LookForQuickerMateUpTo<Plies>(position);
+    position.m_dwSpecialHeuristics = mask;
+    position.m_dwHeurParams = params;
+    position.m_wStateFlags |= deferred;
+    state.m_bKeepKingOnEdgeStrict = saved[0], state.bKingMoveExceptions = saved[1], state.EdgeRelaxCaptures = saved[2];
+    state.bEdgeRelaxOnAdvancedPawn = saved[3], state.bEdgeIncludeInnerCorners = saved[4];
+    return mate;
+}
+template bool LookForQuickerMateOnEdgeUpTo<9>(TChessboard&);
+template bool LookForQuickerMateOnEdgeUpTo<11>(TChessboard&);
+
+namespace {
+
+// White takes Black's only officer on the square: the king when it stands next to it and Black does not defend
+// the square once the king has left its own; otherwise (not while another piece gives check) a legal capture by
+// a White piece other than the king.
+bool CanWhiteTakeOfficer(const TChessboard& position, uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    const uint8_t wk = position.WhiteKingSquare();
+    const bool kingNext = std::max(std::abs(FileOf(wk) - f), std::abs(RankOf(wk) - r)) == 1;
+    if (kingNext && !position.IsSquareAttackedByBlackWithout(f, r, wk))
+        return true;
+    if (position.m_chWhiteKingChecker >= 0 && static_cast<uint8_t>(position.m_chWhiteKingChecker) != square)
+        return false;
+    uint8_t attacker = 0;
+    return position.FindLegalWhiteAttacker(f, r, &attacker);
+}
+
+} // namespace
+
+TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& /*undecided*/)
+{
+    if ((position.m_dwSpecialHeuristics & SH_DONTLOSEANYFIGURES) == 0 || position.m_pSearchContext == nullptr ||
+        position.m_pParent == nullptr)
+        return CutStepPass();
+    if (position.m_wStateFlags & 0x2000)
+        return position.HasBlackKingFlightSquare(position.m_byBlackKingFile, position.m_byBlackKingRank)
+                   ? CutStepCut(SH_DONTLOSEANYFIGURES)
+                   : CutStepPass();
+    const TSearchState& state = position.m_pSearchContext->m_state;
+    const TChessboard& parent = *position.m_pParent;
+    const uint8_t q = position.m_lastMove.to;
+    if (q > 63 || position.m_lastMove.from == q)
+        return CutStepPass();
+    const uint8_t taken = parent.m_board[q];
+    if ((taken & WHITE) == 0 || (taken & BLACK) != 0)
+        return CutStepPass();
+    const uint8_t* c = position.m_byPieceCount;
+    const int whiteOfficers = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
+    const uint8_t pawns = state.DontLoseFiguresScope;
+    if (pawns != 1 && pawns != 2) {
+        // Only officers count: White's pieces other than pawns at the root, king included.
+        const TChessboard& root = state.m_pRoot != nullptr ? *state.m_pRoot : parent;
+        const uint8_t* rc = root.m_byPieceCount;
+        const int rootPieces = 1 + rc[PC_WHITE_QUEENS] + rc[PC_WHITE_ROOKS] + rc[PC_WHITE_BISHOPS] + rc[PC_WHITE_KNIGHTS];
+        if (whiteOfficers >= rootPieces - state.m_byOfficerLossAllowance - 1)
+            return CutStepPass();
+    }
+    const bool pawnTaken = taken == WP;
+    if (pawnTaken && !(pawns == 1 || (pawns == 2 && q >= 40)))
+        return CutStepPass();
+    const TChessboard* grand = parent.m_pParent;
+    if (grand != nullptr && (grand->m_board[q] & BLACK) && (grand->m_board[q] & KIND_MASK) >= KIND_BISHOP)
+        return CutStepPass(); // Black took back in an exchange
+    if (HasWhiteMateInOne(position))
+        return CutStepAccept();
+    const int blackOfficers = BlackOfficers(position);
+    bool probe = false;
+    bool deep = false;
+    if (pawnTaken) {
+        if (c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] > 0) {
+            if (blackOfficers == 0)
+                return CutStepPass();
+            probe = deep = true;
+        }
+    } else if (blackOfficers == 0) {
+        probe = true;
+    } else if (blackOfficers == 1) {
+        uint8_t officer = 0;
+        while (officer < 64 && !((position.m_board[officer] & BLACK) && (position.m_board[officer] & KIND_MASK) >= KIND_BISHOP))
+            ++officer;
+        probe = officer < 64 && CanWhiteTakeOfficer(position, officer);
+    }
+    if (probe && (deep ? LookForQuickerMateOnEdgeUpTo<11>(position) : LookForQuickerMateOnEdgeUpTo<9>(position)))
+        return CutStepAccept();
+    // Boxed in: the Black king has no room even after the loss.
+    const bool enough = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] > 0 || c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] >= 2 ||
+                        c[PC_WHITE_PAWNS] >= 2;
+    if (!position.HasBlackKingFlightSquare(position.m_byBlackKingFile, position.m_byBlackKingRank) && whiteOfficers >= 1 &&
+        enough) {
+        MarkMoveNodeFilter(move);
+        return CutStepPass();
+    }
+    if (CountFlightsKingLifted(position) >= 2 || whiteOfficers <= 1 || !HasWhiteUncapturableCheckAnySide(position))
+        return CutStepCut(SH_DONTLOSEANYFIGURES);
+    MarkMoveNodeFilter(move);
     return CutStepPass();
 }

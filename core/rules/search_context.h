@@ -73,6 +73,7 @@ struct TSearchStateFields {
     uint8_t m_bSaveQueenRookDelayed = 0;   // SH_SAVEQUEEN/ROOK tolerates a loss for a while (else cuts at once)
     uint8_t m_bKeepWhiteBishop = 0;        // SH_SAVEQUEEN/ROOK: losing a White bishop counts too
     uint8_t m_bSaveQueenRookLostRook = 0;  // the tolerated loss was a rook
+    uint8_t m_byOfficerLossAllowance = 0;  // SH_DONTLOSEANYFIGURES: White officers that may be lost (0 or 1)
     int16_t m_wEdgeReturnMoves = 0;
     int16_t m_wEdgeReturnPlies = 0;
     uint8_t m_bCaptureKnightSuspended = 0;

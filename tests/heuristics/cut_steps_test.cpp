@@ -576,3 +576,43 @@ TEST(CutSteps, BlackShortOfReplies)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutSteps, DontLoseFigures)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* line;
+        uint8_t pawns;     // the pawn option
+        uint8_t allowance; // officers White may lose
+        TCutStepOutcome expected;
+        bool marked;
+    } cases[] = {
+        {"knight taken within the allowance", "8/8/8/4k3/r2N4/8/8/6KR b - - 0 1", "a4d4", 0, 1, PASS, false},
+        {"knight taken, no allowance, king with room", "8/8/8/4k3/r2N4/8/8/6KR b - - 0 1", "a4d4", 0, 0, CUT, false},
+        {"pawns counted, knight taken", "8/8/8/4k3/r2N4/8/8/6KR b - - 0 1", "a4d4", 1, 1, CUT, false},
+        {"promotable pawns: a pawn taken on the 5th rank", "8/8/4k3/3P4/8/8/8/B5K1 b - - 0 1", "e6d5", 2, 0, PASS, false},
+        {"promotable pawns: a pawn taken on the 6th rank", "8/4k3/3P4/8/8/8/8/B5K1 b - - 0 1", "e7d6", 2, 0, CUT, false},
+        {"pawns not counted: a pawn taken on the 6th rank", "8/4k3/3P4/8/8/8/8/B5K1 b - - 0 1", "e7d6", 0, 0, PASS, false},
+        {"Black takes back on d5", "k2r4/8/8/3r4/8/8/3R4/K7 w - - 0 1", "d2d5 d8d5", 0, 0, PASS, false},
+        {"knight taken, Re8 mates", "6k1/b4ppp/8/8/3N4/8/7K/4R3 b - - 0 1", "a7d4", 0, 0, ACCEPT, false},
+        {"knight taken, the king boxed in facing a queen", "6rk/6pp/8/8/r2N4/8/8/Q5K1 b - - 0 1", "a4d4", 0, 0, PASS,
+         true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.DontLoseFiguresScope = c.pawns;
+        state.m_byOfficerLossAllowance = c.allowance;
+        TChessboard& child = Play(*root, c.line, SH_DONTLOSEANYFIGURES);
+        EXPECT_EQ(c.expected, RunBoth(CutStepDontLoseFigures, child, SH_DONTLOSEANYFIGURES, c.what)) << c.what;
+        TMove move = child.m_lastMove;
+        bool undecided = false;
+        RunCutStep<false>(CutStepDontLoseFigures, child, &move, undecided);
+        EXPECT_EQ(c.marked, (move.kind & MOVE_MARK_NODE_FILTER) != 0) << c.what;
+    }
+}
+
+} // namespace
