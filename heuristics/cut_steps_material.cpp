@@ -285,7 +285,7 @@ TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& 
     const uint8_t pawns = state.DontLoseFiguresScope;
     if (pawns != 1 && pawns != 2) {
         // Only officers count: White's pieces other than pawns at the root, king included.
-        const TChessboard& root = state.m_pRoot != nullptr ? *state.m_pRoot : parent;
+        const TChessboard& root = SearchRootOf(position);
         const uint8_t* rc = root.m_byPieceCount;
         const int rootPieces = 1 + rc[PC_WHITE_QUEENS] + rc[PC_WHITE_ROOKS] + rc[PC_WHITE_BISHOPS] + rc[PC_WHITE_KNIGHTS];
         if (whiteOfficers >= rootPieces - state.m_byOfficerLossAllowance - 1)

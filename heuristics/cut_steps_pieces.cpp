@@ -26,16 +26,6 @@ bool OnCommonDiagonal(uint8_t a, uint8_t b)
     return std::abs(FileOf(a) - FileOf(b)) == std::abs(RankOf(a) - RankOf(b));
 }
 
-const TChessboard& RootOf(const TChessboard& position)
-{
-    if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_pRoot != nullptr)
-        return *position.m_pSearchContext->m_state.m_pRoot;
-    const TChessboard* top = &position;
-    while (top->m_pParent != nullptr)
-        top = top->m_pParent;
-    return *top;
-}
-
 bool IsWhiteInCheck(const TChessboard& position) { return position.m_chWhiteKingChecker >= 0; }
 
 bool IsListedMovedBlackPiece(const TChessboard& position, uint8_t square)
@@ -103,7 +93,7 @@ TCutStepResult CrossedKnight(const TChessboard& position)
 {
     if (position.m_byPieceCount[PC_BLACK_KNIGHTS] == 0)
         return CutStepPass();
-    const TChessboard& root = RootOf(position);
+    const TChessboard& root = SearchRootOf(position);
     const uint8_t wk = position.WhiteKingSquare();
     for (uint8_t k = 0; k < 64; ++k) {
         if (position.m_board[k] != BN || IsListedMovedBlackPiece(position, k))
@@ -284,7 +274,7 @@ TCutStepResult CutStepSweepingWhiteRook(TChessboard& position, TMove* /*move*/, 
     if (parent.m_board[f] != BB || SquareColour(t) == SquareColour(position.BlackKingSquare()))
         return CutStepPass();
     const uint8_t r = GetPieceRootSquare(parent, f);
-    const TChessboard& root = RootOf(position);
+    const TChessboard& root = SearchRootOf(position);
     if (root.m_board[r] == BP)
         return CutStepPass(); // a promoted bishop: no root diagonals to keep
     uint8_t n = 255;

@@ -277,3 +277,14 @@ inline TChessboard* ChildSlot(const TChessboard& position)
 using TProgressCallback = void (*)(TChessboard* position, const void* lineKey);
 void SetProgressCallback(TProgressCallback callback);
 TProgressCallback GetProgressCallback();
+
+// The root of the position's search: the context's root position, or without one the top of the parent chain.
+inline const TChessboard& SearchRootOf(const TChessboard& position)
+{
+    if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_pRoot != nullptr)
+        return *position.m_pSearchContext->m_state.m_pRoot;
+    const TChessboard* top = &position;
+    while (top->m_pParent != nullptr)
+        top = top->m_pParent;
+    return *top;
+}
