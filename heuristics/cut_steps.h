@@ -129,3 +129,9 @@ TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& 
 // parameters word, the edge options and the deferred-check flag are as before afterwards.
 template <int Plies>
 bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
+// SH_ASSERTBLACKKINGSURROUNDED: the Black king must stay hemmed in. Strict form (context bSurroundedStrict):
+// three or more flights are cut unless White mates in one. Tight form (set-up flag 0x2): more than three
+// effective flights are cut unless White has just taken a rook or queen or has a double check leaving few
+// flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
+// over the limit are not built yet, so that form never cuts.
+TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);

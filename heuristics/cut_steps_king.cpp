@@ -1,8 +1,11 @@
 // King geometry of the cut test: flights of the Black king and the double checks that take them away.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
+#include "search/leaf_mate_tests.h"
 
 namespace {
 
@@ -93,4 +96,66 @@ bool HasWhiteDoubleCheckLeavingFewFlights(TChessboard& position)
         }
     }
     return false;
+}
+
+namespace {
+
+// The piece the move that produced the position took (EMPTY for none or a pass), read from its parent.
+uint8_t CapturedBy(const TChessboard& position)
+{
+    const TChessboard* parent = position.m_pParent;
+    const TMove& m = position.m_lastMove;
+    if (parent == nullptr || m.from == m.to || m.to > 63)
+        return EMPTY;
+    return parent->m_board[m.to];
+}
+
+} // namespace
+
+TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, bool& /*undecided*/)
+{
+    const uint32_t mask = position.m_dwSpecialHeuristics;
+    if ((mask & SH_ASSERTBLACKKINGSURROUNDED) == 0 || position.m_pSearchContext == nullptr)
+        return CutStepPass();
+    const TSearchState& state = position.m_pSearchContext->m_state;
+    if ((mask & SH_FINDFORCEDMATE) && state.bRunFFMCycleTwice)
+        return CutStepPass();
+    const uint8_t* c = position.m_byPieceCount;
+    const int wo = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
+    const int bo = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
+    if (state.bSurroundedStrict) {
+        const uint8_t king = position.BlackKingSquare();
+        position.m_board[king] = EMPTY;
+        const uint8_t flights = CountBlackKingFlightSquares(position);
+        position.m_board[king] = BK;
+        return flights >= 3 && !HasWhiteMateInOne(position) ? CutStepCut(SH_ASSERTBLACKKINGSURROUNDED) : CutStepPass();
+    }
+    const TChessboard* parent = position.m_pParent;
+    const uint8_t whiteTook = parent != nullptr ? CapturedBy(*parent) : EMPTY;
+    if (position.m_shSetupFlags & 0x2) {
+        if (position.m_shSetupFlags & 0x400)
+            return CutStepPass();
+        const int8_t mode = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] >= 1 && wo >= 3 ? 1 : 0;
+        if (CountEffectiveBlackKingFlightsWithReach(position, 3, mode) <= 3 || (whiteTook & KIND_ROOK) != 0 ||
+            HasWhiteDoubleCheckLeavingFewFlights(position))
+            return CutStepPass();
+        return CutStepCut(SH_ASSERTBLACKKINGSURROUNDED);
+    }
+    const int d = std::max(std::abs(position.m_byBlackKingFile - position.m_byWhiteKingFile),
+                           std::abs(position.m_byBlackKingRank - position.m_byWhiteKingRank));
+    int limit = 3;
+    if (bo == 0 && wo >= 3)
+        limit = (whiteTook != EMPTY ? 5 : 4) + (d <= 3 ? 1 : 0);
+    uint8_t flights = 0;
+    if (c[PC_WHITE_QUEENS] <= 2) {
+        flights = CountEffectiveBlackKingFlightsWithReach(position, static_cast<uint8_t>(limit), -1);
+    } else {
+        limit += wo < 5 ? 1 : 0;
+        flights = CountEffectiveBlackKingFlightsEdgeHalfWithReach(position, static_cast<uint8_t>(limit), -1);
+    }
+    if (flights <= limit || CanLastMovedPieceBeCaptured(position))
+        return CutStepPass();
+    // Not yet complete: the exceptions of the normal form (recaptures, promotions bearing on the king, discovered
+    // checks, queen landings and the closing probes) are not built; until they are, the normal form cuts nothing.
+    return CutStepPass();
 }

@@ -616,3 +616,33 @@ TEST(CutSteps, DontLoseFigures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutSteps, SurroundedKingStrictAndTight)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* move;
+        bool strict;
+        int16_t setup;
+        TCutStepOutcome expected;
+    } cases[] = {
+        {"strict, one flight", "8/7k/8/8/8/8/8/K5R1 b - - 0 1", "h7h8", true, 0, PASS},
+        {"strict, king in the open", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", true, 0, CUT},
+        {"tight, one flight", "8/7k/8/8/8/8/8/K5R1 b - - 0 1", "h7h8", false, 0x2, PASS},
+        {"tight, king in the open", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0x2, CUT},
+        {"tight, switched off by the analysis", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0x402, PASS},
+        {"normal form: no cut yet", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0, PASS},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        root->m_pSearchContext->m_state.bSurroundedStrict = c.strict;
+        root->m_shSetupFlags = c.setup;
+        TChessboard& child = Play(*root, c.move, SH_ASSERTBLACKKINGSURROUNDED);
+        EXPECT_EQ(c.expected, RunBoth(CutStepSurroundedKing, child, SH_ASSERTBLACKKINGSURROUNDED, c.what)) << c.what;
+    }
+}
+
+} // namespace
