@@ -135,3 +135,11 @@ bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
 // flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
 // over the limit are not built yet, so that form never cuts.
 TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);
+// The deferred check of SH_KEEPKINGONTHEEDGE, asked once the edge step has found the Black king off the edge:
+// while a deferral runs (flag SF_KING_LEFT_EDGE) the position is cut below the limit (context m_wEdgeReturnPlies)
+// and passes otherwise; with "defer check" moves d (m_wEdgeReturnMoves) and the capture relaxation on (not for the
+// extended edge only) a new deferral starts: the move is marked 0x20 and the limit becomes plies left - 2d, at
+// least 1, unless the material can no longer change (then the position is cut when no White pawn is within d moves
+// of promoting). NotDeferred: the edge step decides by its own tests.
+enum class TEdgeDeferral : uint8_t { Cut, Pass, NotDeferred };
+TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);

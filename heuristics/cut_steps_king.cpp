@@ -159,3 +159,29 @@ TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, boo
     // checks, queen landings and the closing probes) are not built; until they are, the normal form cuts nothing.
     return CutStepPass();
 }
+
+TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move)
+{
+    if (position.m_pSearchContext == nullptr)
+        return TEdgeDeferral::NotDeferred;
+    TSearchState& state = position.m_pSearchContext->m_state;
+    const int plies = position.m_wPliesLeft;
+    if (position.m_wStateFlags & SF_KING_LEFT_EDGE)
+        return plies < state.m_wEdgeReturnPlies ? TEdgeDeferral::Cut : TEdgeDeferral::Pass;
+    const int d = state.m_wEdgeReturnMoves;
+    if (d <= 0 || state.EdgeRelaxCaptures == 0 || state.bEdgeRelaxExtEdgeOnly)
+        return TEdgeDeferral::NotDeferred;
+    const uint8_t* c = position.m_byPieceCount;
+    const bool blackBare = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS] == 0 &&
+                           (!state.bEdgeRelaxCountPawns || c[PC_BLACK_PAWNS] == 0);
+    if (state.bEdgeRelaxSkipDeferCheck && blackBare) {
+        const uint8_t pawn = c[PC_WHITE_PAWNS] == 0 ? 255 : FindLastWhitePawnSquare(position);
+        if (pawn > 63 || RankOf(pawn) < 7 - d)
+            return TEdgeDeferral::Cut;
+    }
+    if (move != nullptr) {
+        move->kind |= MOVE_MARK_CUT_TEST;
+        state.m_wEdgeReturnPlies = static_cast<int16_t>(plies - 2 * d > 1 ? plies - 2 * d : 1);
+    }
+    return TEdgeDeferral::Pass;
+}

@@ -646,3 +646,58 @@ TEST(CutSteps, SurroundedKingStrictAndTight)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutSteps, EdgeCheckDeferral)
+{
+    constexpr auto CUT_D = TEdgeDeferral::Cut;
+    constexpr auto PASS_D = TEdgeDeferral::Pass;
+    constexpr auto NONE = TEdgeDeferral::NotDeferred;
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        int moves;       // "defer check" moves
+        uint8_t relax;   // captured figures that relax the heuristic
+        bool running;    // a deferral already runs, limit 11
+        TEdgeDeferral expected;
+        int limit;       // the limit afterwards (11 unless a deferral starts)
+    } cases[] = {
+        {"d = 2 at 15 plies", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 15, 2, 1, false, PASS_D, 11},
+        {"d = 2 at 13 plies", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 13, 2, 1, false, PASS_D, 9},
+        {"d = 8 at 9 plies", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 9, 8, 1, false, PASS_D, 1},
+        {"running, 9 plies below the limit", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 9, 2, 1, true, CUT_D, 11},
+        {"running, 11 plies at the limit", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 11, 2, 1, true, PASS_D, 11},
+        {"no deferral moves", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 15, 0, 1, false, NONE, 11},
+        {"no capture relaxation", "8/2r5/8/8/7k/8/8/K7 w - - 0 1", 15, 2, 0, false, NONE, 11},
+        {"bare Black king, no White pawn", "8/8/8/8/7k/8/8/K5R1 w - - 0 1", 15, 2, 1, false, CUT_D, 11},
+        {"bare Black king, a pawn two moves from promoting", "8/8/4P3/8/7k/8/8/K5R1 w - - 0 1", 15, 2, 1, false,
+         PASS_D, 11},
+        {"bare Black king, a pawn three moves away", "8/8/8/4P3/7k/8/8/K5R1 w - - 0 1", 15, 2, 1, false, CUT_D, 11},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {c.plies, 21});
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_wEdgeReturnMoves = static_cast<int16_t>(c.moves);
+        state.EdgeRelaxCaptures = c.relax;
+        state.bEdgeRelaxExtEdgeOnly = 0;
+        state.bEdgeRelaxSkipDeferCheck = 1;
+        state.m_wEdgeReturnPlies = 11;
+        if (c.running)
+            root->m_wStateFlags |= SF_KING_LEFT_EDGE;
+        TMove move = MakeMove(Sq("h5"), Sq("h4"));
+        EXPECT_EQ(c.expected, ApplyEdgeCheckDeferral(*root, &move)) << c.what;
+        EXPECT_EQ(c.limit, state.m_wEdgeReturnPlies) << c.what;
+        const bool started = c.expected == PASS_D && !c.running;
+        EXPECT_EQ(started, (move.kind & MOVE_MARK_CUT_TEST) != 0) << c.what;
+    }
+    // The extended-edge-only relaxation leaves the edge heuristic without deferral.
+    TTestRoot root("8/2r5/8/8/7k/8/8/K7 w - - 0 1", {15, 21});
+    root->m_pSearchContext->m_state.m_wEdgeReturnMoves = 2;
+    root->m_pSearchContext->m_state.EdgeRelaxCaptures = 1;
+    root->m_pSearchContext->m_state.bEdgeRelaxExtEdgeOnly = 1;
+    EXPECT_EQ(NONE, ApplyEdgeCheckDeferral(*root, nullptr));
+}
+
+} // namespace
