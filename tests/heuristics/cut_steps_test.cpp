@@ -455,6 +455,15 @@ TEST(CutSteps, FlightCountsAboveTheLimit)
     EXPECT_EQ(2, CountEffectiveBlackKingFlights(*shield, 2, 0));
     EXPECT_EQ(2, CountEffectiveBlackKingFlightsWithReach(*shield, 2, -1));
     EXPECT_EQ(0, std::memcmp(before, &*shield, sizeof before));
+    // King b2 with the four edge flights a1, a2, a3, b1 (three on the a-file): with limit 3 they are judged unreal
+    // (3) by every mode; the edge-half members count them as 2; with limit 4 the count stands.
+    TTestRoot four("2R4K/8/8/8/3N4/8/1k6/8 w - - 0 1");
+    for (int8_t mode : {0, 1, -1, -2}) {
+        EXPECT_EQ(3, CountEffectiveBlackKingFlightsWithReach(*four, 3, mode)) << int(mode);
+        EXPECT_EQ(3, CountEffectiveBlackKingFlights(*four, 3, mode)) << int(mode);
+        EXPECT_EQ(2, CountEffectiveBlackKingFlightsEdgeHalf(*four, 3, mode)) << int(mode);
+        EXPECT_EQ(4, CountEffectiveBlackKingFlights(*four, 4, mode)) << int(mode);
+    }
 }
 
 TEST(CutSteps, SmallFlightTests)
