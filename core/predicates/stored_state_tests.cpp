@@ -19,15 +19,7 @@ bool HasChainMoveOnto(const TChessboard& p, uint8_t square)
 }
 
 // The root of the search: the context's root position, or without a context the top of the parent chain.
-const TChessboard& RootOf(const TChessboard& p)
-{
-    if (p.m_pSearchContext != nullptr && p.m_pSearchContext->m_state.m_pRoot != nullptr)
-        return *p.m_pSearchContext->m_state.m_pRoot;
-    const TChessboard* q = &p;
-    while (q->m_pParent != nullptr)
-        q = q->m_pParent;
-    return *q;
-}
+const TChessboard& RootOf(const TChessboard& p) { return SearchRootOf(p); }
 
 // The side W keeps a castling right: its king on the home square here and at the root, not moved in the chain,
 // and a rook in a corner here and at the root that did not move in the chain.
