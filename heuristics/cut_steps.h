@@ -135,6 +135,10 @@ bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
 // flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
 // over the limit are not built yet, so that form never cuts.
 TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);
+// The normal form's flight limit: 3; against a bare Black king with three or more White officers 4 (5 when
+// White's last move took a piece), one more with the kings at most 3 apart, and one more with three or more White
+// queens and fewer than five officers. *flights receives the effective flight count measured against it.
+uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights);
 // The deferred check of SH_KEEPKINGONTHEEDGE, asked once the edge step has found the Black king off the edge:
 // while a deferral runs (flag SF_KING_LEFT_EDGE) the position is cut below the limit (context m_wEdgeReturnPlies)
 // and passes otherwise; with "defer check" moves d (m_wEdgeReturnMoves) and the capture relaxation on (not for the

@@ -112,6 +112,27 @@ uint8_t CapturedBy(const TChessboard& position)
 
 } // namespace
 
+uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights)
+{
+    const uint8_t* c = position.m_byPieceCount;
+    const int wo = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
+    const int bo = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
+    const TChessboard* parent = position.m_pParent;
+    const uint8_t whiteTook = parent != nullptr ? CapturedBy(*parent) : EMPTY;
+    const int d = std::max(std::abs(position.m_byBlackKingFile - position.m_byWhiteKingFile),
+                           std::abs(position.m_byBlackKingRank - position.m_byWhiteKingRank));
+    int limit = 3;
+    if (bo == 0 && wo >= 3)
+        limit = (whiteTook != EMPTY ? 5 : 4) + (d <= 3 ? 1 : 0);
+    if (c[PC_WHITE_QUEENS] <= 2) {
+        *flights = CountEffectiveBlackKingFlightsWithReach(position, static_cast<uint8_t>(limit), -1);
+    } else {
+        limit += wo < 5 ? 1 : 0;
+        *flights = CountEffectiveBlackKingFlightsEdgeHalfWithReach(position, static_cast<uint8_t>(limit), -1);
+    }
+    return static_cast<uint8_t>(limit);
+}
+
 TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, bool& /*undecided*/)
 {
     const uint32_t mask = position.m_dwSpecialHeuristics;
@@ -122,7 +143,6 @@ TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, boo
         return CutStepPass();
     const uint8_t* c = position.m_byPieceCount;
     const int wo = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
-    const int bo = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
     if (state.bSurroundedStrict) {
         const uint8_t king = position.BlackKingSquare();
         position.m_board[king] = EMPTY;
@@ -141,18 +161,8 @@ TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, boo
             return CutStepPass();
         return CutStepCut(SH_ASSERTBLACKKINGSURROUNDED);
     }
-    const int d = std::max(std::abs(position.m_byBlackKingFile - position.m_byWhiteKingFile),
-                           std::abs(position.m_byBlackKingRank - position.m_byWhiteKingRank));
-    int limit = 3;
-    if (bo == 0 && wo >= 3)
-        limit = (whiteTook != EMPTY ? 5 : 4) + (d <= 3 ? 1 : 0);
     uint8_t flights = 0;
-    if (c[PC_WHITE_QUEENS] <= 2) {
-        flights = CountEffectiveBlackKingFlightsWithReach(position, static_cast<uint8_t>(limit), -1);
-    } else {
-        limit += wo < 5 ? 1 : 0;
-        flights = CountEffectiveBlackKingFlightsEdgeHalfWithReach(position, static_cast<uint8_t>(limit), -1);
-    }
+    const uint8_t limit = SurroundedKingFlightLimit(position, &flights);
     if (flights <= limit || CanLastMovedPieceBeCaptured(position))
         return CutStepPass();
     // Not yet complete: the exceptions of the normal form (recaptures, promotions bearing on the king, discovered

@@ -710,3 +710,30 @@ TEST(CutSteps, EdgeCheckDeferral)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutSteps, SurroundedKingFlightLimit)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* line;
+        uint8_t limit;
+    } cases[] = {
+        {"bare king, three White officers, quiet move, kings 4 apart", "8/8/8/4k3/8/8/8/KBBN4 w - - 0 1",
+         "a1a2 e5e6", 4},
+        {"bare king after White took its last pawn, kings 3 apart", "8/8/8/8/3k4/2p5/1B6/2K1NB2 w - - 0 1",
+         "b2c3 d4e4", 6},
+        {"Black keeps a knight", "7n/8/8/4k3/8/8/8/KBBN4 w - - 0 1", "a1a2 e5e6", 3},
+        {"three White queens, fewer than five officers", "8/8/8/4k3/8/8/8/KQQQ4 w - - 0 1", "a1a2 e5e6", 5},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TChessboard& child = Play(*root, c.line, SH_ASSERTBLACKKINGSURROUNDED);
+        uint8_t flights = 0;
+        EXPECT_EQ(c.limit, SurroundedKingFlightLimit(child, &flights)) << c.what;
+    }
+}
+
+} // namespace
