@@ -2,22 +2,14 @@
 // reduced-position test. Each answers "pass" (no cut, nothing decided), never a cut and never a keep.
 #include "heuristics/cut_steps_pending.h"
 
-// Not yet complete: the material, figure and promotion steps.
-TCutStep SaveQueenRookStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep FigureUnblockStep(TChessboard&, TMove*, bool&) { return TCutStep::Pass; }
-TCutStep PromotedQueenStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep PromotedFigureStep(TChessboard&, TMove*, uint32_t&) { return TCutStep::Pass; }
-TCutStep MaterialLossStep(TChessboard&, TMove*) { return TCutStep::Pass; }
+// Not yet complete: the figure-unblock and promoted-piece steps.
+TPendingCutStep FigureUnblockStep(TChessboard&, TMove*, bool&) { return TPendingCutStep::Pass; }
+TPendingCutStep PromotedQueenStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
+TPendingCutStep PromotedFigureStep(TChessboard&, TMove*, uint32_t&) { return TPendingCutStep::Pass; }
 
-// Not yet complete: the king-geometry and piece steps.
-TCutStep KingOnEdgeStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep KingSurroundedStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep CaptureKnightStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep KeyWhiteFigureStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep MainDiagonalStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep SeaSnakeStep(TChessboard&, TMove*) { return TCutStep::Pass; }
-TCutStep SweepingRookStep(TChessboard&, TMove*) { return TCutStep::Pass; }
+// Not yet complete: the king on the edge and within the extended edge.
+TPendingCutStep KingOnEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
+TPendingCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
 
 // Not yet complete: the reduced-position test belongs to the problem analysis and its precalculated data; no
 // reduced position is known to be lost.

@@ -9,6 +9,7 @@
 #include "core/rules/search_hooks.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_steps.h"
 #include "heuristics/cut_steps_pending.h"
 #include "heuristics/register_mate_tests.h"
 #include "search/candidate_screening.h"
@@ -237,17 +238,17 @@ bool IsCutByQueenCheckingTwice(const TChessboard& p)
 
 // ---- Kings near ----------------------------------------------------------------------------------------------
 
-TCutStep KingsNearStep(TChessboard& p)
+TPendingCutStep KingsNearStep(TChessboard& p)
 {
     if (p.m_pParent != nullptr && p.m_pParent->m_lastMove.PromotionKind() != 0)
-        return TCutStep::Pass;
+        return TPendingCutStep::Pass;
     const int queens = Count(p, PC_WHITE_QUEENS);
     if (queens >= 2 || (queens == 1 && WhiteOfficers(p) > 1))
-        return TCutStep::Pass;
+        return TPendingCutStep::Pass;
     if (queens == 1 && HasWhiteSafePromotion(p))
-        return TCutStep::Pass;
+        return TPendingCutStep::Pass;
     if (KingsApart(p) <= MovesLeft(p) + QuickerMateMovesCut(p) + 1 || CanWhitePromoteAgainstBareKing(p))
-        return TCutStep::Pass;
+        return TPendingCutStep::Pass;
 
     const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     const int e = EdgeOf(p);
@@ -255,7 +256,7 @@ TCutStep KingsNearStep(TChessboard& p)
         const int low = kr >= 6 ? kr - 3 : 1;
         if (HasWhitePawnInRectangle(p, std::max(0, kf - 1), low, std::min(7, kf + 1), kr - 1)
             && ListWhitePiecesControllingBlackKingZoneWithKing(p, nullptr) >= 3)
-            return TCutStep::Pass;
+            return TPendingCutStep::Pass;
     }
 
     const bool corner = IsBlackKingInCorner(p);
@@ -265,19 +266,19 @@ TCutStep KingsNearStep(TChessboard& p)
         && (corner || e == 0)) {
         if (!corner) {
             if (!MatesInOne(p))
-                return TCutStep::Doubtful;
+                return TPendingCutStep::Doubtful;
             mateKnown = true;
         }
         for (int s = 0; s < 64; ++s)
             if (p.m_board[s] == BR) {
                 if (KingDistance(FileOf(static_cast<uint8_t>(s)), RankOf(static_cast<uint8_t>(s)), kf, kr) == 1)
-                    return mateKnown ? TCutStep::Keep : TCutStep::Pass;
+                    return mateKnown ? TPendingCutStep::Keep : TPendingCutStep::Pass;
                 break;
             }
     }
     if (!corner && p.HasBlackKingFlightSquare(kf, kr))
-        return TCutStep::Doubtful;
-    return (mateKnown || MatesInOne(p)) ? TCutStep::Keep : TCutStep::Doubtful;
+        return TPendingCutStep::Doubtful;
+    return (mateKnown || MatesInOne(p)) ? TPendingCutStep::Keep : TPendingCutStep::Doubtful;
 }
 
 // ---- King near a corner ---------------------------------------------------------------------------------------
@@ -323,14 +324,24 @@ struct TCutOutcome {
 
 TCutOutcome Cut(uint8_t verdict, int32_t reason) { return {verdict, reason, true}; }
 
-// Runs a step from the pending set: Doubtful and Keep end the test.
-bool Ends(TCutStep step, uint32_t reason, TCutOutcome& out)
+// Runs a step of the local form: Doubtful and Keep end the test.
+bool Ends(TPendingCutStep step, uint32_t reason, TCutOutcome& out)
 {
-    if (step == TCutStep::Doubtful)
+    if (step == TPendingCutStep::Doubtful)
         out = Cut(CUT_DOUBTFUL, static_cast<int32_t>(reason));
-    else if (step == TCutStep::Keep)
+    else if (step == TPendingCutStep::Keep)
         out = TCutOutcome{};
-    return step != TCutStep::Pass;
+    return step != TPendingCutStep::Pass;
+}
+
+// Runs a heuristic step: a cut (with the step's reason) or an accept ends the test.
+bool Ends(const TCutStepResult& step, TCutOutcome& out)
+{
+    if (step.m_outcome == TCutStepOutcome::Cut)
+        out = Cut(CUT_DOUBTFUL, step.m_nReason);
+    else if (step.m_outcome == TCutStepOutcome::Accept)
+        out = TCutOutcome{};
+    return step.m_outcome != TCutStepOutcome::Pass;
 }
 
 TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
@@ -347,14 +358,13 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
 
     bool undecided = false;
     if (mask != 0 && p.m_wPliesLeft != 0) {
-        uint32_t reason = SH_SAVEQUEENROOK;
-        if ((mask & SH_SAVEQUEENROOK) && Ends(SaveQueenRookStep(p, move), reason, out))
+        if ((mask & SH_SAVEQUEENROOK) && Ends(CutStepSaveQueenRook(p, move, undecided), out))
             return out;
         if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(FigureUnblockStep(p, move, undecided), SH_DONTLETFIGUREUNBLOCK, out))
             return out;
         if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(PromotedQueenStep(p, move), SH_DONTLETPROMOTEDQUEENMOVE, out))
             return out;
-        reason = SH_DONTLETPROMOTEDFIGUREMOVE;
+        uint32_t reason = SH_DONTLETPROMOTEDFIGUREMOVE;
         if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && Ends(PromotedFigureStep(p, move, reason), reason, out))
             return out;
         if ((mask & SH_KEYLINE) && IsKeyLineMove(p))
@@ -363,7 +373,7 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
             return Cut(CUT_DOUBTFUL, SH_KEYDIAGONAL);
         if ((mask & SH_DONTLETBLACKQUEENCHECKTWICE) && IsCutByQueenCheckingTwice(p))
             return Cut(CUT_DOUBTFUL, SH_DONTLETBLACKQUEENCHECKTWICE);
-        if ((mask & SH_DONTLOSEANYFIGURES) && Ends(MaterialLossStep(p, move), SH_DONTLOSEANYFIGURES, out))
+        if ((mask & SH_DONTLOSEANYFIGURES) && Ends(CutStepDontLoseFigures(p, move, undecided), out))
             return out;
         if ((mask & SH_AREKINGSNEAR) && Ends(KingsNearStep(p), SH_AREKINGSNEAR, out))
             return out;
@@ -374,19 +384,19 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
         if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(KingWithinExtendedEdgeStep(p, move), SH_KEEPKINGWITHINEXTEDGE, out))
             return out;
         if ((mask & SH_ASSERTBLACKKINGSURROUNDED)
-            && Ends(KingSurroundedStep(p, move), SH_ASSERTBLACKKINGSURROUNDED, out))
+            && Ends(CutStepSurroundedKing(p, move, undecided), out))
             return out;
-        if ((mask & SH_CAPTUREKNIGHT) && Ends(CaptureKnightStep(p, move), SH_CAPTUREKNIGHT, out))
+        if ((mask & SH_CAPTUREKNIGHT) && Ends(CutStepCaptureKnight(p, move, undecided), out))
             return out;
-        if ((mask & SH_KEYWHITEFIGURE) && Ends(KeyWhiteFigureStep(p, move), SH_KEYWHITEFIGURE, out))
+        if ((mask & SH_KEYWHITEFIGURE) && Ends(CutStepKeyWhiteFigure(p, move, undecided), out))
             return out;
         if ((mask & (SH_REDUCTIONTOGLOBREGPOS | SH_ZUGZWANGTRIANGLES)) && IsCutByReduction(p))
             return Cut(CUT_DOUBTFUL, static_cast<int32_t>(SH_REDUCTIONTOGLOBREGPOS));
-        if ((mask & SH_DONTLEAVEMAINDIAGONAL) && Ends(MainDiagonalStep(p, move), SH_DONTLEAVEMAINDIAGONAL, out))
+        if ((mask & SH_DONTLEAVEMAINDIAGONAL) && Ends(CutStepMainDiagonal(p, move, undecided), out))
             return out;
-        if ((mask & SH_SEASNAKE) && Ends(SeaSnakeStep(p, move), SH_SEASNAKE, out))
+        if ((mask & SH_SEASNAKE) && Ends(CutStepSeaSnake(p, move, undecided), out))
             return out;
-        if ((mask & SH_SWEEPINGWHITEROOK) && Ends(SweepingRookStep(p, move), SH_SWEEPINGWHITEROOK, out))
+        if ((mask & SH_SWEEPINGWHITEROOK) && Ends(CutStepSweepingWhiteRook(p, move, undecided), out))
             return out;
         if ((mask & SH_ONECOLORPLAYPOSSIBLE) && (p.m_byRestrictionMode & 3) != 0 && DidPromotedBlackPieceMove(p)
             && !MatesInOne(p))

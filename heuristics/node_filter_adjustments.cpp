@@ -253,14 +253,7 @@ bool IsNearMovedBlackPieceSquare(const TChessboard& p, uint8_t square)
 }
 
 // The problem's root position: the search's root, else the top of the chain.
-const TChessboard& RootOf(const TChessboard& p)
-{
-    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
-    if (root == nullptr)
-        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
-        }
-    return *root;
-}
+const TChessboard& RootOf(const TChessboard& p) { return SearchRootOf(p); }
 bool DoesRootHaveWhiteRook(const TChessboard& p) { return RootOf(p).m_byPieceCount[PC_WHITE_ROOKS] != 0; }
 
 // A captured piece's or a moving piece's material rank as a value (0, 1, 2-3, 4-7, 8-9 become 0 to 4).

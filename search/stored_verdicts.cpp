@@ -59,15 +59,7 @@ bool AreCastlingRightsAsOnBoard(const TChessboard& p, const TChessboard& root, u
     return kept == suggested;
 }
 
-const TChessboard& RootOf(const TChessboard& p)
-{
-    if (p.m_pSearchContext != nullptr && p.m_pSearchContext->m_state.m_pRoot != nullptr)
-        return *p.m_pSearchContext->m_state.m_pRoot;
-    const TChessboard* top = &p;
-    while (top->m_pParent != nullptr)
-        top = top->m_pParent;
-    return *top;
-}
+const TChessboard& RootOf(const TChessboard& p) { return SearchRootOf(p); }
 
 // White's moves: the evasions in check, else every piece's moves from a1 to h8.
 int GenerateWhiteMovesForBoard(const TChessboard& p, TMove* moves)

@@ -81,14 +81,7 @@ private:
 inline void TurnIntoBlackPass(TChessboard& copy, int8_t whiteChecker) { TurnIntoPass<false>(copy, whiteChecker); }
 
 // The search's root position (the top of the parent chain without a context or a root link).
-inline const TChessboard* RootOf(const TChessboard& p)
-{
-    const TChessboard* root = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_pRoot : nullptr;
-    if (root == nullptr)
-        for (root = &p; root->m_pParent != nullptr; root = root->m_pParent) {
-        }
-    return root;
-}
+inline const TChessboard* RootOf(const TChessboard& p) { return &SearchRootOf(p); }
 
 // A move of the line above the position (its own last move included) went to the square.
 inline bool DidLineMoveTo(const TChessboard& p, uint8_t square)

@@ -29,15 +29,7 @@ char FenLetter(uint8_t code)
 }
 
 // The root position that castling is compared with: the search context's, else the top of the parent chain.
-const TChessboard& CastlingRoot(const TChessboard& position)
-{
-    if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_pRoot != nullptr)
-        return *position.m_pSearchContext->m_state.m_pRoot;
-    const TChessboard* top = &position;
-    while (top->m_pParent != nullptr)
-        top = top->m_pParent;
-    return *top;
-}
+const TChessboard& CastlingRoot(const TChessboard& position) { return SearchRootOf(position); }
 
 // Whether a move of the history (the last moves of the position and of each ancestor that has a parent itself)
 // landed on the square.

@@ -70,9 +70,15 @@ struct TSearchStateFields {
     // by the root preparation and freed by their owner (the state frees only the copies its copy constructor made).
     std::vector<uint8_t>* m_pVectors[3] = {nullptr, nullptr, nullptr};
     int16_t m_wSaveQueenPlies = 0;
+    uint8_t m_bSaveQueenRookDelayed = 0;   // SH_SAVEQUEEN/ROOK tolerates a loss for a while (else cuts at once)
+    uint8_t m_bKeepWhiteBishop = 0;        // SH_SAVEQUEEN/ROOK: losing a White bishop counts too
+    uint8_t m_bSaveQueenRookLostRook = 0;  // the tolerated loss was a rook
+    uint8_t m_byOfficerLossAllowance = 0;  // SH_DONTLOSEANYFIGURES: White officers that may be lost (0 or 1)
     int16_t m_wEdgeReturnMoves = 0;
     int16_t m_wEdgeReturnPlies = 0;
     uint8_t m_bCaptureKnightSuspended = 0;
+    uint8_t m_byCaptureKnightVariant = 0;   // which form of SH_CAPTUREKNIGHT the cut test applies (0 lone knight)
+    int8_t m_chSeaSnakeCount = 0;           // non-zero: SH_SEASNAKE also accepts a mate in two
     uint64_t m_qwFillerWords[8];
     TSquareList m_byKeySquareLists[7];
     uint16_t m_wPlyMoveIndex[POSITION_STACK_SIZE];
@@ -271,3 +277,14 @@ inline TChessboard* ChildSlot(const TChessboard& position)
 using TProgressCallback = void (*)(TChessboard* position, const void* lineKey);
 void SetProgressCallback(TProgressCallback callback);
 TProgressCallback GetProgressCallback();
+
+// The root of the position's search: the context's root position, or without one the top of the parent chain.
+inline const TChessboard& SearchRootOf(const TChessboard& position)
+{
+    if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_pRoot != nullptr)
+        return *position.m_pSearchContext->m_state.m_pRoot;
+    const TChessboard* top = &position;
+    while (top->m_pParent != nullptr)
+        top = top->m_pParent;
+    return *top;
+}

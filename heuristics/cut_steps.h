@@ -1,0 +1,149 @@
+// The steps of the special-heuristic cut test: each enforces the assumption of one special heuristic on the
+// position a move has just produced and ends in pass, cut as doubtful, or accept at once (the whole test then
+// answers 0). The cut test's frame runs them in its fixed order; a step whose bit is off in the position's mask
+// passes at once.
+//
+// Every step is one plain routine returning its outcome and, for a cut, the reason the logging form of the test
+// records (the heuristic's bit). RunCutStep<Log> is the one place where the two forms differ: the logging form
+// writes that reason into the search context's doubtful-reason word, the silent form never touches it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+#include "core/rules/search_context.h"
+
+enum class TCutStepOutcome : uint8_t {
+    Pass,   // the next step runs
+    Cut,    // cut as doubtful: the test answers 1
+    Accept, // the position is sound for the heuristic: the test answers 0 at once
+};
+
+struct TCutStepResult {
+    TCutStepOutcome m_outcome = TCutStepOutcome::Pass;
+    int32_t m_nReason = 0; // the violated heuristic's bit, for a cut
+};
+
+constexpr TCutStepResult CutStepPass() { return {}; }
+constexpr TCutStepResult CutStepAccept() { return {TCutStepOutcome::Accept, 0}; }
+constexpr TCutStepResult CutStepCut(uint32_t bit) { return {TCutStepOutcome::Cut, static_cast<int32_t>(bit)}; }
+
+// The argument list of every step: the position reached, the move that reached it (null: nothing is marked) and
+// the cut test's undecided flag (set only by a step whose short mate probe answered undecided).
+using TCutStep = TCutStepResult (*)(TChessboard& position, TMove* move, bool& undecided);
+
+// Runs one step; the logging form records the reason of a cut in the context's doubtful-reason word.
+template <bool Log>
+inline TCutStepOutcome RunCutStep(TCutStep step, TChessboard& position, TMove* move, bool& undecided)
+{
+    const TCutStepResult result = step(position, move, undecided);
+    if constexpr (Log) {
+        if (result.m_outcome == TCutStepOutcome::Cut && position.m_pSearchContext != nullptr)
+            position.m_pSearchContext->m_state.m_nDoubtfulReason = result.m_nReason;
+    }
+    return result.m_outcome;
+}
+
+// ---- Piece steps (cut_steps_pieces.cpp) -----------------------------------------------------------------------
+// SH_CAPTUREKNIGHT: variant 0 (context byte m_byCaptureKnightVariant) cuts a lone Black knight standing in the
+// centre far from both kings; another variant cuts a knight that crossed to the other half of the board and
+// cannot be taken at once.
+TCutStepResult CutStepCaptureKnight(TChessboard& position, TMove* move, bool& undecided);
+// SH_KEYWHITEFIGURE: the key White figure lost, or screened from the Black king by a guarded Black piece, is cut
+// unless White mates quickly.
+TCutStepResult CutStepKeyWhiteFigure(TChessboard& position, TMove* move, bool& undecided);
+// SH_DONTLEAVEMAINDIAGONAL (with the strict form of SH_KEEPKINGONTHEEDGE): the tracked piece off the Black king's
+// diagonals, or a White bishop taken on one, is cut unless White mates quickly.
+TCutStepResult CutStepMainDiagonal(TChessboard& position, TMove* move, bool& undecided);
+// SH_SEASNAKE: accepts everything inside a quicker-mate or quicker-refutation search; a Black queen reaching an
+// unguarded square is cut unless White mates quickly.
+TCutStepResult CutStepSeaSnake(TChessboard& position, TMove* move, bool& undecided);
+// SH_SWEEPINGWHITEROOK: a Black bishop that changes onto the other colour than its king's square, off its root
+// diagonals, is cut unless White can take it or mates quickly. A promoted bishop is left alone.
+TCutStepResult CutStepSweepingWhiteRook(TChessboard& position, TMove* move, bool& undecided);
+
+// ---- Helpers of the steps -------------------------------------------------------------------------------------
+// The square on which the piece now on `square` stood at the top of the parent chain, as far as the last moves
+// show (a move that ended on the current square gives its from square).
+uint8_t GetPieceRootSquare(const TChessboard& position, uint8_t square);
+// White to move: White mates within three plies. One ply left: mate in one; two or three: the mate in two on the
+// position; more: the mate in two on a working copy in the next slot with three plies left.
+bool HasWhiteMateInTwoProbe(TChessboard& position);
+// White to move: after White's a-b and Black's recapture c-b (pawns promote to queens), White has no mate in one.
+// True also when White's move is not one the piece makes or is refused, or Black's recapture leaves White unable
+// to mate; false when the recapture is refused.
+bool DoesBlackRecaptureHold(TChessboard& position, uint8_t a, uint8_t b, uint8_t c);
+
+// ---- Node tests of Black pieces (cut_steps_promoted.cpp) -------------------------------------------------------
+// A Black piece next to the Black king that no other Black piece defends can be won: with the White king next
+// to it, a White piece other than the king takes it legally; otherwise two White attackers, one of them neither
+// pinned nor standing behind another.
+bool CanWhiteWinPieceNextToBlackKing(const TChessboard& position);
+// After a Black move: 1 when the Black piece on the square came from a Black pawn's promotion, found by following
+// it back through Black's earlier moves; 0 at the root of the search, when the chain ends first, and for a
+// promotion that answered White's capture of a Black queen which itself followed a quiet Black move (the queen
+// was only exchanged back).
+uint8_t CheckPromotedPieceOrigin(const TChessboard& position, uint8_t square);
+
+// ---- King geometry (cut_steps_king.cpp) -------------------------------------------------------------------------
+// White to move: some White piece standing alone between a White line piece and the Black king moves off the
+// line with a check of its own (a double check) that leaves the Black king fewer than three flights. False when
+// White is in double check or has no queen, rook or bishop.
+bool HasWhiteDoubleCheckLeavingFewFlights(TChessboard& position);
+// The Black king's flights, White to move: neighbours of the king (scanned with the king lifted) without a Black
+// piece that White does not attack, a White line piece attacking through White pieces other than pawns. A count
+// above the limit is examined further (mode 0: not at all; 1: flight by flight; -1: the cut test's rules; other
+// values: the node searches' rules) and may be answered with 3 (four flights with limit 3 judged unreal) or 0
+// (every flight closed). The EdgeHalf members count two edge flights as one; the WithReach members (the cut
+// test's) add the reach test of the four-flight case and the interposition rule, and the EdgeHalfWithReach
+// member always takes the cut test's rules. The board is as before after every call.
+uint8_t CountEffectiveBlackKingFlightsWithReach(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlightsEdgeHalfWithReach(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlights(TChessboard& position, uint8_t limit, int8_t mode);
+uint8_t CountEffectiveBlackKingFlightsEdgeHalf(TChessboard& position, uint8_t limit, int8_t mode);
+// More than `count` free neighbours of the lifted Black king that White does not attack, edge squares after the
+// first not counted.
+bool HasBlackKingMoreFlightsEdgeOnce(TChessboard& position, uint8_t count);
+// 1 when a neighbour of the Black king on c3..f6 is not attacked by White with the king lifted, else 0.
+uint8_t HasBlackKingCentralFlight(TChessboard& position);
+
+// ---- Material steps (cut_steps_material.cpp) ----------------------------------------------------------------
+// SH_SAVEQUEEN/ROOK: White must not lose its queen (or, without one, its rook). At once (context byte
+// m_bSaveQueenRookDelayed 0): the loss is cut unless White mates quickly. Delayed: the loss is tolerated down to a
+// plies-left limit fixed from how fast a White pawn promotes (the move is marked 0x20 and the limit kept in
+// m_wSaveQueenPlies); a line that has not regained the material by then is cut.
+TCutStepResult CutStepSaveQueenRook(TChessboard& position, TMove* move, bool& undecided);
+// Black to move: 1 when Black is mated or has one legal move; 2 with exactly two legal moves, both pawn moves,
+// the Black king on the edge without a flight square; else 0 (stalemate included).
+uint8_t IsBlackShortOfReplies(TChessboard& position);
+// White to move after a Black capture: White's safe recapture of a rook or queen on the square (or, in check, an
+// evasion; otherwise a pass) leaves Black short of replies; the first non-zero answer, else 0.
+uint8_t CanWhiteLeaveBlackShortOfReplies(TChessboard& position);
+// SH_DONTLOSEANYFIGURES: Black's capture of a White piece beyond what the settings allow is cut unless it is a
+// recapture, White mates at once or in a short search kept to the edge, or the Black king stays boxed in (the
+// move is then marked 0x80).
+TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& undecided);
+// The quicker-mate search up to Plies (9 or 11) with the Black king held to the edge when it stands on the edge
+// or on b2, b7, g2, g7 (SH_KEEPKINGONTHEEDGE in its plain form, the inner corners included); the mask, the
+// parameters word, the edge options and the deferred-check flag are as before afterwards.
+template <int Plies>
+bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
+// SH_ASSERTBLACKKINGSURROUNDED: the Black king must stay hemmed in. Strict form (context bSurroundedStrict):
+// three or more flights are cut unless White mates in one. Tight form (set-up flag 0x2): more than three
+// effective flights are cut unless White has just taken a rook or queen or has a double check leaving few
+// flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
+// over the limit are not built yet, so that form never cuts.
+TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);
+// The normal form's flight limit: 3; against a bare Black king with three or more White officers 4 (5 when
+// White's last move took a piece), one more with the kings at most 3 apart, and one more with three or more White
+// queens and fewer than five officers. *flights receives the effective flight count measured against it.
+uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights);
+// The deferred check of SH_KEEPKINGONTHEEDGE, asked once the edge step has found the Black king off the edge:
+// while a deferral runs (flag SF_KING_LEFT_EDGE) the position is cut below the limit (context m_wEdgeReturnPlies)
+// and passes otherwise; with "defer check" moves d (m_wEdgeReturnMoves) and the capture relaxation on (not for the
+// extended edge only) a new deferral starts: the move is marked 0x20 and the limit becomes plies left - 2d, at
+// least 1, unless the material can no longer change (then the position is cut when no White pawn is within d moves
+// of promoting). NotDeferred: the edge step decides by its own tests.
+enum class TEdgeDeferral : uint8_t { Cut, Pass, NotDeferred };
+TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);
