@@ -11,16 +11,6 @@
 #include "precalc/details_file.h"
 #include "precalc_fixtures.h"
 
-namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-} // namespace
-
 TEST(DetailsFile, BatchesAreWrittenWhenFull)
 {
     TScratchFolder folder("details");
