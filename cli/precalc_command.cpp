@@ -24,7 +24,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
-                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass]\n"
+                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
                          "  oskavell-cli precalc probe \"<FEN>\"\n"
                          "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n"
                          "  oskavell-cli precalc pack <type> [--level <1-3>]\n");
@@ -125,6 +125,8 @@ int Verify(int argc, char** argv)
             options.m_bFix = true;
         } else if (std::strcmp(argv[i], "--second-pass") == 0) {
             options.m_bSecondPass = true;
+        } else if (std::strcmp(argv[i], "--partial") == 0) {
+            options.m_bPartial = true;
         } else {
             return Usage();
         }
