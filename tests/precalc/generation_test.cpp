@@ -70,6 +70,26 @@ protected:
         options.m_nThreads = threads;
         return options;
     }
+    // Options whose run stops after the level is saved (command 3 into `command`).
+    static TGenerationOptions StopAfterLevel(int threads, int stopLevel, std::atomic<uint8_t>& command)
+    {
+        TGenerationOptions options = Options(threads);
+        options.m_pCommand = &command;
+        options.m_fnLevelSaved = [&command, stopLevel](int level) {
+            if (level == stopLevel)
+                command = 3;
+        };
+        return options;
+    }
+    // Generates the type whole and removes its files (for a run from scratch); the data as generated.
+    std::vector<uint8_t> GenerateAndRemove(const char* type)
+    {
+        EXPECT_EQ(GeneratePrecalcData(type, Options(2)), GENERATION_COMPLETE);
+        std::vector<uint8_t> whole = ReadBytes(RawName(type));
+        for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
+            std::remove((RawName(type) + suffix).c_str());
+        return whole;
+    }
     std::string RawName(const char* type) const { return TGlobalRegister(type).GetFileName(PRECALC_RAW, false, false); }
     uint16_t LongestMate(const char* type)
     {
@@ -127,20 +147,11 @@ TEST_F(GenerationTest, ShortMatesAgreeWithMinimax)
 // A generation stopped between two levels resumes from the saved level and ends with the same data as one run.
 TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
 {
-    ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
-    const std::vector<uint8_t> whole = ReadBytes(RawName("Q"));
+    const std::vector<uint8_t> whole = GenerateAndRemove("Q");
     ASSERT_EQ(whole.size(), 40960u);
-    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
-        std::remove((RawName("Q") + suffix).c_str());
 
     std::atomic<uint8_t> command{0};
-    TGenerationOptions stopping = Options(3);
-    stopping.m_pCommand = &command;
-    stopping.m_fnLevelSaved = [&](int level) {
-        if (level == 7)
-            command = 3;
-    };
-    ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(GeneratePrecalcData("Q", StopAfterLevel(3, 7, command)), GENERATION_CANCELLED);
     ASSERT_EQ(ReadBytes(RawName("Q") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
     EXPECT_NE(ReadBytes(RawName("Q")), whole);
     // The half-made data answers nothing.
@@ -167,17 +178,9 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
 // data verify clean again. The whole-data verification does not read them.
 TEST_F(GenerationTest, PartialDataVerification)
 {
+    GenerateAndRemove("R");
     std::atomic<uint8_t> command{0};
-    TGenerationOptions stopping = Options(2);
-    stopping.m_pCommand = &command;
-    stopping.m_fnLevelSaved = [&](int level) {
-        if (level == 7)
-            command = 3;
-    };
-    ASSERT_EQ(GeneratePrecalcData("R", Options(2)), GENERATION_COMPLETE);
-    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
-        std::remove((RawName("R") + suffix).c_str());
-    ASSERT_EQ(GeneratePrecalcData("R", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(GeneratePrecalcData("R", StopAfterLevel(2, 7, command)), GENERATION_CANCELLED);
     std::vector<uint8_t> data = ReadBytes(RawName("R"));
 
     const std::filesystem::path before = std::filesystem::current_path();
