@@ -9,6 +9,7 @@
 #include "precalc/browsing.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_files.h"
 #include "precalc/position_type.h"
 #include "precalc/register_collection.h"
 #include "precalc/verification.h"
@@ -23,9 +24,10 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
-                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass]\n"
+                         "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
                          "  oskavell-cli precalc probe \"<FEN>\"\n"
-                         "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n");
+                         "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n"
+                         "  oskavell-cli precalc pack <type> [--level <1-3>]\n");
     return EXIT_BAD;
 }
 
@@ -123,6 +125,8 @@ int Verify(int argc, char** argv)
             options.m_bFix = true;
         } else if (std::strcmp(argv[i], "--second-pass") == 0) {
             options.m_bSecondPass = true;
+        } else if (std::strcmp(argv[i], "--partial") == 0) {
+            options.m_bPartial = true;
         } else {
             return Usage();
         }
@@ -240,6 +244,36 @@ int Browse(int argc, char** argv)
     return 0;
 }
 
+// The packed copies of a type's data file, every offer up to the level (default 3) answered Yes.
+int Pack(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string type = TypeArgument(argv[3]);
+    if (type.empty())
+        return EXIT_BAD;
+    int level = 3;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc && std::strlen(argv[i + 1]) == 1 &&
+            argv[i + 1][0] >= '1' && argv[i + 1][0] <= '3')
+            level = argv[++i][0] - '0';
+        else
+            return Usage();
+    }
+    TGlobalRegister reg(type);
+    const std::string raw = reg.GetFileName(PRECALC_RAW, false, false);
+    if (ReadFileHeaderByte(raw) < 0) {
+        std::fprintf(stderr, "Cannot open file %s\n", raw.c_str());
+        return EXIT_BAD;
+    }
+    const int pieces = reg.GetPieceCount() - 2; // besides the kings
+    PackRegisterCopies(raw, pieces, 3, level, [](const std::string& text) {
+        std::fprintf(stderr, "%s\nYes\n", text.c_str());
+        return true;
+    });
+    return 0;
+}
+
 } // namespace
 
 int RunPrecalcCommand(int argc, char** argv)
@@ -255,5 +289,7 @@ int RunPrecalcCommand(int argc, char** argv)
         return Probe(argc, argv);
     if (action == "browse")
         return Browse(argc, argv);
+    if (action == "pack")
+        return Pack(argc, argv);
     return Usage();
 }

@@ -1,5 +1,9 @@
 #include "precalc/fixed_piece_type.h"
 
+#include "core/predicates/position_predicates.h"
+#include "core/rules/search_context.h"
+#include "precalc/position_type.h"
+
 namespace {
 
 // Free pieces in the order of the key and the text (the Black king enters only the text).
@@ -138,4 +142,30 @@ std::string GetFixedPieceTypeText(const TChessboard& position, const TSquareList
             }
     }
     return text;
+}
+
+uint64_t GetRegisterKey(TChessboard& position, TSquareList64& fixed, TSquareList64& capturable)
+{
+    fixed.Clear();
+    capturable.Clear();
+    int pieces = 0;
+    for (uint8_t counter : position.m_byPieceCount)
+        pieces += counter;
+    if (pieces <= MAX_POS_TYPE_PIECES)
+        return GetPosType(position);
+    auto fixedKey = [&] {
+        CollectSingleQueenMateFixedSquares(position, fixed, capturable);
+        return GetFixedPieceKey(position, fixed, capturable);
+    };
+    // Not yet complete: the problem keeps no set-up flag that allows these keys for a position carrying
+    // SH_SINGLEQUEENMATE; only the pattern side found by the search context counts.
+    if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_bySingleQueenSide != 255)
+        return fixedKey();
+    // A root whose Black pieces are frozen once the single White queen is lifted (its 8 plies, two Black officers
+    // and one White queen are the predicate's own conditions).
+    if (position.m_wPliesLeft != position.m_wPliesAtRoot)
+        return 0;
+    const bool frozen = AreBlackPiecesFrozenWithoutWhiteQueen(position, false) ||
+                        AreBlackPiecesFrozenWithoutWhiteQueen(position, true);
+    return frozen ? fixedKey() : 0;
 }

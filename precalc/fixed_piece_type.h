@@ -18,3 +18,10 @@ uint8_t GetPawnOriginRank(uint8_t square, const TChessboard& position, const TSq
 uint64_t GetFixedPieceKey(const TChessboard& position, const TSquareList64& fixed, const TSquareList64& capturable);
 // The type text; withoutOrigins writes each free Black pawn as "p" alone.
 std::string GetFixedPieceTypeText(const TChessboard& position, const TSquareList64& fixed, bool withoutOrigins);
+
+// The key of the register that holds the position (the lists cleared, then filled for a fixed-piece key): the
+// plain type key for at most five pieces besides the kings; with more, the fixed-piece key when the single-queen
+// pattern was found for a side (the search context's pattern side), or when the position is a root with at least
+// 8 plies left, Black has two or more officers, White exactly one queen, and without that queen every Black piece
+// is blocked (simply or in the strict form) and White's pieces are blockaded by guarded pawns; else 0.
+uint64_t GetRegisterKey(TChessboard& position, TSquareList64& fixed, TSquareList64& capturable);

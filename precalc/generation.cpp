@@ -251,6 +251,12 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
     TGlobalRegister reg(typeText);
     reg.SetBeingGenerated(true);
     const uint64_t count = reg.GetIndexCount();
+    // Data that would take more than the memory allows are not generated (the error list tells why).
+    if (count > PrecalcDataSizeLimit()) {
+        AddGenerationError("The data of position type " + typeText + " (" + std::to_string(count) +
+                           " bytes) exceed the memory available to a generation.");
+        return GENERATION_FAILED;
+    }
     const std::string p = reg.GetFileName(PRECALC_RAW, false, false);
     const std::string sp = p + ".SAVE_PENDING", iter = p + ".iter";
     if (FileExists(sp)) {

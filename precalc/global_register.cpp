@@ -224,6 +224,8 @@ bool TGlobalRegister::Load(bool generating, bool keepInMemory)
 
 bool TGlobalRegister::UnpackLZ4File(const std::string& name)
 {
+    if (GetIndexCount() > PrecalcDataSizeLimit())
+        return false;
     std::vector<uint8_t> packed;
     uint64_t capacity = 0;
     if (!ReadWholeFile(name, packed, capacity) || capacity < sizeof(TLZ4ContainerHeader))

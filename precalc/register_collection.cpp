@@ -32,6 +32,14 @@ uint64_t PrecalcMemoryQuota()
 
 void SetPrecalcMemoryQuotaOverride(uint64_t bytes) { QuotaOverride.store(bytes); }
 
+uint64_t PrecalcDataSizeLimit()
+{
+    TPhysicalMemoryStatus memory;
+    if (!GetPhysicalMemoryStatus(memory))
+        return 0;
+    return IsPrecalcJobRunning() ? memory.m_qwTotalBytes / 4 * 3 : memory.m_qwTotalBytes / 2;
+}
+
 void MarkGenerationJob(const std::string& typeText, bool start)
 {
     std::lock_guard<std::mutex> guard(JobLock);

@@ -23,6 +23,9 @@ void SetPrecalcMemoryQuotaOverride(uint64_t bytes);
 // A generation or verification of the type starts (true) or ends (false).
 void MarkGenerationJob(const std::string& typeText, bool start);
 bool IsPrecalcJobRunning();
+// The most bytes of data that one register may hold in memory: three quarters of the physical memory while a
+// generation or verification runs, half of it otherwise (0 when the memory cannot be read).
+uint64_t PrecalcDataSizeLimit();
 // True when a register of the key may take size more bytes (idle registers are unloaded to make room).
 bool ReservePrecalcMemory(uint64_t size, uint64_t key);
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "core/rules/search_context.h"
+#include "platform/file_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "precalc/global_register.h"
@@ -100,6 +102,35 @@ uint16_t EvaluateByGlobalRegister(TChessboard& position, const TGlobalRegister& 
     return best;
 }
 
+namespace {
+
+// The data of a generation stopped between levels, read in its working form and turned into stored values: a
+// position not decided yet holds 0 (no mate so far), the Black-to-move mark goes; longest gets the longest mate.
+// Null when the file cannot be read or its save did not finish.
+std::unique_ptr<TGlobalRegister> LoadPartialData(const std::string& typeText, uint16_t& longest)
+{
+    auto reg = std::make_unique<TGlobalRegister>(typeText);
+    reg->SetBeingGenerated(true);
+    const std::string raw = reg->GetFileName(PRECALC_RAW, false, false);
+    if (FileExists(raw + ".SAVE_PENDING") || !reg->LoadRawData(raw) || reg->GetValueWidth() != 1)
+        return nullptr;
+    uint8_t* data = reg->GetData();
+    const uint64_t count = reg->GetIndexCount();
+    uint8_t most = 0;
+    for (uint64_t d = 1; d < count; ++d) {
+        uint8_t v = data[d] & 0x7F;
+        if (v == GENERATION_UNDECIDED)
+            v = 0;
+        data[d] = v;
+        most = std::max(most, v);
+    }
+    longest = most;
+    reg->SetLoaded();
+    return reg;
+}
+
+} // namespace
+
 TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerificationOptions& options)
 {
     TVerificationResult result;
@@ -118,7 +149,20 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
     } restore{typeText};
 
     GlobalRegisters().Forget(key);
-    TGlobalRegister* reg = GlobalRegisters().GetRegisterOfKey(key);
+    std::unique_ptr<TGlobalRegister> partial;
+    uint16_t maxPlies = 0; // the partial mode: 2m - 1 for the longest stored mate m
+    TGlobalRegister* reg = nullptr;
+    if (options.m_bPartial) {
+        partial = LoadPartialData(typeText, result.m_wPartialLongest);
+        reg = partial.get();
+        if (reg != nullptr) {
+            ShowPrecalcMessage("Information", "Max. mate in the partially generated file is #" +
+                                                  std::to_string(result.m_wPartialLongest));
+            maxPlies = result.m_wPartialLongest != 0 ? static_cast<uint16_t>(2 * result.m_wPartialLongest - 1) : 0;
+        }
+    } else {
+        reg = GlobalRegisters().GetRegisterOfKey(key);
+    }
     if (reg == nullptr) {
         result.m_sStatus = "No information about positions of this type";
         return result;
@@ -205,7 +249,7 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
                     slot.m_wPliesLeft = slot.m_wPliesAtRoot = 13;
                     const uint16_t stored = reg->ReadPlies(i);
                     const uint16_t derived = EvaluateByGlobalRegister(slot, *reg);
-                    if (stored != derived) {
+                    if (stored != derived && !(maxPlies != 0 && stored == 0 && derived >= maxPlies)) {
                         const int storedPlies = stored == PRECALC_UNKNOWN ? -1 : stored;
                         const bool fixable = stored == 0 || stored == PRECALC_UNKNOWN ||
                                              (derived > 0 && derived < stored);
@@ -219,9 +263,16 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
                         if (fixable) {
                             ++result.m_nFixable;
                             const uint16_t v = derived == 0 ? 0 : static_cast<uint16_t>(derived / 2 + 1);
+                            // The working form of partial data keeps its Black-to-move mark beside the value.
+                            uint8_t mark = 0;
+                            if (partial && rawFile != nullptr &&
+                                (std::fseek(rawFile, static_cast<long>(i), SEEK_SET) != 0 ||
+                                 std::fread(&mark, 1, 1, rawFile) != 1))
+                                mark = 0;
+                            mark &= GENERATION_BLACK_LOST;
                             if (rawFile != nullptr &&
                                 std::fseek(rawFile, static_cast<long>(i * width), SEEK_SET) == 0) {
-                                const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+                                const uint8_t bytes[2] = {static_cast<uint8_t>(v | mark), static_cast<uint8_t>(v >> 8)};
                                 if (std::fwrite(bytes, 1, width, rawFile) == static_cast<size_t>(width))
                                     ++result.m_nFixed;
                             }

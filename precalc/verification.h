@@ -22,6 +22,11 @@ struct TVerificationOptions {
     // Verify again only the indexes listed in the first pass's failures file (and those holding 0), writing the
     // faults to "PrecalcFailures<type text>_pass2.txt".
     bool m_bSecondPass = false;
+    // The data of a generation stopped between two levels (one-byte working form: 0x7F not decided yet, bit 7 the
+    // Black-to-move mark): positions not decided count as no mate so far, and an index holding no mate whose
+    // derived mate is at least as long as the longest stored one (a level not generated yet) is no fault. A fix
+    // keeps the Black-to-move mark.
+    bool m_bPartial = false;
     // Status texts while the run goes on (every 500000 indexes).
     std::function<void(const std::string&)> m_fnStatus;
 };
@@ -33,6 +38,7 @@ struct TVerificationResult {
     size_t m_nFixable = 0;
     size_t m_nFixed = 0;
     std::string m_sStatus;      // "Complete (...)", "Cancelled" or the reason it could not run
+    uint16_t m_wPartialLongest = 0; // the partial mode: the longest mate stored (moves)
 };
 
 // The shortest mate (in plies, 0 none) of a White-to-move position derived from the stored values one move pair

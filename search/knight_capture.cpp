@@ -287,15 +287,6 @@ void MarkPrecalculatedDataAtRoot(TChessboard& position, uint16_t plies)
 // data cannot tell.
 uint8_t ProbePrecalculatedData(TChessboard& position)
 {
-    if (SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr)
-        return NR_NO_ENTRY;
-    TGlobalRegisterInfo info;
-    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(position, info))
-        return NR_NO_ENTRY;
-    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
-                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, position)
-                               : 0xFFFF;
-    if (SearchHooks.m_pfnReleaseGlobalRegister != nullptr)
-        SearchHooks.m_pfnReleaseGlobalRegister(info.m_pRegister);
+    const uint16_t plies = ReadPrecalculatedPlies(position, SearchHooks.m_pfnGetGlobalRegisterForSearch);
     return InterpretPrecalculatedMateValue(static_cast<int16_t>(plies), position.m_wPliesLeft);
 }

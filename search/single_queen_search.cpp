@@ -97,8 +97,23 @@ uint8_t SearchNode(TChessboard& node, uint8_t edge, TMoveList* keyMoves)
     TSearchState& state = StateOf(node);
     const uint16_t p = node.m_wPliesLeft;
 
-    // 1. Precalculated data. Not yet complete: no precalculated data are loaded, so the solve never enables
-    // their lookups (position flag 0x800) and this step never answers.
+    // 1. Precalculated data (flag 0x800), not while Black's defences are analysed. The data cannot tell: search.
+    if ((node.m_shSetupFlags & SETUP_PRECALCULATED_DATA) && !IsDefenceSearch(node)) {
+        const uint16_t m = ReadPrecalculatedPlies(node, SearchHooks.m_pfnGetGlobalRegisterForSearch);
+        if (m != PRECALCULATED_PLIES_UNKNOWN) {
+            if (m == 0)
+                return NR_NO_MATE;
+            if (m <= p)
+                return NR_MATE;
+            // A running quicker-mate search allows its extension on top of the plies left.
+            if (state.m_byQuickerMateNesting != 0 && state.m_wQuickerMateDepth != 0 &&
+                m <= p + 2 * state.m_wQuickerMateDepth) {
+                state.m_bQuickerMateBoundUsed = 1;
+                return NR_MATE;
+            }
+            return NR_NO_MATE;
+        }
+    }
 
     // 2. The targets, chosen on entry when none are fixed.
     if (state.m_bySingleQueenSide != 0) {

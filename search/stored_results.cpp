@@ -31,16 +31,12 @@ uint8_t ProbeReply(TChessboard& after, uint16_t bound)
 // 0 none, 255 the data cannot tell.
 uint8_t JudgeByPrecalculatedData(TChessboard& after, uint16_t bound)
 {
-    if (!(after.m_shSetupFlags & SETUP_PRECALCULATED_DATA) || SearchHooks.m_pfnGetGlobalRegisterForSearch == nullptr ||
-        SearchHooks.m_pfnReadGlobalRegisterPlies == nullptr)
+    if (!(after.m_shSetupFlags & SETUP_PRECALCULATED_DATA))
         return 255;
-    TGlobalRegisterInfo info;
-    if (!SearchHooks.m_pfnGetGlobalRegisterForSearch(after, info))
+    const uint16_t plies = ReadPrecalculatedPlies(after, SearchHooks.m_pfnGetGlobalRegisterForSearch);
+    if (plies == PRECALCULATED_PLIES_UNKNOWN)
         return 255;
-    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, after);
-    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
-        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
-    return JudgeStoredMateLength(plies == 0xFFFF ? -1 : static_cast<int16_t>(plies), bound);
+    return JudgeStoredMateLength(static_cast<int16_t>(plies), bound);
 }
 
 // Not yet complete: the first-level FindForcedMate dispatchers come with FindForcedMate; nothing is proved yet.

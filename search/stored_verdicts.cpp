@@ -5,6 +5,7 @@
 #include "core/problem/chess_problem.h"
 #include "core/texts/displayed_board.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
@@ -70,9 +71,9 @@ int GenerateWhiteMovesForBoard(const TChessboard& p, TMove* moves)
 }
 
 // Black to move: 1 when every legal reply is proven mate within `bound` plies (0: plies left - 1) by the
-// temporary register or a mate in one, 0 when a reply refutes (the make-move routine's 255 or a stored no-mate),
-// 255 when some reply stays unproven. Without a legal reply: 1 in check, 0 otherwise.
-// Not yet complete: precalculated endgame data are not built, so they prove and refute nothing here.
+// temporary register, a mate in one or the precalculated data (of a reply whose flag lets them answer), 0 when a
+// reply refutes (the make-move routine's 255 or a stored no-mate), 255 when some reply stays unproven. Without a
+// legal reply: 1 in check, 0 otherwise.
 uint8_t AreAllBlackRepliesProvenMateByRegister(TChessboard& p, uint16_t bound)
 {
     if (bound == 0)
@@ -101,6 +102,14 @@ uint8_t AreAllBlackRepliesProvenMateByRegister(TChessboard& p, uint16_t bound)
                 continue;
             if (answer == REG_NO_MATE)
                 return 0;
+        }
+        if (child->m_shSetupFlags & SETUP_PRECALCULATED_DATA) {
+            const uint16_t stored = ReadPrecalculatedPlies(*child, SearchHooks.m_pfnGetGlobalRegisterForSearch);
+            if (stored != PRECALCULATED_PLIES_UNKNOWN) {
+                if (stored != 0 && stored <= bound)
+                    continue;
+                return 0;
+            }
         }
         unproven = true;
     }

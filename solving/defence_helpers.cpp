@@ -10,6 +10,7 @@
 #include "core/problem/chess_problem.h"
 #include "core/rules/locks.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
@@ -378,6 +379,7 @@ uint8_t RegisterVerdictOnBlackReplies(TChessboard& position, TReplyRecordList& r
 int16_t PrecalcVerdictOnBlackReplies(TChessboard& position, TReplyRecordList& replies, bool allDefences)
 {
     const bool quick = !allDefences;
+    const int plies = position.m_wPliesLeft;
     if (CountMen(position) > 7 && StateOf(position).m_bySingleQueenSide == 255)
         return -1;
     TMove moves[MOVE_BUFFER_SIZE];
@@ -394,7 +396,16 @@ int16_t PrecalcVerdictOnBlackReplies(TChessboard& position, TReplyRecordList& re
         const uint8_t made = MakeReply(position, moves[i], after);
         if (made == REFUSED)
             continue;
-        if (made == SURE_DEFENCE) {
+        // The stored mate length after the reply (plies, 0 no mate); a reply the data cannot tell about (no
+        // register, a position with castling or en passant, a failed read) leaves the verdict incomplete.
+        const uint16_t stored = made == SURE_DEFENCE
+                                    ? 0
+                                    : ReadPrecalculatedPlies(*after, SearchHooks.m_pfnGetGlobalRegisterForSearch);
+        if (stored == PRECALCULATED_PLIES_UNKNOWN) {
+            complete = false;
+            continue;
+        }
+        if (stored == 0) {
             if (quick && best != NO_MATE_LENGTH)
                 listed.clear();
             best = NO_MATE_LENGTH;
@@ -402,9 +413,17 @@ int16_t PrecalcVerdictOnBlackReplies(TChessboard& position, TReplyRecordList& re
             chosen = i;
             continue;
         }
-        // Not yet complete: the precalculated endgame data (their registers and the index probe) are not built,
-        // so no position is answered by them and the verdict stays incomplete unless a defence is found.
-        complete = false;
+        const int16_t length = static_cast<int16_t>(stored);
+        const bool defends = length > plies;
+        if (length > best) {
+            if (quick)
+                listed.clear();
+            best = length;
+            listed[i] = defends;
+            chosen = i;
+        } else if (length == best || (allDefences && defends)) {
+            listed[i] = defends;
+        }
     }
     if (best != NO_MATE_LENGTH && !complete)
         return -1;

@@ -51,15 +51,8 @@ bool Captured(const TChessboard& before, const TMove& move)
 // tell (no register, no value, a failed read).
 int PrecalculatedMateLength(TChessboard& after)
 {
-    TGlobalRegisterInfo info;
-    if (SearchHooks.m_pfnGetGlobalRegister == nullptr || !SearchHooks.m_pfnGetGlobalRegister(after, info))
-        return -1;
-    const uint16_t plies = SearchHooks.m_pfnReadGlobalRegisterPlies != nullptr
-                               ? SearchHooks.m_pfnReadGlobalRegisterPlies(info.m_pRegister, after)
-                               : 0xFFFF;
-    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
-        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
-    return plies == 0xFFFF ? -1 : plies;
+    const uint16_t plies = ReadPrecalculatedPlies(after, SearchHooks.m_pfnGetGlobalRegister);
+    return plies == PRECALCULATED_PLIES_UNKNOWN ? -1 : plies;
 }
 
 } // namespace

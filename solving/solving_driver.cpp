@@ -13,6 +13,8 @@
 #include "core/rules/locks.h"
 #include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
+#include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
 #include "core/problem/settings.h"
 #include "core/texts/solution_texts.h"
 #include "core/texts/text_utils.h"
@@ -395,6 +397,23 @@ TMoveList SolveProblem(TChessProblem& problem, const TSolveProblemArgs& args, TS
 
 namespace {
 
+// The endgame data of the start position's material: with a register of precalculated data for it (loaded when
+// missing, its use marked) the start position's flag SETUP_PRECALCULATED_DATA is set, else cleared.
+// Not yet complete: without such data the online tablebase is not asked for the start position yet.
+void MarkEndgameDataAtStart(const TChessProblem& problem, TChessboard& start)
+{
+    start.m_shSetupFlags = static_cast<int16_t>(start.m_shSetupFlags & ~SETUP_PRECALCULATED_DATA);
+    if (problem.m_settings.m_byMaxMemRatioForPrecalculatedData == 0 || (problem.m_dwFileOptions & FO_NOGLOBREG) ||
+        !SearchHooks.m_bPrecalculatedDataOn || SearchHooks.m_pfnGetGlobalRegister == nullptr)
+        return;
+    TGlobalRegisterInfo info;
+    if (!SearchHooks.m_pfnGetGlobalRegister(start, info))
+        return;
+    if (SearchHooks.m_pfnTouchGlobalRegister != nullptr)
+        SearchHooks.m_pfnTouchGlobalRegister(info.m_pRegister, false);
+    start.m_shSetupFlags = static_cast<int16_t>(start.m_shSetupFlags | SETUP_PRECALCULATED_DATA);
+}
+
 TMoveList SolveProblemSteps(TChessProblem& problem, const TSolveProblemArgs& args, TSolveProblemResult& result)
 {
     // 1. Per-call state.
@@ -480,10 +499,8 @@ TMoveList SolveProblemSteps(TChessProblem& problem, const TSolveProblemArgs& arg
             if (start->m_pSearchContext != nullptr)
                 start->m_pSearchContext->m_state.m_pRoot = start;
             CheckStartPosition(*start, problem.m_nStipulationPlies, 1, nullptr);
-            // Endgame data. Not yet complete: there are no precalculated endgame data and no online tablebase
-            // client, so the covered-by-data flag stays clear and nothing is looked up.
             if (problem.m_nStipulationPlies >= 15 && CountMen(*start) <= 7)
-                start->m_shSetupFlags = static_cast<int16_t>(start->m_shSetupFlags & ~0x800);
+                MarkEndgameDataAtStart(problem, *start);
         }
         const int16_t requested = problem.m_shFileSchedulerLevels >= 0
                                       ? problem.m_shFileSchedulerLevels

@@ -75,3 +75,9 @@ struct TSearchHooks {
 
 // The process-wide table (all entries null until the searches install theirs).
 extern TSearchHooks SearchHooks;
+
+// The stored mate of the position in the register of precalculated data that `lookup` (one of the lookups above)
+// finds, given back right after the read: plies (0 no mate), or PRECALCULATED_PLIES_UNKNOWN when no register
+// answers or the data cannot tell.
+inline constexpr uint16_t PRECALCULATED_PLIES_UNKNOWN = 0xFFFF;
+uint16_t ReadPrecalculatedPlies(const TChessboard& position, TGlobalRegisterLookup lookup);

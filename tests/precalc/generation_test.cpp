@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,12 +15,6 @@
 #include "precalc_fixtures.h"
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
 
 // Plain minimax over the position core: White to move mates within n moves. Castling is left out as in the data.
 bool IsCastlingMove(const TChessboard& p, const TMove& m)
@@ -74,6 +69,26 @@ protected:
         TGenerationOptions options;
         options.m_nThreads = threads;
         return options;
+    }
+    // Options whose run stops after the level is saved (command 3 into `command`).
+    static TGenerationOptions StopAfterLevel(int threads, int stopLevel, std::atomic<uint8_t>& command)
+    {
+        TGenerationOptions options = Options(threads);
+        options.m_pCommand = &command;
+        options.m_fnLevelSaved = [&command, stopLevel](int level) {
+            if (level == stopLevel)
+                command = 3;
+        };
+        return options;
+    }
+    // Generates the type whole and removes its files (for a run from scratch); the data as generated.
+    std::vector<uint8_t> GenerateAndRemove(const char* type)
+    {
+        EXPECT_EQ(GeneratePrecalcData(type, Options(2)), GENERATION_COMPLETE);
+        std::vector<uint8_t> whole = ReadBytes(RawName(type));
+        for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
+            std::remove((RawName(type) + suffix).c_str());
+        return whole;
     }
     std::string RawName(const char* type) const { return TGlobalRegister(type).GetFileName(PRECALC_RAW, false, false); }
     uint16_t LongestMate(const char* type)
@@ -132,20 +147,11 @@ TEST_F(GenerationTest, ShortMatesAgreeWithMinimax)
 // A generation stopped between two levels resumes from the saved level and ends with the same data as one run.
 TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
 {
-    ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
-    const std::vector<uint8_t> whole = ReadBytes(RawName("Q"));
+    const std::vector<uint8_t> whole = GenerateAndRemove("Q");
     ASSERT_EQ(whole.size(), 40960u);
-    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
-        std::remove((RawName("Q") + suffix).c_str());
 
     std::atomic<uint8_t> command{0};
-    TGenerationOptions stopping = Options(3);
-    stopping.m_pCommand = &command;
-    stopping.m_fnLevelSaved = [&](int level) {
-        if (level == 7)
-            command = 3;
-    };
-    ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(GeneratePrecalcData("Q", StopAfterLevel(3, 7, command)), GENERATION_CANCELLED);
     ASSERT_EQ(ReadBytes(RawName("Q") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
     EXPECT_NE(ReadBytes(RawName("Q")), whole);
     // The half-made data answers nothing.
@@ -165,6 +171,46 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
     EXPECT_EQ(ReadBytes(RawName("Q")), whole);
     TGlobalRegisterHandle complete(GlobalRegisters().GetRegisterOfKey(2));
     EXPECT_TRUE(complete);
+}
+
+// The data of a run stopped after level 7 (mates up to four moves found) verify as partial data without a fault;
+// a mate in two turned back into "not decided" is found and fixed, its Black-to-move mark kept, after which the
+// data verify clean again. The whole-data verification does not read them.
+TEST_F(GenerationTest, PartialDataVerification)
+{
+    GenerateAndRemove("R");
+    std::atomic<uint8_t> command{0};
+    ASSERT_EQ(GeneratePrecalcData("R", StopAfterLevel(2, 7, command)), GENERATION_CANCELLED);
+    std::vector<uint8_t> data = ReadBytes(RawName("R"));
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    TVerificationOptions options;
+    options.m_bPartial = true;
+    TVerificationResult check = VerifyPrecalcData("R", options);
+    EXPECT_EQ(check.m_wPartialLongest, 4);
+    EXPECT_EQ(check.m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    EXPECT_EQ(VerifyPrecalcData("R", TVerificationOptions{}).m_sStatus, "No information about positions of this type");
+
+    size_t corrupted = 0;
+    for (size_t d = 1; d < data.size() && corrupted == 0; ++d)
+        if ((data[d] & 0x7F) == 2 && (data[d] & 0x80) != 0)
+            corrupted = d;
+    ASSERT_NE(corrupted, 0u);
+    std::vector<uint8_t> broken = data;
+    broken[corrupted] = 0xFF;
+    WriteBytes(RawName("R"), broken);
+    options.m_bFix = true;
+    check = VerifyPrecalcData("R", options);
+    EXPECT_GE(check.m_nFaults, 1u);
+    EXPECT_GE(check.m_nFixed, 1u);
+    EXPECT_EQ(ReadBytes(RawName("R"))[corrupted], data[corrupted]) << "the mate in two and the Black mark are back";
+    options.m_bFix = false;
+    std::remove("PrecalcFailuresR.txt");
+    EXPECT_EQ(VerifyPrecalcData("R", options).m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    SetPrecalcMessageSink(nullptr);
+    std::filesystem::current_path(before);
 }
 
 // A save that never finished leaves its marker: the next run refuses and writes nothing.

@@ -67,7 +67,10 @@ TEST(PositionTypeTest, TextAlgebra)
 
 } // namespace
 
+#include "common/test_position.h"
+#include "core/rules/search_context.h"
 #include "precalc/fixed_piece_type.h"
+#include "precalc/position_type.h"
 
 namespace {
 
@@ -93,6 +96,39 @@ TEST(FixedPieceTypeTest, TextsAndKeys)
     // Eight free pieces: no key.
     EXPECT_EQ(GetFixedPieceKey(BoardFromFen("8/p7/8/4p3/4P3/2k5/8/QRB3K1 w - - 0 1"), Squares({}), Squares({})), 0u);
     EXPECT_NE(GetFixedPieceKey(BoardFromFen("8/p7/8/4p3/4P3/2k5/8/QRB3K1 w - - 0 1"), Squares({6}), Squares({})), 0u);
+}
+
+// The register key: the plain key up to five pieces; with more, a fixed-piece key when the search found the
+// single-queen pattern, or at a deep enough root whose Black pieces are frozen without the White queen; else 0.
+TEST(FixedPieceTypeTest, RegisterKeys)
+{
+    constexpr const char* FROZEN = "Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1";
+    TSquareList64 fixed = Squares({1}), capturable = Squares({2});
+    TTestRoot plain("k7/8/8/8/8/8/8/KQRr4 w - - 0 1");
+    EXPECT_EQ(GetRegisterKey(*plain, fixed, capturable), PosTypeTextToKey("QRr"));
+    EXPECT_EQ(fixed.m_byCount + capturable.m_byCount, 0) << "the lists are cleared";
+
+    TTestRoot root(FROZEN);
+    const uint64_t key = GetRegisterKey(*root, fixed, capturable);
+    EXPECT_EQ(key % 2, 1u) << "a fixed-piece key";
+    EXPECT_TRUE(fixed.Contains(Sq("b1")) && fixed.Contains(Sq("f6"))) << "the Black bishop and the White knight stay";
+    EXPECT_FALSE(fixed.Contains(Sq("a8")) || fixed.Contains(Sq("e5"))) << "the queen and the Black king move";
+
+    struct TCase {
+        TPlies plies;
+        uint8_t patternSide;
+        bool fixedKey;
+        const char* what;
+    } cases[] = {
+        {{41, 43}, 255, false, "not a root, no pattern found"},
+        {{41, 43}, 0, true, "not a root, the pattern found"},
+        {{7, 7}, 255, false, "a root with too few plies"},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot position(FROZEN, c.plies);
+        position->m_pSearchContext->m_state.m_bySingleQueenSide = c.patternSide;
+        EXPECT_EQ(GetRegisterKey(*position, fixed, capturable), c.fixedKey ? key : 0u) << c.what;
+    }
 }
 
 TEST(FixedPieceTypeTest, PawnOrigins)

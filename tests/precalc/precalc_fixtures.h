@@ -1,8 +1,12 @@
 // Positions from FEN placements and a scratch folder for the data files of the precalculated-data tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,6 +22,19 @@ inline TChessboard BoardFromFen(const std::string& fen)
     std::string error;
     EXPECT_TRUE(ParseFEN(board, fen.c_str(), castling, enPassant, &error)) << fen << ": " << error;
     return board;
+}
+
+// The whole content of a file (empty when it cannot be read), and a file written with the bytes.
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh folder under the system's temporary folder, removed at the end (named with the process id: ctest runs

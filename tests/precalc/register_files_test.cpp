@@ -19,18 +19,6 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> Messages;
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 // The data of the queen ending, generated once into a scratch folder; each test works on copies of its files.
 class RegisterFilesTest : public ::testing::Test {
 protected:

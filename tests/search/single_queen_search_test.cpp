@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fake_precalculated_data.h"
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
@@ -170,6 +171,54 @@ TEST(SingleQueenSearch, NoMateIsStoredUnderTheHeuristicKeyOnly)
     EXPECT_EQ(SearchSingleQueenMate(*node, 0), 0);
     EXPECT_EQ(ProbeMainTable(*node, 5, 5), REG_NOT_FOUND);
     EXPECT_EQ(reg.Find(5, *node, node->m_dwSpecialHeuristics, node->m_dwHeurParams), REG_DOUBTFUL);
+}
+
+// A node marked for the precalculated data answers from them: a stored mate within the plies left (or within the
+// allowance of a running quicker-mate search) is a mate, a longer one or none is no mate; without a value, with
+// the mark clear or while Black's defences are analysed the pattern's own search answers (its queen cannot move:
+// no mate).
+TEST(SingleQueenSearch, PrecalculatedDataAnswerAMarkedNode)
+{
+    constexpr uint16_t UNKNOWN = 0xFFFF;
+    struct TCase {
+        uint16_t stored;
+        bool marked, defenceSearch;
+        uint16_t allowance;
+        uint8_t result;
+        bool allowanceUsed;
+        const char* what;
+    } cases[] = {
+        {3, true, false, 0, 1, false, "a mate within the plies left"},
+        {5, true, false, 0, 1, false, "a mate in exactly the plies left"},
+        {7, true, false, 0, 0, false, "a longer mate"},
+        {7, true, false, 1, 1, true, "a longer mate within the quicker-mate allowance"},
+        {9, true, false, 1, 0, false, "a mate beyond the allowance"},
+        {0, true, false, 0, 0, false, "no mate"},
+        {UNKNOWN, true, false, 0, 0, false, "no value: the search answers"},
+        {3, false, false, 0, 0, false, "the node is not marked"},
+        {3, true, true, 0, 0, false, "Black's defences are being analysed"},
+    };
+    for (const TCase& c : cases) {
+        TFakePrecalculatedData data;
+        TChessProblem problem;
+        problem.m_bDefenceSearch.store(c.defenceSearch ? 1 : 0);
+        TTestRoot node("6k1/8/8/8/8/8/PP6/QNK5 w - - 0 1", {5, 11});
+        node->m_pProblem = &problem;
+        node->m_dwSpecialHeuristics = SH_SINGLEQUEENMATE;
+        node->m_dwHeurParams = node->ComputeHeurParams();
+        if (c.marked)
+            node->m_shSetupFlags = static_cast<int16_t>(node->m_shSetupFlags | SETUP_PRECALCULATED_DATA);
+        TSearchState& state = node->m_pSearchContext->m_state;
+        state.m_bySingleQueenSide = 0;
+        state.m_dwSingleQueenTargets = 255u << 8 | Sq("h8");
+        state.m_bySingleQueenTarget = 0;
+        state.m_byQuickerMateNesting = c.allowance != 0 ? 1 : 0;
+        state.m_wQuickerMateDepth = c.allowance;
+        data.Set(Sq("g8"), c.stored);
+        EXPECT_EQ(SearchSingleQueenMate(*node, 0), c.result) << c.what;
+        EXPECT_EQ(state.m_bQuickerMateBoundUsed, c.allowanceUsed ? 1 : 0) << c.what;
+        EXPECT_EQ(data.Taken(), data.GivenBack()) << c.what;
+    }
 }
 
 TEST(SmallPositionTests, EveryBlackReplyAllowsMateInTwo)

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "common/fake_precalculated_data.h"
 #include "common/test_position.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
@@ -104,6 +106,42 @@ TEST(DefenceVerdicts, ReplyThatEndsWhitesChances)
     TDefenceCandidateList candidates;
     EXPECT_EQ(FindBestLookingDefence(x, 3, nullptr, candidates).from, 0) << "the sure defence ends every level";
     EXPECT_EQ(x.m_pProblem->m_bDefenceSearch.load(), 0) << "the flag is restored";
+}
+
+// 1. Rh1-h2 leaves Black two replies, Ka7 and Kb8, with 6 plies left. The data's verdict: the longest mate with
+// its reply, a defence first, and no verdict at all once one reply is not in the data (a failed read included).
+TEST(DefenceVerdicts, PrecalculatedDataOnEveryReply)
+{
+    TSolvingEnvironment environment;
+    TFakePrecalculatedData data;
+    constexpr uint16_t UNKNOWN = 0xFFFF;
+    struct TCase {
+        uint16_t a7, b8;
+        bool allDefences;
+        int16_t verdict;
+        std::vector<std::string> replies;
+        const char* what;
+    } cases[] = {
+        {5, 3, false, 5, {"Ka8-a7"}, "every reply mated: the longest mate"},
+        {3, 5, true, 5, {"Ka8-b8"}, "no reply outlasts the plies: no other defence is listed"},
+        {7, 3, false, 7, {"Ka8-a7"}, "a mate beyond the plies left is the best reply"},
+        {9, 7, true, 9, {"Ka8-a7", "Ka8-b8"}, "every reply beyond the plies is listed as a defence"},
+        {UNKNOWN, 0, false, 0, {"Ka8-b8"}, "a stored no-mate is a defence whatever the other reply"},
+        {3, UNKNOWN, false, -1, {}, "a reply not in the data leaves no verdict"},
+        {0x8003, 3, false, -1, {}, "a failed read is no mate length"},
+    };
+    for (const TCase& c : cases) {
+        data.Set(Square(0, 6), c.a7);
+        data.Set(Square(1, 7), c.b8);
+        data.ResetCounts();
+        TBlackToMove fixture("k7/8/2K5/8/8/8/8/7R w - - 0 1", 4, Move("h1", "h2"));
+        TReplyRecordList replies;
+        EXPECT_EQ(PrecalcVerdictOnBlackReplies(fixture.X(), replies, c.allDefences), c.verdict) << c.what;
+        ASSERT_EQ(replies.Size(), c.replies.size()) << c.what;
+        for (size_t i = 0; i < c.replies.size(); ++i)
+            EXPECT_EQ(replies.m_vItems[i].m_text, c.replies[i]) << c.what;
+        EXPECT_EQ(data.Taken(), data.GivenBack()) << c.what << ": every use is given back";
+    }
 }
 
 TEST(DefenceVerdicts, ShortAndReplylessPositions)
