@@ -569,3 +569,18 @@ uint8_t GetRouteLengthViaPawnSquare(TChessboard& position, TSeaSnakeData& data, 
 // After each Black pawn step, the route length from q to the end of the approach square's walk: the largest, 255
 // when no route was found.
 uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& position, const TSeaSnakeData& data, uint8_t q);
+
+// ---- The move ordering of the candidate builder ----
+
+// Scores (the moves' extra byte, lower first) and sorts White's moves so that the king's manoeuvre toward the
+// approach square comes first: toward `target` (T), onto the goal square or the square beside it, by the
+// square map (1 or more: usable), the pendulum square `pendulum` and the Black pawns the king can reach. A leading
+// group of equal scores is tie-broken: moves after which Black still has a legal move come later. Flag 0x1000:
+// captures of Black pawns away from the approach square count as quiet moves. The count is unchanged.
+uint8_t OrderSeaSnakeMoves(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves, uint8_t target,
+                           uint8_t approach, uint8_t goal, const int8_t* map, uint8_t pendulum, uint32_t flags);
+// The simpler form used when Black attacks pendulum square 1: any move onto the goal squares near the pendulum
+// square is preferred, and the king's route to the Black pawns is judged without the push test.
+uint8_t OrderSeaSnakeMovesGuarded(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves,
+                                  uint8_t target, uint8_t approach, uint8_t goal, const int8_t* map, uint8_t pendulum,
+                                  uint32_t flags);

@@ -1,0 +1,152 @@
+// The sea-snake heuristic, continued: the move ordering of the candidate builder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "heuristics/sea_snake.h"
+
+namespace {
+
+// A move written "a1b2".
+TMove Mv(const std::string& text) { return MakeMove(Sq(text.substr(0, 2).c_str()), Sq(text.substr(2, 2).c_str()), 0); }
+
+std::string Text(const TMove& m)
+{
+    const char text[] = {static_cast<char>('a' + FileOf(m.from)), static_cast<char>('1' + RankOf(m.from)),
+                         static_cast<char>('a' + FileOf(m.to)), static_cast<char>('1' + RankOf(m.to)), 0};
+    return text;
+}
+
+// "move score" pairs, in the order the ordering left them.
+std::string Ordered(const TMove* moves, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i ? " " : "") + Text(moves[i]) + " " + std::to_string(moves[i].extra);
+    return out;
+}
+
+struct TOrderCase {
+    const char* fen;
+    std::vector<std::string> moves;
+    bool guarded;
+    const char* target;   // nullptr: none
+    const char* approach; // nullptr: none
+    const char* goal;     // nullptr: none
+    const char* pendulum; // nullptr: none
+    const char* expected;
+};
+
+uint8_t SqOrNone(const char* s) { return s != nullptr ? Sq(s) : 255; }
+
+TEST(SeaSnakeOrdering, ScoresAndOrder)
+{
+    // Every square usable by the king; no analysis, no pendulum piece, no history.
+    const TOrderCase cases[] = {
+        // Quiet officer moves keep their distances: 8 per step from the target, 1 per step from the approach
+        // square, less 20 on a usable square. A pawn move comes first.
+        {"7k/8/8/8/8/8/P7/K1R5 w - - 0 1", {"c1c4", "c1c2", "a2a3"}, false, "c8", "e8", nullptr, nullptr,
+         "a2a3 -127 c1c4 16 c1c2 34"},
+        {"7k/8/8/8/8/8/P7/K1R5 w - - 0 1", {"c1c4", "c1c2", "a2a3"}, true, "c8", "e8", nullptr, nullptr,
+         "a2a3 -128 c1c4 16 c1c2 34"},
+        // The king's routes to the Black pawn on d4 (it can step down): the nearest square wins (guarded form:
+        // U - 127 for every pawn with a route).
+        {"7k/8/8/8/3p4/8/8/K7 w - - 0 1", {"a1a2", "a1b1", "a1b2"}, true, nullptr, nullptr, nullptr, nullptr,
+         "a1b2 -125 a1a2 -124 a1b1 -124"},
+        // Full form: only pawns the move brings nearer count, U - 126.
+        {"7k/8/8/8/3p4/8/8/K7 w - - 0 1", {"a1a2", "a1b1", "a1b2"}, false, nullptr, nullptr, nullptr, nullptr,
+         "a1b2 -124 a1a2 -20 a1b1 -20"},
+        // A pawn next to the king's new square, with no pendulum piece to swing against it.
+        {"7k/8/8/8/8/8/2p5/K7 w - - 0 1", {"a1a2", "a1b2"}, false, nullptr, nullptr, nullptr, nullptr,
+         "a1b2 -125 a1a2 -20"},
+        {"7k/8/8/8/8/8/2p5/K7 w - - 0 1", {"a1a2", "a1b2"}, true, nullptr, nullptr, nullptr, nullptr,
+         "a1b2 -126 a1a2 -125"},
+        // The goal square near pendulum square 1: the guarded form prefers any move onto it.
+        {"7k/8/8/8/8/8/8/K1R5 w - - 0 1", {"c1c2", "c1c3"}, true, "d4", "e4", "c3", "b3",
+         "c1c3 -128 c1c2 -2"},
+        // The king's goal square b2 beside the target next to pendulum square 1, and the side square b1 (as far
+        // from the approach square, next to the king): the goal wins outright, the side square gains 70.
+        {"7k/8/8/8/8/8/8/K7 w - - 0 1", {"a1a2", "a1b1", "a1b2"}, false, "c3", "d3", "b2", "b3",
+         "a1b2 -127 a1b1 -72 a1a2 -1"},
+        {"7k/8/8/8/8/8/8/K7 w - - 0 1", {"a1a2", "a1b1", "a1b2"}, true, "c3", "d3", "b2", "b3",
+         "a1b2 -128 a1b1 -72 a1a2 -1"},
+        // A rook takes a Black pawn: the list is marked, and every such capture comes right after the best move.
+        {"7k/8/8/2p5/8/8/P7/K1R5 w - - 0 1", {"c1c5", "c1c2", "a2a3"}, false, nullptr, nullptr, nullptr, nullptr,
+         "c1c5 -128 a2a3 -127 c1c2 -20"},
+    };
+    for (const TOrderCase& c : cases) {
+        TTestRoot root(c.fen, {9, 9});
+        int8_t map[64];
+        std::memset(map, 1, sizeof map);
+        TSeaSnakeData data{};
+        std::vector<TMove> moves;
+        for (const std::string& m : c.moves)
+            moves.push_back(Mv(m));
+        const uint8_t count = static_cast<uint8_t>(moves.size());
+        const uint8_t target = SqOrNone(c.target), approach = SqOrNone(c.approach), goal = SqOrNone(c.goal),
+                      pendulum = SqOrNone(c.pendulum);
+        const uint8_t got = c.guarded
+                                ? OrderSeaSnakeMovesGuarded(*root, data, count, moves.data(), target, approach, goal,
+                                                            map, pendulum, 0)
+                                : OrderSeaSnakeMoves(*root, data, count, moves.data(), target, approach, goal, map,
+                                                     pendulum, 0);
+        EXPECT_EQ(count, got) << c.fen;
+        EXPECT_EQ(c.expected, Ordered(moves.data(), count)) << c.fen << (c.guarded ? " guarded" : "");
+    }
+}
+
+TEST(SeaSnakeOrdering, TieBreakOnBlacksLegalMoves)
+{
+    // Qf7 stalemates, Qf2 does not: with equal scores the move that leaves Black a legal move is put behind.
+    // A list of one move and a list whose first two scores differ are not tie-broken.
+    int8_t map[64];
+    std::memset(map, 0, sizeof map);
+    const struct {
+        const char* fen;
+        std::vector<std::string> moves;
+        const char* expected;
+    } cases[] = {
+        {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", {"f1f2", "f1f7"}, "f1f7 0 f1f2 1"},
+        {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", {"f1f2"}, "f1f2 0"},
+        {"7k/8/6K1/8/8/8/P7/5Q2 w - - 0 1", {"f1f2", "f1f3", "a2a3"}, "a2a3 -127 f1f2 0 f1f3 0"},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {9, 9});
+        TSeaSnakeData data{};
+        std::vector<TMove> moves;
+        for (const std::string& m : c.moves)
+            moves.push_back(Mv(m));
+        const uint8_t count = static_cast<uint8_t>(moves.size());
+        OrderSeaSnakeMoves(*root, data, count, moves.data(), 255, 255, 255, map, 255, 0);
+        EXPECT_EQ(c.expected, Ordered(moves.data(), count)) << c.fen;
+    }
+}
+
+TEST(SeaSnakeOrdering, PieceMovedAgainComesAfterTheKing)
+{
+    // White's last move was Rc1-c2: moving the rook again scores -124 (guarded -125); a new piece keeps its score.
+    TTestRoot root("7k/p7/8/8/8/8/8/K1R2N2 w - - 0 1", {9, 9});
+    TChessboard& afterWhite = CopyToChildSlot(*root);
+    TMove rook = Mv("c1c2");
+    ASSERT_EQ(1, afterWhite.MakeWhiteMove(&rook));
+    TChessboard& node = CopyToChildSlot(afterWhite);
+    TMove pawn = Mv("a7a6");
+    ASSERT_NE(0, node.MakeBlackMove(&pawn, false));
+    int8_t map[64];
+    std::memset(map, 0, sizeof map);
+    TSeaSnakeData data{};
+    for (bool guarded : {false, true}) {
+        TMove moves[] = {Mv("c2c3"), Mv("f1e3")};
+        if (guarded)
+            OrderSeaSnakeMovesGuarded(node, data, 2, moves, 255, 255, 255, map, 255, 0);
+        else
+            OrderSeaSnakeMoves(node, data, 2, moves, 255, 255, 255, map, 255, 0);
+        EXPECT_EQ(guarded ? "c2c3 -125 f1e3 0" : "c2c3 -124 f1e3 0", Ordered(moves, 2));
+    }
+}
+
+} // namespace
