@@ -297,6 +297,11 @@ struct TSeaSnakeDetection {
     std::vector<TMove> m_onlyAfter;             // White's first moves after which the heuristic applies
     std::map<uint8_t, TSquareList> m_pieceMap;  // the White pieces the analysis follows
     TSquareList64 m_squares{};                  // the analysis's square list
+
+    // The king's march data of the last finding without a runner, and whether its analysis cleared the key
+    // square (no sea snake).
+    TWhiteKingSquareMap m_kingMarch{};
+    uint8_t m_bNoSeaSnake = 0;
 };
 
 // Black to move: with the special heuristics off, some reply ends White's hope of a mate, or checks White with no
@@ -584,3 +589,9 @@ uint8_t OrderSeaSnakeMoves(TChessboard& position, TSeaSnakeData& data, uint8_t c
 uint8_t OrderSeaSnakeMovesGuarded(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves,
                                   uint8_t target, uint8_t approach, uint8_t goal, const int8_t* map, uint8_t pendulum,
                                   uint32_t flags);
+
+// ---- The key piece's line test ----
+
+// The lines (by the key piece's own moves, nothing between) from the key piece on `square` to the two kings;
+// -1 when Black is in check.
+int8_t CountKeyPieceLines(const TChessboard& position, uint8_t square);

@@ -149,4 +149,27 @@ TEST(SeaSnakeOrdering, PieceMovedAgainComesAfterTheKing)
     }
 }
 
+TEST(SeaSnakeAnalysis, KeyPieceLinesToTheKings)
+{
+    // The key piece's own lines with nothing between: a rook sees along ranks and files only, a bishop along
+    // diagonals, a queen both; a knight has none. Black in check: -1.
+    const struct {
+        const char* fen;
+        const char* square;
+        int expected;
+    } cases[] = {
+        {"4k3/8/8/8/4r3/8/8/4K3 w - - 0 1", "e4", 2},  // both kings on its file
+        {"4k3/8/8/8/4r3/8/4P3/4K3 w - - 0 1", "e4", 1}, // a pawn between it and the White king
+        {"7k/8/8/8/3r4/8/8/K7 w - - 0 1", "d4", 0},     // kings on its diagonals: not a rook's line
+        {"7k/8/8/8/3b4/8/8/K7 w - - 0 1", "d4", 2},
+        {"7k/8/8/8/3q4/8/8/3K4 w - - 0 1", "d4", 2},
+        {"7k/8/5N2/8/3n4/8/8/K7 w - - 0 1", "d4", 0},
+        {"8/7k/5N2/8/3b4/8/8/1K6 b - - 0 1", "d4", -1},  // Black in check from the knight
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, CountKeyPieceLines(p, Sq(c.square))) << c.fen;
+    }
+}
+
 } // namespace
