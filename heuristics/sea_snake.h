@@ -579,7 +579,7 @@ uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& position, const TSeaSnak
 
 // Scores (the moves' extra byte, lower first) and sorts White's moves so that the king's manoeuvre toward the
 // approach square comes first: toward `target` (T), onto the goal square or the square beside it, by the
-// square map (1 or more: usable), the pendulum square `pendulum` and the Black pawns the king can reach. A leading
+// square map (1 or more: usable), pendulum square 1 (`pendulum`) and the Black pawns the king can reach. A leading
 // group of equal scores is tie-broken: moves after which Black still has a legal move come later. Flag 0x1000:
 // captures of Black pawns away from the approach square count as quiet moves. The count is unchanged.
 uint8_t OrderSeaSnakeMoves(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves, uint8_t target,
@@ -595,3 +595,11 @@ uint8_t OrderSeaSnakeMovesGuarded(TChessboard& position, TSeaSnakeData& data, ui
 // The lines (by the key piece's own moves, nothing between) from the key piece on `square` to the two kings;
 // -1 when Black is in check.
 int8_t CountKeyPieceLines(const TChessboard& position, uint8_t square);
+
+// ---- The candidate builder's main generation ----
+
+// The White king's moves and those of the listed pawns (with the checking pawn captures after a Black pawn move
+// and the rook's return), ordered for the king's manoeuvre over the node's analysis (at the root without one: a
+// map of the squares the king test accepts); in check without an analysis, the evasions ordered over the
+// parent's. False when neither applies: the caller's fallback decides the node.
+bool GenerateSeaSnakeManoeuvre(TChessboard& node, TSeaSnakeData& data, TMove* out, TSeaSnakeCandidates& result);

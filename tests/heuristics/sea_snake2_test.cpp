@@ -7,6 +7,8 @@
 
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/special_heuristics.h"
 #include "heuristics/sea_snake.h"
 
 namespace {
@@ -147,6 +149,28 @@ TEST(SeaSnakeOrdering, PieceMovedAgainComesAfterTheKing)
             OrderSeaSnakeMoves(node, data, 2, moves, 255, 255, 255, map, 255, 0);
         EXPECT_EQ(guarded ? "c2c3 -125 f1e3 0" : "c2c3 -124 f1e3 0", Ordered(moves, 2));
     }
+}
+
+TEST(SeaSnakeCandidates, KingManoeuvreOverTheAnalysis)
+{
+    // With an analysis of the position the builder lists the king's steps (and the listed pawn's moves), the
+    // steps toward the approach square e4 first; pendulum square 1 is unset, so the guarded scoring applies (the
+    // pawn moves' -128, then one more each in the tie-break, as Black can still move after either).
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/6P1/K7 w - - 0 1", {21, 21});
+    root->m_pProblem = &problem;
+    root->m_dwSpecialHeuristics = SH_SEASNAKE;
+    TSeaSnakeData data{};
+    data.m_record.m_squares.m_byApproach = Sq("e4");
+    data.m_lists.m_pawnSquares.m_bySquares[0] = Sq("g2");
+    data.m_lists.m_pawnSquares.m_byCount = 1;
+    int8_t ratings[64];
+    std::memset(ratings, 1, sizeof ratings);
+    GetPositionAnalysisCache(problem).Store(*root, data.m_record.m_squares, ratings, 255, 255, 255, {});
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    const TSeaSnakeCandidates got = GetWhiteCandidateMoves(*root, data, out);
+    EXPECT_EQ(0, got.m_bySolved);
+    EXPECT_EQ("g2g3 -127 g2g4 -127 a1b2 7 a1b1 7 a1a2 16", Ordered(out, got.m_byCount));
 }
 
 TEST(SeaSnakeAnalysis, KeyPieceLinesToTheKings)
