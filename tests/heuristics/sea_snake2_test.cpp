@@ -173,6 +173,22 @@ TEST(SeaSnakeCandidates, KingManoeuvreOverTheAnalysis)
     EXPECT_EQ("g2g3 -127 g2g4 -127 a1b2 7 a1b1 7 a1a2 16", Ordered(out, got.m_byCount));
 }
 
+TEST(SeaSnakeMarch, PendulumSquareAndApproachFromTheFurtherSearches)
+{
+    // The rook on a8 with no second pendulum square given: the march takes b8, a square the rook can go to
+    // safely. The pendulum squares give no approach square; the next search finds f7 beside the weak pawn on g7
+    // (f6 is covered by the pawn itself).
+    TTestRoot root("r5nk/6pp/8/8/8/2B5/8/K7 w - - 0 1", {21, 21});
+    TSeaSnakeRecord record{};
+    record.m_squares.m_byFirst = Sq("a8");
+    record.m_squares.m_byPiece = BR;
+    EXPECT_EQ(255, FindApproachSquare(*root, Sq("a8"), Sq("b8"), record));
+    AnalyseWhiteKingMarch(*root, record, TSquareList{});
+    EXPECT_EQ(Sq("a8"), record.m_squares.m_byFirst);
+    EXPECT_EQ(Sq("b8"), record.m_squares.m_byPendulum);
+    EXPECT_EQ(Sq("f7"), record.m_squares.m_byApproach);
+}
+
 TEST(SeaSnakeAnalysis, KeyPieceLinesToTheKings)
 {
     // The key piece's own lines with nothing between: a rook sees along ranks and files only, a bishop along
