@@ -603,3 +603,28 @@ int8_t CountKeyPieceLines(const TChessboard& position, uint8_t square);
 // map of the squares the king test accepts); in check without an analysis, the evasions ordered over the
 // parent's. False when neither applies: the caller's fallback decides the node.
 bool GenerateSeaSnakeManoeuvre(TChessboard& node, TSeaSnakeData& data, TMove* out, TSeaSnakeCandidates& result);
+
+// ---- Move appenders of the candidate builder ----
+
+// The moves of the White pieces that stood on the line's unblocked squares (followed through White's moves of the
+// line): a move onto a Black piece on a capture-origin square, or a legal move after which Black has no more free
+// moves (from squares not frozen) than after a White pass; then the tracked White pawns' moves, less those beside
+// a boxed Black king that give it a flight. Written from out[0]; the count.
+uint8_t AppendUnblockedSquareMoves(TChessboard& position, const TSeaSnakeData& data, TMove* out);
+
+// A Black piece (its root square) a guard keeps in check, with the squares it must not reach unguarded.
+struct TSeaSnakeGuardedPiece {
+    uint8_t m_byPiece = 255;
+    TSquareList m_squares{};
+};
+// A White guard piece (its root square) and the Black pieces it watches. The guard map is handed in by the caller
+// (the problem does not keep one yet).
+struct TSeaSnakeGuard {
+    uint8_t m_byGuard = 255;
+    std::vector<TSeaSnakeGuardedPiece> m_pieces;
+};
+// Each legal move of a guard (followed from its root square; after the first ply when the heuristic applies only
+// after White's first moves) after which every listed square that a watched Black piece still on its root square
+// can reach is attacked by White: appended from `count`; the new count.
+uint8_t AppendGuardPieceMoves(TChessboard& position, const std::vector<TSeaSnakeGuard>& guards, bool afterFirstPly,
+                              uint8_t count, TMove* out);

@@ -1,6 +1,7 @@
 // The sea-snake heuristic, continued: the move ordering of the candidate builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,6 +188,70 @@ TEST(SeaSnakeMarch, PendulumSquareAndApproachFromTheFurtherSearches)
     EXPECT_EQ(Sq("a8"), record.m_squares.m_byFirst);
     EXPECT_EQ(Sq("b8"), record.m_squares.m_byPendulum);
     EXPECT_EQ(Sq("f7"), record.m_squares.m_byApproach);
+}
+
+// The moves in list order, "from-to" joined by spaces.
+std::string Listed(const TMove* moves, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i ? " " : "") + Text(moves[i]);
+    return out;
+}
+
+TEST(SeaSnakeAppenders, UnblockedSquareMovesKeepBlackTied)
+{
+    // The bishop on the unblocked square c1 pins the rook on d2: stepping off the diagonal frees the rook (more
+    // free Black moves than after a pass), taking it does not. With the rook's square frozen its moves do not
+    // count and every bishop move is kept.
+    for (const bool frozen : {false, true}) {
+        TTestRoot root("8/8/7k/8/8/8/3r4/K1B5 w - - 0 1", {9, 9});
+        TSeaSnakeData data{};
+        data.m_lists.m_unblockedSquares.AddUnique(Sq("c1"));
+        if (frozen)
+            data.m_lists.m_frozenBlackSquares.AddUnique(Sq("d2"));
+        TMove out[TChessboard::MAX_GENERATED_MOVES];
+        const uint8_t n = AppendUnblockedSquareMoves(*root, data, out);
+        EXPECT_EQ(frozen ? "c1d2 c1b2 c1a3" : "c1d2", Listed(out, n)) << frozen;
+    }
+    // The piece that left the unblocked square earlier in the line is followed: after Bd2 Kg8 the bishop's nine
+    // moves from d2 (none frees Black).
+    TTestRoot root("7k/8/8/8/8/8/8/K1B5 w - - 0 1", {9, 9});
+    TChessboard& afterWhite = CopyToChildSlot(*root);
+    TMove bishop = Mv("c1d2");
+    ASSERT_EQ(1, afterWhite.MakeWhiteMove(&bishop));
+    TChessboard& node = CopyToChildSlot(afterWhite);
+    TMove king = Mv("h8g8");
+    ASSERT_NE(0, node.MakeBlackMove(&king, false));
+    TSeaSnakeData data{};
+    data.m_lists.m_unblockedSquares.AddUnique(Sq("c1"));
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t n = AppendUnblockedSquareMoves(node, data, out);
+    EXPECT_EQ(9, n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(Sq("d2"), out[i].from);
+}
+
+TEST(SeaSnakeAppenders, GuardMovesKeepTheWatchedSquaresCovered)
+{
+    // The rook on d1 watches the knight on c6, which must not reach d4 unguarded: the rook may move along the
+    // d-file (not onto d4 itself, where nothing guards it), not along the first rank, except to h1 where its
+    // check leaves the knight no move at all.
+    TTestRoot root("7k/8/2n5/8/8/8/8/K2R4 w - - 0 1", {9, 9});
+    TSeaSnakeGuard guard;
+    guard.m_byGuard = Sq("d1");
+    TSeaSnakeGuardedPiece knight;
+    knight.m_byPiece = Sq("c6");
+    knight.m_squares.AddUnique(Sq("d4"));
+    guard.m_pieces.push_back(knight);
+    TMove out[TChessboard::MAX_GENERATED_MOVES];
+    out[0] = Mv("a1a2");
+    const uint8_t n = AppendGuardPieceMoves(*root, {guard}, false, 1, out);
+    std::vector<std::string> got;
+    for (int i = 0; i < n; ++i)
+        got.push_back(Text(out[i]));
+    std::sort(got.begin() + 1, got.end());
+    EXPECT_EQ((std::vector<std::string>{"a1a2", "d1d2", "d1d3", "d1d5", "d1d6", "d1d7", "d1d8", "d1h1"}), got);
 }
 
 TEST(SeaSnakeAnalysis, KeyPieceLinesToTheKings)
