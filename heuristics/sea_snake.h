@@ -564,6 +564,10 @@ struct TPawnApproach {
     uint8_t m_bySquare = 255;
     uint8_t m_byDistance = 127;
 };
+// The Black pawn on the square can advance: below it, after any Black pawns, an empty square or the White king.
+bool CanBlackPawnStepDown(const TChessboard& position, uint8_t square);
+// A Black pawn stands two or more ranks above the square on its file (up to the 7th rank).
+bool HasBlackPawnHighAbove(const TChessboard& position, uint8_t square);
 // The first Black pawn (rings of radius 1 to 5 around (file, rank)) on a square the position's analysis rates
 // usable that can advance and does not trap the king; none without an analysis.
 TPawnApproach FindBlackPawnToApproach(TChessboard& position, const TSeaSnakeData& data, int file, int rank);

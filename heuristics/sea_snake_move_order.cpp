@@ -16,26 +16,6 @@ int Chebyshev(uint8_t a, uint8_t b) { return board_lines::KingDistance(FileOf(a)
 // The king distance between two squares; 0 when either is unset.
 int Distance(uint8_t a, uint8_t b) { return a < 64 && b < 64 ? Chebyshev(a, b) : 0; }
 
-// The Black pawn can advance: below it, after any Black pawns, an empty square or the White king.
-bool CanPawnStepDown(const TChessboard& p, uint8_t square)
-{
-    for (int r = RankOf(square) - 1; r >= 0; --r) {
-        const uint8_t code = p.m_board[Square(FileOf(square), r)];
-        if (code != BP)
-            return code == EMPTY || code == WK;
-    }
-    return false;
-}
-
-// A Black pawn stands two or more ranks above (up to the 7th rank).
-bool HasBlackPawnHighAbove(const TChessboard& p, uint8_t square)
-{
-    for (int r = RankOf(square) + 2; r <= 6; ++r)
-        if (p.m_board[Square(FileOf(square), r)] == BP)
-            return true;
-    return false;
-}
-
 // The side square: a usable square next to the White king as far from the approach square as the goal square.
 uint8_t FindSideSquare(const TChessboard& p, uint8_t target, uint8_t approach, uint8_t goal, const int8_t* map)
 {
@@ -76,18 +56,6 @@ bool IsBesideApproachAbove(uint8_t approach, uint8_t square)
     return (FileOf(approach) != 0 && approach + 7 == square) || (FileOf(approach) != 7 && approach + 9 == square);
 }
 
-// After the king takes the pawn on `square`: the first square below it on its file that is not a Black pawn is
-// empty or the White king (the pawn could be pushed back in).
-bool IsFileOpenBelow(const TChessboard& p, uint8_t square)
-{
-    for (int r = RankOf(square) - 1; r >= 0; --r) {
-        const uint8_t code = p.m_board[Square(FileOf(square), r)];
-        if (code != BP)
-            return code == EMPTY || code == WK;
-    }
-    return false;
-}
-
 int8_t Clamp(int score) { return static_cast<int8_t>(std::clamp(score, -128, 127)); }
 
 // The arguments shared by both forms.
@@ -106,7 +74,7 @@ int ScanPawnsAroundKingMove(TChessboard& p, TSeaSnakeData& data, const TMove& mo
     for (int f = std::max(0, tf - 5); f <= std::min(7, tf + 5); ++f) {
         for (int r = std::max(0, tr - 5); r <= std::min(7, tr + 5); ++r) {
             const uint8_t s = Square(f, r);
-            if (s == move.to || p.m_board[s] != BP || a.map[s] <= 0 || !CanPawnStepDown(p, s))
+            if (s == move.to || p.m_board[s] != BP || a.map[s] <= 0 || !CanBlackPawnStepDown(p, s))
                 continue;
             if (HasBlackPawnHighAbove(p, s) && CanWhiteKingBeCaughtOnAnOskavell(p, data, f, r))
                 continue;
@@ -217,7 +185,7 @@ uint8_t OrderSeaSnake(TChessboard& p, TSeaSnakeData& data, uint8_t count, TMove*
             } else if ((a.flags & 0x1000) && !IsBesideApproachAbove(a.approach, m.to)) {
                 // Counted as a quiet move.
             } else if (king) {
-                if (a.map[m.to] != 0 && (IsFileOpenBelow(p, m.to) || IsBesideApproachAbove(a.approach, m.to))) {
+                if (a.map[m.to] != 0 && (CanBlackPawnStepDown(p, m.to) || IsBesideApproachAbove(a.approach, m.to))) {
                     score = pawnMoveScore;
                     done = true;
                 }

@@ -17,6 +17,18 @@ namespace {
 // A move written "a1b2".
 TMove Mv(const std::string& text) { return MakeMove(Sq(text.substr(0, 2).c_str()), Sq(text.substr(2, 2).c_str()), 0); }
 
+// The node after White's and Black's moves from the root (each made in the next slot).
+TChessboard& LineAfter(TChessboard& root, const char* white, const char* black)
+{
+    TChessboard& afterWhite = CopyToChildSlot(root);
+    TMove w = Mv(white);
+    EXPECT_EQ(1, afterWhite.MakeWhiteMove(&w)) << white;
+    TChessboard& node = CopyToChildSlot(afterWhite);
+    TMove b = Mv(black);
+    EXPECT_NE(0, node.MakeBlackMove(&b, false)) << black;
+    return node;
+}
+
 std::string Text(const TMove& m)
 {
     const char text[] = {static_cast<char>('a' + FileOf(m.from)), static_cast<char>('1' + RankOf(m.from)),
@@ -133,12 +145,7 @@ TEST(SeaSnakeOrdering, PieceMovedAgainComesAfterTheKing)
 {
     // White's last move was Rc1-c2: moving the rook again scores -124 (guarded -125); a new piece keeps its score.
     TTestRoot root("7k/p7/8/8/8/8/8/K1R2N2 w - - 0 1", {9, 9});
-    TChessboard& afterWhite = CopyToChildSlot(*root);
-    TMove rook = Mv("c1c2");
-    ASSERT_EQ(1, afterWhite.MakeWhiteMove(&rook));
-    TChessboard& node = CopyToChildSlot(afterWhite);
-    TMove pawn = Mv("a7a6");
-    ASSERT_NE(0, node.MakeBlackMove(&pawn, false));
+    TChessboard& node = LineAfter(*root, "c1c2", "a7a6");
     int8_t map[64];
     std::memset(map, 0, sizeof map);
     TSeaSnakeData data{};
@@ -217,12 +224,7 @@ TEST(SeaSnakeAppenders, UnblockedSquareMovesKeepBlackTied)
     // The piece that left the unblocked square earlier in the line is followed: after Bd2 Kg8 the bishop's nine
     // moves from d2 (none frees Black).
     TTestRoot root("7k/8/8/8/8/8/8/K1B5 w - - 0 1", {9, 9});
-    TChessboard& afterWhite = CopyToChildSlot(*root);
-    TMove bishop = Mv("c1d2");
-    ASSERT_EQ(1, afterWhite.MakeWhiteMove(&bishop));
-    TChessboard& node = CopyToChildSlot(afterWhite);
-    TMove king = Mv("h8g8");
-    ASSERT_NE(0, node.MakeBlackMove(&king, false));
+    TChessboard& node = LineAfter(*root, "c1d2", "h8g8");
     TSeaSnakeData data{};
     data.m_lists.m_unblockedSquares.AddUnique(Sq("c1"));
     TMove out[TChessboard::MAX_GENERATED_MOVES];
