@@ -294,6 +294,11 @@ struct TSeaSnakeDetection {
     std::vector<TMove> m_onlyAfter;             // White's first moves after which the heuristic applies
     std::map<uint8_t, TSquareList> m_pieceMap;  // the White pieces the analysis follows
     TSquareList64 m_squares{};                  // the analysis's square list
+
+    // The king's march data of the last finding without a runner, and whether its analysis cleared the key
+    // square (no sea snake).
+    TWhiteKingSquareMap m_kingMarch{};
+    uint8_t m_bNoSeaSnake = 0;
 };
 
 // Black to move: with the special heuristics off, some reply ends White's hope of a mate, or checks White with no
@@ -556,6 +561,10 @@ struct TPawnApproach {
     uint8_t m_bySquare = 255;
     uint8_t m_byDistance = 127;
 };
+// The Black pawn on the square can advance: below it, after any Black pawns, an empty square or the White king.
+bool CanBlackPawnStepDown(const TChessboard& position, uint8_t square);
+// A Black pawn stands two or more ranks above the square on its file (up to the 7th rank).
+bool HasBlackPawnHighAbove(const TChessboard& position, uint8_t square);
 // The first Black pawn (rings of radius 1 to 5 around (file, rank)) on a square the position's analysis rates
 // usable that can advance and does not trap the king; none without an analysis.
 TPawnApproach FindBlackPawnToApproach(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
@@ -566,3 +575,57 @@ uint8_t GetRouteLengthViaPawnSquare(TChessboard& position, TSeaSnakeData& data, 
 // After each Black pawn step, the route length from q to the end of the approach square's walk: the largest, 255
 // when no route was found.
 uint8_t LongestKingRouteAfterBlackPawnPush(TChessboard& position, const TSeaSnakeData& data, uint8_t q);
+
+// ---- The move ordering of the candidate builder ----
+
+// Scores (the moves' extra byte, lower first) and sorts White's moves so that the king's manoeuvre toward the
+// approach square comes first: toward `target` (T), onto the goal square or the square beside it, by the
+// square map (1 or more: usable), pendulum square 1 (`pendulum`) and the Black pawns the king can reach. A leading
+// group of equal scores is tie-broken: moves after which Black still has a legal move come later. Flag 0x1000:
+// captures of Black pawns away from the approach square count as quiet moves. The count is unchanged.
+uint8_t OrderSeaSnakeMoves(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves, uint8_t target,
+                           uint8_t approach, uint8_t goal, const int8_t* map, uint8_t pendulum, uint32_t flags);
+// The simpler form used when Black attacks pendulum square 1: any move onto the goal squares near the pendulum
+// square is preferred, and the king's route to the Black pawns is judged without the push test.
+uint8_t OrderSeaSnakeMovesGuarded(TChessboard& position, TSeaSnakeData& data, uint8_t count, TMove* moves,
+                                  uint8_t target, uint8_t approach, uint8_t goal, const int8_t* map, uint8_t pendulum,
+                                  uint32_t flags);
+
+// ---- The key piece's line test ----
+
+// The lines (by the key piece's own moves, nothing between) from the key piece on `square` to the two kings;
+// -1 when Black is in check.
+int8_t CountKeyPieceLines(const TChessboard& position, uint8_t square);
+
+// ---- The candidate builder's main generation ----
+
+// The White king's moves and those of the listed pawns (with the checking pawn captures after a Black pawn move
+// and the rook's return), ordered for the king's manoeuvre over the node's analysis (at the root without one: a
+// map of the squares the king test accepts); in check without an analysis, the evasions ordered over the
+// parent's. False when neither applies: the caller's fallback decides the node.
+bool GenerateSeaSnakeManoeuvre(TChessboard& node, TSeaSnakeData& data, TMove* out, TSeaSnakeCandidates& result);
+
+// ---- Move appenders of the candidate builder ----
+
+// The moves of the White pieces that stood on the line's unblocked squares (followed through White's moves of the
+// line): a move onto a Black piece on a capture-origin square, or a legal move after which Black has no more free
+// moves (from squares not frozen) than after a White pass; then the tracked White pawns' moves, less those beside
+// a boxed Black king that give it a flight. Written from out[0]; the count.
+uint8_t AppendUnblockedSquareMoves(TChessboard& position, const TSeaSnakeData& data, TMove* out);
+
+// A Black piece (its root square) a guard keeps in check, with the squares it must not reach unguarded.
+struct TSeaSnakeGuardedPiece {
+    uint8_t m_byPiece = 255;
+    TSquareList m_squares{};
+};
+// A White guard piece (its root square) and the Black pieces it watches. The guard map is handed in by the caller
+// (the problem does not keep one yet).
+struct TSeaSnakeGuard {
+    uint8_t m_byGuard = 255;
+    std::vector<TSeaSnakeGuardedPiece> m_pieces;
+};
+// Each legal move of a guard (followed from its root square; after the first ply when the heuristic applies only
+// after White's first moves) after which every listed square that a watched Black piece still on its root square
+// can reach is attacked by White: appended from `count`; the new count.
+uint8_t AppendGuardPieceMoves(TChessboard& position, const std::vector<TSeaSnakeGuard>& guards, bool afterFirstPly,
+                              uint8_t count, TMove* out);

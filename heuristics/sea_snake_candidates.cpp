@@ -85,31 +85,6 @@ void RebuildAnalysisWhenNeeded(TChessboard& node, TSeaSnakeData& data)
             .Insert(node, squares, ratings, squares.m_byFirst, squares.m_byPendulum, squares.m_byApproach, squareMap);
 }
 
-// The node (or, after a Black pawn move onto a pendulum square, or the White king's return to pendulum square 1
-// answered by a pawn move, its grandparent) has an entry in the position analysis cache; the entry is built when
-// Black's last move took a White officer.
-bool HasAnalysisEntry(TChessboard& node, TSeaSnakeData& data)
-{
-    TSeaSnakeSquares& squares = data.m_record.m_squares;
-    TPositionAnalysisCache& cache = GetPositionAnalysisCache(*node.m_pProblem);
-    const TChessboard* parent = node.m_pParent;
-    const uint8_t taken = parent->m_board[node.m_lastMove.to];
-    if ((taken & WHITE) && (taken & KIND_MASK) >= KIND_BISHOP)
-        return cache.FindOrBuild(node, squares, squares.m_byFirst, squares.m_byPendulum,
-                                 data.m_lists.m_byAnalysisKind)
-               != nullptr;
-    if (cache.Find(node, squares, squares.m_byFirst, squares.m_byPendulum) != nullptr)
-        return true;
-    const bool pawnMove = parent->m_board[node.m_lastMove.from] == BP;
-    const bool ontoPendulum = node.m_lastMove.to == squares.m_byFirst || node.m_lastMove.to == squares.m_byPendulum;
-    const bool kingBack = node.WhiteKingSquare() == squares.m_byPendulum
-                          && parent->m_lastMove.to == squares.m_byPendulum;
-    TChessboard* grandparent = parent->m_pParent;
-    if (!pawnMove || !(ontoPendulum || kingBack) || grandparent == nullptr)
-        return false;
-    return cache.Find(*grandparent, squares, squares.m_byFirst, squares.m_byPendulum) != nullptr;
-}
-
 // Without an analysis the heuristic is switched off: with 14 plies or more a quicker-mate search as deep as
 // Black's pawns can run decides the node, else every move is searched.
 TSeaSnakeCandidates DecideByQuickerMate(TChessboard& node, TMove* out)
@@ -289,13 +264,11 @@ TSeaSnakeCandidates GetWhiteCandidateMoves(TChessboard& node, TSeaSnakeData& dat
     }
 
     // Not yet complete: the officer captures kept for the manoeuvre, the rook route and the return stage are not
-    // built; where they would answer, the analysis below decides.
-    if (parent != nullptr && node.m_pProblem != nullptr) {
+    // built; where they would answer, the main generation below decides.
+    if (parent != nullptr && node.m_pProblem != nullptr)
         RebuildAnalysisWhenNeeded(node, data);
-        if (!inCheck && !HasAnalysisEntry(node, data))
-            return DecideByQuickerMate(node, out);
-    }
-    // Not yet complete: the king's manoeuvre over the analysis (and the parent's analysis in check) is not built;
-    // the node is searched in full without the heuristic.
-    return Unfinished(node, out);
+    TSeaSnakeCandidates result;
+    if (GenerateSeaSnakeManoeuvre(node, data, out, result))
+        return result;
+    return DecideByQuickerMate(node, out);
 }

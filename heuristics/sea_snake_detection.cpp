@@ -331,14 +331,29 @@ TSeaSnakeRecord AnalyseSeaSnake(TChessboard& p, TSeaSnakeDetection& detection, s
         return record;
     }
     if (static_cast<int8_t>(record.m_byBlackRookSquare) < 0) {
-        // Not yet complete: the king-march data (the approach square from the pendulum squares' test and the
-        // king's analysis of the record's squares) is not built; without an approach square nothing is found.
-        squares.m_byFirst = NONE;
-        return record;
+        // No runner: the king's march data gives the approach square (and may swap the pendulum squares).
+        detection.m_kingMarch = AnalyseWhiteKingMarch(p, record, freePawns);
+        if (squares.m_byFirst >= 64) {
+            detection.m_bNoSeaSnake = 1;
+            return record;
+        }
+        if (p.m_pProblem != nullptr)
+            GetPositionAnalysisCache(*p.m_pProblem)
+                .Insert(p, squares, detection.m_kingMarch.m_chMap, squares.m_byFirst, squares.m_byPendulum,
+                        squares.m_byApproach, TSquareMoveMap{});
+    } else {
+        squares.m_byApproach = route.size() >= 2 ? route[route.size() - 2].m_byKingSquare : NONE;
     }
-    squares.m_byApproach = route.size() >= 2 ? route[route.size() - 2].m_byKingSquare : NONE;
     CollectBlackPawnsBesideJammedBishops(p, detection.m_data.m_lists.m_jammedBishopPawns);
-    // Not yet complete: the line test of the key piece (record byte 5) is not built; it stays 0.
+    uint8_t keyPiece = NONE;
+    if (p.m_board[squares.m_byFirst] == squares.m_byPiece)
+        keyPiece = squares.m_byFirst;
+    else if (squares.m_byPendulum < 64 && p.m_board[squares.m_byPendulum] == squares.m_byPiece)
+        keyPiece = squares.m_byPendulum;
+    else
+        keyPiece = FindKeyPieceSquare(p, squares);
+    if (keyPiece < 64)
+        squares.m_bySpare = CountKeyPieceLines(p, keyPiece) > 0 ? 1 : 0;
     record.m_bFlankingPawnsTest = AreFlankingWhitePawnsFree(p) ? 1 : 0;
     if (p.m_board[squares.m_byFirst] == BB && squares.m_bySpare == 0)
         SetSeaSnakeBishopRoute(p, record);

@@ -46,11 +46,11 @@ bool ReachesOver(const TChessboard& p, uint8_t from, uint8_t to, const int8_t* m
     return FindKingPath(p, FileOf(from), RankOf(from), FileOf(to), RankOf(to), map, route, 0, NONE) >= 0;
 }
 
-// Not yet complete: the second pendulum square and the two further approach searches of the king-march helpers
-// are not built; they find nothing.
-uint8_t FindSecondPendulumSquare(const TChessboard&, uint8_t) { return NONE; }
-uint8_t FindSeaSnakeApproachSquare(const TChessboard&) { return NONE; }
-uint8_t FindSeaSnakeApproachSquareFallback(const TChessboard&, const TSeaSnakeRecord&) { return NONE; }
+// The second pendulum square: a square the Black line piece on the pendulum square can go to safely.
+uint8_t FindSecondPendulumSquare(TChessboard& p, uint8_t square)
+{
+    return square < 64 ? FindSafeSquareForBlackLinePiece(p, square, nullptr, TSquareList{}) : NONE;
+}
 
 // The pendulum piece moved between the two squares for a test (the moved-piece list follows it under
 // SH_DONTLETFIGUREUNBLOCK); put back when the guard ends.
@@ -292,9 +292,9 @@ TWhiteKingSquareMap AnalyseWhiteKingMarch(TChessboard& p, TSeaSnakeRecord& recor
         s.m_byPendulum = FindSecondPendulumSquare(p, s.m_byFirst);
     uint8_t approach = FindApproachSquare(p, s.m_byFirst, s.m_byPendulum, record);
     if (approach == NONE)
-        approach = FindSeaSnakeApproachSquare(p);
+        approach = FindApproachSquareNextToWeakBlackPiece(p);
     if (approach == NONE)
-        approach = FindSeaSnakeApproachSquareFallback(p, record);
+        approach = FindApproachSquareForKeyPieceCapture(p, record);
     s.m_byApproach = approach;
     if (approach == NONE) {
         s.m_byFirst = NONE;

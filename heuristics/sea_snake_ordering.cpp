@@ -223,8 +223,9 @@ TPositionAnalysisRecordPtr FindEntry(TChessboard& p, const TSeaSnakeData& data)
 
 int WalkLimit(const TChessboard& p) { return p.m_wPliesLeft / 2 + 1 < 32 ? p.m_wPliesLeft / 2 + 1 : 32; }
 
-// The Black pawn can advance: below it, after any Black pawns, an empty square or the White king.
-bool CanPawnAdvance(const TChessboard& p, uint8_t square)
+} // namespace
+
+bool CanBlackPawnStepDown(const TChessboard& p, uint8_t square)
 {
     for (int r = RankOf(square) - 1; r >= 0; --r) {
         const uint8_t code = p.m_board[Square(FileOf(square), r)];
@@ -234,7 +235,13 @@ bool CanPawnAdvance(const TChessboard& p, uint8_t square)
     return false;
 }
 
-} // namespace
+bool HasBlackPawnHighAbove(const TChessboard& p, uint8_t square)
+{
+    for (int r = RankOf(square) + 2; r <= 6; ++r)
+        if (p.m_board[Square(FileOf(square), r)] == BP)
+            return true;
+    return false;
+}
 
 TPawnApproach FindBlackPawnToApproach(TChessboard& p, const TSeaSnakeData& data, int file, int rank)
 {
@@ -249,12 +256,9 @@ TPawnApproach FindBlackPawnToApproach(TChessboard& p, const TSeaSnakeData& data,
                 if (!IsOnBoard(f, r) || (std::abs(f - file) != radius && std::abs(r - rank) != radius))
                     continue;
                 const uint8_t s = Square(f, r);
-                if (p.m_board[s] != BP || map[s] <= 0 || !CanPawnAdvance(p, s))
+                if (p.m_board[s] != BP || map[s] <= 0 || !CanBlackPawnStepDown(p, s))
                     continue;
-                bool pawnAbove = false;
-                for (int up = r + 2; up <= 6; ++up)
-                    pawnAbove = pawnAbove || p.m_board[Square(f, up)] == BP;
-                if (pawnAbove && CanWhiteKingBeCaughtOnAnOskavell(p, data, f, r))
+                if (HasBlackPawnHighAbove(p, s) && CanWhiteKingBeCaughtOnAnOskavell(p, data, f, r))
                     continue;
                 if (radius == 1)
                     return {s, 1};

@@ -615,14 +615,18 @@ TEST(SeaSnakeCandidates, EveryMoveNearTheLeavesOnlyEvasionsInCheckNothingOnStop)
         EXPECT_EQ(0, got.m_byCount);
         EXPECT_EQ(0, got.m_bySolved);
     }
-    // Deeper, with the manoeuvre not analysed: every move, and the node's children without the heuristic.
+    // Deeper, at the root without an analysis: the king's manoeuvre (its five steps and two castlings, scored by
+    // a map of the squares the king test accepts), and the heuristic stays on for the children.
     TTestRoot deep("3k4/8/8/3p4/8/2N5/1P6/R3K2R w KQ - 0 1", {21, 21});
     deep->m_dwSpecialHeuristics = SH_SEASNAKE;
     TSeaSnakeData data{};
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     const TSeaSnakeCandidates got = GetWhiteCandidateMoves(*deep, data, out);
-    EXPECT_EQ(static_cast<int>(AllMoves(*deep).size()), got.m_byCount);
-    EXPECT_EQ(0u, deep->m_dwSpecialHeuristics & SH_SEASNAKE);
+    EXPECT_EQ(7, got.m_byCount);
+    for (int i = 0; i < got.m_byCount; ++i)
+        EXPECT_EQ(Sq("e1"), out[i].from);
+    EXPECT_EQ(0, got.m_bySolved);
+    EXPECT_EQ(SH_SEASNAKE, deep->m_dwSpecialHeuristics);
 }
 
 TEST(SeaSnakeCandidates, AnswersToABlackPromotion)
@@ -1305,7 +1309,8 @@ TEST(SeaSnakeCandidates, WithoutAnAnalysisAQuickerMateDecides)
 
 TEST(SeaSnakeCandidates, BlackPawnMoveRebuildsTheAnalysis)
 {
-    // After ...a6 the White king's square map of the new position is built into the problem's cache.
+    // After ...a6 the White king's square map of the new position is built into the problem's cache, and the
+    // king's eight steps are listed over it.
     TChessProblem problem;
     TTestRoot root("7k/p7/8/8/8/2K5/7P/8 b - - 0 1", {8, 9});
     root->m_pProblem = &problem;
@@ -1317,7 +1322,9 @@ TEST(SeaSnakeCandidates, BlackPawnMoveRebuildsTheAnalysis)
     TMove out[TChessboard::MAX_GENERATED_MOVES];
     EXPECT_EQ(0u, GetPositionAnalysisCache(problem).Size());
     const TSeaSnakeCandidates got = GetWhiteCandidateMoves(node, data, out);
-    EXPECT_EQ(static_cast<int>(AllMoves(node).size()), got.m_byCount);
+    EXPECT_EQ(8, got.m_byCount);
+    for (int i = 0; i < got.m_byCount; ++i)
+        EXPECT_EQ(Sq("c3"), out[i].from);
     EXPECT_EQ(1u, GetPositionAnalysisCache(problem).Size());
 }
 
