@@ -47,6 +47,7 @@
 #include "solving/regression_test.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
+#include "ui/dialogs/heuristics_dialog.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
@@ -64,6 +65,8 @@ using namespace window_layout;
 TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(parent), m_ui(ui)
 {
     setWindowTitle(BaseTitle());
+    // The heuristics dialog that a solving thread asks for opens over this window.
+    SetHeuristicsDialogOwner(this);
     // Message boxes and questions of the window and of the solving threads (tests install their own).
     m_ui.m_showMessage = [this](const QString& text, const QString& caption, TMessageIcon icon) {
         QMessageBox box(icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
@@ -629,8 +632,8 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::RESUME, busy && paused);
     enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
     enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
-    enable(cmd::FIND_NEXT, false);
-    enable(cmd::FIND_PREVIOUS, false);
+    enable(cmd::FIND_NEXT, !m_searchResults.m_setMatches.empty());
+    enable(cmd::FIND_PREVIOUS, !m_searchResults.m_setMatches.empty());
     enable(cmd::PREVIOUS_PROBLEM, problem != nullptr && !m_document.ProblemIds().empty() &&
                                       m_document.ProblemIds().front() != problem->m_nProblemId);
     enable(cmd::HISTORY_BACK, m_document.CanGoHistoryBack());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/models/problem_search.h"
 #include "ui/window/window_document.h"
 
 class QAction;
@@ -110,6 +111,14 @@ public:
     QString FindFENsOfOtherFile(const QString& path);
     // The one-time warning about enlarged display text (the start-up calls it once the window shows).
     void CheckDisplayScaling();
+    // The Find dialog; on OK the first match is shown.
+    void OpenFindDialog();
+    // F3 (next), Shift+F3 (previous) or the first match of the last search: goes there and shows the status text,
+    // or says that nothing matches. True when a match is shown.
+    bool FindMatch(TFindDirection direction, bool suppressSimilarMessage = false);
+    // "Find similar positions": the displayed position's placement searched by similarity, the first match shown.
+    void FindSimilar();
+    const TProblemSearchResults& SearchResults() const { return m_searchResults; }
     // Makes a message box (or the test's recorder) show the text.
     void ShowInformation(const QString& text, const QString& caption = QString());
 
@@ -130,6 +139,13 @@ private:
     void RetextMenus();
     void BuildLayout();
     void StartSolvingCurrent(bool allSolutions);
+    // The dialog commands (main_window_dialogs.cpp).
+    void ChooseHeuristicsAndSolve(bool allSolutions);
+    bool ShowFindOutcome(const TFindOutcome& outcome);
+    void OpenOptionsDialog();
+    void OpenSortIndicationsDialog();
+    void SaveTempRegisterCommand(bool askName);
+    void ShowAboutWindow();
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
@@ -227,4 +243,5 @@ private:
     qint64 m_nFileTime = 0;
     qint64 m_nFileSize = 0;
     int m_nAppliedLanguage = -1;
+    TProblemSearchResults m_searchResults; // the last problem search, for F3 and Shift+F3
 };

@@ -1,0 +1,152 @@
+// The main window's dialog commands: heuristics before a solve, the Find dialog with F3 and Shift+F3 among the
+// matches and the search for similar positions, the Options dialog, the sort indications, the save of the
+// temporary register and the about window. Each dialog runs modally over the window on the user-interface thread.
+#include "ui/window/main_window.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include "core/problem/chess_problem.h"
+#include "core/rules/chessboard_id.h"
+#include "register/temporary_register_file.h"
+#include "solving/solving_state.h"
+#include "core/problem/ui_services.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/find_dialog.h"
+#include "ui/dialogs/heuristics_dialog.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/models/small_dialogs.h"
+#include "ui/window/main_window_shared.h"
+#include "ui/window/status_panel.h"
+#include "ui/window/window_solving_ui.h"
+
+using namespace window_layout;
+
+void TMainWindow::ChooseHeuristicsAndSolve(bool allSolutions)
+{
+    TChessboard* position = m_document.Displayed();
+    if (m_document.Current() == nullptr || position == nullptr || Busy())
+        return;
+    // Not yet complete: the engine's root preparation, which would ask through the problem's heuristics callback
+    // once the solve runs, is not built; the window asks here, before any solving thread exists, and the chosen
+    // settings stay in the position that the solve starts from.
+    THeuristicsDialog dialog(this, *position);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    StartSolvingCurrent(allSolutions);
+}
+
+void TMainWindow::OpenFindDialog()
+{
+    TFindDialog dialog(this, m_document.Collection(), m_searchResults, TProblemSearchContext{});
+    if (dialog.exec() == QDialog::Accepted)
+        FindMatch(TFindDirection::First);
+}
+
+bool TMainWindow::FindMatch(TFindDirection direction, bool suppressSimilarMessage)
+{
+    const TChessProblem* problem = m_document.Current();
+    return ShowFindOutcome(FindProblem(m_searchResults, problem != nullptr ? int32_t(problem->m_nProblemId) : 0,
+                                       direction, suppressSimilarMessage));
+}
+
+void TMainWindow::FindSimilar()
+{
+    const TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || m_document.Displayed() == nullptr)
+        return;
+    ShowFindOutcome(FindSimilarPositions(m_document.Collection(), m_document.DisplayedFen(true),
+                                         int32_t(problem->m_nProblemId), m_searchResults, TProblemSearchContext{}));
+}
+
+bool TMainWindow::ShowFindOutcome(const TFindOutcome& outcome)
+{
+    const QString caption = Text("Informacja", "Information", "Інформація");
+    if (!outcome.m_target) {
+        // Nothing to go to: the status and the progress lines are cleared before the message.
+        SetStatus(QString());
+        m_pStatus->ClearProgress();
+        for (const std::wstring& message : outcome.m_vMessages)
+            ShowInformation(Wide(message), caption);
+        return false;
+    }
+    for (const std::wstring& message : outcome.m_vMessages)
+        ShowInformation(Wide(message), caption);
+    const TChessProblem* problem = m_document.Current();
+    if (problem != nullptr && int32_t(problem->m_nProblemId) == *outcome.m_target)
+        return true; // already shown: the problem and its status text stay
+    if (Busy() || !AskSaveChanges() || !m_document.GoToProblemId(uint32_t(*outcome.m_target)))
+        return false;
+    SetStatus(Wide(outcome.m_wsStatusText));
+    return true;
+}
+
+void TMainWindow::OpenOptionsDialog()
+{
+    TOptionsDialog dialog(this, &m_document.Collection());
+    if (dialog.exec() == QDialog::Accepted)
+        ChangeThreadCount(0); // the thread button shows the count in force
+}
+
+void TMainWindow::OpenSortIndicationsDialog()
+{
+    TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || Busy())
+        return;
+    TSortIndicationsDialog dialog(this, *problem);
+    dialog.exec();
+}
+
+void TMainWindow::SaveTempRegisterCommand(bool askName)
+{
+    TChessProblem* problem = m_document.Current();
+    if (problem == nullptr || problem->m_pTemporaryRegister == nullptr)
+        return;
+    // The register is written while no search thread changes it: a running search must be paused or stopped.
+    if (IsProblemBeingSolved(problem->m_nProblemId, false) && problem->m_byCommand.load() != CMD_PAUSE) {
+        ShowInformation(Text("Trwa analiza. Zatrzymaj ją lub wstrzymaj przed zapisem danych tymczasowych",
+                             "Analysis pending. Stop it or pause it before trying to save temporary data",
+                             "Триває аналіз. Зупиніть або призупиніть його перед збереженням тимчасових даних"));
+        return;
+    }
+    TSaveTempRegisterDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString path;
+    if (askName) {
+        path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("tmpReg (*.tmpReg)"));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".tmpReg");
+    } else {
+        TChessboardId id;
+        try {
+            id.FromBoard(problem->m_pRoot->m_board);
+        } catch (const std::string& error) {
+            ShowInformation(QString::fromStdString(error));
+            return;
+        }
+        path = QString::fromStdString(TemporaryRegisterFileName(id));
+        QDir().mkpath(QFileInfo(path).path());
+    }
+    if (QFileInfo::exists(path) &&
+        m_ui.m_askQuestion(Text("Plik już istnieje. Czy chcesz go zastąpić?",
+                                "The file already exists. Do you want to overwrite it?",
+                                "Файл уже існує. Бажаєте його перезаписати?"),
+                           QStringLiteral("Question"), TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+        return;
+    const TSaveTempRegisterChoice& choice = SaveTempRegisterChoice();
+    SaveTempRegister(problem, path.toStdString(), choice.m_bCompressed != 0, false,
+                     static_cast<uint32_t>(choice.m_nMaxSizeMB));
+}
+
+void TMainWindow::ShowAboutWindow()
+{
+    // The window deletes itself when it closes.
+    (new TAboutWindow(this))->exec();
+}
