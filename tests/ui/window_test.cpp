@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QUrl>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +41,7 @@
 #include "ui/dialogs/heuristics_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
+#include "ui/models/description_links.h"
 #include "ui/models/find_dialog_model.h"
 #include "ui/models/options_model.h"
 #include "ui/window/board_widget.h"
@@ -55,6 +59,15 @@ namespace {
 const QString SAMPLE = QStringLiteral(OSKAVELL_SOURCE_DIR "/data/sample_problems.cp");
 
 } // namespace
+
+// Receives the addresses that the desktop services would open, so that no browser starts and no host is reached.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { m_urls << url; }
+};
 
 class TWindowTest : public QObject {
     Q_OBJECT
@@ -827,6 +840,35 @@ private Q_SLOTS:
         // Refused before anything is opened: no program, script or other scheme is ever started from a text.
         for (const char* address : {"javascript:alert(1)", "ftp://127.0.0.1/x", "/bin/sh", "file:///bin/sh", "mailto:a@b"})
             QVERIFY2(!m_window->OpenUrl(QString::fromLatin1(address)), address);
+    }
+
+    void descriptionLinks()
+    {
+        // A problem-database number becomes a blue underlined link; a click on it opens its address, a click on a
+        // description without links edits the name.
+        TUrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+        Document().Current()->m_wsDescription = L"YACPDB=123";
+        m_window->Refresh();
+        QLabel* strip = nullptr;
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->text().contains("YACPDB=123"))
+                strip = label;
+        QVERIFY(strip != nullptr);
+        QVERIFY(strip->text().contains("color:#0000ff") && strip->text().contains("underline"));
+        TDescriptionSegments segments;
+        QVERIFY(FindProblemDatabaseLinks(L"YACPDB=123", segments));
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rect().center());
+        QCOMPARE(recorder.m_urls, QList<QUrl>{QUrl(QString::fromStdString(segments.front().m_address))});
+        QVERIFY(m_window->ProblemNameEditor() == nullptr);
+        Document().Current()->m_wsDescription = L"no link here";
+        m_window->Refresh();
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rect().center());
+        QCOMPARE(recorder.m_urls.size(), 1);
+        QVERIFY(m_window->ProblemNameEditor() != nullptr);
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
     }
 
     void dialogCommandsNotYetAvailable()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/models/description_links.h"
 #include "ui/models/problem_search.h"
 #include "ui/window/window_document.h"
 
@@ -146,6 +147,11 @@ private:
     void OpenSortIndicationsDialog();
     void SaveTempRegisterCommand(bool askName);
     void ShowAboutWindow();
+    // The description strip with its links (problem-database numbers, else the first web address) drawn as blue
+    // underlined segments; false, with the strip untouched, when the description has none.
+    bool ShowDescriptionLinks(const TChessProblem* problem);
+    // The link segment under the point of the strip, -1 for none.
+    int DescriptionLinkAt(const QPoint& point) const;
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
@@ -244,4 +250,5 @@ private:
     qint64 m_nFileSize = 0;
     int m_nAppliedLanguage = -1;
     TProblemSearchResults m_searchResults; // the last problem search, for F3 and Shift+F3
+    TDescriptionSegments m_descriptionSegments; // the strip's segments while it shows links
 };

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "core/problem/chess_problem.h"
@@ -149,4 +152,44 @@ void TMainWindow::ShowAboutWindow()
 {
     // The window deletes itself when it closes.
     (new TAboutWindow(this))->exec();
+}
+
+bool TMainWindow::ShowDescriptionLinks(const TChessProblem* problem)
+{
+    m_descriptionSegments.clear();
+    if (problem == nullptr || (!FindProblemDatabaseLinks(problem->m_wsDescription, m_descriptionSegments) &&
+                               !FindFirstWebLink(problem->m_wsDescription, m_descriptionSegments))) {
+        m_descriptionSegments.clear();
+        m_pDescription->setTextFormat(Qt::PlainText);
+        return false;
+    }
+    // The anchors carry the segment's number, never the address: the address is opened from the segment.
+    QString html;
+    for (size_t i = 0; i < m_descriptionSegments.size(); ++i) {
+        const QString text = Wide(m_descriptionSegments[i].m_text).toHtmlEscaped();
+        html += m_descriptionSegments[i].IsLink()
+                    ? QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>").arg(i).arg(text)
+                    : text;
+    }
+    m_pDescription->setTextFormat(Qt::RichText);
+    m_pDescription->setText(QStringLiteral("<span style=\"white-space:pre\">") + html + QStringLiteral("</span>"));
+    return true;
+}
+
+int TMainWindow::DescriptionLinkAt(const QPoint& point) const
+{
+    if (m_descriptionSegments.empty())
+        return -1;
+    // The strip's text laid out as the label lays it out, centred both ways.
+    QTextDocument document;
+    document.setDefaultFont(m_pDescription->font());
+    document.setHtml(m_pDescription->text());
+    const QSizeF size = document.size();
+    const QPointF origin((m_pDescription->width() - size.width()) / 2, (m_pDescription->height() - size.height()) / 2);
+    bool number = false;
+    const int index = document.documentLayout()->anchorAt(QPointF(point) - origin).toInt(&number);
+    return number && index >= 0 && size_t(index) < m_descriptionSegments.size() &&
+                   m_descriptionSegments[size_t(index)].IsLink()
+               ? index
+               : -1;
 }
