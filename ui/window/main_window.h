@@ -146,6 +146,9 @@ private:
     void OpenOptionsDialog();
     void OpenSortIndicationsDialog();
     void SaveTempRegisterCommand(bool askName);
+    // The problem's own register file (by the id of its start position); empty, with the error shown, when the
+    // start position has no id.
+    std::string DefaultTempRegisterPath(const TChessProblem& problem);
     void ShowAboutWindow();
     // The description strip with its links (problem-database numbers, else the first web address) drawn as blue
     // underlined segments; false, with the strip untouched, when the description has none.

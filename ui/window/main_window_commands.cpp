@@ -636,14 +636,9 @@ void TMainWindow::OnCommand(uint16_t command)
         }
         std::string path;
         if (command == READ_TEMP_REGISTER) {
-            TChessboardId id;
-            try {
-                id.FromBoard(problem->m_pRoot->m_board);
-            } catch (const std::string& error) {
-                ShowInformation(QString::fromStdString(error));
+            path = DefaultTempRegisterPath(*problem);
+            if (path.empty())
                 break;
-            }
-            path = TemporaryRegisterFileName(id);
         } else {
             path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("tmpReg (*.tmpReg)")).toStdString();
             if (path.empty())

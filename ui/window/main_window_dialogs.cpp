@@ -104,6 +104,18 @@ void TMainWindow::OpenSortIndicationsDialog()
     dialog.exec();
 }
 
+std::string TMainWindow::DefaultTempRegisterPath(const TChessProblem& problem)
+{
+    TChessboardId id;
+    try {
+        id.FromBoard(problem.m_pRoot->m_board);
+    } catch (const std::string& error) {
+        ShowInformation(QString::fromStdString(error));
+        return std::string();
+    }
+    return TemporaryRegisterFileName(id);
+}
+
 void TMainWindow::SaveTempRegisterCommand(bool askName)
 {
     TChessProblem* problem = m_document.Current();
@@ -127,14 +139,9 @@ void TMainWindow::SaveTempRegisterCommand(bool askName)
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".tmpReg");
     } else {
-        TChessboardId id;
-        try {
-            id.FromBoard(problem->m_pRoot->m_board);
-        } catch (const std::string& error) {
-            ShowInformation(QString::fromStdString(error));
+        path = QString::fromStdString(DefaultTempRegisterPath(*problem));
+        if (path.isEmpty())
             return;
-        }
-        path = QString::fromStdString(TemporaryRegisterFileName(id));
         QDir().mkpath(QFileInfo(path).path());
     }
     if (QFileInfo::exists(path) &&
