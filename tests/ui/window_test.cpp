@@ -463,6 +463,8 @@ private Q_SLOTS:
         Solve(1);
         QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
         QVERIFY(m_window->StatusText().contains("Qa7-f2"));
+        // A solving thread that asks for the heuristics reaches the dialog over the window.
+        QVERIFY(Document().Current()->m_pfnChooseHeuristics == &ChooseHeuristicsCallback);
     }
 
     void regressionTest()
@@ -923,6 +925,28 @@ private Q_SLOTS:
         QCOMPARE(SolvingFlags().m_nThreadsPerLevel.load(), 3u);
         QVERIFY(!m_messages.isEmpty());
         SolvingFlags().m_nThreadsPerLevel.store(2);
+    }
+
+    void saveTemporaryRegister()
+    {
+        // OK writes the problem's own file; a second save over it asks first, and No leaves the file alone.
+        QDir("SavedTmpRegisterData").removeRecursively();
+        auto accept = [](QDialog* dialog) { dialog->accept(); };
+        QCOMPARE(RunDialogCommand(cmd::SAVE_TEMP_REGISTER, accept), QStringLiteral("TSaveTempRegisterDialog"));
+        const QStringList files = QDir("SavedTmpRegisterData").entryList({"*.tmpReg"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString path = "SavedTmpRegisterData/" + files.front();
+        QVERIFY(QFileInfo(path).size() > 0);
+        QFile(path).resize(0);
+        QStringList questions;
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer) {
+            questions << text;
+            return TAnswer::No;
+        };
+        RunDialogCommand(cmd::SAVE_TEMP_REGISTER, accept);
+        QCOMPARE(questions, QStringList{"The file already exists. Do you want to overwrite it?"});
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(m_messages, QStringList());
     }
 
     void findAndNavigateMatches()
