@@ -119,7 +119,6 @@ public:
     bool FindMatch(TFindDirection direction, bool suppressSimilarMessage = false);
     // "Find similar positions": the displayed position's placement searched by similarity, the first match shown.
     void FindSimilar();
-    const TProblemSearchResults& SearchResults() const { return m_searchResults; }
     // Makes a message box (or the test's recorder) show the text.
     void ShowInformation(const QString& text, const QString& caption = QString());
 
@@ -151,7 +150,7 @@ private:
     std::string DefaultTempRegisterPath(const TChessProblem& problem);
     void ShowAboutWindow();
     // The description strip with its links (problem-database numbers, else the first web address) drawn as blue
-    // underlined segments; false, with the strip untouched, when the description has none.
+    // underlined segments; false when the description has none (the strip then takes plain text).
     bool ShowDescriptionLinks(const TChessProblem* problem);
     // The link segment under the point of the strip, -1 for none.
     int DescriptionLinkAt(const QPoint& point) const;
