@@ -2,14 +2,19 @@
 // navigation, moves by mouse (legal, illegal, promotion), pasting a FEN and a move line, undo and redo of edits,
 // solving a mate in 2 and stopping a long solve, switching the language, and a screenshot of the board. Waits
 // are for signals with generous upper bounds, never for the clock.
+#include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QUrl>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,8 +22,10 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "core/problem/settings.h"
@@ -28,6 +35,15 @@
 #include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/find_dialog.h"
+#include "ui/dialogs/form_binder.h"
+#include "ui/dialogs/heuristics_dialog.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/models/description_links.h"
+#include "ui/models/find_dialog_model.h"
+#include "ui/models/options_model.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
@@ -43,6 +59,15 @@ namespace {
 const QString SAMPLE = QStringLiteral(OSKAVELL_SOURCE_DIR "/data/sample_problems.cp");
 
 } // namespace
+
+// Receives the addresses that the desktop services would open, so that no browser starts and no host is reached.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { m_urls << url; }
+};
 
 class TWindowTest : public QObject {
     Q_OBJECT
@@ -76,6 +101,29 @@ private:
         QVERIFY(finished.wait(120000));
     }
 
+    // Runs the command; the dialog it opens (the active modal widget once its loop runs) is handed to act, which
+    // must close it. The class name of the dialog, empty when none opened.
+    QString RunDialogCommand(uint16_t command, const std::function<void(QDialog*)>& act)
+    {
+        QString shown;
+        QObject guard; // a dialog that never opens leaves no timer behind
+        QTimer::singleShot(0, &guard, [&shown, &act] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            act(dialog);
+        });
+        m_window->OnCommand(command);
+        return shown;
+    }
+    static void TypeInto(QDialog* dialog, int control, const QString& text)
+    {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(control));
+        QVERIFY(edit != nullptr);
+        edit->setText(text);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -91,6 +139,7 @@ private Q_SLOTS:
         m_ui->m_showMessage = [this](const QString& text, const QString&, TMessageIcon) { m_messages << text; };
         m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
         m_ui->m_nAnimationPauseMs.store(0);
+        SetDialogMessageHandler([this](const TDialogMessage& message) { m_messages << ToQString(message.m_text); });
         m_window->SetLanguage(1);
         m_window->show();
         // A copy: some tests save the collection.
@@ -105,6 +154,7 @@ private Q_SLOTS:
         m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer answer) { return answer; };
         m_window->close();
         m_window.reset();
+        SetDialogMessageHandler(nullptr);
     }
 
     void openAndNavigate()
@@ -413,6 +463,8 @@ private Q_SLOTS:
         Solve(1);
         QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
         QVERIFY(m_window->StatusText().contains("Qa7-f2"));
+        // A solving thread that asks for the heuristics reaches the dialog over the window.
+        QVERIFY(Document().Current()->m_pfnChooseHeuristics == &ChooseHeuristicsCallback);
     }
 
     void regressionTest()
@@ -792,12 +844,157 @@ private Q_SLOTS:
             QVERIFY2(!m_window->OpenUrl(QString::fromLatin1(address)), address);
     }
 
+    void descriptionLinks()
+    {
+        // A problem-database number becomes a blue underlined link; a click on it opens its address, a click on a
+        // description without links edits the name.
+        TUrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+        Document().Current()->m_wsDescription = L"YACPDB=123";
+        m_window->Refresh();
+        QLabel* strip = nullptr;
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->text().contains("YACPDB=123"))
+                strip = label;
+        QVERIFY(strip != nullptr);
+        QVERIFY(strip->text().contains("color:#0000ff") && strip->text().contains("underline"));
+        TDescriptionSegments segments;
+        QVERIFY(FindProblemDatabaseLinks(L"YACPDB=123", segments));
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rect().center());
+        QCOMPARE(recorder.m_urls, QList<QUrl>{QUrl(QString::fromStdString(segments.front().m_address))});
+        QVERIFY(m_window->ProblemNameEditor() == nullptr);
+        Document().Current()->m_wsDescription = L"no link here";
+        m_window->Refresh();
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rect().center());
+        QCOMPARE(recorder.m_urls.size(), 1);
+        QVERIFY(m_window->ProblemNameEditor() != nullptr);
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+
     void dialogCommandsNotYetAvailable()
     {
-        m_window->OnCommand(cmd::OPTIONS);
+        m_window->OnCommand(cmd::POSITION_INFO);
         m_window->OnCommand(cmd::ACC_NO_ACTION); // Ctrl+P: no action at all
         m_window->OnCommand(cmd::HELPMATE);
-        QCOMPARE(m_messages, QStringList{"This function is not available yet: Options"});
+        QCOMPARE(m_messages, QStringList{"This function is not available yet: Information about position"});
+    }
+
+    void dialogsOpenAndCancel_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("options") << int(cmd::OPTIONS) << "TOptionsDialog";
+        QTest::newRow("find Ctrl+F") << int(cmd::ACC_FIND) << "TFindDialog";
+        QTest::newRow("sort indications") << int(cmd::SORT_INDICATIONS) << "TSortIndicationsDialog";
+        QTest::newRow("save register") << int(cmd::SAVE_TEMP_REGISTER) << "TSaveTempRegisterDialog";
+        QTest::newRow("about") << int(cmd::ABOUT) << "TAboutWindow";
+        QTest::newRow("heuristics, solve") << int(cmd::HEURISTICS_SOLVE) << "THeuristicsDialog";
+    }
+
+    void dialogsOpenAndCancel()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, dialog);
+        const uint32_t threads = SolvingFlags().m_nThreadsPerLevel.load();
+        QDir("SavedTmpRegisterData").removeRecursively();
+        QCOMPARE(RunDialogCommand(uint16_t(command), [](QDialog* shown) { shown->reject(); }), dialog);
+        // Cancel changes nothing: no solve, no file, no setting, no message.
+        QVERIFY(!m_window->Busy());
+        QVERIFY(!QDir("SavedTmpRegisterData").exists());
+        QCOMPARE(SolvingFlags().m_nThreadsPerLevel.load(), threads);
+        QCOMPARE(m_messages, QStringList());
+    }
+
+    void optionsAcceptAppliesSettings()
+    {
+        const QString shown = RunDialogCommand(cmd::OPTIONS, [](QDialog* dialog) {
+            TypeInto(dialog, OC_THREADS, "3");
+            dialog->accept();
+        });
+        QCOMPARE(shown, QStringLiteral("TOptionsDialog"));
+        QCOMPARE(SolvingFlags().m_nThreadsPerLevel.load(), 3u);
+        // A refused field keeps the dialog open and every setting as it was.
+        RunDialogCommand(cmd::OPTIONS, [](QDialog* dialog) {
+            TypeInto(dialog, OC_TEMP_RATIO, "x");
+            dialog->accept();
+            QVERIFY(dialog->isVisible());
+            dialog->reject();
+        });
+        QCOMPARE(SolvingFlags().m_nThreadsPerLevel.load(), 3u);
+        QVERIFY(!m_messages.isEmpty());
+        SolvingFlags().m_nThreadsPerLevel.store(2);
+    }
+
+    void saveTemporaryRegister()
+    {
+        // OK writes the problem's own file; a second save over it asks first, and No leaves the file alone.
+        QDir("SavedTmpRegisterData").removeRecursively();
+        auto accept = [](QDialog* dialog) { dialog->accept(); };
+        QCOMPARE(RunDialogCommand(cmd::SAVE_TEMP_REGISTER, accept), QStringLiteral("TSaveTempRegisterDialog"));
+        const QStringList files = QDir("SavedTmpRegisterData").entryList({"*.tmpReg"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString path = "SavedTmpRegisterData/" + files.front();
+        QVERIFY(QFileInfo(path).size() > 0);
+        QFile(path).resize(0);
+        QStringList questions;
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer) {
+            questions << text;
+            return TAnswer::No;
+        };
+        RunDialogCommand(cmd::SAVE_TEMP_REGISTER, accept);
+        QCOMPARE(questions, QStringList{"The file already exists. Do you want to overwrite it?"});
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(m_messages, QStringList());
+    }
+
+    void findAndNavigateMatches()
+    {
+        // The mates in 2 of the sample, found by the stipulation range; F3 and Shift+F3 walk them without wrapping.
+        std::vector<uint32_t> mates;
+        for (const auto& [id, problem] : Document().Collection().m_mapProblems)
+            if (problem->m_nKind == PK_DIRECT_MATE && problem->m_nStipulationPlies == 3)
+                mates.push_back(id);
+        QVERIFY(mates.size() >= 3);
+        QVERIFY(!m_window->Action(cmd::FIND_NEXT)->isEnabled());
+        ResetRememberedFindCriteria();
+        m_window->OnCommand(cmd::LAST_PROBLEM);
+        RunDialogCommand(cmd::FIND_PROBLEM, [](QDialog* dialog) {
+            TypeInto(dialog, FC_MOVES_FROM, "2");
+            TypeInto(dialog, FC_MOVES_TO, "2");
+            dialog->accept();
+        });
+        const QString count = QString::number(mates.size());
+        QCOMPARE(Document().CurrentId(), mates[0]);
+        QCOMPARE(m_window->StatusText(), "Found problems that match criteria: " + count +
+                                             " (use F3/Shift+F3 to navigate to next/previous matching problem)");
+        QVERIFY(m_window->Action(cmd::FIND_NEXT)->isEnabled());
+        m_window->OnCommand(cmd::ACC_FIND_NEXT);
+        QCOMPARE(Document().CurrentId(), mates[1]);
+        QCOMPARE(m_window->StatusText(), "Problem 2 of " + count + " that match criteria");
+        m_window->OnCommand(cmd::ACC_FIND_PREVIOUS);
+        m_window->OnCommand(cmd::FIND_PREVIOUS);
+        QCOMPARE(Document().CurrentId(), mates[0]);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().startsWith("No problem found that matches search criteria\n\n"),
+                 qPrintable(m_messages.front()));
+        QCOMPARE(m_window->StatusText(), QString());
+
+        // A bad regular expression: its error on OK and again on F3, the problem kept.
+        m_messages.clear();
+        RunDialogCommand(cmd::ACC_FIND, [](QDialog* dialog) {
+            qobject_cast<TFindDialog*>(dialog)->ResetButton()->click();
+            TypeInto(dialog, FC_TEXT, "(");
+            dialog->findChild<QAbstractButton*>(QStringLiteral("c%1").arg(FC_REGEX))->setChecked(true);
+            dialog->accept();
+        });
+        m_window->OnCommand(cmd::ACC_FIND_NEXT);
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages[0].startsWith("Illegal regular expression."), qPrintable(m_messages[0]));
+        QCOMPARE(m_messages[1], m_messages[0]);
+        QCOMPARE(Document().CurrentId(), mates[0]);
+        ResetRememberedFindCriteria();
     }
 
     void screenshot()

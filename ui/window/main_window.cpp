@@ -47,6 +47,8 @@
 #include "solving/regression_test.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
+#include "ui/dialogs/heuristics_dialog.h"
+#include "ui/dialogs/link_opener.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
@@ -64,6 +66,8 @@ using namespace window_layout;
 TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(parent), m_ui(ui)
 {
     setWindowTitle(BaseTitle());
+    // The heuristics dialog that a solving thread asks for opens over this window.
+    SetHeuristicsDialogOwner(this);
     // Message boxes and questions of the window and of the solving threads (tests install their own).
     m_ui.m_showMessage = [this](const QString& text, const QString& caption, TMessageIcon icon) {
         QMessageBox box(icon == TMessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
@@ -551,12 +555,14 @@ void TMainWindow::Refresh()
     m_pArrows->move(m_pTitle->x() + m_pTitle->width() + 2, 0);
     const int left = m_pArrows->x() + m_pArrows->width() + 6;
     m_pDescription->setGeometry(left, 0, 597 - left, 30);
-    const QFontMetrics metrics(m_pDescription->font());
-    m_pDescription->setText(problem == nullptr ? QString()
-                                               : Wide(FitProblemNameToWidth(problem->m_wsDescription, m_pDescription->width() - 4,
-                                                                            [&metrics](const std::wstring& text) {
-                                                                                return metrics.horizontalAdvance(Wide(text));
-                                                                            })));
+    if (!ShowDescriptionLinks(problem)) {
+        const QFontMetrics metrics(m_pDescription->font());
+        m_pDescription->setText(problem == nullptr ? QString()
+                                                   : Wide(FitProblemNameToWidth(problem->m_wsDescription, m_pDescription->width() - 4,
+                                                                                [&metrics](const std::wstring& text) {
+                                                                                    return metrics.horizontalAdvance(Wide(text));
+                                                                                })));
+    }
     QString windowTitle = BaseTitle();
     if (!m_document.Path().empty())
         windowTitle += " - " + Wide(m_document.Path());
@@ -629,8 +635,8 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::RESUME, busy && paused);
     enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
     enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
-    enable(cmd::FIND_NEXT, false);
-    enable(cmd::FIND_PREVIOUS, false);
+    enable(cmd::FIND_NEXT, !m_searchResults.m_setMatches.empty());
+    enable(cmd::FIND_PREVIOUS, !m_searchResults.m_setMatches.empty());
     enable(cmd::PREVIOUS_PROBLEM, problem != nullptr && !m_document.ProblemIds().empty() &&
                                       m_document.ProblemIds().front() != problem->m_nProblemId);
     enable(cmd::HISTORY_BACK, m_document.CanGoHistoryBack());
@@ -684,6 +690,14 @@ void TMainWindow::StopAllSearchesAndWait()
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pDescription && event->type() == QEvent::MouseButtonPress) {
+        // A link of the description opens its web page (also while a search runs); elsewhere the strip edits.
+        const int link = DescriptionLinkAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (link >= 0) {
+            OpenWebAddress(m_descriptionSegments[size_t(link)].m_address);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress && !Busy()) {
         if (watched == m_pTitle) {
             OpenProblemSelector(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);

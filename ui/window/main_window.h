@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/models/description_links.h"
+#include "ui/models/problem_search.h"
 #include "ui/window/window_document.h"
 
 class QAction;
@@ -110,6 +112,13 @@ public:
     QString FindFENsOfOtherFile(const QString& path);
     // The one-time warning about enlarged display text (the start-up calls it once the window shows).
     void CheckDisplayScaling();
+    // The Find dialog; on OK the first match is shown.
+    void OpenFindDialog();
+    // F3 (next), Shift+F3 (previous) or the first match of the last search: goes there and shows the status text,
+    // or says that nothing matches. True when a match is shown.
+    bool FindMatch(TFindDirection direction, bool suppressSimilarMessage = false);
+    // "Find similar positions": the displayed position's placement searched by similarity, the first match shown.
+    void FindSimilar();
     // Makes a message box (or the test's recorder) show the text.
     void ShowInformation(const QString& text, const QString& caption = QString());
 
@@ -130,6 +139,21 @@ private:
     void RetextMenus();
     void BuildLayout();
     void StartSolvingCurrent(bool allSolutions);
+    // The dialog commands (main_window_dialogs.cpp).
+    void ChooseHeuristicsAndSolve(bool allSolutions);
+    bool ShowFindOutcome(const TFindOutcome& outcome);
+    void OpenOptionsDialog();
+    void OpenSortIndicationsDialog();
+    void SaveTempRegisterCommand(bool askName);
+    // The problem's own register file (by the id of its start position); empty, with the error shown, when the
+    // start position has no id.
+    std::string DefaultTempRegisterPath(const TChessProblem& problem);
+    void ShowAboutWindow();
+    // The description strip with its links (problem-database numbers, else the first web address) drawn as blue
+    // underlined segments; false when the description has none (the strip then takes plain text).
+    bool ShowDescriptionLinks(const TChessProblem* problem);
+    // The link segment under the point of the strip, -1 for none.
+    int DescriptionLinkAt(const QPoint& point) const;
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
@@ -227,4 +251,6 @@ private:
     qint64 m_nFileTime = 0;
     qint64 m_nFileSize = 0;
     int m_nAppliedLanguage = -1;
+    TProblemSearchResults m_searchResults; // the last problem search, for F3 and Shift+F3
+    TDescriptionSegments m_descriptionSegments; // the strip's segments while it shows links
 };

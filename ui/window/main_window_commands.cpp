@@ -49,6 +49,8 @@
 #include "solving/regression_test.h"
 #include "solving/solving_state.h"
 #include "solving/start_solving.h"
+#include "ui/dialogs/heuristics_dialog.h"
+#include "ui/models/heuristics_choice.h"
 #include "ui/window/board_widget.h"
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
@@ -221,6 +223,10 @@ void TMainWindow::StartSolvingCurrent(bool allSolutions)
     if (problem == nullptr || Busy())
         return;
     problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
+    // A solving thread that asks for the heuristics waits for the dialog on this thread; a choice confirmed in an
+    // earlier solve does not carry over.
+    problem->m_pfnChooseHeuristics = &ChooseHeuristicsCallback;
+    InvalidateStoredHeuristicsChoice();
     SetCurrentProblem(problem);
     m_ui.ClearProgress();
     m_pStatus->ClearProgress();
@@ -630,14 +636,9 @@ void TMainWindow::OnCommand(uint16_t command)
         }
         std::string path;
         if (command == READ_TEMP_REGISTER) {
-            TChessboardId id;
-            try {
-                id.FromBoard(problem->m_pRoot->m_board);
-            } catch (const std::string& error) {
-                ShowInformation(QString::fromStdString(error));
+            path = DefaultTempRegisterPath(*problem);
+            if (path.empty())
                 break;
-            }
-            path = TemporaryRegisterFileName(id);
         } else {
             path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("tmpReg (*.tmpReg)")).toStdString();
             if (path.empty())
@@ -653,37 +654,53 @@ void TMainWindow::OnCommand(uint16_t command)
     case ACC_NO_ACTION:
     case HELPMATE:
         break;
-    // The dialogs and the commands of the other parts of the window.
     case HEURISTICS_SOLVE:
     case HEURISTICS_SOLVE_ALL:
-    case SOLVE_MAIN_VARIANT:
-    case ACC_SOLVE_MAIN_VARIANT:
-    case PAUSE_ONE_THREAD:
+        ChooseHeuristicsAndSolve(command == HEURISTICS_SOLVE_ALL);
+        break;
     case FIND_PROBLEM:
     case ACC_FIND:
-    case FIND_SIMILAR:
+        OpenFindDialog();
+        break;
     case FIND_NEXT:
     case ACC_FIND_NEXT:
     case FIND_PREVIOUS:
     case ACC_FIND_PREVIOUS:
-    case RENAME_VARIANT:
+        FindMatch(command == FIND_NEXT || command == ACC_FIND_NEXT ? TFindDirection::Next : TFindDirection::Previous);
+        break;
+    case FIND_SIMILAR:
+        FindSimilar();
+        break;
     case OPTIONS:
+        OpenOptionsDialog();
+        break;
     case SORT_INDICATIONS:
+        OpenSortIndicationsDialog();
+        break;
+    case SAVE_TEMP_REGISTER:
+    case SAVE_TEMP_REGISTER_AS:
+        SaveTempRegisterCommand(command == SAVE_TEMP_REGISTER_AS);
+        break;
+    case ABOUT:
+        ShowAboutWindow();
+        break;
+    // The commands whose dialogs or services this window does not have yet.
+    case SOLVE_MAIN_VARIANT:
+    case ACC_SOLVE_MAIN_VARIANT:
+    case PAUSE_ONE_THREAD:
+    case RENAME_VARIANT:
     case PRECALCULATE:
     case MAX_MATE_NEXT:
     case MAX_MATE_PREVIOUS:
     case POSITION_INFO:
-    case SAVE_TEMP_REGISTER:
     case GLOBAL_REGISTER_STATUS:
     case NEXT_OF_TYPE:
     case PREVIOUS_OF_TYPE:
     case VERIFY_PRECALC:
     case VERIFY_PRECALC_FILES:
-    case SAVE_TEMP_REGISTER_AS:
     case VERIFY_PRECALC_RESUME:
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
-    case ABOUT:
     case DOUBTFUL_DIAGNOSTIC:
         ShowNotYetAvailable(command);
         break;

@@ -584,6 +584,7 @@ bool TMainWindow::OpenFile(const QString& path, bool createIfMissing)
         m_ui.m_showMessage(Wide(error), QStringLiteral("An error occurred"), TMessageIcon::Warning);
         return false;
     }
+    m_searchResults.Reset(); // the matches were ids of the collection read before
     const size_t count = m_document.ProblemCount();
     QString text = Text("Otwarty plik zawiera ", "The opened file contains ", "Відкритий файл містить ") +
                    QString::number(count) + Text(" problem(ów) szachowych", " chess problem(s)", " шахових задач(і)");
