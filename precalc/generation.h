@@ -28,6 +28,8 @@ using TQuestion = std::function<int(const std::string& caption, const std::strin
 
 struct TGenerationOptions {
     int m_nThreads = 1;                              // 1 to 64
+    // Bit-data mode (2-bit marks, the ".details" file) also for a type that runs in byte mode by its size.
+    bool m_bBitData = false;
     // The pending command of the run: 0 run, 1 pause, 3 stop (the threads end at their next index).
     std::atomic<uint8_t>* m_pCommand = nullptr;
     // Called after every saved level with the level (the driver reads the command afterwards).

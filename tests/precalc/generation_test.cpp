@@ -213,6 +213,80 @@ TEST_F(GenerationTest, PartialDataVerification)
     std::filesystem::current_path(before);
 }
 
+// Bit-data mode (2-bit marks in memory, the mate lengths in the ".details" file) run on small material ends with
+// the very bytes of byte mode, header included: R, and P whose promotions look up Q and R. A run of R stopped
+// after level 7 leaves marks that no lookup reads as values, and resumes to the same data.
+TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
+{
+    ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
+    ASSERT_EQ(GeneratePrecalcData("R", Options(2)), GENERATION_COMPLETE);
+    const std::vector<uint8_t> rook = ReadBytes(RawName("R"));
+    const std::vector<uint8_t> pawn = GenerateAndRemove("P");
+    ASSERT_EQ(pawn.size(), 98304u);
+    ASSERT_EQ(pawn[0], PRECALC_HEADER_48_SQUARE_PAWNS);
+
+    TGenerationOptions bitData = Options(2);
+    bitData.m_bBitData = true;
+    ASSERT_EQ(GeneratePrecalcData("P", bitData), GENERATION_COMPLETE);
+    EXPECT_EQ(ReadBytes(RawName("P")), pawn);
+    EXPECT_EQ(ReadBytes(RawName("P") + ".BIT_DATA").size(), pawn.size() / 4);
+    EXPECT_FALSE(std::ifstream(RawName("P") + ".details").good());
+    EXPECT_EQ(VerifyPrecalcData("P", TVerificationOptions{}).m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
+        std::remove((RawName("R") + suffix).c_str());
+    std::atomic<uint8_t> command{0};
+    TGenerationOptions stopping = StopAfterLevel(3, 7, command);
+    stopping.m_bBitData = true;
+    ASSERT_EQ(GeneratePrecalcData("R", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(ReadBytes(RawName("R") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
+    EXPECT_EQ(ReadBytes(RawName("R")).size(), rook.size() / 4);
+    EXPECT_EQ(ReadBytes(RawName("R") + ".details").size(), rook.size());
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+
+    std::string asked;
+    bitData.m_fnAsk = [&](const std::string&, const std::string& text) {
+        asked = text;
+        return 1;
+    };
+    ASSERT_EQ(GeneratePrecalcData("R", bitData), GENERATION_COMPLETE);
+    EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    EXPECT_EQ(ReadBytes(RawName("R")), rook);
+    EXPECT_EQ(LongestMate("R"), 16);
+}
+
+// Saved marks without their details file, or cut short, are refused: the mates found so far are never read as
+// "no mate". Nothing of the saved run is changed.
+TEST_F(GenerationTest, BitDataResumeRefusesIncompleteSavedData)
+{
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    for (const char* damage : {"no details file", "short marks file"}) {
+        std::atomic<uint8_t> command{0};
+        TGenerationOptions stopping = StopAfterLevel(2, 3, command);
+        stopping.m_bBitData = true;
+        ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED) << damage;
+        if (damage[0] == 'n') {
+            std::remove((RawName("Q") + ".details").c_str());
+        } else {
+            std::vector<uint8_t> marks = ReadBytes(RawName("Q"));
+            marks.pop_back();
+            WriteBytes(RawName("Q"), marks);
+        }
+        const std::vector<uint8_t> saved = ReadBytes(RawName("Q"));
+        TGenerationOptions resuming = Options(2);
+        resuming.m_bBitData = true;
+        EXPECT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_FAILED) << damage;
+        ASSERT_FALSE(GenerationErrors().empty());
+        EXPECT_EQ(GenerationErrors().front().rfind("Cannot read the saved data of an earlier run: ", 0), 0u) << damage;
+        EXPECT_EQ(ReadBytes(RawName("Q")), saved) << damage;
+        for (const char* suffix : {"", ".iter", ".details"})
+            std::remove((RawName("Q") + suffix).c_str());
+    }
+    SetPrecalcMessageSink(nullptr);
+}
+
 // A save that never finished leaves its marker: the next run refuses and writes nothing.
 TEST_F(GenerationTest, PendingSaveMarkerStopsTheRun)
 {
