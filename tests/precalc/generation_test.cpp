@@ -90,6 +90,17 @@ protected:
             std::remove((RawName(type) + suffix).c_str());
         return whole;
     }
+    // Resumes a run stopped after level 7 (yes to the question, which names the saved mates up to #4) to its end.
+    static void ResumeAfterLevel7(const char* type, TGenerationOptions options)
+    {
+        std::string asked;
+        options.m_fnAsk = [&](const std::string&, const std::string& text) {
+            asked = text;
+            return 1;
+        };
+        ASSERT_EQ(GeneratePrecalcData(type, options), GENERATION_COMPLETE) << type;
+        EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    }
     std::string RawName(const char* type) const { return TGlobalRegister(type).GetFileName(PRECALC_RAW, false, false); }
     uint16_t LongestMate(const char* type)
     {
@@ -160,14 +171,7 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
     SetPrecalcMessageSink(nullptr);
     GlobalRegisters().UnloadGlobalRegisters(false);
 
-    std::string asked;
-    TGenerationOptions resuming = Options(2);
-    resuming.m_fnAsk = [&](const std::string&, const std::string& text) {
-        asked = text;
-        return 1;
-    };
-    ASSERT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_COMPLETE);
-    EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    ResumeAfterLevel7("Q", Options(2));
     EXPECT_EQ(ReadBytes(RawName("Q")), whole);
     TGlobalRegisterHandle complete(GlobalRegisters().GetRegisterOfKey(2));
     EXPECT_TRUE(complete);
@@ -246,13 +250,7 @@ TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
     EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
     GlobalRegisters().UnloadGlobalRegisters(false);
 
-    std::string asked;
-    bitData.m_fnAsk = [&](const std::string&, const std::string& text) {
-        asked = text;
-        return 1;
-    };
-    ASSERT_EQ(GeneratePrecalcData("R", bitData), GENERATION_COMPLETE);
-    EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    ResumeAfterLevel7("R", bitData);
     EXPECT_EQ(ReadBytes(RawName("R")), rook);
     EXPECT_EQ(LongestMate("R"), 16);
 }
