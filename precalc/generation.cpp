@@ -441,6 +441,8 @@ uint8_t GenerateInBitDataMode(const TRunSetup& setup)
 
 } // namespace
 
+bool IsBitDataType(const std::string& typeText) { return typeText.size() + 2 >= 6 || typeText == "PPp"; }
+
 uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOptions& options)
 {
     {
@@ -450,7 +452,7 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
     const auto fail = FailGeneration;
     if (PosTypeTextToKey(typeText) == 0)
         return fail("Error in InitForGenerator");
-    const bool bitData = options.m_bBitData || typeText.size() + 2 >= 6 || typeText == "PPp";
+    const bool bitData = options.m_bBitData || IsBitDataType(typeText);
     const int threads = std::clamp(options.m_nThreads, 1, 64);
 
     TJobScope job(typeText);

@@ -43,6 +43,8 @@ struct TGenerationOptions {
 // The progress text of a level.
 std::string FormatGenerationProgress(int n, double percent, bool black, int lowerBound);
 
+// Whether the plain type text is generated in bit-data mode by its size: six men and more, and "PPp".
+bool IsBitDataType(const std::string& typeText);
 // Generates the data of the plain type text. Returns GENERATION_*; errors go to the generation error list and,
 // as a message, to ShowPrecalcMessage.
 uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOptions& options);

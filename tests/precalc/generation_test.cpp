@@ -318,6 +318,9 @@ TEST(GenerationTextsTest, ProgressFormatsAndSubtypeTexts)
 {
     EXPECT_EQ(FormatGenerationProgress(3, 12.5, true, 5), "Searching for #3 (b) (of at least #5) : 12.50%");
     EXPECT_EQ(FormatGenerationProgress(3, 12.5, false, -1), "Searching for #3: 12.50%");
+    for (const auto& [text, bitData] : {std::pair{"PPp", true}, std::pair{"QRBN", true}, std::pair{"QRr", false},
+                                        std::pair{"PPP", false}, std::pair{"Pp", false}})
+        EXPECT_EQ(IsBitDataType(text), bitData) << text;
     EXPECT_EQ(SortTypeText("BQ"), "QB");
     EXPECT_EQ(SortTypeText("rRQ"), "QRr");
 }
