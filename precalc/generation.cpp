@@ -55,12 +55,7 @@ void StoreCell(uint8_t* cells, uint64_t index, uint8_t value)
     std::atomic_ref<uint8_t>(cells[index]).store(value, std::memory_order_relaxed);
 }
 
-// The 2-bit marks: read without a lock, set with an atomic OR of their byte (four indexes share it).
-uint8_t LoadMark(uint8_t* marks, uint64_t index)
-{
-    return static_cast<uint8_t>((std::atomic_ref<uint8_t>(marks[index >> 2]).load(std::memory_order_relaxed) >>
-                                 (2 * (index & 3))) & 3);
-}
+// A 2-bit mark is set with an atomic OR of its byte (four indexes share it).
 void SetMark(uint8_t* marks, uint64_t index, uint8_t mark)
 {
     std::atomic_ref<uint8_t>(marks[index >> 2]).fetch_or(static_cast<uint8_t>(mark << (2 * (index & 3))),
@@ -103,7 +98,7 @@ uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
                 continue; // the header byte
             uint8_t v = 0;
             if constexpr (Marks) {
-                if (LoadMark(run.m_pMarks, d) & (white ? MARK_WHITE_MATES : MARK_BLACK_LOST))
+                if (view.Mark(d) & (white ? MARK_WHITE_MATES : MARK_BLACK_LOST))
                     continue;
                 if (!run.m_pRegister->GeneratorIndexToPosition(d, work))
                     continue; // the details file holds 0 there
@@ -165,7 +160,8 @@ uint8_t RunLevel(TLevelRun& run, int threads)
     pool.reserve(threads);
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&run, &results, t, threads] {
-            results[t] = run.m_pMarks != nullptr ? RunLevelShare<true>(run, t, threads) : RunLevelShare<false>(run, t, threads);
+            results[t] = run.m_pMarks != nullptr ? RunLevelShare<true>(run, t, threads)
+                                                 : RunLevelShare<false>(run, t, threads);
         });
     for (std::thread& thread : pool)
         thread.join();

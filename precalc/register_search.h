@@ -5,6 +5,7 @@
 // successors.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/rules/chessboard.h"
@@ -23,8 +24,14 @@ struct TLevelView {
     const uint8_t* m_pMarks = nullptr;
 
     bool HoldsValues() const { return m_pBytes != nullptr || m_pMarks != nullptr; }
-    // The 2-bit mark of an index (the index below the register's count).
-    uint8_t Mark(uint64_t index) const { return static_cast<uint8_t>((m_pMarks[index >> 2] >> (2 * (index & 3))) & 3); }
+    // The 2-bit mark of an index (the index below the register's count). Threads of a level set other marks of
+    // the same byte meanwhile: a relaxed atomic read.
+    uint8_t Mark(uint64_t index) const
+    {
+        uint8_t& shared = const_cast<uint8_t&>(m_pMarks[index >> 2]);
+        const uint8_t byte = std::atomic_ref<uint8_t>(shared).load(std::memory_order_relaxed);
+        return static_cast<uint8_t>((byte >> (2 * (index & 3))) & 3);
+    }
 };
 
 constexpr uint8_t MARK_WHITE_MATES = 1;
