@@ -14,6 +14,7 @@
 #include "platform/file_utils.h"
 #include "platform/sync.h"
 #include "platform/system.h"
+#include "precalc/details_file.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_files.h"
 #include "precalc/position_type.h"
@@ -34,7 +35,9 @@ void AddGenerationError(const std::string& text)
 // What the threads of one level share.
 struct TLevelRun {
     const TGlobalRegister* m_pRegister = nullptr;
-    uint8_t* m_pCells = nullptr;
+    uint8_t* m_pCells = nullptr;      // byte mode: one byte per index
+    uint8_t* m_pMarks = nullptr;      // bit-data mode: 2-bit marks, the mate lengths to the details file
+    TDetailsFile* m_pDetails = nullptr;
     uint64_t m_qwCount = 0;
     int m_nLevel = 0;
     int m_nLowerBound = -1;
@@ -52,7 +55,15 @@ void StoreCell(uint8_t* cells, uint64_t index, uint8_t value)
     std::atomic_ref<uint8_t>(cells[index]).store(value, std::memory_order_relaxed);
 }
 
-// The result of one thread's share: 1 done, 0 failed, 255 stopped by the command.
+// A 2-bit mark is set with an atomic OR of its byte (four indexes share it).
+void SetMark(uint8_t* marks, uint64_t index, uint8_t mark)
+{
+    std::atomic_ref<uint8_t>(marks[index >> 2]).fetch_or(static_cast<uint8_t>(mark << (2 * (index & 3))),
+                                                         std::memory_order_relaxed);
+}
+
+// The result of one thread's share: 1 done, 0 failed, 255 stopped by the command. Marks: the bit-data form.
+template <bool Marks>
 uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
 {
     TChessboard work(false);
@@ -64,7 +75,7 @@ uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
         return 0;
     }
     work.m_pSearchContext->m_state.m_pRoot = &work;
-    const TLevelView view{run.m_pRegister, run.m_pCells};
+    const TLevelView view{run.m_pRegister, Marks ? nullptr : run.m_pCells, Marks ? run.m_pMarks : nullptr};
     const int f = run.m_nLevel;
     const bool white = (f & 1) != 0;
     uint8_t result = 1;
@@ -85,12 +96,20 @@ uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
             }
             if (d == 0)
                 continue; // the header byte
-            const uint8_t v = LoadCell(run.m_pCells, d);
-            if (white ? (v & 0x7F) != GENERATION_UNDECIDED : (v & GENERATION_BLACK_LOST) != 0)
-                continue;
-            if (!run.m_pRegister->GeneratorIndexToPosition(d, work)) {
-                StoreCell(run.m_pCells, d, 0);
-                continue;
+            uint8_t v = 0;
+            if constexpr (Marks) {
+                if (view.Mark(d) & (white ? MARK_WHITE_MATES : MARK_BLACK_LOST))
+                    continue;
+                if (!run.m_pRegister->GeneratorIndexToPosition(d, work))
+                    continue; // the details file holds 0 there
+            } else {
+                v = LoadCell(run.m_pCells, d);
+                if (white ? (v & 0x7F) != GENERATION_UNDECIDED : (v & GENERATION_BLACK_LOST) != 0)
+                    continue;
+                if (!run.m_pRegister->GeneratorIndexToPosition(d, work)) {
+                    StoreCell(run.m_pCells, d, 0);
+                    continue;
+                }
             }
             work.m_pParent = nullptr;
             work.m_lastMove = TMove{};
@@ -100,9 +119,18 @@ uint8_t RunLevelShare(TLevelRun& run, uint64_t first, uint64_t stride)
             const bool found = white ? FindMateByGlobalRegister(work, view, f)
                                      : AreBlackRepliesMatedByGlobalRegister(work, &view, f);
             if (found) {
-                StoreCell(run.m_pCells, d,
-                          white ? static_cast<uint8_t>((v & GENERATION_BLACK_LOST) | (f / 2 + 1))
-                                : static_cast<uint8_t>(v | GENERATION_BLACK_LOST));
+                if constexpr (Marks) {
+                    SetMark(run.m_pMarks, d, white ? MARK_WHITE_MATES : MARK_BLACK_LOST);
+                    if (white && !run.m_pDetails->Set(d, static_cast<uint16_t>(f / 2 + 1))) {
+                        AddGenerationError("Error in Generate_MainLoop2 in call to SetBitData()");
+                        result = 0;
+                        break;
+                    }
+                } else {
+                    StoreCell(run.m_pCells, d,
+                              white ? static_cast<uint8_t>((v & GENERATION_BLACK_LOST) | (f / 2 + 1))
+                                    : static_cast<uint8_t>(v | GENERATION_BLACK_LOST));
+                }
                 run.m_qwFound.fetch_add(1, std::memory_order_relaxed);
             }
             if (run.m_pOptions->m_fnProgress && (d & 1023) < stride) {
@@ -131,7 +159,10 @@ uint8_t RunLevel(TLevelRun& run, int threads)
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&run, &results, t, threads] { results[t] = RunLevelShare(run, t, threads); });
+        pool.emplace_back([&run, &results, t, threads] {
+            results[t] = run.m_pMarks != nullptr ? RunLevelShare<true>(run, t, threads)
+                                                 : RunLevelShare<false>(run, t, threads);
+        });
     for (std::thread& thread : pool)
         thread.join();
     uint8_t combined = 1;
@@ -229,31 +260,207 @@ std::string FormatGenerationProgress(int n, double percent, bool black, int lowe
     return text;
 }
 
+namespace {
+
+uint8_t FailGeneration(const std::string& text)
+{
+    AddGenerationError(text);
+    ShowPrecalcMessage("Error", "An error occurred during data generation.\n" + text + "\n");
+    return GENERATION_FAILED;
+}
+
+// A level some thread of which failed: the first error of the list is shown.
+uint8_t ReportLevelFailure()
+{
+    const std::vector<std::string> errors = GenerationErrors();
+    ShowPrecalcMessage("Error", "An error occurred during data generation.\n" +
+                                    (errors.empty() ? std::string() : errors.front() + "\n"));
+    return GENERATION_FAILED;
+}
+
+// What the two modes of a run share.
+struct TRunSetup {
+    TGlobalRegister* m_pRegister = nullptr;
+    const TGenerationOptions* m_pOptions = nullptr;
+    int m_nThreads = 1;
+    uint16_t m_wSubtypeMate = 0;
+    int m_nLowerBound = -1;      // plies
+    std::string m_sRaw, m_sIter, m_sPending;
+};
+
+void PrepareLevel(TLevelRun& run, const TRunSetup& setup, int f)
+{
+    run.m_pRegister = setup.m_pRegister;
+    run.m_qwCount = setup.m_pRegister->GetIndexCount();
+    run.m_nLevel = f;
+    run.m_nLowerBound = setup.m_wSubtypeMate == 0 ? -1 : setup.m_nLowerBound;
+    run.m_pOptions = setup.m_pOptions;
+}
+
+// The saved level of an earlier run and the user's choice: the level to run next; -1 cancelled, -2 the level
+// cannot be read, 0 a level out of range (1 to maxLevel - 1).
+int AskResumeLevel(const TRunSetup& setup, int maxLevel)
+{
+    uint32_t saved = 0;
+    if (!ReadExact(setup.m_sIter, &saved, sizeof saved))
+        return -2;
+    const int16_t level = static_cast<int16_t>(saved & 0xFFFF);
+    const std::string question = "File already exists and contains up to #" + std::to_string(level / 2 + 1) +
+                                 ".\nTo continue filling in the data from the next level, select 'Yes' or to "
+                                 "fill in the contents from the current #n select 'No'.";
+    const TGenerationOptions& options = *setup.m_pOptions;
+    const int answer = options.m_fnAsk ? options.m_fnAsk("Question", question) : 1;
+    if (answer < 0)
+        return -1;
+    if (level < 1 || level >= maxLevel)
+        return 0;
+    return answer > 0 ? level + 1 : level;
+}
+
+// The generation in bit-data mode: 2-bit marks in memory and in the raw file while the levels run, the mate
+// lengths in the ".details" file (queued, written in batches, flushed before every save). The save of a level:
+// the details flushed, the marker, the level to ".iter", the marks to the raw file, the marker removed. At the
+// end the raw file moves to ".BIT_DATA" and the details file takes its name.
+uint8_t GenerateInBitDataMode(const TRunSetup& setup)
+{
+    constexpr int MAX_LEVEL = 32767;
+    TGlobalRegister& reg = *setup.m_pRegister;
+    const TGenerationOptions& options = *setup.m_pOptions;
+    const std::string& p = setup.m_sRaw;
+    const std::string details = p + ".details";
+    const uint64_t count = reg.GetIndexCount();
+    const uint64_t size = (count + 3) / 4;
+    const uint8_t header = static_cast<uint8_t>((reg.UsesMappings() ? PRECALC_HEADER_MAPPINGS : 0) |
+                                                (reg.HasPawns() ? PRECALC_HEADER_48_SQUARE_PAWNS : 0));
+    std::vector<uint8_t> marks;
+    for (int attempt = 0; marks.size() != size; ++attempt) {
+        try {
+            marks.assign(size, 0);
+        } catch (const std::bad_alloc&) {
+            if (attempt > 0)
+                return FailGeneration("Not enough memory to allocate buffer for data generation.");
+            GlobalRegisters().UnloadGlobalRegisters(false);
+        }
+    }
+
+    int f = 1;
+    uint32_t width = 1;
+    if (FileExists(p)) {
+        // Without the details file of the saved marks the mates found so far would read as none: no resume.
+        const int detailsHeader = ReadFileHeaderByte(details);
+        width = detailsHeader >= 0 && (detailsHeader & PRECALC_HEADER_TWO_BYTE) ? 2 : 1;
+        if (GetFileSize(p) != static_cast<int64_t>(size) || !ReadExact(p, marks.data(), size) ||
+            GetFileSize(details) != static_cast<int64_t>(count * width))
+            return FailGeneration("Cannot read the saved data of an earlier run: " + p);
+        f = AskResumeLevel(setup, MAX_LEVEL + 1);
+        if (f == -2)
+            return FailGeneration("Cannot read the saved data of an earlier run: " + setup.m_sIter);
+        if (f < 0)
+            return GENERATION_CANCELLED;
+        if (f == 0)
+            return FailGeneration("Improper level in " + setup.m_sIter);
+    } else {
+        // The values of a run whose marks are gone would be taken for this run's; an older run's marks would make
+        // this run's partial data look complete.
+        std::remove(details.c_str());
+        std::remove((p + ".BIT_DATA").c_str());
+    }
+    TDetailsFile file;
+    if (!file.Open(details, count, width)) {
+        ShowPrecalcMessage("Information", "Cannot create file (not enough disk space?)");
+        AddGenerationError("Cannot create file (not enough disk space?)");
+        return GENERATION_FAILED;
+    }
+
+    const std::string& sp = setup.m_sPending;
+    auto failSave = [&sp](const std::string& name) {
+        std::remove(sp.c_str());
+        return FailGeneration("Error writing to file: " + name);
+    };
+    for (; f <= MAX_LEVEL; ++f) {
+        if (options.m_pCommand != nullptr && options.m_pCommand->load() == 3)
+            return GENERATION_CANCELLED;
+        TLevelRun run;
+        PrepareLevel(run, setup, f);
+        run.m_pMarks = marks.data();
+        run.m_pDetails = &file;
+        const uint8_t result = RunLevel(run, setup.m_nThreads);
+        if (static_cast<int8_t>(result) < 0)
+            return GENERATION_CANCELLED;
+        if (result == 0)
+            return ReportLevelFailure();
+
+        if (f == 1 && header != 0 && !file.Set(0, header))
+            return FailGeneration("Error writing to file: " + details);
+        if (!file.FlushPending() || !file.Sync())
+            return FailGeneration("Error writing to file: " + details);
+        if (!CreateEmptyFile(sp))
+            return FailGeneration("Cannot open file to write: " + sp);
+        std::remove((p + ".BAK").c_str());
+        const uint32_t level = static_cast<uint32_t>(f);
+        if (!WriteFileAtomically(setup.m_sIter, &level, sizeof level))
+            return failSave(setup.m_sIter);
+        marks[0] = static_cast<uint8_t>((marks[0] & ~3) | (header & 3));
+        if (!WriteFileAtomically(p, marks.data(), size))
+            return failSave(p);
+        if (file.Width() == 1 && (f == 509 || f == 510)) {
+            // Mates of 256 moves and more come next: two-byte records, the header with its two-byte bit.
+            if (!file.WidenToTwoBytes() || !file.Set(0, header | PRECALC_HEADER_TWO_BYTE) || !file.FlushPending() ||
+                !file.Sync())
+                return failSave(details);
+        }
+        std::remove(sp.c_str());
+        if (options.m_fnLevelSaved)
+            options.m_fnLevelSaved(f);
+        if (run.m_qwFound.load() == 0 && setup.m_nLowerBound + 2 < f)
+            break;
+    }
+
+    // Complete: the details become the data.
+    file.Close();
+    GlobalRegisters().Forget(reg.GetKey());
+    const std::string bitData = p + ".BIT_DATA";
+    std::remove(bitData.c_str());
+    if (std::rename(p.c_str(), bitData.c_str()) != 0)
+        return FailGeneration("Error writing to file: " + bitData);
+    if (std::rename(details.c_str(), p.c_str()) != 0) {
+        std::rename(bitData.c_str(), p.c_str());
+        return FailGeneration("Error writing to file: " + p);
+    }
+    if (reg.GetPieceCount() >= 5) {
+        std::string packed;
+        if (MakePackedFileName(p, packed, true) && !WritePackedLZWCopy(p, packed))
+            ShowPrecalcMessage("Information", "An error occurred during data compression");
+    }
+    return GENERATION_COMPLETE;
+}
+
+} // namespace
+
+bool IsBitDataType(const std::string& typeText) { return typeText.size() + 2 >= 6 || typeText == "PPp"; }
+
 uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOptions& options)
 {
     {
         std::lock_guard<std::mutex> guard(ErrorListLock);
         ErrorList.clear();
     }
-    auto fail = [](const std::string& text) {
-        AddGenerationError(text);
-        ShowPrecalcMessage("Error", "An error occurred during data generation.\n" + text + "\n");
-        return GENERATION_FAILED;
-    };
+    const auto fail = FailGeneration;
     if (PosTypeTextToKey(typeText) == 0)
         return fail("Error in InitForGenerator");
-    if (typeText.size() + 2 >= 6 || typeText == "PPp")
-        // Not yet complete: the 2-bit generation with its ".details" file (six men and more, and "PPp").
-        return fail("Generation of position type " + typeText + " (2-bit data mode) is not available.");
+    const bool bitData = options.m_bBitData || IsBitDataType(typeText);
     const int threads = std::clamp(options.m_nThreads, 1, 64);
 
     TJobScope job(typeText);
     TGlobalRegister reg(typeText);
     reg.SetBeingGenerated(true);
+    if (bitData)
+        CreateCombinationMappings(reg);
     const uint64_t count = reg.GetIndexCount();
+    const uint64_t memory = bitData ? count / 4 : count;
     // Data that would take more than the memory allows are not generated (the error list tells why).
-    if (count > PrecalcDataSizeLimit()) {
-        AddGenerationError("The data of position type " + typeText + " (" + std::to_string(count) +
+    if (memory > PrecalcDataSizeLimit()) {
+        AddGenerationError("The data of position type " + typeText + " (" + std::to_string(memory) +
                            " bytes) exceed the memory available to a generation.");
         return GENERATION_FAILED;
     }
@@ -269,6 +476,17 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
 
     const uint16_t subtypeMate = GetLongestSubtypeMate(typeText);
     const int lowerBound = 2 * subtypeMate - 1;
+    TRunSetup setup;
+    setup.m_pRegister = &reg;
+    setup.m_pOptions = &options;
+    setup.m_nThreads = threads;
+    setup.m_wSubtypeMate = subtypeMate;
+    setup.m_nLowerBound = lowerBound;
+    setup.m_sRaw = p;
+    setup.m_sIter = iter;
+    setup.m_sPending = sp;
+    if (bitData)
+        return GenerateInBitDataMode(setup);
     const uint8_t header = reg.HasPawns() ? PRECALC_HEADER_48_SQUARE_PAWNS : 0;
     std::vector<uint8_t> cells;
     try {
@@ -280,31 +498,21 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
     int f = 1;
 
     if (FileExists(p)) {
-        uint32_t saved = 0;
-        if (!ReadExact(p, cells.data(), count) || !ReadExact(iter, &saved, sizeof saved))
+        f = ReadExact(p, cells.data(), count) ? AskResumeLevel(setup, 256) : -2;
+        if (f == -2)
             return fail("Cannot read the saved data of an earlier run: " + p);
-        const int16_t level = static_cast<int16_t>(saved & 0xFFFF);
-        const std::string question = "File already exists and contains up to #" + std::to_string(level / 2 + 1) +
-                                     ".\nTo continue filling in the data from the next level, select 'Yes' or to "
-                                     "fill in the contents from the current #n select 'No'.";
-        const int answer = options.m_fnAsk ? options.m_fnAsk("Question", question) : 1;
-        if (answer < 0)
+        if (f < 0)
             return GENERATION_CANCELLED;
-        if (level < 1 || level > 255)
+        if (f == 0)
             return fail("Improper level in " + iter);
-        f = answer > 0 ? level + 1 : level;
     }
 
     while (f <= 255) {
         if (options.m_pCommand != nullptr && options.m_pCommand->load() == 3)
             return GENERATION_CANCELLED;
         TLevelRun run;
-        run.m_pRegister = &reg;
+        PrepareLevel(run, setup, f);
         run.m_pCells = cells.data();
-        run.m_qwCount = count;
-        run.m_nLevel = f;
-        run.m_nLowerBound = subtypeMate == 0 ? -1 : lowerBound;
-        run.m_pOptions = &options;
         bool allMates = true;
         if (f == 255) {
             // The final pass: undecided positions are no mates, the Black marks go.
@@ -319,12 +527,8 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
             const uint8_t result = RunLevel(run, threads);
             if (static_cast<int8_t>(result) < 0)
                 return GENERATION_CANCELLED;
-            if (result == 0) {
-                const std::vector<std::string> errors = GenerationErrors();
-                ShowPrecalcMessage("Error", "An error occurred during data generation.\n" +
-                                                (errors.empty() ? std::string() : errors.front() + "\n"));
-                return GENERATION_FAILED;
-            }
+            if (result == 0)
+                return ReportLevelFailure();
             allMates = false;
         }
 

@@ -28,6 +28,8 @@ using TQuestion = std::function<int(const std::string& caption, const std::strin
 
 struct TGenerationOptions {
     int m_nThreads = 1;                              // 1 to 64
+    // Bit-data mode (2-bit marks, the ".details" file) also for a type that runs in byte mode by its size.
+    bool m_bBitData = false;
     // The pending command of the run: 0 run, 1 pause, 3 stop (the threads end at their next index).
     std::atomic<uint8_t>* m_pCommand = nullptr;
     // Called after every saved level with the level (the driver reads the command afterwards).
@@ -41,6 +43,8 @@ struct TGenerationOptions {
 // The progress text of a level.
 std::string FormatGenerationProgress(int n, double percent, bool black, int lowerBound);
 
+// Whether the plain type text is generated in bit-data mode by its size: six men and more, and "PPp".
+bool IsBitDataType(const std::string& typeText);
 // Generates the data of the plain type text. Returns GENERATION_*; errors go to the generation error list and,
 // as a message, to ShowPrecalcMessage.
 uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOptions& options);

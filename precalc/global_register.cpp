@@ -283,12 +283,13 @@ bool TGlobalRegister::LoadPackedLZWFile(const std::string& name, bool fileBacked
 bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted)
 {
     // A generation that has not finished leaves its level (below the final pass) in ".iter", or its marker: the
-    // file then holds the generation's working form, which is no data to answer from.
+    // file then holds the generation's working form, which is no data to answer from. A generation in bit-data mode
+    // has no final pass: its end moves the marks to ".BIT_DATA" and the details in their place.
     if (!m_bGenerating) {
         uint32_t level = 0;
         std::FILE* iter = std::fopen((name + ".iter").c_str(), "rb");
-        const bool partial =
-            iter != nullptr && (std::fread(&level, sizeof level, 1, iter) != 1 || (level & 0xFFFF) != 255);
+        const bool partial = iter != nullptr && (std::fread(&level, sizeof level, 1, iter) != 1 ||
+                                                 ((level & 0xFFFF) != 255 && !FileExists(name + ".BIT_DATA")));
         if (iter != nullptr)
             std::fclose(iter);
         if (partial || FileExists(name + ".SAVE_PENDING")) {

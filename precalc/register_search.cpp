@@ -148,10 +148,13 @@ uint16_t LookUpWhiteToMove(TChessboard& y, const TLevelView* own)
     case MATERIAL_MATE: return 1;
     default: break;
     }
-    if (own != nullptr && own->m_pBytes != nullptr && GetPosType(y) == own->m_pRegister->GetKey()) {
+    if (own != nullptr && own->HoldsValues() && GetPosType(y) == own->m_pRegister->GetKey()) {
         const uint64_t index = own->m_pRegister->PositionToIndex(y);
         if (index >= own->m_pRegister->GetIndexCount())
             return PRECALC_UNKNOWN;
+        if (own->m_pMarks != nullptr)
+            // A mate found at an earlier level: one ply stands for "within every limit asked now".
+            return (own->Mark(index) & MARK_WHITE_MATES) ? 1 : PRECALC_UNKNOWN;
         const uint8_t v = own->m_pBytes[index] & 0x7F;
         if (v == GENERATION_UNDECIDED)
             return PRECALC_UNKNOWN;
@@ -203,7 +206,9 @@ bool FindMateByGlobalRegister(TChessboard& position, const TLevelView& own, int 
             continue;
         }
         const uint64_t index = own.m_pRegister->PositionToIndex(z);
-        if (index >= own.m_pRegister->GetIndexCount() || !(own.m_pBytes[index] & GENERATION_BLACK_LOST))
+        if (index >= own.m_pRegister->GetIndexCount())
+            continue;
+        if (own.m_pMarks != nullptr ? !(own.Mark(index) & MARK_BLACK_LOST) : !(own.m_pBytes[index] & GENERATION_BLACK_LOST))
             continue;
         // A White pawn's double step: every en-passant capture must still lose for Black.
         bool wins = true;

@@ -5,6 +5,7 @@
 // successors.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/rules/chessboard.h"
@@ -12,11 +13,29 @@
 class TGlobalRegister;
 
 // The register being generated, read in its generation form: one byte per index, the low 7 bits the White-to-move
-// value (0x7F not yet decided, 0 no mate, n mate in n moves), bit 7 the Black-to-move position lost so far.
+// value (0x7F not yet decided, 0 no mate, n mate in n moves), bit 7 the Black-to-move position lost so far. Or, in
+// bit-data mode (large types), 2-bit marks: four per byte, index d at bits 2 * (d % 4) and 2 * (d % 4) + 1 of byte
+// d / 4; mark bit 0 the White-to-move position mates (its length is in the ".details" file), mark bit 1 the
+// Black-to-move position is lost. A level reads only marks of earlier levels, so a set White mark is a mate shorter
+// than any limit the level asks about.
 struct TLevelView {
     const TGlobalRegister* m_pRegister = nullptr;
     const uint8_t* m_pBytes = nullptr;
+    const uint8_t* m_pMarks = nullptr;
+
+    bool HoldsValues() const { return m_pBytes != nullptr || m_pMarks != nullptr; }
+    // The 2-bit mark of an index (the index below the register's count). Threads of a level set other marks of
+    // the same byte meanwhile: a relaxed atomic read.
+    uint8_t Mark(uint64_t index) const
+    {
+        uint8_t& shared = const_cast<uint8_t&>(m_pMarks[index >> 2]);
+        const uint8_t byte = std::atomic_ref<uint8_t>(shared).load(std::memory_order_relaxed);
+        return static_cast<uint8_t>((byte >> (2 * (index & 3))) & 3);
+    }
 };
+
+constexpr uint8_t MARK_WHITE_MATES = 1;
+constexpr uint8_t MARK_BLACK_LOST = 2;
 
 constexpr uint8_t GENERATION_UNDECIDED = 0x7F;
 constexpr uint8_t GENERATION_BLACK_LOST = 0x80;

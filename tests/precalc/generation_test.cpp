@@ -90,6 +90,17 @@ protected:
             std::remove((RawName(type) + suffix).c_str());
         return whole;
     }
+    // Resumes a run stopped after level 7 (yes to the question, which names the saved mates up to #4) to its end.
+    static void ResumeAfterLevel7(const char* type, TGenerationOptions options)
+    {
+        std::string asked;
+        options.m_fnAsk = [&](const std::string&, const std::string& text) {
+            asked = text;
+            return 1;
+        };
+        ASSERT_EQ(GeneratePrecalcData(type, options), GENERATION_COMPLETE) << type;
+        EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    }
     std::string RawName(const char* type) const { return TGlobalRegister(type).GetFileName(PRECALC_RAW, false, false); }
     uint16_t LongestMate(const char* type)
     {
@@ -160,14 +171,7 @@ TEST_F(GenerationTest, StoppedRunResumesToTheSameData)
     SetPrecalcMessageSink(nullptr);
     GlobalRegisters().UnloadGlobalRegisters(false);
 
-    std::string asked;
-    TGenerationOptions resuming = Options(2);
-    resuming.m_fnAsk = [&](const std::string&, const std::string& text) {
-        asked = text;
-        return 1;
-    };
-    ASSERT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_COMPLETE);
-    EXPECT_EQ(asked.rfind("File already exists and contains up to #4.\n", 0), 0u) << asked;
+    ResumeAfterLevel7("Q", Options(2));
     EXPECT_EQ(ReadBytes(RawName("Q")), whole);
     TGlobalRegisterHandle complete(GlobalRegisters().GetRegisterOfKey(2));
     EXPECT_TRUE(complete);
@@ -213,6 +217,74 @@ TEST_F(GenerationTest, PartialDataVerification)
     std::filesystem::current_path(before);
 }
 
+// Bit-data mode (2-bit marks in memory, the mate lengths in the ".details" file) run on small material ends with
+// the very bytes of byte mode, header included: R, and P whose promotions look up Q and R. A run of R stopped
+// after level 7 leaves marks that no lookup reads as values, and resumes to the same data.
+TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
+{
+    ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
+    ASSERT_EQ(GeneratePrecalcData("R", Options(2)), GENERATION_COMPLETE);
+    const std::vector<uint8_t> rook = ReadBytes(RawName("R"));
+    const std::vector<uint8_t> pawn = GenerateAndRemove("P");
+    ASSERT_EQ(pawn.size(), 98304u);
+    ASSERT_EQ(pawn[0], PRECALC_HEADER_48_SQUARE_PAWNS);
+
+    TGenerationOptions bitData = Options(2);
+    bitData.m_bBitData = true;
+    ASSERT_EQ(GeneratePrecalcData("P", bitData), GENERATION_COMPLETE);
+    EXPECT_EQ(ReadBytes(RawName("P")), pawn);
+    EXPECT_EQ(ReadBytes(RawName("P") + ".BIT_DATA").size(), pawn.size() / 4);
+    EXPECT_FALSE(std::ifstream(RawName("P") + ".details").good());
+    EXPECT_EQ(VerifyPrecalcData("P", TVerificationOptions{}).m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    for (const char* suffix : {"", ".iter", ".BAK", ".lz4"})
+        std::remove((RawName("R") + suffix).c_str());
+    std::atomic<uint8_t> command{0};
+    TGenerationOptions stopping = StopAfterLevel(3, 7, command);
+    stopping.m_bBitData = true;
+    ASSERT_EQ(GeneratePrecalcData("R", stopping), GENERATION_CANCELLED);
+    ASSERT_EQ(ReadBytes(RawName("R") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
+    EXPECT_EQ(ReadBytes(RawName("R")).size(), rook.size() / 4);
+    EXPECT_EQ(ReadBytes(RawName("R") + ".details").size(), rook.size());
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+
+    ResumeAfterLevel7("R", bitData);
+    EXPECT_EQ(ReadBytes(RawName("R")), rook);
+    EXPECT_EQ(LongestMate("R"), 16);
+}
+
+// Saved marks without their details file, or cut short, are refused: the mates found so far are never read as
+// "no mate". Nothing of the saved run is changed.
+TEST_F(GenerationTest, BitDataResumeRefusesIncompleteSavedData)
+{
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    for (const char* damage : {"no details file", "short marks file"}) {
+        std::atomic<uint8_t> command{0};
+        TGenerationOptions stopping = StopAfterLevel(2, 3, command);
+        stopping.m_bBitData = true;
+        ASSERT_EQ(GeneratePrecalcData("Q", stopping), GENERATION_CANCELLED) << damage;
+        if (damage[0] == 'n') {
+            std::remove((RawName("Q") + ".details").c_str());
+        } else {
+            std::vector<uint8_t> marks = ReadBytes(RawName("Q"));
+            marks.pop_back();
+            WriteBytes(RawName("Q"), marks);
+        }
+        const std::vector<uint8_t> saved = ReadBytes(RawName("Q"));
+        TGenerationOptions resuming = Options(2);
+        resuming.m_bBitData = true;
+        EXPECT_EQ(GeneratePrecalcData("Q", resuming), GENERATION_FAILED) << damage;
+        ASSERT_FALSE(GenerationErrors().empty());
+        EXPECT_EQ(GenerationErrors().front().rfind("Cannot read the saved data of an earlier run: ", 0), 0u) << damage;
+        EXPECT_EQ(ReadBytes(RawName("Q")), saved) << damage;
+        for (const char* suffix : {"", ".iter", ".details"})
+            std::remove((RawName("Q") + suffix).c_str());
+    }
+    SetPrecalcMessageSink(nullptr);
+}
+
 // A save that never finished leaves its marker: the next run refuses and writes nothing.
 TEST_F(GenerationTest, PendingSaveMarkerStopsTheRun)
 {
@@ -246,6 +318,9 @@ TEST(GenerationTextsTest, ProgressFormatsAndSubtypeTexts)
 {
     EXPECT_EQ(FormatGenerationProgress(3, 12.5, true, 5), "Searching for #3 (b) (of at least #5) : 12.50%");
     EXPECT_EQ(FormatGenerationProgress(3, 12.5, false, -1), "Searching for #3: 12.50%");
+    for (const auto& [text, bitData] : {std::pair{"PPp", true}, std::pair{"QRBN", true}, std::pair{"QRr", false},
+                                        std::pair{"PPP", false}, std::pair{"Pp", false}})
+        EXPECT_EQ(IsBitDataType(text), bitData) << text;
     EXPECT_EQ(SortTypeText("BQ"), "QB");
     EXPECT_EQ(SortTypeText("rRQ"), "QRr");
 }
