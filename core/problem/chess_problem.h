@@ -438,6 +438,20 @@ public:
     TSortIndicationSet m_SortIndications;     // the set the search uses (filled before each solve)
     // ---- end of collection entry fields ----
 
+    // ---- Sea snake (set in the heuristics selection) ----
+    // The four squares of SH_SEASNAKE (255 none), whether the search may look for a sea snake at the root, and the
+    // mark that SH_SEASNAKE was left on with an empty move map.
+    uint8_t SeaSnakeApproach = 255;
+    uint8_t SeaSnakeTurnBack = 255;
+    uint8_t SeaSnakePendulum1 = 255;
+    uint8_t SeaSnakePendulum2 = 255;
+    uint8_t bSeaSnakeAllowed = 1;
+    uint8_t bSeaSnakeWithoutMoves = 0;
+    // The move map: the White moves after which the sea snake applies, in the order they were given, each once;
+    // empty = no restriction.
+    std::vector<TMove> m_SeaSnakeMoves;
+    // ---- end of sea snake ----
+
 private:
     void BuildRoot(uint8_t threads, uint32_t processors);
     void DeleteRoot();

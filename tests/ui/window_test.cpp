@@ -117,6 +117,36 @@ private:
         m_window->OnCommand(command);
         return shown;
     }
+    // "Skip to...": greyed and silent without the manual engine control; with it the dialog asks for the move,
+    // Cancel posts nothing, OK posts it for the search to go on with. Runs while problem's search runs.
+    void SkipToEnteredMove(TChessProblem& problem)
+    {
+        const auto reject = [](QDialog* dialog) { dialog->reject(); };
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        m_window->UpdateMenusAndTools();
+        QVERIFY(!m_window->Action(cmd::SKIP_TO_ENTERED_MOVE)->isEnabled());
+        QCOMPARE(RunDialogCommand(cmd::SKIP_TO_ENTERED_MOVE, reject), QString());
+
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 1; });
+        m_window->UpdateMenusAndTools();
+        QVERIFY(m_window->Action(cmd::SKIP_TO_ENTERED_MOVE)->isEnabled());
+        QCOMPARE(m_window->Action(cmd::SKIP_TO_ENTERED_MOVE)->text(), QStringLiteral("Skip to..."));
+        QCOMPARE(RunDialogCommand(cmd::SKIP_TO_ENTERED_MOVE, reject), QStringLiteral("TEnterMoveDialog"));
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(1));
+        const QString shown = RunDialogCommand(cmd::SKIP_TO_ENTERED_MOVE, [](QDialog* dialog) {
+            auto* enter = qobject_cast<TEnterMoveDialog*>(dialog);
+            QVERIFY(enter != nullptr);
+            enter->Edit()->setText(QStringLiteral(" Qb2-c3 "));
+            dialog->accept();
+        });
+        QCOMPARE(shown, QStringLiteral("TEnterMoveDialog"));
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(0));
+        QCOMPARE(problem.m_PostponeTargetMove.from, uint8_t(9));
+        QCOMPARE(problem.m_PostponeTargetMove.to, uint8_t(18));
+        QCOMPARE(problem.m_wPostponePlies, problem.m_nStipulationPlies);
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        QVERIFY(m_messages.isEmpty());
+    }
     static void TypeInto(QDialog* dialog, int control, const QString& text)
     {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(control));
@@ -505,6 +535,7 @@ private Q_SLOTS:
         QVERIFY(m_messages.front().startsWith("* Search for single solution\n"));
         QVERIFY(m_messages.front().contains("* Threads = 2"));
         m_messages.clear();
+        SkipToEnteredMove(*Document().Current());
         QElapsedTimer clock;
         clock.start();
         m_window->OnCommand(cmd::STOP);

@@ -201,6 +201,94 @@ TEST_F(HeuristicsModelTest, ShowDescribesThePasses)
     EXPECT_EQ(messages.back().m_text, L"Value of depth for quicker mate is out of range.");
 }
 
+// The sea snake's squares, flags and move map live in the problem: each apply in turn on the same problem.
+TEST_F(HeuristicsModelTest, SeaSnakeFieldsAreStoredAndLoaded)
+{
+    const std::map<int, std::wstring> squares = {{1362, L"g6"}, {1366, L""}, {1375, L" Bd5"}, {1376, L"C5"}};
+    const auto with = [&squares](const std::wstring& moves) {
+        auto texts = squares;
+        texts[1377] = moves;
+        return texts;
+    };
+    const struct {
+        std::map<int, std::wstring> m_texts;
+        std::map<int, bool> m_checks;
+        bool m_accepted;
+        bool m_bit;
+        uint8_t m_allowed;
+        uint8_t m_withoutMoves;
+        size_t m_moves;
+    } cases[] = {
+        // Duplicates are kept once; the bit follows the box while the map is empty.
+        {with(L" Re1-e2 Kh1-g1 Re1-e2 "), {{1360, true}}, true, true, 1, 0, 2},
+        // A map that holds moves keeps the bit whatever the box says.
+        {with(L"Re1-e2"), {{1360, false}}, true, true, 0, 0, 2},
+        // Refused forms store nothing.
+        {with(L"Re1-e3 Ke1-e2"), {{1360, true}}, false, true, 0, 0, 2},
+        {with(L"Kh1-g1"), {{1360, true}, {1600, true}}, false, true, 0, 0, 2},
+        // Ticked with no moves empties the map and marks the bit as left without moves.
+        {with(L""), {{1360, true}}, true, true, 1, 1, 0},
+        // With an empty map the box clears the bit; the mark is never cleared here.
+        {with(L"Kh1-g1"), {{1360, false}}, true, false, 0, 1, 0},
+    };
+    m_root->m_dwSpecialHeuristics = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Apply(cases[i].m_texts, cases[i].m_checks), cases[i].m_accepted) << "case " << i;
+        EXPECT_EQ((m_root->m_dwSpecialHeuristics & SH_SEASNAKE) != 0, cases[i].m_bit) << "case " << i;
+        EXPECT_EQ(m_problem.bSeaSnakeAllowed, cases[i].m_allowed) << "case " << i;
+        EXPECT_EQ(m_problem.bSeaSnakeWithoutMoves, cases[i].m_withoutMoves) << "case " << i;
+        EXPECT_EQ(m_problem.m_SeaSnakeMoves.size(), cases[i].m_moves) << "case " << i;
+    }
+    EXPECT_EQ(m_problem.SeaSnakeApproach, 46);
+    EXPECT_EQ(m_problem.SeaSnakeTurnBack, 255);
+    EXPECT_EQ(m_problem.SeaSnakePendulum1, 35);
+    EXPECT_EQ(m_problem.SeaSnakePendulum2, 34);
+
+    // The load shows the squares and the moves, so that OK without retyping keeps the map.
+    ASSERT_TRUE(Apply(with(L"Kh1-g1 Re1:e5"), {{1360, true}}));
+    const TDialogForm form = LoadHeuristicsForm(*m_root);
+    EXPECT_TRUE(form.Checked(1360));
+    EXPECT_EQ(form.Text(1362), L"G6");
+    EXPECT_EQ(form.Text(1366), L"");
+    EXPECT_EQ(form.Text(1375), L"D5");
+    EXPECT_EQ(form.Text(1376), L"C5");
+    EXPECT_EQ(form.Text(1377), L"Kh1-g1 Re1:e5");
+    m_messages.clear();
+    ASSERT_TRUE(ApplyHeuristicsForm(form, *m_root, m_messages));
+    ASSERT_EQ(m_problem.m_SeaSnakeMoves.size(), 2u);
+    EXPECT_EQ(m_problem.m_SeaSnakeMoves[1].to, 36);
+}
+
+TEST_F(HeuristicsModelTest, ShowRunsTheSeaSnakeOnlyAfterItsMoves)
+{
+    m_root->m_dwSpecialHeuristics = 0;
+    TDialogForm form = LoadHeuristicsForm(*m_root);
+    form.SetCheck(1050, true);
+    m_problem.m_SeaSnakeMoves = {MakeMove(4, 12), MakeMove(7, 6)};
+    TDialogMessages messages;
+    const std::string summary = ToNarrow(HeuristicsPassSummary(form, *m_root, messages));
+    const std::string seaSnake = ", SH_SEASNAKE(after 1. Re1-e2 2. Kh1-g1 only)\n\nPass 1b: ";
+    const size_t at = summary.find(seaSnake);
+    ASSERT_NE(at, std::string::npos) << summary;
+    const std::string pass1 = summary.substr(8, at - 8);
+    EXPECT_TRUE(summary.starts_with("Pass 1: SH_AREKINGSNEAR")) << summary;
+    EXPECT_EQ(summary.substr(at + seaSnake.size(), pass1.size()), pass1);
+    EXPECT_EQ(summary.find("Pass 1b:", at + seaSnake.size()), std::string::npos);
+
+    // With the bit set the sea snake is part of pass 1 itself.
+    m_problem.m_SeaSnakeMoves.assign(64, MakeMove(7, 6));
+    m_root->m_dwSpecialHeuristics = SH_SEASNAKE;
+    form = LoadHeuristicsForm(*m_root);
+    form.SetCheck(1050, true);
+    EXPECT_EQ(ToNarrow(HeuristicsPassSummary(form, *m_root, messages)).find("only)"), std::string::npos);
+    m_root->m_dwSpecialHeuristics = 0;
+    form.SetCheck(1360, false);
+    form.SetText(1377, L"");
+    m_problem.m_SeaSnakeMoves.assign(64, MakeMove(7, 6));
+    EXPECT_NE(ToNarrow(HeuristicsPassSummary(form, *m_root, messages)).find("(after some moves only)"),
+              std::string::npos);
+}
+
 TEST(HeuristicsReplyMapTest, ZugzwangMovesBuildTheReplyMap)
 {
     TLanguageScope english(1);

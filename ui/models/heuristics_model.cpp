@@ -1,8 +1,10 @@
 #include "ui/models/heuristics_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "core/problem/chess_problem.h"
 #include "core/problem/heuristic_names.h"
@@ -147,6 +149,10 @@ struct THeuristicsState {
     int16_t m_shKeyDiagonal = -1;
     bool m_bKingMarch = false;
     std::optional<TReplyMap> m_replyMap; // set when the zugzwang moves were typed anew
+    uint8_t m_bySeaSnakeSquares[4] = {255, 255, 255, 255}; // approach, turn back, pendulum 1, pendulum 2
+    uint8_t m_bSeaSnakeAllowed = 1;
+    uint8_t m_bSeaSnakeWithoutMoves = 0;
+    std::vector<TMove> m_seaSnakeMoves;
 
     explicit THeuristicsState(const TChessboard& position)
     {
@@ -159,6 +165,13 @@ struct THeuristicsState {
             m_shLFQMDepth = problem->m_shLFQMDepth;
             m_chKeyLine = problem->m_nKeyLine;
             m_shKeyDiagonal = problem->m_shKeyDiagonal;
+            m_bySeaSnakeSquares[0] = problem->SeaSnakeApproach;
+            m_bySeaSnakeSquares[1] = problem->SeaSnakeTurnBack;
+            m_bySeaSnakeSquares[2] = problem->SeaSnakePendulum1;
+            m_bySeaSnakeSquares[3] = problem->SeaSnakePendulum2;
+            m_bSeaSnakeAllowed = problem->bSeaSnakeAllowed;
+            m_bSeaSnakeWithoutMoves = problem->bSeaSnakeWithoutMoves;
+            m_seaSnakeMoves = problem->m_SeaSnakeMoves;
         }
     }
     void Commit(TChessboard& position) const
@@ -173,6 +186,13 @@ struct THeuristicsState {
             problem->m_shKeyDiagonal = m_shKeyDiagonal;
             if (m_replyMap && problem->m_pReplyMap != nullptr)
                 *problem->m_pReplyMap = *m_replyMap;
+            problem->SeaSnakeApproach = m_bySeaSnakeSquares[0];
+            problem->SeaSnakeTurnBack = m_bySeaSnakeSquares[1];
+            problem->SeaSnakePendulum1 = m_bySeaSnakeSquares[2];
+            problem->SeaSnakePendulum2 = m_bySeaSnakeSquares[3];
+            problem->bSeaSnakeAllowed = m_bSeaSnakeAllowed;
+            problem->bSeaSnakeWithoutMoves = m_bSeaSnakeWithoutMoves;
+            problem->m_SeaSnakeMoves = m_seaSnakeMoves;
         }
         if (m_bKingMarch)
             position.m_wStateFlags |= SF_KING_MARCH;
@@ -198,6 +218,9 @@ constexpr TBitControl PLAIN_BITS[] = {
     {1190, SH_KEYWHITEFIGURE},     {1360, SH_SEASNAKE},
 };
 
+// The sea-snake square fields: approach, turn back, pendulum 1, pendulum 2.
+constexpr int SEA_SNAKE_SQUARE_FIELDS[4] = {1362, 1366, 1375, 1376};
+
 // FFM class buttons in the order in which they are read, and their classes.
 constexpr std::pair<int, uint8_t> FFM_CLASSES[] = {{1602, 3}, {1604, 5}, {1603, 4}, {1605, 6},
                                                    {1611, 7}, {1612, 8}, {1614, 9}};
@@ -212,6 +235,20 @@ std::string ReplyMapText(const TChessboard& position)
         if (!text.empty())
             text += ' ';
         text += MoveTextFrom(position, entry.first);
+    }
+    return text;
+}
+
+// The sea snake's move map as the field shows it: the moves in map order, joined by single blanks.
+std::string SeaSnakeMovesText(const TChessboard& position)
+{
+    std::string text;
+    if (const TChessProblem* problem = position.m_pProblem) {
+        for (const TMove& move : problem->m_SeaSnakeMoves) {
+            if (!text.empty())
+                text += ' ';
+            text += MoveTextFrom(position, move);
+        }
     }
     return text;
 }
@@ -442,8 +479,16 @@ TDialogForm LoadHeuristicsForm(const TChessboard& position)
     }
     if (has(SH_ZUGZWANG))
         form.SetText(1371, ToWide(ReplyMapText(position)));
-    // Not yet complete: the sea-snake proposal (its detection, squares and move map) comes with the sea-snake
-    // heuristic; the box shows the mask bit and the fields stay empty.
+    // The sea snake: the squares while the bit is set. The move list is shown whenever the map holds moves, so
+    // that an OK without retyping them keeps the map.
+    // Not yet complete: the sea-snake proposal (the detection that fills the squares and the map of a position
+    // without the bit) comes with the sea-snake heuristic.
+    if (has(SH_SEASNAKE)) {
+        for (int k = 0; k < 4; ++k)
+            form.SetText(SEA_SNAKE_SQUARE_FIELDS[k], SquareText(state.m_bySeaSnakeSquares[k]));
+    }
+    if (!state.m_seaSnakeMoves.empty())
+        form.SetText(1377, ToWide(SeaSnakeMovesText(position)));
     form.SetCheck(1608, f.bLetRelaxHeuristics);
     form.SetCheck(1609, f.m_bEnableHeurFallback);
     form.SetCheck(1610, f.m_bAllowPassWithoutHeuristics);
@@ -623,10 +668,10 @@ bool ApplyHeuristicsForm(const TDialogForm& form, TChessboard& position, TDialog
         state.m_shKeyDiagonal = static_cast<int16_t>(first + 256 * second);
     }
 
-    // The sea snake: the bit follows the box; its fields are checked as the engine will need them.
-    // Not yet complete: the four squares and the moves after which the sea snake applies have no place in the
-    // search state and the problem yet; they are checked here but not stored.
-    state.SetBit(SH_SEASNAKE, on(1360));
+    // The sea snake: the bit follows the box only while the move map is empty (a proposed map keeps it as it is).
+    if (state.m_seaSnakeMoves.empty())
+        state.SetBit(SH_SEASNAKE, on(1360));
+    state.m_bSeaSnakeAllowed = on(1360);
     if (on(1360)) {
         const uint8_t approach = ReadSquareField(form, 1362, "Sea snake - approach square", false, messages);
         const uint8_t turnBack = ReadSquareField(form, 1366, "Sea snake - turn back square", true, messages);
@@ -643,6 +688,16 @@ bool ApplyHeuristicsForm(const TDialogForm& form, TChessboard& position, TDialog
         }
         if (approach >= 64 || turnBack == 254 || pendulum1 == 254 || pendulum2 == 254 || !movesRead)
             return false;
+        const uint8_t squares[4] = {approach, turnBack, pendulum1, pendulum2};
+        std::copy(std::begin(squares), std::end(squares), state.m_bySeaSnakeSquares);
+        state.m_seaSnakeMoves.clear();
+        for (const TMove& move : moves) {
+            const auto same = [&move](const TMove& other) { return IsSameMove(move, other); };
+            if (std::none_of(state.m_seaSnakeMoves.begin(), state.m_seaSnakeMoves.end(), same))
+                state.m_seaSnakeMoves.push_back(move);
+        }
+        if (moves.empty() && (state.m_dwMask & SH_SEASNAKE) != 0)
+            state.m_bSeaSnakeWithoutMoves = 1;
         if (on(1600)) {
             return refuse(Tr(L"FindForcedMate nie może być użyta razem z Sea Snake'iem.",
                              L"FindForcedMate cannot be used together with SeaSnake.",
@@ -747,9 +802,28 @@ std::wstring HeuristicsPassSummary(const TDialogForm& form, TChessboard& positio
         position.m_dwSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
         position.m_dwHeurParams = position.ComputeHeurParams();
     }
-    // Not yet complete: the sea-snake part of pass 1 needs the sea-snake detection.
-    std::string summary = "Pass 1: " + HeuristicsToText(position);
+    // Pass 1 of a position without the sea-snake bit but with a move map runs the sea snake after those moves
+    // only, and pass 1b without it.
+    // Not yet complete: the detection that proposes a map for a position without the bit comes with the
+    // sea-snake heuristic; until then the map is the one the problem holds.
+    const std::string heuristics = HeuristicsToText(position);
+    std::string summary = "Pass 1: " + heuristics;
     char letter = 'b';
+    const TChessProblem* problem = position.m_pProblem;
+    if ((position.m_dwSpecialHeuristics & SH_SEASNAKE) == 0 && problem != nullptr
+        && !problem->m_SeaSnakeMoves.empty()) {
+        std::string moves;
+        if (problem->m_SeaSnakeMoves.size() >= 64) {
+            moves = "some moves";
+        } else {
+            for (size_t i = 0; i < problem->m_SeaSnakeMoves.size(); ++i) {
+                moves += (i == 0 ? "" : " ") + std::to_string(i + 1) + ". "
+                         + MoveTextFrom(position, problem->m_SeaSnakeMoves[i]);
+            }
+        }
+        summary += ", SH_SEASNAKE(after " + moves + " only)\n\nPass 1b: " + heuristics;
+        letter = 'c';
+    }
     const uint8_t keptSteps = context != nullptr ? context->m_state.m_byRelaxationCount : 0;
     bool timeDependent = false;
     for (int guard = 0; guard < 64; ++guard) {

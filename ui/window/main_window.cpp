@@ -629,6 +629,7 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::COMMENT_LAST_MOVE, free && !atStart);
     enable(cmd::ANALYSIS_SETTINGS, busy);
     enable(cmd::SKIP_MOVE, busy);
+    enable(cmd::SKIP_TO_ENTERED_MOVE, busy && Settings()->m_bEnableManualEngineControl != 0);
     enable(cmd::STOP, busy);
     enable(cmd::PAUSE, busy && !paused);
     enable(cmd::PAUSE_ONE_THREAD, false);

@@ -144,6 +144,7 @@ private:
     bool ShowFindOutcome(const TFindOutcome& outcome);
     void OpenOptionsDialog();
     void OpenSortIndicationsDialog();
+    void AnalyseEnteredMove();
     void SaveTempRegisterCommand(bool askName);
     // The problem's own register file (by the id of its start position); empty, with the error shown, when the
     // start position has no id.

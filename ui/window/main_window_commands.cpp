@@ -591,6 +591,9 @@ void TMainWindow::OnCommand(uint16_t command)
         if (problem != nullptr && busy)
             problem->PostPostponement(CMD_ALL_THREADS, problem->m_nStipulationPlies, 0, 1, TMove{});
         break;
+    case SKIP_TO_ENTERED_MOVE:
+        AnalyseEnteredMove();
+        break;
     case ANALYSIS_SETTINGS:
         if (busy)
             m_ui.m_showMessage(AnalysisSettingsText(), QStringLiteral("Main settings of current analysis"),

@@ -182,6 +182,7 @@ std::vector<TMenuRow> BuildMainMenu()
         Item(SKIP_MOVE, "Pomiń analizę bieżącego ruchu i przejdź do &następnego",
              "Пропустити аналіз поточного ходу й перейти до наступного",
              "Skip analysis of current move and go to the &next one"),
+        Item(SKIP_TO_ENTERED_MOVE, "Przejdź do ruchu...", "Перейти до ходу...", "Skip to..."),
         Item(SORT_INDICATIONS, "Wskazówki &sortowania...\tCtrl+W", "Вказівки сортування...\tCtrl+W",
              "Sort &indications...\tCtrl+W"),
         Item(OPTIONS, "&Opcje", "Параметри", "&Options"),
