@@ -147,3 +147,21 @@ uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights);
 // of promoting). NotDeferred: the edge step decides by its own tests.
 enum class TEdgeDeferral : uint8_t { Cut, Pass, NotDeferred };
 TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);
+
+// ---- Promoted Black pieces (cut_steps_promotion.cpp) ------------------------------------------------------------
+// SH_DONTLETPROMOTEDQUEENMOVE: after a Black move (White to move, a Black promotion on the line), a move of a
+// queen that Black won by promotion (not the promotion itself; with Black queens in the start position only one
+// traced back to a promotion) is cut unless the queen stands next to its king while White has two officers, White
+// can win it (strict form: the move is then marked 0x80), or White mates at once or by a short probe. Strict form
+// (context bPromotedPieceStrict, or bit 0x2 of the mask in force): fewer excuses.
+TCutStepResult CutStepPromotedQueen(TChessboard& position, TMove* move, bool& undecided);
+// SH_DONTLETPROMOTEDFIGUREMOVE: the same for any piece traced back to a Black pawn (king and pawn moves never
+// tested). A queen goes through the queen analysis above (its cut carries the queen bit); a rook, bishop or knight
+// passes on a square White attacks when it took nothing or a pawn (marked 0x80 in the strict form) or when White
+// has a safe promotion, is accepted when White mates in one, and is cut otherwise.
+TCutStepResult CutStepPromotedFigure(TChessboard& position, TMove* move, bool& undecided);
+// A White rook, bishop or queen aims at the square through exactly one piece, a White one that can leave the line.
+bool CanWhiteOpenLineToSquare(const TChessboard& position, uint8_t square);
+// White has a queen, the search context admits promotion excuses, and one of White's last three moves (the
+// parent's, then every second position up the chain while links exist) promoted to a queen.
+bool HasRecentWhiteQueenPromotion(const TChessboard& position);

@@ -362,10 +362,9 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
             return out;
         if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(FigureUnblockStep(p, move, undecided), SH_DONTLETFIGUREUNBLOCK, out))
             return out;
-        if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(PromotedQueenStep(p, move), SH_DONTLETPROMOTEDQUEENMOVE, out))
+        if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(CutStepPromotedQueen(p, move, undecided), out))
             return out;
-        uint32_t reason = SH_DONTLETPROMOTEDFIGUREMOVE;
-        if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && Ends(PromotedFigureStep(p, move, reason), reason, out))
+        if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && Ends(CutStepPromotedFigure(p, move, undecided), out))
             return out;
         if ((mask & SH_KEYLINE) && IsKeyLineMove(p))
             return Cut(CUT_DOUBTFUL, SH_KEYLINE);
