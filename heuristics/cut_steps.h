@@ -165,3 +165,25 @@ bool CanWhiteOpenLineToSquare(const TChessboard& position, uint8_t square);
 // White has a queen, the search context admits promotion excuses, and one of White's last three moves (the
 // parent's, then every second position up the chain while links exist) promoted to a queen.
 bool HasRecentWhiteQueenPromotion(const TChessboard& position);
+
+// ---- Figure unblock (cut_steps_unblock.cpp) ---------------------------------------------------------------------
+// SH_DONTLETFIGUREUNBLOCK: the Black pieces listed in the context (m_byTrackedPieceRootSquares, their squares now
+// in the position's m_byMovedBlackPieces) are to stay shut in. Against White with pawns only, none beyond the
+// fourth rank, the position is cut first. Strict form (context m_bBlockedFigureSetting 0): a figure leaving its
+// listed square is cut after a capture of an officer, on a square Black guards or White does not attack, unless
+// White mates by checks (accepted). Tolerant form: filters let most moves through (a move onto a square where
+// White wins the figure is marked 0x80); the rest is weighed by material and the Black king's freedom and decided
+// by short mate probes: a mate accepts, none cuts unless White mates by quiet threats, and a probe that cannot
+// decide sets `undecided` (the cut test then answers 255 unless a later step decides).
+TCutStepResult CutStepFigureUnblock(TChessboard& position, TMove* move, bool& undecided);
+// Black to move, not in check: `move` is Black's only legal move (quiet moves of line pieces are not looked at).
+bool IsOnlyLegalBlackMove(const TChessboard& position, const TMove& move);
+// White to move: a quiet line of White moves, each leaving the Black king no flight, Black's rooks and queens no
+// move and a mate in one threatened, with at most one escaping Black reply (to an empty square), ends in mate.
+// The moves are played on the next slots; the position is unchanged.
+bool HasWhiteMateByThreats(TChessboard& position);
+// The White pieces other than the king, not pinned, that attack a square next to the Black king (each counted once).
+uint8_t CountWhiteAttackersOfBlackKingZone(const TChessboard& position);
+// Black officers within two squares of the Black king; the one on `square` (255: none) only when White does not
+// attack it.
+uint8_t CountBlackOfficersNearBlackKingExceptAttacked(const TChessboard& position, uint8_t square);

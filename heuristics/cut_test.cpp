@@ -360,7 +360,7 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
     if (mask != 0 && p.m_wPliesLeft != 0) {
         if ((mask & SH_SAVEQUEENROOK) && Ends(CutStepSaveQueenRook(p, move, undecided), out))
             return out;
-        if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(FigureUnblockStep(p, move, undecided), SH_DONTLETFIGUREUNBLOCK, out))
+        if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(CutStepFigureUnblock(p, move, undecided), out))
             return out;
         if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(CutStepPromotedQueen(p, move, undecided), out))
             return out;
