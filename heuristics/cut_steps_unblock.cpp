@@ -43,14 +43,7 @@ bool IsOfficerCode(uint8_t code)
     return code != EMPTY && kind != KIND_KING && kind != KIND_PAWN;
 }
 
-uint8_t FlightsKingLifted(TChessboard& p)
-{
-    const uint8_t king = p.BlackKingSquare();
-    p.m_board[king] = EMPTY;
-    const uint8_t flights = CountBlackKingFlightSquares(p);
-    p.m_board[king] = BK;
-    return flights;
-}
+uint8_t FlightsKingLifted(const TChessboard& p) { return CountBlackKingFlightsFrom(p, p.m_byBlackKingFile, p.m_byBlackKingRank); }
 
 // White wins the figure on t: a pawn takes it, or White attacks t and Black does not defend it.
 bool CanWhiteWinFigure(const TChessboard& p, uint8_t t)

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/chess_oracles.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 #include "heuristics/cut_test.h"
 
@@ -17,28 +17,6 @@ namespace {
 constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
 constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
 constexpr TCutStepOutcome ACCEPT = TCutStepOutcome::Accept;
-
-// Plays the moves ("b2b1q") from the root on the context's next slots; the last position gets the mask.
-TChessboard& PlayLine(TChessboard& root, const std::string& line, uint32_t mask)
-{
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        uint8_t kind = 0;
-        if (t.size() == 5)
-            kind = t[4] == 'q' ? KIND_QUEEN : t[4] == 'r' ? KIND_ROOK : t[4] == 'b' ? KIND_BISHOP : KIND_KNIGHT;
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()), kind);
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics = mask;
-    return *position;
-}
 
 struct TStepRun {
     TCutStepOutcome m_outcome;
@@ -108,7 +86,7 @@ TEST(CutStepsPromotion, PromotedQueen)
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
         root->m_pSearchContext->m_state.bPromotedPieceStrict = c.strict ? 1 : 0;
-        TChessboard& p = PlayLine(*root, c.line, SH_DONTLETPROMOTEDQUEENMOVE);
+        TChessboard& p = PlayCutStepLine(*root, c.line, SH_DONTLETPROMOTEDQUEENMOVE);
         const TStepRun run = RunStep(CutStepPromotedQueen, p, SH_DONTLETPROMOTEDQUEENMOVE, SH_DONTLETPROMOTEDQUEENMOVE, c.what);
         EXPECT_EQ(c.expected, run.m_outcome) << c.what;
         EXPECT_EQ(c.marked, run.m_bMarked) << c.what;
@@ -139,7 +117,7 @@ TEST(CutStepsPromotion, PromotedFigure)
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
         root->m_pSearchContext->m_state.bPromotedPieceStrict = c.strict ? 1 : 0;
-        TChessboard& p = PlayLine(*root, c.line, SH_DONTLETPROMOTEDFIGUREMOVE);
+        TChessboard& p = PlayCutStepLine(*root, c.line, SH_DONTLETPROMOTEDFIGUREMOVE);
         const TStepRun run = RunStep(CutStepPromotedFigure, p, SH_DONTLETPROMOTEDFIGUREMOVE, c.reason, c.what);
         EXPECT_EQ(c.expected, run.m_outcome) << c.what;
         EXPECT_EQ(c.marked, run.m_bMarked) << c.what;
@@ -152,7 +130,7 @@ TEST(CutStepsPromotion, BackRankFactsAgreeWithOracle)
     for (const auto& [line, mates] : {std::pair{"g1g2 b2b1q d1d2 b1a1", true}, std::pair{"g1g2 b2b1q d1d2 b1b8", false},
                                       std::pair{"g1g2 b2b1n d1d2 b1a3", true}}) {
         TTestRoot root(BACK_RANK);
-        EXPECT_EQ(mates, OracleMateInOne(PlayLine(*root, line, 0))) << line;
+        EXPECT_EQ(mates, OracleMateInOne(PlayCutStepLine(*root, line, 0))) << line;
     }
 }
 
@@ -162,14 +140,14 @@ TEST(CutStepsPromotion, CutTestVerdicts)
     const uint32_t mask = SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE;
     {
         TTestRoot root(ROOK_VS_PROMOTION);
-        TChessboard& p = PlayLine(*root, "h7h6 b2b1n h6h7 b1c3", mask);
+        TChessboard& p = PlayCutStepLine(*root, "h7h6 b2b1n h6h7 b1c3", mask);
         EXPECT_EQ(CUT_DOUBTFUL, HeuristicCutTest(p));
         EXPECT_EQ(CUT_DOUBTFUL, HeuristicCutTestLog(p));
         EXPECT_EQ(static_cast<int32_t>(SH_DONTLETPROMOTEDFIGUREMOVE), root->m_pSearchContext->m_state.m_nDoubtfulReason);
     }
     {
         TTestRoot root(BACK_RANK);
-        TChessboard& p = PlayLine(*root, "g1g2 b2b1n d1d2 b1a3", mask);
+        TChessboard& p = PlayCutStepLine(*root, "g1g2 b2b1n d1d2 b1a3", mask);
         EXPECT_EQ(CUT_KEEP, HeuristicCutTest(p));
         EXPECT_EQ(CUT_KEEP, HeuristicCutTestLog(p));
         EXPECT_EQ(0, root->m_pSearchContext->m_state.m_byCutTestNesting);
@@ -215,7 +193,7 @@ TEST(CutStepsPromotion, RecentWhiteQueenPromotion)
     for (const auto& c : cases) {
         TTestRoot root(fen);
         root->m_pSearchContext->m_state.m_bNoQueenPromotionRelax = c.noExcuse ? 1 : 0;
-        EXPECT_EQ(c.expected, HasRecentWhiteQueenPromotion(PlayLine(*root, c.line, 0))) << c.line;
+        EXPECT_EQ(c.expected, HasRecentWhiteQueenPromotion(PlayCutStepLine(*root, c.line, 0))) << c.line;
     }
 }
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/chess_oracles.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 #include "heuristics/cut_test.h"
 
@@ -17,25 +17,6 @@ namespace {
 constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
 constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
 constexpr TCutStepOutcome ACCEPT = TCutStepOutcome::Accept;
-
-// Plays Black's and White's moves ("d5b4 b1b2") from the root on the context's next slots.
-TChessboard& PlayLine(TChessboard& root, const std::string& line)
-{
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()), 0);
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
-    return *position;
-}
 
 struct TUnblockRun {
     TCutStepOutcome m_outcome;
@@ -87,7 +68,7 @@ void RunCases(const TUnblockCase* cases, size_t count, bool tolerant, TPlies pli
         TTestRoot root(c.fen, plies);
         root->m_pSearchContext->m_state.m_bBlockedFigureSetting = tolerant ? 1 : 0;
         ASSERT_EQ(0, root->AddMovedPieceSquare(Sq(c.listed))) << c.what;
-        const TUnblockRun run = RunUnblock(PlayLine(*root, c.line), c.what);
+        const TUnblockRun run = RunUnblock(PlayCutStepLine(*root, c.line, SH_DONTLETFIGUREUNBLOCK), c.what);
         EXPECT_EQ(c.expected, run.m_outcome) << c.what;
         EXPECT_EQ(c.marked, run.m_bMarked) << c.what;
         EXPECT_EQ(c.undecided, run.m_bUndecided) << c.what;
@@ -120,7 +101,7 @@ TEST(CutStepsUnblock, WhiteWithPawnsOnly)
     // No figure is listed: the entry test alone decides.
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
-        TChessboard& p = PlayLine(*root, c.line);
+        TChessboard& p = PlayCutStepLine(*root, c.line, SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(c.expected, RunUnblock(p, c.what).m_outcome) << c.what;
     }
 }
@@ -152,7 +133,7 @@ TEST(CutStepsUnblock, TolerantFormLightFigure)
     TTestRoot root("k7/8/8/8/8/1n6/8/4R2K b - - 0 1");
     root->m_pSearchContext->m_state.m_bBlockedFigureSetting = 1;
     ASSERT_EQ(0, root->AddMovedPieceSquare(Sq("b3")));
-    TChessboard& p = PlayLine(*root, "b3a1");
+    TChessboard& p = PlayCutStepLine(*root, "b3a1", SH_DONTLETFIGUREUNBLOCK);
     p.m_dwSpecialHeuristics |= SH_SWEEPINGWHITEROOK;
     const TUnblockRun run = RunUnblock(p, "edge with the sweeping rook");
     EXPECT_EQ(PASS, run.m_outcome);
@@ -166,7 +147,7 @@ TEST(CutStepsUnblock, UndecidedOnlyThroughTheUnblockStep)
     TTestRoot root(ROOKS);
     root->m_pSearchContext->m_state.m_bBlockedFigureSetting = 1;
     ASSERT_EQ(0, root->AddMovedPieceSquare(Sq("a7")));
-    TChessboard& p = PlayLine(*root, "a7a3");
+    TChessboard& p = PlayCutStepLine(*root, "a7a3", SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(CUT_KEEP_UNDECIDED, HeuristicCutTest(p));
     EXPECT_EQ(CUT_KEEP_UNDECIDED, HeuristicCutTestLog(p));
     EXPECT_EQ(0, root->m_pSearchContext->m_state.m_byCutTestNesting);
