@@ -213,6 +213,8 @@ TFigure JudgeHeavy(TUnblockFigure& u)
         return TFigure::Next;
     if (KingDistance(t, activation) <= 1)
         return TFigure::Next;
+    // Not yet complete: the filter by the analysis squares (the figure near its square two plies back) needs the
+    // list of analysis squares, which the search context does not keep yet; it never lets a figure go.
     if (IsCornerBattery(p))
         return TFigure::Next;
     if (!IsOfficerCode(taken) && CanWhiteWinFigure(p, t)) {
