@@ -147,3 +147,43 @@ uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights);
 // of promoting). NotDeferred: the edge step decides by its own tests.
 enum class TEdgeDeferral : uint8_t { Cut, Pass, NotDeferred };
 TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);
+
+// ---- Promoted Black pieces (cut_steps_promotion.cpp) ------------------------------------------------------------
+// SH_DONTLETPROMOTEDQUEENMOVE: after a Black move (White to move, a Black promotion on the line), a move of a
+// queen that Black won by promotion (not the promotion itself; with Black queens in the start position only one
+// traced back to a promotion) is cut unless the queen stands next to its king while White has two officers, White
+// can win it (strict form: the move is then marked 0x80), or White mates at once or by a short probe. Strict form
+// (context bPromotedPieceStrict, or bit 0x2 of the mask in force): fewer excuses.
+TCutStepResult CutStepPromotedQueen(TChessboard& position, TMove* move, bool& undecided);
+// SH_DONTLETPROMOTEDFIGUREMOVE: the same for any piece traced back to a Black pawn (king and pawn moves never
+// tested). A queen goes through the queen analysis above (its cut carries the queen bit); a rook, bishop or knight
+// passes on a square White attacks when it took nothing or a pawn (marked 0x80 in the strict form) or when White
+// has a safe promotion, is accepted when White mates in one, and is cut otherwise.
+TCutStepResult CutStepPromotedFigure(TChessboard& position, TMove* move, bool& undecided);
+// A White rook, bishop or queen aims at the square through exactly one piece, a White one that can leave the line.
+bool CanWhiteOpenLineToSquare(const TChessboard& position, uint8_t square);
+// White has a queen, the search context admits promotion excuses, and one of White's last three moves (the
+// parent's, then every second position up the chain while links exist) promoted to a queen.
+bool HasRecentWhiteQueenPromotion(const TChessboard& position);
+
+// ---- Figure unblock (cut_steps_unblock.cpp) ---------------------------------------------------------------------
+// SH_DONTLETFIGUREUNBLOCK: the Black pieces listed in the context (m_byTrackedPieceRootSquares, their squares now
+// in the position's m_byMovedBlackPieces) are to stay shut in. Against White with pawns only, none beyond the
+// fourth rank, the position is cut first. Strict form (context m_bBlockedFigureSetting 0): a figure leaving its
+// listed square is cut after a capture of an officer, on a square Black guards or White does not attack, unless
+// White mates by checks (accepted). Tolerant form: filters let most moves through (a move onto a square where
+// White wins the figure is marked 0x80); the rest is weighed by material and the Black king's freedom and decided
+// by short mate probes: a mate accepts, none cuts unless White mates by quiet threats, and a probe that cannot
+// decide sets `undecided` (the cut test then answers 255 unless a later step decides).
+TCutStepResult CutStepFigureUnblock(TChessboard& position, TMove* move, bool& undecided);
+// Black to move, not in check: `move` is Black's only legal move (quiet moves of line pieces are not looked at).
+bool IsOnlyLegalBlackMove(const TChessboard& position, const TMove& move);
+// White to move: a quiet line of White moves, each leaving the Black king no flight, Black's rooks and queens no
+// move and a mate in one threatened, with at most one escaping Black reply (to an empty square), ends in mate.
+// The moves are played on the next slots; the position is unchanged.
+bool HasWhiteMateByThreats(TChessboard& position);
+// The White pieces other than the king, not pinned, that attack a square next to the Black king (each counted once).
+uint8_t CountWhiteAttackersOfBlackKingZone(const TChessboard& position);
+// Black officers within two squares of the Black king; the one on `square` (255: none) only when White does not
+// attack it.
+uint8_t CountBlackOfficersNearBlackKingExceptAttacked(const TChessboard& position, uint8_t square);

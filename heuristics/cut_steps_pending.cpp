@@ -2,11 +2,6 @@
 // reduced-position test. Each answers "pass" (no cut, nothing decided), never a cut and never a keep.
 #include "heuristics/cut_steps_pending.h"
 
-// Not yet complete: the figure-unblock and promoted-piece steps.
-TPendingCutStep FigureUnblockStep(TChessboard&, TMove*, bool&) { return TPendingCutStep::Pass; }
-TPendingCutStep PromotedQueenStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
-TPendingCutStep PromotedFigureStep(TChessboard&, TMove*, uint32_t&) { return TPendingCutStep::Pass; }
-
 // Not yet complete: the king on the edge and within the extended edge.
 TPendingCutStep KingOnEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
 TPendingCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }

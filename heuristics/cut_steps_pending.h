@@ -1,6 +1,6 @@
-// The cut test's heuristic steps not built yet (figure unblock, promoted pieces, king on the edge or within the
-// extended edge), and the reduced-position test of the problem analysis. Each step runs only when the cut test has
-// found its bit in the position's mask; it answers how the cut test goes on.
+// The cut test's heuristic steps not built yet (king on the edge or within the extended edge), and the
+// reduced-position test of the problem analysis. Each step runs only when the cut test has found its bit in the
+// position's mask; it answers how the cut test goes on.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,7 @@ enum class TPendingCutStep : uint8_t {
     Keep,     // the cut test returns 0 at once (White is shown to mate, or the assumption harmless)
 };
 
-// position and move as the cut test has them; undecided: the cut test's undecided flag (only the figure-unblock
-// step sets it); reason: preset to the step's bit.
-TPendingCutStep FigureUnblockStep(TChessboard& position, TMove* move, bool& undecided);
-TPendingCutStep PromotedQueenStep(TChessboard& position, TMove* move);
-TPendingCutStep PromotedFigureStep(TChessboard& position, TMove* move, uint32_t& reason);
+// position and move as the cut test has them.
 TPendingCutStep KingOnEdgeStep(TChessboard& position, TMove* move);
 TPendingCutStep KingWithinExtendedEdgeStep(TChessboard& position, TMove* move);
 

@@ -360,12 +360,11 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
     if (mask != 0 && p.m_wPliesLeft != 0) {
         if ((mask & SH_SAVEQUEENROOK) && Ends(CutStepSaveQueenRook(p, move, undecided), out))
             return out;
-        if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(FigureUnblockStep(p, move, undecided), SH_DONTLETFIGUREUNBLOCK, out))
+        if ((mask & SH_DONTLETFIGUREUNBLOCK) && Ends(CutStepFigureUnblock(p, move, undecided), out))
             return out;
-        if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(PromotedQueenStep(p, move), SH_DONTLETPROMOTEDQUEENMOVE, out))
+        if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && Ends(CutStepPromotedQueen(p, move, undecided), out))
             return out;
-        uint32_t reason = SH_DONTLETPROMOTEDFIGUREMOVE;
-        if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && Ends(PromotedFigureStep(p, move, reason), reason, out))
+        if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && Ends(CutStepPromotedFigure(p, move, undecided), out))
             return out;
         if ((mask & SH_KEYLINE) && IsKeyLineMove(p))
             return Cut(CUT_DOUBTFUL, SH_KEYLINE);
