@@ -147,3 +147,12 @@ uint8_t SurroundedKingFlightLimit(TChessboard& position, uint8_t* flights);
 // of promoting). NotDeferred: the edge step decides by its own tests.
 enum class TEdgeDeferral : uint8_t { Cut, Pass, NotDeferred };
 TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);
+
+// ---- The Black king on the edge (cut_steps_edge.cpp) ----------------------------------------------------------
+// SH_KEEPKINGONTHEEDGE: a Black king off the edge (in the sweeping-rook setting also one that left the root king's
+// edge line) is cut as doubtful unless the material gain or an advanced pawn relaxes the rule, a corner-near square
+// is allowed, a lone Black queen hangs, a deferral runs or starts (ApplyEdgeCheckDeferral), or White mates at once
+// in a short probe (accept). The strict form accepts a move White mates in one and otherwise passes.
+TCutStepResult CutStepKingOnEdge(TChessboard& position, TMove* move, bool& undecided);
+// The Black king's free neighbours (no Black piece, not attacked by White, king not lifted), counted up to 2.
+uint8_t CountBlackKingFlightSquaresUpTo2(const TChessboard& position);

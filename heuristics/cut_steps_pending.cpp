@@ -8,7 +8,6 @@ TPendingCutStep PromotedQueenStep(TChessboard&, TMove*) { return TPendingCutStep
 TPendingCutStep PromotedFigureStep(TChessboard&, TMove*, uint32_t&) { return TPendingCutStep::Pass; }
 
 // Not yet complete: the king on the edge and within the extended edge.
-TPendingCutStep KingOnEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
 TPendingCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
 
 // Not yet complete: the reduced-position test belongs to the problem analysis and its precalculated data; no

@@ -19,7 +19,6 @@ enum class TPendingCutStep : uint8_t {
 TPendingCutStep FigureUnblockStep(TChessboard& position, TMove* move, bool& undecided);
 TPendingCutStep PromotedQueenStep(TChessboard& position, TMove* move);
 TPendingCutStep PromotedFigureStep(TChessboard& position, TMove* move, uint32_t& reason);
-TPendingCutStep KingOnEdgeStep(TChessboard& position, TMove* move);
 TPendingCutStep KingWithinExtendedEdgeStep(TChessboard& position, TMove* move);
 
 // The problem analysis' test of a reduced position (Black pawns that do not matter taken off) against the

@@ -379,7 +379,7 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
             return out;
         if ((mask & SH_KEEPKINGNEARCORNER) && IsOutsideCornerZone(p) && !MatesInOne(p))
             return Cut(CUT_DOUBTFUL, SH_KEEPKINGNEARCORNER);
-        if ((mask & SH_KEEPKINGONTHEEDGE) && Ends(KingOnEdgeStep(p, move), SH_KEEPKINGONTHEEDGE, out))
+        if ((mask & SH_KEEPKINGONTHEEDGE) && Ends(CutStepKingOnEdge(p, move, undecided), out))
             return out;
         if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(KingWithinExtendedEdgeStep(p, move), SH_KEEPKINGWITHINEXTEDGE, out))
             return out;
