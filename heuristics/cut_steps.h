@@ -156,3 +156,14 @@ TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move);
 TCutStepResult CutStepKingOnEdge(TChessboard& position, TMove* move, bool& undecided);
 // The Black king's free neighbours (no Black piece, not attacked by White, king not lifted), counted up to 2.
 uint8_t CountBlackKingFlightSquaresUpTo2(const TChessboard& position);
+
+// ---- The Black king within the extended edge (cut_steps_ext_edge.cpp) -------------------------------------------
+// SH_KEEPKINGWITHINEXTEDGE: a Black king at edge distance 2 or more is cut as doubtful unless the material gain
+// (a Black piece about to fall or a promotion in sight counting when one short), an advanced pawn, an extended
+// corner, a running or new deferral, a capturable last-moved piece or a king without two-step escapes spares it,
+// or White mates quickly (accept). The edge-move variant (context bExtEdgeBackToEdgeOnly) lets the king move only
+// while it stands on the edge.
+TCutStepResult CutStepKingWithinExtendedEdge(TChessboard& position, TMove* move, bool& undecided);
+// The free squares two steps from the lifted Black king (no Black piece, not attacked by White) reached through a
+// free neighbour; the board is as before afterwards.
+uint8_t CountBlackKingTwoStepEscapes(TChessboard& position);

@@ -9,57 +9,24 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
+#include "heuristics/cut_steps_edge_shared.h"
 #include "heuristics/register_mate_tests.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 
 namespace {
 
-int Officers(const uint8_t* c, bool white)
-{
-    return white ? c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS]
-                 : c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
-}
-
-int EdgeDistanceOf(int file, int rank) { return std::min(EdgeDistance[file], EdgeDistance[rank]); }
-
-// The piece White's last move (the move that produced the parent) took; EMPTY for none.
-uint8_t WhiteTook(const TChessboard& position)
-{
-    const TChessboard* parent = position.m_pParent;
-    if (parent == nullptr || parent->m_pParent == nullptr)
-        return EMPTY;
-    const TMove& m = parent->m_lastMove;
-    if (m.from == m.to || m.to > 63)
-        return EMPTY;
-    return parent->m_pParent->m_board[m.to];
-}
+using namespace edge_steps;
 
 bool IsCornerNear(uint8_t square)
 {
     return square == Square(1, 1) || square == Square(1, 6) || square == Square(6, 1) || square == Square(6, 6);
 }
 
-// The probe on the position, or with more plies left on a working copy in the next slot cut to `depth` plies;
-// with one ply left the mate in one.
-template <bool (*Probe)(TChessboard&)>
-bool ProbeAtDepth(TChessboard& position, int depth)
-{
-    if (position.m_wPliesLeft <= 1)
-        return position.m_wPliesLeft == 1 && HasWhiteMateInOne(position);
-    if (position.m_wPliesLeft <= depth || position.m_pSearchContext == nullptr)
-        return Probe(position);
-    TChessboard* copy = ChildSlot(position);
-    *copy = position;
-    copy->m_wPliesLeft = static_cast<uint16_t>(depth);
-    return Probe(*copy);
-}
-
 // Not yet complete: the tests below belong to other families of the evaluator. Each answers so that the step
 // cuts no position on its account: the inner-flight closing test and the safe-promotion test say "yes" (the step
-// passes), the minor-piece count says "enough", and the battery and queen-move gates open the real mate probe.
+// passes), and the battery and queen-move gates open the real mate probe.
 bool HasWhiteMoveClosingInnerFlights(const TChessboard&) { return true; }
-uint8_t CountWhiteMinorPiecesBearingOnBlackKing(const TChessboard&) { return 2; }
 bool OpensCheckingMateProbe(const TChessboard&) { return true; }
 bool HasSafeWhitePromotionNow(const TChessboard& position) { return position.m_byPieceCount[PC_WHITE_PAWNS] != 0; }
 

@@ -7,9 +7,6 @@ TPendingCutStep FigureUnblockStep(TChessboard&, TMove*, bool&) { return TPending
 TPendingCutStep PromotedQueenStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
 TPendingCutStep PromotedFigureStep(TChessboard&, TMove*, uint32_t&) { return TPendingCutStep::Pass; }
 
-// Not yet complete: the king on the edge and within the extended edge.
-TPendingCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
-
 // Not yet complete: the reduced-position test belongs to the problem analysis and its precalculated data; no
 // reduced position is known to be lost.
 bool IsReducedPositionLostForWhite(TChessboard&) { return false; }

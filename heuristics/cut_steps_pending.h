@@ -1,6 +1,6 @@
-// The cut test's heuristic steps not built yet (figure unblock, promoted pieces, king on the edge or within the
-// extended edge), and the reduced-position test of the problem analysis. Each step runs only when the cut test has
-// found its bit in the position's mask; it answers how the cut test goes on.
+// The cut test's heuristic steps not built yet (figure unblock, promoted pieces), and the reduced-position test
+// of the problem analysis. Each step runs only when the cut test has found its bit in the position's mask; it
+// answers how the cut test goes on.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@ enum class TPendingCutStep : uint8_t {
 TPendingCutStep FigureUnblockStep(TChessboard& position, TMove* move, bool& undecided);
 TPendingCutStep PromotedQueenStep(TChessboard& position, TMove* move);
 TPendingCutStep PromotedFigureStep(TChessboard& position, TMove* move, uint32_t& reason);
-TPendingCutStep KingWithinExtendedEdgeStep(TChessboard& position, TMove* move);
 
 // The problem analysis' test of a reduced position (Black pawns that do not matter taken off) against the
 // precalculated data: true when it is no mate in time. May change the record; the caller restores it.

@@ -381,7 +381,7 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
             return Cut(CUT_DOUBTFUL, SH_KEEPKINGNEARCORNER);
         if ((mask & SH_KEEPKINGONTHEEDGE) && Ends(CutStepKingOnEdge(p, move, undecided), out))
             return out;
-        if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(KingWithinExtendedEdgeStep(p, move), SH_KEEPKINGWITHINEXTEDGE, out))
+        if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(CutStepKingWithinExtendedEdge(p, move, undecided), out))
             return out;
         if ((mask & SH_ASSERTBLACKKINGSURROUNDED)
             && Ends(CutStepSurroundedKing(p, move, undecided), out))
