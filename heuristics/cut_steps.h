@@ -132,8 +132,8 @@ bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
 // SH_ASSERTBLACKKINGSURROUNDED: the Black king must stay hemmed in. Strict form (context bSurroundedStrict):
 // three or more flights are cut unless White mates in one. Tight form (set-up flag 0x2): more than three
 // effective flights are cut unless White has just taken a rook or queen or has a double check leaving few
-// flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
-// over the limit are not built yet, so that form never cuts.
+// flights. Normal form: the flight limit by material and king distance, then the exceptions that spare a
+// position over the limit (SurroundedKingNormalExceptions).
 TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);
 // The normal form's flight limit: 3; against a bare Black king with three or more White officers 4 (5 when
 // White's last move took a piece), one more with the kings at most 3 apart, and one more with three or more White
@@ -167,3 +167,11 @@ TCutStepResult CutStepKingWithinExtendedEdge(TChessboard& position, TMove* move,
 // The free squares two steps from the lifted Black king (no Black piece, not attacked by White) reached through a
 // free neighbour; the board is as before afterwards.
 uint8_t CountBlackKingTwoStepEscapes(TChessboard& position);
+
+// ---- The surrounded king's exceptions (cut_steps_surrounded.cpp) ------------------------------------------------
+// The normal form of SH_ASSERTBLACKKINGSURROUNDED with the Black king over its flight limit and the last-moved
+// piece not capturable: passes when White is still on a winning track (a capture of a rook or queen or two
+// officers, a fresh queen or a safe promotion, a recapture, a bare king with few second-ring flights, a double
+// check, a promotion bearing on the king, a discovered check, the queen near the king, queens just traded);
+// with three queens and rooks a checking mate in two on three plies accepts, else the position is cut.
+TCutStepResult SurroundedKingNormalExceptions(TChessboard& position);
