@@ -95,7 +95,81 @@ bool SlidesToLine(const TChessboard& p, uint8_t square, bool alongFile, int targ
     return true;
 }
 
+// The queen on q comes to see the target along the line in one move. The line is rank `line` (ranks) or file
+// `line` (files); `along` is the target's coordinate on it.
+bool QueenReachesLineSquare(const TChessboard& p, bool ranks, int line, int along, uint8_t q)
+{
+    const auto at = [&](int l, int a) { return ranks ? Square(a, l) : Square(l, a); };
+    const int ql = ranks ? RankOf(q) : FileOf(q), qa = ranks ? FileOf(q) : RankOf(q);
+    const int wkf = p.m_byWhiteKingFile, wkr = p.m_byWhiteKingRank, qf = FileOf(q), qr = RankOf(q);
+    const bool sharesKingLine = wkf == qf || wkr == qr || std::abs(wkf - qf) == std::abs(wkr - qr);
+    // The move from q to `to` keeps the White king covered: no shared line, the move stays on it, or no pin.
+    const auto mayLeave = [&](uint8_t to) {
+        if (!sharesKingLine)
+            return true;
+        const int tf = FileOf(to), tr = RankOf(to);
+        const bool staysOnLine = (wkf == qf && tf == qf) || (wkr == qr && tr == qr) ||
+                                 (std::abs(wkf - qf) == std::abs(wkr - qr) && std::abs(wkf - tf) == std::abs(wkr - tr) &&
+                                  (wkf - qf) * (wkr - qr) * (wkf - tf) * (wkr - tr) >= 0);
+        return staysOnLine || !p.IsPinnedToWhiteKing(qf, qr);
+    };
+    const auto emptyBetween = [&](int l, int a1, int a2) {
+        for (int a = std::min(a1, a2) + 1; a < std::max(a1, a2); ++a)
+            if (p.m_board[at(l, a)] != EMPTY)
+                return false;
+        return true;
+    };
+    uint8_t entry = 0;
+    if (ql == line) {
+        int between = 0;
+        uint8_t x = 255;
+        for (int a = std::min(qa, along) + 1; a < std::max(qa, along); ++a)
+            if (p.m_board[at(line, a)] != EMPTY) {
+                ++between;
+                x = at(line, a);
+            }
+        if (between != 1)
+            return false;
+        if (p.m_board[x] & WHITE)
+            return true;
+        return mayLeave(x) && !p.FindLegalBlackAttacker(FileOf(x), RankOf(x), &entry);
+    }
+    // Straight across onto the line.
+    const uint8_t straight = at(line, qa);
+    bool clear = true;
+    for (int l = std::min(ql, line) + 1; l < std::max(ql, line); ++l)
+        clear = clear && p.m_board[at(l, qa)] == EMPTY;
+    if (clear && qa != along && (p.m_board[straight] & WHITE) == 0 && mayLeave(straight) &&
+        !p.FindLegalBlackAttacker(FileOf(straight), RankOf(straight), &entry) && emptyBetween(line, qa, along))
+        return true;
+    // Diagonally onto the line, either side.
+    const int k = std::abs(line - ql), stepL = line > ql ? 1 : -1;
+    for (const int side : {1, -1}) {
+        const int la = qa + side * k;
+        if (la < 0 || la > 7 || la == along)
+            continue;
+        bool open = true;
+        for (int i = 1; i < k; ++i)
+            open = open && p.m_board[at(ql + stepL * i, qa + side * i)] == EMPTY;
+        const uint8_t landing = at(line, la);
+        if (open && (p.m_board[landing] & WHITE) == 0 &&
+            !p.FindLegalBlackAttackerKingFirst(FileOf(landing), RankOf(landing), &entry) && emptyBetween(line, la, along))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool CanWhiteQueenReachRankNextToBlackKing(const TChessboard& position, int file, int rank, uint8_t queen)
+{
+    return queen <= 63 && rank >= 0 && rank <= 7 && QueenReachesLineSquare(position, true, rank, file, queen);
+}
+
+bool CanWhiteQueenReachFileNextToBlackKing(const TChessboard& position, int file, int rank, uint8_t queen)
+{
+    return queen <= 63 && file >= 0 && file <= 7 && QueenReachesLineSquare(position, false, file, rank, queen);
+}
 
 bool HasCornerFlightCluster(const uint8_t* flights, int count)
 {

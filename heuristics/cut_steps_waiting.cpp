@@ -5,17 +5,6 @@
 
 #include "core/predicates/position_predicates.h"
 
-// Not yet complete: the queen's one-move reach onto a line beside the Black king belongs to the queen probes;
-// until it comes it answers "cannot", so a flight count never judges a line closed on its account.
-bool CanWhiteQueenReachFileNextToBlackKing(const TChessboard& /*position*/, int /*file*/, int /*rank*/, uint8_t /*queen*/)
-{
-    return false;
-}
-bool CanWhiteQueenReachRankNextToBlackKing(const TChessboard& /*position*/, int /*file*/, int /*rank*/, uint8_t /*queen*/)
-{
-    return false;
-}
-
 // Not yet complete: the register-backed tests (the registers' probe of Black's replies and the temporary
 // register's mate lookup) answer "no mate known", so a step never accepts a position on them; the FindForcedMate
 // sub-search answers undecided (255), on which a step gives no verdict at all.

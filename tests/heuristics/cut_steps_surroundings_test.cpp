@@ -89,4 +89,35 @@ TEST(CutStepsSurroundings, BlackGuardsAndQueenDoubleAttack)
     EXPECT_FALSE(HasQueenDoubleAttackNextTo(*guarded, Sq("h8")));
 }
 
+TEST(CutStepsSurroundings, QueenReachesLineNextToKing)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* queen;
+        const char* target; // seen along its rank
+        bool expected;
+    } cases[] = {
+        {"already sees it", "7k/8/Q7/8/8/8/8/K7 w - - 0 1", "a6", "e6", false},
+        {"through one White piece", "7k/8/Q1P5/8/8/8/8/K7 w - - 0 1", "a6", "e6", true},
+        {"through an unguarded Black knight", "7k/8/Q1n5/8/8/8/8/K7 w - - 0 1", "a6", "e6", true},
+        {"through a guarded Black knight", "7k/1p6/Q1n5/8/8/8/8/K7 w - - 0 1", "a6", "e6", false},
+        {"straight up its file", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", "e6", true},
+        {"straight up covered, diagonal blocked", "r6k/8/8/8/8/2P5/8/Q6K w - - 0 1", "a1", "e6", false},
+        {"straight up covered, diagonal to f6", "r6k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", "e6", true},
+        {"diagonally when the file is blocked", "7k/8/8/8/8/3P4/8/K2Q4 w - - 0 1", "d1", "a5", true},
+        {"diagonal landing next to the Black king", "8/8/7k/8/8/3P4/8/K2Q4 w - - 0 1", "d1", "a5", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const uint8_t t = Sq(c.target);
+        EXPECT_EQ(c.expected, CanWhiteQueenReachRankNextToBlackKing(*root, FileOf(t), RankOf(t), Sq(c.queen))) << c.what;
+    }
+    // The file form mirrors it: the queen on e1 sees e6 through one White piece on e3, not over an empty file.
+    TTestRoot through("7k/8/8/8/8/4P3/8/K3Q3 w - - 0 1");
+    EXPECT_TRUE(CanWhiteQueenReachFileNextToBlackKing(*through, 4, 5, Sq("e1")));
+    TTestRoot open("7k/8/8/8/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_FALSE(CanWhiteQueenReachFileNextToBlackKing(*open, 4, 5, Sq("e1")));
+}
+
 } // namespace
