@@ -145,13 +145,141 @@ bool HasDiscoveredCheckSquareNearKing(const TChessboard& p)
 }
 
 // Not yet complete: the rescue tests below belong to other families of the evaluator (recaptures, the checker's
-// capture with a promotion, the White king's step, the queen's protected landing and safe captures next to the
-// Black king). Until they come each answers that White is still on its track, so no position is cut on their
-// account.
+// capture with a promotion, the White king's step). Until they come each answers that White is still on its
+// track, so no position is cut on their account.
 bool CanWhiteRetakeLikeForLike(const TChessboard&) { return true; }
 bool CanWhiteCaptureCheckerAndPromote(const TChessboard&, uint8_t) { return true; }
 bool CanWhiteKingStepLeaveBlackWithoutMoves(const TChessboard&) { return true; }
-bool CanWhiteQueenLandOrCaptureNearBlackKing(const TChessboard&) { return true; }
+
+int KingDistanceTo(const TChessboard& p, int f, int r)
+{
+    return std::max(std::abs(p.m_byBlackKingFile - f), std::abs(p.m_byBlackKingRank - r));
+}
+
+// The queen on q may go to t without uncovering its own king: no shared line, the move stays on it, or no pin.
+bool QueenMayGo(const TChessboard& p, uint8_t q, uint8_t t)
+{
+    const int wkf = p.m_byWhiteKingFile, wkr = p.m_byWhiteKingRank, qf = FileOf(q), qr = RankOf(q);
+    const int tf = FileOf(t), tr = RankOf(t);
+    const int df = qf - wkf, dr = qr - wkr;
+    if (!(df == 0 || dr == 0 || std::abs(df) == std::abs(dr)))
+        return true;
+    const int ef = tf - wkf, er = tr - wkr;
+    const bool sameRay = (df == 0 ? ef == 0 && er * dr > 0
+                         : dr == 0 ? er == 0 && ef * df > 0
+                                   : std::abs(ef) == std::abs(er) && ef * df > 0 && er * dr > 0);
+    return sameRay || !p.IsPinnedToWhiteKing(qf, qr);
+}
+
+// The queen on q lands on a square next to the Black king (or, White in check from a piece next to it, takes
+// that piece) over an open line, where no Black piece but the king can take it and another White piece covers it.
+bool CanQueenLandProtectedNextToBlackKing(const TChessboard& p, uint8_t q)
+{
+    const int8_t checker = p.m_chWhiteKingChecker;
+    if (InCheck(checker) && KingDistanceTo(p, FileOf(static_cast<uint8_t>(checker)), RankOf(static_cast<uint8_t>(checker))) != 1)
+        return false;
+    TChessboard lifted = p;
+    lifted.m_board[q] = EMPTY;
+    lifted.m_bPieceSquaresValid = 0; // the attack tests scan the board, not the stale queen square
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0)
+                continue;
+            for (int f = FileOf(q) + df, r = RankOf(q) + dr; f >= 0 && f <= 7 && r >= 0 && r <= 7; f += df, r += dr) {
+                const uint8_t t = Square(f, r);
+                const uint8_t piece = p.m_board[t];
+                if (piece & WHITE)
+                    break;
+                uint8_t entry = 0;
+                if (KingDistanceTo(p, f, r) == 1 && (!InCheck(checker) || t == static_cast<uint8_t>(checker)) &&
+                    QueenMayGo(p, q, t) && !lifted.FindLegalBlackAttacker(f, r, &entry) && lifted.IsSquareAttackedByWhite(f, r))
+                    return true;
+                if (piece != EMPTY)
+                    break;
+            }
+        }
+    return false;
+}
+
+// The Black officers guarding the squares round their king (pawns not counted).
+int CountBlackOfficerGuardsAroundBlackKing(const TChessboard& p)
+{
+    int count = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7)
+                continue;
+            uint8_t attackers[40];
+            const uint8_t n = p.CollectLegalBlackAttackers(f, r, attackers);
+            for (uint8_t i = 0; i < n; ++i)
+                count += p.m_board[attackers[i] & 63] != BP ? 1 : 0;
+        }
+    return count;
+}
+
+// The queen on q takes, over an open line, the first Black piece met from the Black king in some direction, and
+// Black cannot take back. With White in check the rule is not built: it answers that a capture exists.
+bool CanQueenTakeSafelyNearBlackKing(const TChessboard& p, uint8_t q)
+{
+    if (InCheck(p.m_chWhiteKingChecker))
+        return true; // Not yet complete: the in-check form (the checker's capture) is not built.
+    const int qf = FileOf(q), qr = RankOf(q);
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0)
+                continue;
+            int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            while (f >= 0 && f <= 7 && r >= 0 && r <= 7 && p.m_board[Square(f, r)] == EMPTY)
+                f += df, r += dr;
+            if (f < 0 || f > 7 || r < 0 || r > 7 || (p.m_board[Square(f, r)] & BLACK) == 0 || p.m_board[Square(f, r)] == BK)
+                continue;
+            const int lf = f - qf, lr = r - qr;
+            if (!(lf == 0 || lr == 0 || std::abs(lf) == std::abs(lr)) || (lf == 0 && lr == 0))
+                continue;
+            const int sf = lf > 0 ? 1 : lf < 0 ? -1 : 0, sr = lr > 0 ? 1 : lr < 0 ? -1 : 0;
+            bool open = true;
+            for (int x = qf + sf, y = qr + sr; x != f || y != r; x += sf, y += sr)
+                open = open && p.m_board[Square(x, y)] == EMPTY;
+            const uint8_t t = Square(f, r);
+            if (!open || !QueenMayGo(p, q, t))
+                continue;
+            TChessboard after = p;
+            after.m_board[q] = EMPTY;
+            after.m_board[t] = WQ;
+            after.m_bPieceSquaresValid = 0;
+            uint8_t entry = 0;
+            if (!after.FindLegalBlackAttackerKingFirst(f, r, &entry))
+                return true;
+        }
+    return false;
+}
+
+// White's queens: the tracked one when the lists are valid, else every queen from a1.
+int WhiteQueens(const TChessboard& p, uint8_t* out)
+{
+    if (p.m_byPieceCount[PC_WHITE_QUEENS] == 0)
+        return 0;
+    if (p.m_bPieceSquaresValid) {
+        out[0] = p.m_byWhiteQueenSquare;
+        return 1;
+    }
+    int n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (p.m_board[s] == WQ)
+            out[n++] = s;
+    return n;
+}
+
+bool CanAnyQueenLandProtected(const TChessboard& p)
+{
+    uint8_t queens[10];
+    const int n = WhiteQueens(p, queens);
+    for (int i = 0; i < n; ++i)
+        if (CanQueenLandProtectedNextToBlackKing(p, queens[i]))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -200,8 +328,16 @@ TCutStepResult SurroundedKingNormalExceptions(TChessboard& p)
         return CutStepPass();
     // 12-13. The queen near the Black king; a free queen with four officers.
     const bool queen = c[PC_WHITE_QUEENS] > 0;
-    if (plies != 1 && wo >= 2 && queen && CanWhiteQueenLandOrCaptureNearBlackKing(p))
-        return CutStepPass();
+    if (plies != 1 && wo >= 2 && queen) {
+        if (CanAnyQueenLandProtected(p))
+            return CutStepPass();
+        uint8_t queens[10];
+        const int n = WhiteQueens(p, queens);
+        if (CountBlackOfficerGuardsAroundBlackKing(p) == 0)
+            for (int i = 0; i < n; ++i)
+                if (CanQueenTakeSafelyNearBlackKing(p, queens[i]))
+                    return CutStepPass();
+    }
     if (queen && wo >= 4 && (plies <= 1 || CanWhiteQueenMove(p)))
         return CutStepPass();
     // 14. Black took a checking White knight that came from a square next to its king White did not cover.
@@ -215,7 +351,7 @@ TCutStepResult SurroundedKingNormalExceptions(TChessboard& p)
             return CutStepPass();
     }
     // 15. Three officers.
-    if (wo >= 3 && (plies <= 1 || (queen && CanWhiteQueenLandOrCaptureNearBlackKing(p))))
+    if (wo >= 3 && (plies <= 1 || (queen && CanAnyQueenLandProtected(p))))
         return CutStepPass();
     // 16. Three or more queens and rooks: a quick checking mate or a cut.
     if (c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] >= 3)

@@ -71,6 +71,9 @@ TEST(CutStepsSurrounded, NormalFormExceptions)
         {"pawn a7 promotes far away", "8/P7/4k3/8/8/8/K7/8 b - - 0 1", "e6f6", 0x20, CUT},
         {"pawn a7 with the material exception on", "8/P7/4k3/8/8/8/K7/8 b - - 0 1", "e6f6", 0, PASS},
         {"pawn g7, a Black rook guards g8", "r7/6P1/4k3/8/8/8/K7/8 b - - 0 1", "e6f6", 0x20, CUT},
+        // Queen and one more officer: Qd4 next to the king, covered by the bishop on a7, spares the position.
+        {"queen lands on d4 covered by Ba7", "8/B7/4k3/8/8/8/8/K2Q4 b - - 0 1", "e6e5", 0, PASS},
+        {"no covered landing square", "N7/8/4k3/8/8/8/8/K2Q4 b - - 0 1", "e6e5", 0, CUT},
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
