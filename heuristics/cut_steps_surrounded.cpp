@@ -145,11 +145,51 @@ bool HasDiscoveredCheckSquareNearKing(const TChessboard& p)
 }
 
 // Not yet complete: the rescue tests below belong to other families of the evaluator (recaptures, the checker's
-// capture with a promotion, the White king's step). Until they come each answers that White is still on its
-// track, so no position is cut on their account.
+// capture with a promotion). Until they come each answers that White is still on its track, so no position is
+// cut on their account.
 bool CanWhiteRetakeLikeForLike(const TChessboard&) { return true; }
 bool CanWhiteCaptureCheckerAndPromote(const TChessboard&, uint8_t) { return true; }
-bool CanWhiteKingStepLeaveBlackWithoutMoves(const TChessboard&) { return true; }
+
+// The kings three apart: a White king step to a square two from the Black king that Black does not cover leaves
+// the Black king at most one flight (none, or one with the last move not a king move from a square White covers
+// now) and Black, to move, without a legal move.
+bool CanWhiteKingStepLeaveBlackWithoutMoves(const TChessboard& p)
+{
+    const int wf = p.m_byWhiteKingFile, wr = p.m_byWhiteKingRank, bf = p.m_byBlackKingFile, br = p.m_byBlackKingRank;
+    if (std::max(std::abs(wf - bf), std::abs(wr - br)) != 3)
+        return false;
+    const uint8_t wk = Square(wf, wr), bk = Square(bf, br);
+    const TMove& m = p.m_lastMove;
+    const bool kingMove = m.to == bk && m.from != m.to && m.from <= 63;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = wf + df, r = wr + dr;
+            if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7 || std::max(std::abs(f - bf), std::abs(r - br)) != 2)
+                continue;
+            const uint8_t t = Square(f, r);
+            if ((p.m_board[t] & WHITE) || p.IsSquareAttackedByBlackIgnoringKingWithSquareEmptied(f, r, wk))
+                continue;
+            TChessboard step = p;
+            if (const int index = PieceCountIndex(step.m_board[t]); index >= 0)
+                --step.m_byPieceCount[index];
+            step.m_board[wk] = EMPTY;
+            step.m_board[t] = WK;
+            step.m_byWhiteKingFile = static_cast<int8_t>(f);
+            step.m_byWhiteKingRank = static_cast<int8_t>(r);
+            step.m_bPieceSquaresValid = 0;
+            step.m_board[bk] = EMPTY;
+            const uint8_t flights = CountBlackKingFlightSquares(step);
+            step.m_board[bk] = BK;
+            const bool accepted = flights == 0 ||
+                                  (flights == 1 && (!kingMove || !step.IsSquareAttackedByWhite(FileOf(m.from), RankOf(m.from))));
+            if (!accepted)
+                continue;
+            step.m_wPliesLeft = static_cast<uint16_t>(step.m_wPliesLeft - 1);
+            if (!BlackHasLegalMove(step))
+                return true;
+        }
+    return false;
+}
 
 int KingDistanceTo(const TChessboard& p, int f, int r)
 {

@@ -64,6 +64,8 @@ TEST(CutStepsSurrounded, NormalFormExceptions)
     } cases[] = {
         // A lone White queen against a king in the open: cut unless queens were just traded.
         {"lone queen, nothing traded", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1", "e5d5", 0, CUT},
+        {"kings three apart, no White king step closes the king in", "8/8/4k3/8/8/1K6/8/3Q4 b - - 0 1", "e6e5", 0,
+         CUT},
         {"White just took the Black queen", "8/8/8/4k3/8/8/8/KQ1q4 w - - 0 1", "b1d1 e5f5", 0, PASS},
         // The seventh-rank promotion scan (the material exception switched off by the analysis flag 0x20):
         // g8 lies two squares from the king on f6 and Black cannot take there; a8 bears on nothing.
