@@ -24,9 +24,8 @@ bool IsCornerNear(uint8_t square)
 }
 
 // Not yet complete: the tests below belong to other families of the evaluator. Each answers so that the step
-// cuts no position on its account: the inner-flight closing test and the safe-promotion test say "yes" (the step
-// passes), and the battery and queen-move gates open the real mate probe.
-bool HasWhiteMoveClosingInnerFlights(const TChessboard&) { return true; }
+// cuts no position on its account: the safe-promotion test says "yes" (the step passes), and the battery and
+// queen-move gates open the real mate probe.
 bool OpensCheckingMateProbe(const TChessboard&) { return true; }
 bool HasSafeWhitePromotionNow(const TChessboard& position) { return position.m_byPieceCount[PC_WHITE_PAWNS] != 0; }
 
@@ -42,6 +41,30 @@ bool HasFreeInnerNeighbour(const TChessboard& position)
             if ((position.m_board[Square(f, r)] & BLACK) == 0 && !position.IsSquareAttackedByWhite(f, r))
                 return true;
         }
+    return false;
+}
+
+// Some legal White move (the evasions when in check), played on the next slot, leaves the Black king no free
+// neighbour on files b-g and ranks 2-7.
+bool HasWhiteMoveClosingInnerFlights(TChessboard& p)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    int n = 0;
+    if (p.m_chWhiteKingChecker >= 0) {
+        n = p.GenerateWhiteEvasions(moves);
+    } else {
+        for (uint8_t s = 0; s < 64; ++s)
+            if ((p.m_board[s] & WHITE) && n < TChessboard::MAX_GENERATED_MOVES - 32)
+                n += p.GenerateWhitePieceMoves(s, moves + n);
+    }
+    TChessboard* child = ChildSlot(p);
+    for (int i = 0; i < n; ++i) {
+        *child = p;
+        child->m_pParent = &p;
+        TMove move = moves[i];
+        if (child->MakeWhiteMoveForReplay(&move) != 0 && !HasFreeInnerNeighbour(*child))
+            return true;
+    }
     return false;
 }
 

@@ -124,6 +124,19 @@ TEST(CutStepsEdge, MaterialRelaxation)
     RunTable(cases, std::size(cases));
 }
 
+TEST(CutStepsEdge, BareKingOneOffTheEdge)
+{
+    // White took the knight, then Kg7 with f6 and f7 covered by the rook on f3: only g6 is a free inner square,
+    // and Ra5-a6 would close it. With 17 plies left that spares the position; with 5 the step goes on and cuts.
+    // (The analysis flag 0x2 keeps the corner-square exception of g7 out of the way.)
+    for (const int plies : {21, 9}) {
+        TTestRoot root("7k/8/8/R7/8/5n2/8/K4R2 w - - 0 1", {plies, plies});
+        root->m_shSetupFlags = 0x2;
+        TChessboard& child = Play(*root, "f1f3 h8h7 a1b1 h7g7", SH_KEEPKINGONTHEEDGE);
+        EXPECT_EQ(plies == 21 ? PASS : CUT, RunBoth(child, SH_KEEPKINGONTHEEDGE, "closing move")) << plies;
+    }
+}
+
 TEST(CutStepsEdge, QuickMateAccepts)
 {
     // Rb1-h1+ drives the king to g6, where Qg1 mates: the probe accepts; without the queen there is no mate.
