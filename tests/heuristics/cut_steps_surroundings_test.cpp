@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "heuristics/cut_steps.h"
 #include "heuristics/cut_steps_waiting.h"
 
 namespace {
@@ -118,6 +120,16 @@ TEST(CutStepsSurroundings, QueenReachesLineNextToKing)
     EXPECT_TRUE(CanWhiteQueenReachFileNextToBlackKing(*through, 4, 5, Sq("e1")));
     TTestRoot open("7k/8/8/8/8/8/8/K3Q3 w - - 0 1");
     EXPECT_FALSE(CanWhiteQueenReachFileNextToBlackKing(*open, 4, 5, Sq("e1")));
+}
+
+TEST(CutStepsSurroundings, CornerClusterInTheFlightCount)
+{
+    // Kb2 with the flights a1, b1, c1 and a2 (a corner pocket) and a White queen: four flights count as three
+    // against a limit of three; against a limit of four they are not examined.
+    TTestRoot root("8/4Q3/8/8/3N4/3K4/1k6/8 w - - 0 1");
+    EXPECT_EQ(4, CountBlackKingFlightSquares(*root));
+    EXPECT_EQ(3, CountEffectiveBlackKingFlightsWithReach(*root, 3, -1));
+    EXPECT_EQ(4, CountEffectiveBlackKingFlightsWithReach(*root, 4, -1));
 }
 
 } // namespace
