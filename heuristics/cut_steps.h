@@ -132,8 +132,8 @@ bool LookForQuickerMateOnEdgeUpTo(TChessboard& position);
 // SH_ASSERTBLACKKINGSURROUNDED: the Black king must stay hemmed in. Strict form (context bSurroundedStrict):
 // three or more flights are cut unless White mates in one. Tight form (set-up flag 0x2): more than three
 // effective flights are cut unless White has just taken a rook or queen or has a double check leaving few
-// flights. Normal form: the flight limit by material and king distance; the exceptions that spare a position
-// over the limit are not built yet, so that form never cuts.
+// flights. Normal form: the flight limit by material and king distance, then the exceptions that spare a
+// position over the limit (SurroundedKingNormalExceptions).
 TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* move, bool& undecided);
 // The normal form's flight limit: 3; against a bare Black king with three or more White officers 4 (5 when
 // White's last move took a piece), one more with the kings at most 3 apart, and one more with three or more White
@@ -187,3 +187,31 @@ uint8_t CountWhiteAttackersOfBlackKingZone(const TChessboard& position);
 // Black officers within two squares of the Black king; the one on `square` (255: none) only when White does not
 // attack it.
 uint8_t CountBlackOfficersNearBlackKingExceptAttacked(const TChessboard& position, uint8_t square);
+
+// ---- The Black king on the edge (cut_steps_edge.cpp) ----------------------------------------------------------
+// SH_KEEPKINGONTHEEDGE: a Black king off the edge (in the sweeping-rook setting also one that left the root king's
+// edge line) is cut as doubtful unless the material gain or an advanced pawn relaxes the rule, a corner-near square
+// is allowed, a lone Black queen hangs, a deferral runs or starts (ApplyEdgeCheckDeferral), or White mates at once
+// in a short probe (accept). The strict form accepts a move White mates in one and otherwise passes.
+TCutStepResult CutStepKingOnEdge(TChessboard& position, TMove* move, bool& undecided);
+// The Black king's free neighbours (no Black piece, not attacked by White, king not lifted), counted up to 2.
+uint8_t CountBlackKingFlightSquaresUpTo2(const TChessboard& position);
+
+// ---- The Black king within the extended edge (cut_steps_ext_edge.cpp) -------------------------------------------
+// SH_KEEPKINGWITHINEXTEDGE: a Black king at edge distance 2 or more is cut as doubtful unless the material gain
+// (a Black piece about to fall or a promotion in sight counting when one short), an advanced pawn, an extended
+// corner, a running or new deferral, a capturable last-moved piece or a king without two-step escapes spares it,
+// or White mates quickly (accept). The edge-move variant (context bExtEdgeBackToEdgeOnly) lets the king move only
+// while it stands on the edge.
+TCutStepResult CutStepKingWithinExtendedEdge(TChessboard& position, TMove* move, bool& undecided);
+// The free squares two steps from the lifted Black king (no Black piece, not attacked by White) reached through a
+// free neighbour; the board is as before afterwards.
+uint8_t CountBlackKingTwoStepEscapes(TChessboard& position);
+
+// ---- The surrounded king's exceptions (cut_steps_surrounded.cpp) ------------------------------------------------
+// The normal form of SH_ASSERTBLACKKINGSURROUNDED with the Black king over its flight limit and the last-moved
+// piece not capturable: passes when White is still on a winning track (a capture of a rook or queen or two
+// officers, a fresh queen or a safe promotion, a recapture, a bare king with few second-ring flights, a double
+// check, a promotion bearing on the king, a discovered check, the queen near the king, queens just traded);
+// with three queens and rooks a checking mate in two on three plies accepts, else the position is cut.
+TCutStepResult SurroundedKingNormalExceptions(TChessboard& position);

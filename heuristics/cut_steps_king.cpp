@@ -165,9 +165,7 @@ TCutStepResult CutStepSurroundedKing(TChessboard& position, TMove* /*move*/, boo
     const uint8_t limit = SurroundedKingFlightLimit(position, &flights);
     if (flights <= limit || CanLastMovedPieceBeCaptured(position))
         return CutStepPass();
-    // Not yet complete: the exceptions of the normal form (recaptures, promotions bearing on the king, discovered
-    // checks, queen landings and the closing probes) are not built; until they are, the normal form cuts nothing.
-    return CutStepPass();
+    return SurroundedKingNormalExceptions(position);
 }
 
 TEdgeDeferral ApplyEdgeCheckDeferral(TChessboard& position, TMove* move)

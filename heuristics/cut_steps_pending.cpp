@@ -1,11 +1,5 @@
-// Not yet complete: stand-ins for the cut test's steps that are built elsewhere and for the problem analysis'
-// reduced-position test. Each answers "pass" (no cut, nothing decided), never a cut and never a keep.
+// Not yet complete: the reduced-position test belongs to the problem analysis and its precalculated data; no
+// reduced position is known to be lost (no cut rests on it).
 #include "heuristics/cut_steps_pending.h"
 
-// Not yet complete: the king on the edge and within the extended edge.
-TPendingCutStep KingOnEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
-TPendingCutStep KingWithinExtendedEdgeStep(TChessboard&, TMove*) { return TPendingCutStep::Pass; }
-
-// Not yet complete: the reduced-position test belongs to the problem analysis and its precalculated data; no
-// reduced position is known to be lost.
 bool IsReducedPositionLostForWhite(TChessboard&) { return false; }

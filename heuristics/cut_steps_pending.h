@@ -1,22 +1,7 @@
-// The cut test's heuristic steps not built yet (king on the edge or within the extended edge), and the
-// reduced-position test of the problem analysis. Each step runs only when the cut test has found its bit in the
-// position's mask; it answers how the cut test goes on.
+// The problem analysis' test of a reduced position, which the cut test asks and which is not built yet.
 #pragma once
 
-#include <cstdint>
-
 #include "core/rules/chessboard.h"
-#include "core/rules/move.h"
-
-enum class TPendingCutStep : uint8_t {
-    Pass,     // the next step runs
-    Doubtful, // the cut test returns 1 (reason: the step's bit unless the step wrote another into *reason)
-    Keep,     // the cut test returns 0 at once (White is shown to mate, or the assumption harmless)
-};
-
-// position and move as the cut test has them.
-TPendingCutStep KingOnEdgeStep(TChessboard& position, TMove* move);
-TPendingCutStep KingWithinExtendedEdgeStep(TChessboard& position, TMove* move);
 
 // The problem analysis' test of a reduced position (Black pawns that do not matter taken off) against the
 // precalculated data: true when it is no mate in time. May change the record; the caller restores it.

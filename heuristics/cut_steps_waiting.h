@@ -4,7 +4,12 @@
 
 #include "core/rules/chessboard.h"
 
-// Tests of the Black king's surroundings that the flight counts ask (each answers "not shown" until built).
+// Tests of the Black king's surroundings that the flight counts ask (cut_steps_surroundings.cpp). The corner
+// cluster: a corner among the flights and two near-corner edge flights, or one with another edge flight next to
+// it. Hold: a White rook or queen on the line at the king's rank (file), or first piece on it either way. The edge-half count from a
+// square: free neighbours with the king lifted, less half the edge ones. The second ring counts stop at 3. The
+// queen's reach: in one move the queen (on `queen`) comes to see (file, rank) along that rank (file): through
+// exactly one piece when already on the line, else by a straight or diagonal move onto it that Black cannot take.
 bool HasCornerFlightCluster(const uint8_t* flights, int count);
 bool DoesWhiteRookOrQueenHoldFile(const TChessboard& position, int file);
 bool DoesWhiteRookOrQueenHoldRank(const TChessboard& position, int rank);

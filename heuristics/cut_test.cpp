@@ -238,17 +238,24 @@ bool IsCutByQueenCheckingTwice(const TChessboard& p)
 
 // ---- Kings near ----------------------------------------------------------------------------------------------
 
-TPendingCutStep KingsNearStep(TChessboard& p)
+// The outcome of the cut test's own steps.
+enum class TOwnStep : uint8_t {
+    Pass,     // the next step runs
+    Doubtful, // the cut test returns 1 with the step's bit as the reason
+    Keep,     // the cut test returns 0 at once (White is shown to mate, or the assumption harmless)
+};
+
+TOwnStep KingsNearStep(TChessboard& p)
 {
     if (p.m_pParent != nullptr && p.m_pParent->m_lastMove.PromotionKind() != 0)
-        return TPendingCutStep::Pass;
+        return TOwnStep::Pass;
     const int queens = Count(p, PC_WHITE_QUEENS);
     if (queens >= 2 || (queens == 1 && WhiteOfficers(p) > 1))
-        return TPendingCutStep::Pass;
+        return TOwnStep::Pass;
     if (queens == 1 && HasWhiteSafePromotion(p))
-        return TPendingCutStep::Pass;
+        return TOwnStep::Pass;
     if (KingsApart(p) <= MovesLeft(p) + QuickerMateMovesCut(p) + 1 || CanWhitePromoteAgainstBareKing(p))
-        return TPendingCutStep::Pass;
+        return TOwnStep::Pass;
 
     const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     const int e = EdgeOf(p);
@@ -256,7 +263,7 @@ TPendingCutStep KingsNearStep(TChessboard& p)
         const int low = kr >= 6 ? kr - 3 : 1;
         if (HasWhitePawnInRectangle(p, std::max(0, kf - 1), low, std::min(7, kf + 1), kr - 1)
             && ListWhitePiecesControllingBlackKingZoneWithKing(p, nullptr) >= 3)
-            return TPendingCutStep::Pass;
+            return TOwnStep::Pass;
     }
 
     const bool corner = IsBlackKingInCorner(p);
@@ -266,19 +273,19 @@ TPendingCutStep KingsNearStep(TChessboard& p)
         && (corner || e == 0)) {
         if (!corner) {
             if (!MatesInOne(p))
-                return TPendingCutStep::Doubtful;
+                return TOwnStep::Doubtful;
             mateKnown = true;
         }
         for (int s = 0; s < 64; ++s)
             if (p.m_board[s] == BR) {
                 if (KingDistance(FileOf(static_cast<uint8_t>(s)), RankOf(static_cast<uint8_t>(s)), kf, kr) == 1)
-                    return mateKnown ? TPendingCutStep::Keep : TPendingCutStep::Pass;
+                    return mateKnown ? TOwnStep::Keep : TOwnStep::Pass;
                 break;
             }
     }
     if (!corner && p.HasBlackKingFlightSquare(kf, kr))
-        return TPendingCutStep::Doubtful;
-    return (mateKnown || MatesInOne(p)) ? TPendingCutStep::Keep : TPendingCutStep::Doubtful;
+        return TOwnStep::Doubtful;
+    return (mateKnown || MatesInOne(p)) ? TOwnStep::Keep : TOwnStep::Doubtful;
 }
 
 // ---- King near a corner ---------------------------------------------------------------------------------------
@@ -325,13 +332,13 @@ struct TCutOutcome {
 TCutOutcome Cut(uint8_t verdict, int32_t reason) { return {verdict, reason, true}; }
 
 // Runs a step of the local form: Doubtful and Keep end the test.
-bool Ends(TPendingCutStep step, uint32_t reason, TCutOutcome& out)
+bool Ends(TOwnStep step, uint32_t reason, TCutOutcome& out)
 {
-    if (step == TPendingCutStep::Doubtful)
+    if (step == TOwnStep::Doubtful)
         out = Cut(CUT_DOUBTFUL, static_cast<int32_t>(reason));
-    else if (step == TPendingCutStep::Keep)
+    else if (step == TOwnStep::Keep)
         out = TCutOutcome{};
-    return step != TPendingCutStep::Pass;
+    return step != TOwnStep::Pass;
 }
 
 // Runs a heuristic step: a cut (with the step's reason) or an accept ends the test.
@@ -378,9 +385,9 @@ TCutOutcome RunCutSteps(TChessboard& p, TMove* move)
             return out;
         if ((mask & SH_KEEPKINGNEARCORNER) && IsOutsideCornerZone(p) && !MatesInOne(p))
             return Cut(CUT_DOUBTFUL, SH_KEEPKINGNEARCORNER);
-        if ((mask & SH_KEEPKINGONTHEEDGE) && Ends(KingOnEdgeStep(p, move), SH_KEEPKINGONTHEEDGE, out))
+        if ((mask & SH_KEEPKINGONTHEEDGE) && Ends(CutStepKingOnEdge(p, move, undecided), out))
             return out;
-        if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(KingWithinExtendedEdgeStep(p, move), SH_KEEPKINGWITHINEXTEDGE, out))
+        if ((mask & SH_KEEPKINGWITHINEXTEDGE) && Ends(CutStepKingWithinExtendedEdge(p, move, undecided), out))
             return out;
         if ((mask & SH_ASSERTBLACKKINGSURROUNDED)
             && Ends(CutStepSurroundedKing(p, move, undecided), out))

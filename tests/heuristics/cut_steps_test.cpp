@@ -643,7 +643,7 @@ TEST(CutSteps, SurroundedKingStrictAndTight)
         {"tight, one flight", "8/7k/8/8/8/8/8/K5R1 b - - 0 1", "h7h8", false, 0x2, PASS},
         {"tight, king in the open", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0x2, CUT},
         {"tight, switched off by the analysis", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0x402, PASS},
-        {"normal form: no cut yet", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0, PASS},
+        {"normal form, bare kings: no White queen to rescue it", "8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5e4", false, 0, CUT},
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
