@@ -131,8 +131,11 @@ std::string TGlobalRegister::GetFileName(int kind, bool details, bool alternativ
             return std::string();
         folder = WideToUtf8(path);
     } else {
-        folder = Join(PrecalcStartupFolder(), "Precalc");
+        folder = Join(PrecalcStartupFolder(), m_bFixedPiece ? "CustomPrecalc" : "Precalc");
     }
+    if (m_bFixedPiece)
+        return Join(folder, PosTypeToFileName(m_sTypeText) + ".precalc" + (details ? ".details" : "") +
+                                KindExtension(kind));
     const std::string sub = Join(folder, std::to_string(GetPieceCount()) + "pieces" + (m_bHasPawns ? "+pawns" : "-pawns"));
     if (IsDirectoryCached(sub))
         folder = sub;
