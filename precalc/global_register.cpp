@@ -302,7 +302,7 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
         }
     }
     const int header = ReadFileHeaderByte(name);
-    const bool large = m_sTypeText.size() >= 4;
+    const bool large = !m_bFixedPiece && m_sTypeText.size() >= 4;
     if (large) {
         m_bMappings = header >= 0 && (header & PRECALC_HEADER_MAPPINGS) ? 1 : 0;
         if (m_bMappings && !CreateCombinationMappings(*this))
