@@ -131,8 +131,11 @@ std::string TGlobalRegister::GetFileName(int kind, bool details, bool alternativ
             return std::string();
         folder = WideToUtf8(path);
     } else {
-        folder = Join(PrecalcStartupFolder(), "Precalc");
+        folder = Join(PrecalcStartupFolder(), m_bFixedPiece ? "CustomPrecalc" : "Precalc");
     }
+    if (m_bFixedPiece)
+        return Join(folder, PosTypeToFileName(m_sTypeText) + ".precalc" + (details ? ".details" : "") +
+                                KindExtension(kind));
     const std::string sub = Join(folder, std::to_string(GetPieceCount()) + "pieces" + (m_bHasPawns ? "+pawns" : "-pawns"));
     if (IsDirectoryCached(sub))
         folder = sub;
@@ -299,7 +302,7 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
         }
     }
     const int header = ReadFileHeaderByte(name);
-    const bool large = m_sTypeText.size() >= 4;
+    const bool large = !m_bFixedPiece && m_sTypeText.size() >= 4;
     if (large) {
         m_bMappings = header >= 0 && (header & PRECALC_HEADER_MAPPINGS) ? 1 : 0;
         if (m_bMappings && !CreateCombinationMappings(*this))

@@ -71,8 +71,24 @@ public:
     const std::string& GetTypeText() const { return m_sTypeText; }
     uint64_t GetKey() const { return m_qwKey; }
     bool HasPawns() const { return m_bHasPawns != 0; }
-    // All pieces of the type, kings included.
-    uint8_t GetPieceCount() const { return static_cast<uint8_t>(m_sTypeText.size() + 2); }
+    // All pieces of the type, kings included (for a fixed-piece type the free and the fixed ones).
+    uint8_t GetPieceCount() const
+    {
+        return m_bFixedPiece ? static_cast<uint8_t>(m_byFreeCount + m_fixed.m_byCount)
+                             : static_cast<uint8_t>(m_sTypeText.size() + 2);
+    }
+    // ---- Fixed-piece types (fixed_piece_mapping.cpp) ----
+    // A type text with "+" groups: free letters (a free Black pawn may carry its origin, "p(a7)"), then the fixed
+    // pieces. Index digits, first free letter most significant, no symmetry: a free piece the rank of its square
+    // among the squares not fixed; a free Black pawn with an origin the ranks it stands below its origin.
+    bool IsFixedPiece() const { return m_bFixedPiece != 0; }
+    const TSquareList64& GetFixedSquares() const { return m_fixed; }
+    uint8_t GetFreePieceCount() const { return m_byFreeCount; }
+    // The square of the free letter i in the position; 255 when there is none.
+    uint8_t FindTypePieceSquare(const TChessboard& position, int letter) const;
+    uint64_t FixedPiecePositionToIndex(const TChessboard& position) const;
+    // Puts the fixed pieces on the board; false when a square is already in the used list (which gets them).
+    bool PlaceFixedPieces(TChessboard& out, TSquareList64& used) const;
     // out[i] = 1 for each pawn letter of the type text, else 0; returns the number of ones.
     uint8_t GetPawnFlags(uint8_t* out) const;
     bool HasRepeatedPiece() const;
@@ -144,6 +160,10 @@ public:
 
 private:
     void InitFromText();
+    // Parses a fixed-piece text; false when it is not one.
+    bool InitFixedPieceText();
+    bool FixedPieceIndexToPosition(uint64_t index, TChessboard& out) const;
+    uint64_t FixedPieceIndexCount() const;
     bool LoadRawFile(const std::string& name, bool generating, bool diskWanted);
     bool UnpackLZ4File(const std::string& name);
     bool LoadPackedLZWFile(const std::string& name, bool fileBacked);
@@ -170,6 +190,16 @@ private:
     std::unique_ptr<RandomAccessLZWBuffer::CRandomAccessPackedBufferBase> m_pPacked;
     std::vector<uint8_t> m_data;
     uint64_t m_qwValidBytes = 0;  // bytes of m_data that came from the file; the rest reads as not available
+    // Fixed-piece types: per free letter its piece code, its origin square (255: ranges over the free squares)
+    // and its radix; the fixed squares and their piece codes; the free squares ascending.
+    uint8_t m_bFixedPiece = 0;
+    uint8_t m_byFreeCount = 0;
+    uint8_t m_byFreeCode[8] = {};
+    uint8_t m_byFreeOrigin[8] = {};
+    uint8_t m_byFreeRadix[8] = {};
+    TSquareList64 m_fixed{};
+    uint8_t m_byFixedCode[64] = {};
+    uint8_t m_byFreeSquares[64] = {};
 };
 
 // Steps k ascending values out of 0 .. n - 1 to the next set in lexicographic order; false (the array cleared)

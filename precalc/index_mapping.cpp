@@ -44,6 +44,8 @@ uint8_t Transform(uint8_t square, int t)
 
 void TGlobalRegister::InitFromText()
 {
+    if (InitFixedPieceText())
+        return;
     const size_t letters = m_sTypeText.size();
     m_bHasPawns = TypeTextHasPawns(m_sTypeText) ? 1 : 0;
     m_bPromotionLetter = m_sTypeText.find_first_of("Xx") != std::string::npos ? 1 : 0;
@@ -78,6 +80,8 @@ uint64_t TGlobalRegister::LetterRadix(size_t letter) const { return IsPawnLetter
 
 uint64_t TGlobalRegister::GetIndexCount() const
 {
+    if (m_bFixedPiece)
+        return FixedPieceIndexCount();
     const int n = GetPieceCount();
     uint64_t count = m_bHasPawns || m_bPromotionLetter ? 32 : 10;
     for (int i = 1; i < n; ++i)
@@ -102,7 +106,7 @@ uint64_t TGlobalRegister::GetIndexCount() const
 void TGlobalRegister::ComputeStrides(uint64_t out[8]) const
 {
     const int letters = static_cast<int>(m_sTypeText.size());
-    if (letters == 0 || letters > MAX_POS_TYPE_PIECES)
+    if (m_bFixedPiece || letters == 0 || letters > MAX_POS_TYPE_PIECES)
         return;
     const int n = letters + 2;
     for (int i = 0; i < 8; ++i)
@@ -162,6 +166,8 @@ bool CreateCombinationMappings(TGlobalRegister& reg)
 
 uint64_t TGlobalRegister::PositionToIndex(const TChessboard& position) const
 {
+    if (m_bFixedPiece)
+        return FixedPiecePositionToIndex(position);
     const size_t letters = m_sTypeText.size();
     uint8_t squares[MAX_POS_TYPE_PIECES];
     for (size_t i = 0; i < letters; ++i) {
@@ -217,6 +223,8 @@ uint64_t TGlobalRegister::PositionToIndex(const TChessboard& position) const
 
 bool TGlobalRegister::IndexToPosition(uint64_t index, TChessboard& out) const
 {
+    if (m_bFixedPiece)
+        return FixedPieceIndexToPosition(index, out);
     std::fill(out.m_board, out.m_board + 64, EMPTY);
     uint8_t w, b;
     uint64_t rest;

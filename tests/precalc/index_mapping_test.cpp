@@ -108,3 +108,53 @@ TEST(IndexMappingTest, NextCombinationStepsInOrder)
 }
 
 } // namespace
+
+// Fixed-piece types: every index is a placement of the free pieces beside the fixed ones and maps back to itself,
+// or is refused exactly when two pieces would share a square; the count of placements is worked out by hand.
+TEST(IndexMappingTest, FixedPieceIndexesRoundTrip)
+{
+    struct Case {
+        const char* text;
+        uint64_t count;      // radices: 64 - |F| per free piece, the range of each origin pawn
+        uint64_t placements; // the pawn's squares times the other pieces on the free squares left
+    } cases[] = {
+        {"Qkp(a7)+Kg1+Pe4+pe5", 61u * 61 * 6, 6u * 60 * 59}, // a7 down to a2
+        {"Kkp(c7)+Qd1+Pc4", 62u * 62 * 3, 3u * 61 * 60},    // c7 down to c5: c4 is fixed
+    };
+    for (const Case& c : cases) {
+        const TGlobalRegister reg(c.text);
+        ASSERT_TRUE(reg.IsFixedPiece()) << c.text;
+        ASSERT_EQ(reg.GetIndexCount(), c.count) << c.text;
+        uint64_t placed = 0;
+        for (uint64_t index = 0; index < c.count; ++index) {
+            TChessboard board(false);
+            if (!reg.IndexToPosition(index, board))
+                continue;
+            ++placed;
+            ASSERT_EQ(reg.PositionToIndex(board), index) << c.text;
+            for (int i = 0; i < reg.GetFixedSquares().m_byCount; ++i)
+                ASSERT_NE(board.m_board[reg.GetFixedSquares().m_bySquares[i]], EMPTY);
+        }
+        EXPECT_EQ(placed, c.placements) << c.text;
+    }
+}
+
+TEST(IndexMappingTest, FixedPieceDigitsAndFiles)
+{
+    const TGlobalRegister reg("Qkp(a7)+Kg1+Pe4+pe5");
+    EXPECT_EQ(reg.GetPieceCount(), 6);
+    struct Case {
+        const char* fen;
+        uint64_t index;
+    } cases[] = {
+        {"k7/p7/8/4p3/4P3/8/8/Q5K1 w - - 0 1", (0u * 61 + 53) * 6 + 0}, // a8 is the 54th free square
+        {"k7/8/8/p3p3/4P3/8/8/Q5K1 w - - 0 1", (0u * 61 + 53) * 6 + 2}, // the pawn two ranks below a7
+        {"k7/8/8/4p3/4P3/7p/8/Q5K1 w - - 0 1", UINT64_MAX},             // h3 is not on the pawn's file
+        {"k7/p7/8/4p3/4P3/8/8/6K1 w - - 0 1", UINT64_MAX},             // no queen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reg.PositionToIndex(BoardFromFen(c.fen)), c.index) << c.fen;
+    const std::string name = reg.GetFileName(PRECALC_RAW, false, false);
+    EXPECT_NE(name.find("CustomPrecalc"), std::string::npos) << name;
+    EXPECT_EQ(std::filesystem::path(name).filename().string(), "Qk_p_(a7)+Kg1+Pe4+p_e5.precalc");
+}

@@ -1,0 +1,158 @@
+#include <filesystem>
+#include <map>
+
+#include "core/rules/search_context.h"
+#include "precalc/fixed_piece_generation.h"
+#include "precalc/global_register.h"
+#include "precalc/register_collection.h"
+#include "precalc/register_search.h"
+#include "precalc_fixtures.h"
+
+namespace {
+
+// White's king stands fixed on c6 and blocks Black's pawn, fixed on c7: only the White queen and the Black king
+// move. A queen that the pawn could take is not played (unless the pawn is pinned); the brute force lets the pawn
+// take it.
+constexpr const char* TYPE = "Qk+Kc6+pc7";
+
+// Brute force under the same rules with the plain moves of the position core: White moves its queen, Black plays
+// every legal move. White to move: mates within n moves.
+bool OracleMates(TChessboard& position, int n);
+
+// Black to move: every legal reply leaves White a mate within n moves (stalemate is no loss).
+bool OracleRepliesLose(TChessboard& position, int n)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& y = CopyToNextSlot(position);
+        const uint8_t made = MakeBlackMoveForRegister(y, &moves[i]);
+        if (made == 0)
+            continue;
+        if (made == 255 || !OracleMates(y, n))
+            return false;
+        ++legal;
+    }
+    return legal != 0;
+}
+
+bool OracleMates(TChessboard& position, int n)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    for (int i = 0; i < count; ++i) {
+        if (position.m_board[moves[i].from] != WQ)
+            continue;
+        TChessboard& z = CopyToNextSlot(position);
+        if (MakeWhiteMoveForRegister(z, &moves[i]) == 0)
+            continue;
+        if (IsBlackMated(z) || (n > 1 && OracleRepliesLose(z, n - 1)))
+            return true;
+    }
+    return false;
+}
+
+// The position of an index on a search context's stack with 2n - 1 plies; false when it is no legal placement
+// with White to move.
+bool PlaceIndex(const TGlobalRegister& reg, uint64_t index, int n, TChessboard& work)
+{
+    work.m_wPliesLeft = work.m_wPliesAtRoot = static_cast<uint16_t>(2 * n - 1);
+    return reg.IndexToPosition(index, work) && work.RecountPosition(false) && work.m_chBlackKingChecker < 0;
+}
+
+class FixedPieceGenerationTest : public ::testing::Test {
+protected:
+    FixedPieceGenerationTest() : m_folder("fixed_piece")
+    {
+        SetPrecalcStartupFolder(m_folder.Path());
+        std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "CustomPrecalc");
+    }
+    ~FixedPieceGenerationTest() override { GlobalRegisters().UnloadGlobalRegisters(false); }
+
+    // A complete generation's data.
+    std::vector<uint8_t> Generate()
+    {
+        TGlobalRegister reg(TYPE);
+        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+        return ReadBytes(reg.GetFileName(PRECALC_RAW, false, false));
+    }
+
+    TScratchFolder m_folder;
+};
+
+// Every mate in one or two against the brute force, samples of mates in three and of positions without a mate
+// (none within two); a fresh register then answers from the files.
+TEST_F(FixedPieceGenerationTest, MatesAgreeWithBruteForce)
+{
+    const std::vector<uint8_t> data = Generate();
+    TGlobalRegister reg(TYPE);
+    ASSERT_EQ(data.size(), reg.GetIndexCount());
+    TChessboard work(false);
+    work.m_pSearchContext = TSearchContext::Create(&work, TStackMemory::ReservedPages);
+    std::map<int, int> checked;
+    uint64_t someMate = 0;
+    for (uint64_t d = 0; d < data.size(); ++d) {
+        const int v = data[d];
+        ASSERT_NE(v, 0xFF);
+        if (!PlaceIndex(reg, d, 3, work)) {
+            ASSERT_EQ(v, 0) << d;
+            continue;
+        }
+        if (v > 3 || (v == 3 && checked[v] >= 3) || (v == 0 && checked[v] >= 100))
+            continue;
+        ++checked[v];
+        if (v == 0) {
+            EXPECT_FALSE(OracleMates(work, 2)) << d;
+            continue;
+        }
+        someMate = d;
+        ASSERT_TRUE(PlaceIndex(reg, d, v, work));
+        EXPECT_TRUE(OracleMates(work, v)) << d;
+        if (v > 1) {
+            EXPECT_FALSE(OracleMates(work, v - 1)) << d;
+        }
+    }
+    FreeSearchContext(&work);
+    EXPECT_GE(checked.size(), 3u);
+
+    TGlobalRegister loaded(TYPE);
+    ASSERT_TRUE(loaded.Load(false, true));
+    EXPECT_EQ(loaded.ReadPlies(someMate), 2 * data[someMate] - 1);
+}
+
+// A generation stopped after level 2 (its file then holds the mates in one and two, 0 for the placements that are
+// no position, the rest not known) resumes to the same data.
+TEST_F(FixedPieceGenerationTest, ResumesToTheSameData)
+{
+    const std::vector<uint8_t> complete = Generate();
+    TGlobalRegister reg(TYPE);
+    const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
+    TChessboard work(false);
+    std::vector<uint8_t> partial = complete;
+    for (uint64_t d = 0; d < partial.size(); ++d) {
+        if (PlaceIndex(reg, d, 3, work) && (partial[d] == 0 || partial[d] > 2))
+            partial[d] = 0xFF;
+    }
+    WriteBytes(path, partial);
+    std::filesystem::remove(path + ".lz4");
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+    EXPECT_EQ(ReadBytes(path), complete);
+    EXPECT_TRUE(std::filesystem::exists(path + ".lz4"));
+}
+
+// A file cut short is an error: the generation fails and leaves it as it was, with no copy written.
+TEST_F(FixedPieceGenerationTest, ShortFileFails)
+{
+    TGlobalRegister reg(TYPE);
+    const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
+    std::vector<uint8_t> shortData(reg.GetIndexCount() - 1, 1);
+    WriteBytes(path, shortData);
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 0);
+    SetPrecalcMessageSink(nullptr);
+    EXPECT_EQ(ReadBytes(path), shortData);
+    EXPECT_FALSE(std::filesystem::exists(path + ".lz4"));
+}
+
+} // namespace
