@@ -1,0 +1,16 @@
+// The edge step's check probes: White's safe checks, and a unique safe check that leaves Black at most one
+// defence. Moves are tried on the context's next stack slot; the position is unchanged afterwards.
+#pragma once
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+// White to move: the checking moves (generation order, legal ones only) after which Black cannot take the checking
+// piece (in double check only the king could, so only the king's capture of the moved piece counts). The moves go
+// to out in order; the count stops at 2.
+int ListSafeWhiteChecks(TChessboard& position, TMove* out);
+
+// White to move: White has exactly one safe check, and after it Black's defences (flights of the lifted king,
+// that are not squares a White piece stood on before the check, plus interpositions on a single line check) number
+// at most one. The check is written to *move.
+bool FindWhiteCheckLeavingOneDefence(TChessboard& position, TMove* move);
