@@ -4,6 +4,9 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
+#include "core/rules/special_heuristics.h"
+#include "search/reply_tests.h"
+#include "search/safe_moves.h"
 #include "search/search_support.h"
 
 namespace {
@@ -22,6 +25,52 @@ bool IsCheckSafe(const TChessboard& c, const TMove& move)
 }
 
 bool IsLinePiece(uint8_t code) { return (code & KIND_MASK) == KIND_BISHOP || (code & KIND_MASK) == KIND_ROOK || (code & KIND_MASK) == KIND_QUEEN; }
+
+// Black's replies to the check (the evasions; a position not in check gives every piece's moves and, under a move
+// restriction, the pass).
+int ListBlackReplies(const TChessboard& c, TMove* moves)
+{
+    if (c.m_chBlackKingChecker != static_cast<int8_t>(NO_CHECK))
+        return c.GenerateBlackEvasions(moves);
+    int n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if ((c.m_board[s] & BLACK) && n < TChessboard::MAX_GENERATED_MOVES - 32)
+            n += c.GenerateBlackPieceMoves(s, moves + n);
+    if (c.m_byRestrictionMode != 0) {
+        const uint8_t king = Square(c.m_byBlackKingFile, c.m_byBlackKingRank);
+        moves[n++] = MakeMove(king, king);
+    }
+    return n;
+}
+
+// Every Black reply to the check just played is the harmless step back or hopeless for Black.
+bool DoRepliesForceRepetition(TChessboard& c, uint8_t u, uint8_t v)
+{
+    TMove replies[TChessboard::MAX_GENERATED_MOVES];
+    const int n = ListBlackReplies(c, replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& after = CopyToChildSlot(c);
+        TMove reply = replies[i];
+        const uint8_t made = after.MakeBlackMove(&reply, false);
+        if (made == 0)
+            continue;
+        if (made == 255)
+            return false;
+        if (reply.from == v && reply.to == u) {
+            if (RepeatsEarlierPosition(after))
+                return false;
+            continue;
+        }
+        if (reply.to != u || after.m_wPliesLeft <= 1)
+            return false;
+        const bool escapes = (after.m_dwSpecialHeuristics & SH_SEASNAKE) != 0
+                                 ? HasBlackOfficerMoveAvoidingShortMate(after)
+                                 : HasBlackOfficerMoveAvoidingMateInOne(after);
+        if (escapes)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -75,4 +124,20 @@ bool FindWhiteCheckLeavingOneDefence(TChessboard& p, TMove* move)
         return false;
     *move = check;
     return true;
+}
+
+int FindWhiteCheckForcingRepetition(TChessboard& p, TMove* out)
+{
+    const uint8_t u = p.m_lastMove.from, v = p.m_lastMove.to;
+    TMove checks[TChessboard::MAX_GENERATED_MOVES];
+    const int n = p.GenerateWhiteCheckingMoves(checks);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = CopyToChildSlot(p);
+        TMove check = checks[i];
+        if (child.MakeWhiteMove(&check) == 0 || !DoRepliesForceRepetition(child, u, v))
+            continue;
+        out[0] = check;
+        return 1;
+    }
+    return 0;
 }

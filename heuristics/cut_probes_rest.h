@@ -14,3 +14,10 @@ int ListSafeWhiteChecks(TChessboard& position, TMove* out);
 // that are not squares a White piece stood on before the check, plus interpositions on a single line check) number
 // at most one. The check is written to *move.
 bool FindWhiteCheckLeavingOneDefence(TChessboard& position, TMove* move);
+
+// White to move, Black's last move from u to v: the first White check (generation order) after which every legal
+// Black reply is either the step back from v to u that repeats no earlier position of the line, or a move onto u
+// with more than one ply left after which no Black officer move escapes White's mate (the short mate under the
+// sea snake, else the mate in one). A reply after which White can no longer mate fails the check. The check goes
+// to out[0]; the answer is 1, or 0 when no check qualifies.
+int FindWhiteCheckForcingRepetition(TChessboard& position, TMove* out);

@@ -117,4 +117,52 @@ TEST(CutProbesRest, CheckLeavingOneDefenceTable)
     }
 }
 
+// The line: a White rook move, Black's king step h8-g8, then the rook's check on the g-file whose only answer is
+// the step back. From b2 the step back brings a new position and the check qualifies; from g2 (the rook returning
+// to where it stood four plies earlier) the step back repeats the line's first position and the check is refused.
+// The bishop's check Bh7+ fails either way (the king takes it).
+TEST(CutProbesRest, CheckForcingRepetitionRefusesTheRepeatingStepBack)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* first;
+        int expected;
+    } cases[] = {
+        {"the step back repeats", "7k/p2N4/5K2/8/8/3B4/6R1/8 w - - 0 1", "g2a2", 0},
+        {"the step back is new", "7k/p2N4/5K2/8/8/3B4/1R6/8 w - - 0 1", "b2a2", 1},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p0 = PositionFromFen(c.fen, {9, 9});
+        const TChessboard p1 = PlayText(p0, c.first);
+        const TChessboard p2 = PlayText(p1, "h8g8");
+        TTestRoot root(p2);
+        const TChessboard before = *root;
+        TMove out[1] = {};
+        EXPECT_EQ(c.expected, FindWhiteCheckForcingRepetition(*root, out)) << c.what;
+        if (c.expected == 1) {
+            EXPECT_EQ("a2g2", MoveName(out[0])) << c.what;
+        }
+        EXPECT_EQ(0, std::memcmp(&before, &*root, sizeof before)) << c.what;
+    }
+}
+
+// A check that mates leaves no reply to judge and qualifies; a check whose reply goes elsewhere does not.
+TEST(CutProbesRest, CheckForcingRepetitionMateAndEscape)
+{
+    const TChessboard p0 = PositionFromFen("7k/8/6K1/8/8/8/8/R7 w - - 0 1", {9, 9});
+    const TChessboard p1 = PlayText(p0, "a1b1");
+    const TChessboard p2 = PlayText(p1, "h8g8");
+    TTestRoot mate(p2);
+    TMove out[1] = {};
+    ASSERT_EQ(1, FindWhiteCheckForcingRepetition(*mate, out));
+    EXPECT_EQ("b1b8", MoveName(out[0]));
+    // Without the White king's guard the king has flights other than h8: no check qualifies.
+    const TChessboard q0 = PositionFromFen("7k/8/8/8/8/8/8/R5K1 w - - 0 1", {9, 9});
+    const TChessboard q1 = PlayText(q0, "a1b1");
+    const TChessboard q2 = PlayText(q1, "h8g8");
+    TTestRoot escape(q2);
+    EXPECT_EQ(0, FindWhiteCheckForcingRepetition(*escape, out));
+}
+
 } // namespace
