@@ -2,15 +2,14 @@
 // agreeing, nothing happening with the bit off, and the record unchanged.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/chess_oracles.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 
 namespace {
@@ -19,44 +18,16 @@ constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
 constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
 constexpr TCutStepOutcome ACCEPT = TCutStepOutcome::Accept;
 
-// The moves ("h1d1 h5g5") made one after the other from the root with the real move maker.
 TChessboard& Play(TChessboard& root, const std::string& line, uint32_t mask)
 {
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()));
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics = mask;
-    return *position;
+    TChessboard& position = PlayCutStepLine(root, line, 0);
+    position.m_dwSpecialHeuristics = mask;
+    return position;
 }
 
-// Both forms agree, the logging form alone writes the reason, the bit off passes, the record stays as it was.
 TCutStepOutcome RunBoth(TChessboard& position, uint32_t bit, const std::string& what)
 {
-    TSearchState& state = position.m_pSearchContext->m_state;
-    uint8_t before[sizeof(TChessboard)];
-    std::memcpy(before, &position, sizeof before);
-    bool undecided = false;
-    state.m_nDoubtfulReason = 12345;
-    const TCutStepOutcome silent = RunCutStep<false>(CutStepKingOnEdge, position, nullptr, undecided);
-    EXPECT_EQ(12345, state.m_nDoubtfulReason) << what;
-    const TCutStepOutcome logged = RunCutStep<true>(CutStepKingOnEdge, position, nullptr, undecided);
-    EXPECT_EQ(silent, logged) << what;
-    EXPECT_EQ(logged == CUT ? static_cast<int32_t>(bit) : 12345, state.m_nDoubtfulReason) << what;
-    EXPECT_FALSE(undecided) << what;
-    EXPECT_EQ(0, std::memcmp(before, &position, sizeof before)) << what;
-    position.m_dwSpecialHeuristics &= ~bit;
-    EXPECT_EQ(PASS, RunCutStep<false>(CutStepKingOnEdge, position, nullptr, undecided)) << what << " (bit off)";
-    position.m_dwSpecialHeuristics |= bit;
-    return silent;
+    return RunCutStepBothForms(CutStepKingOnEdge, position, bit, what);
 }
 
 using TSettings = std::function<void(TSearchState&)>;

@@ -4,12 +4,12 @@
 
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 
 namespace {
@@ -18,43 +18,16 @@ constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
 constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
 constexpr uint32_t BIT = SH_KEEPKINGWITHINEXTEDGE;
 
-// The moves ("h1h2 b4c4", "a7a8q") made one after the other from the root with the real move maker.
 TChessboard& Play(TChessboard& root, const std::string& line)
 {
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()), t.size() == 5 ? KIND_QUEEN : 0);
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics = BIT;
-    return *position;
+    TChessboard& position = PlayCutStepLine(root, line, 0);
+    position.m_dwSpecialHeuristics = BIT;
+    return position;
 }
 
 TCutStepOutcome RunBoth(TChessboard& position, const std::string& what)
 {
-    TSearchState& state = position.m_pSearchContext->m_state;
-    uint8_t before[sizeof(TChessboard)];
-    std::memcpy(before, &position, sizeof before);
-    bool undecided = false;
-    state.m_nDoubtfulReason = 12345;
-    const TCutStepOutcome silent = RunCutStep<false>(CutStepKingWithinExtendedEdge, position, nullptr, undecided);
-    EXPECT_EQ(12345, state.m_nDoubtfulReason) << what;
-    const TCutStepOutcome logged = RunCutStep<true>(CutStepKingWithinExtendedEdge, position, nullptr, undecided);
-    EXPECT_EQ(silent, logged) << what;
-    EXPECT_EQ(logged == CUT ? static_cast<int32_t>(BIT) : 12345, state.m_nDoubtfulReason) << what;
-    EXPECT_FALSE(undecided) << what;
-    EXPECT_EQ(0, std::memcmp(before, &position, sizeof before)) << what;
-    position.m_dwSpecialHeuristics = 0;
-    EXPECT_EQ(PASS, RunCutStep<false>(CutStepKingWithinExtendedEdge, position, nullptr, undecided)) << what;
-    position.m_dwSpecialHeuristics = BIT;
-    return silent;
+    return RunCutStepBothForms(CutStepKingWithinExtendedEdge, position, BIT, what);
 }
 
 using TSettings = std::function<void(TSearchState&)>;

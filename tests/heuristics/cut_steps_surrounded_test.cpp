@@ -1,13 +1,12 @@
 // The exceptions of the surrounded-king step's normal form, through the whole step in both forms on real lines.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 
 namespace {
@@ -18,39 +17,14 @@ constexpr uint32_t BIT = SH_ASSERTBLACKKINGSURROUNDED;
 
 TChessboard& Play(TChessboard& root, const std::string& line)
 {
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()));
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics = BIT;
-    return *position;
+    TChessboard& position = PlayCutStepLine(root, line, 0);
+    position.m_dwSpecialHeuristics = BIT;
+    return position;
 }
 
 TCutStepOutcome RunBoth(TChessboard& position, const std::string& what)
 {
-    TSearchState& state = position.m_pSearchContext->m_state;
-    uint8_t before[sizeof(TChessboard)];
-    std::memcpy(before, &position, sizeof before);
-    bool undecided = false;
-    state.m_nDoubtfulReason = 12345;
-    const TCutStepOutcome silent = RunCutStep<false>(CutStepSurroundedKing, position, nullptr, undecided);
-    EXPECT_EQ(12345, state.m_nDoubtfulReason) << what;
-    const TCutStepOutcome logged = RunCutStep<true>(CutStepSurroundedKing, position, nullptr, undecided);
-    EXPECT_EQ(silent, logged) << what;
-    EXPECT_EQ(logged == CUT ? static_cast<int32_t>(BIT) : 12345, state.m_nDoubtfulReason) << what;
-    EXPECT_EQ(0, std::memcmp(before, &position, sizeof before)) << what;
-    position.m_dwSpecialHeuristics = 0;
-    EXPECT_EQ(PASS, RunCutStep<false>(CutStepSurroundedKing, position, nullptr, undecided)) << what;
-    position.m_dwSpecialHeuristics = BIT;
-    return silent;
+    return RunCutStepBothForms(CutStepSurroundedKing, position, BIT, what, true);
 }
 
 TEST(CutStepsSurrounded, NormalFormExceptions)

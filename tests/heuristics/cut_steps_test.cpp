@@ -5,13 +5,13 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include <sstream>
 #include <string>
 
 #include "common/test_position.h"
 #include "core/generation_fixtures.h"
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_step_lines.h"
 #include "heuristics/cut_steps.h"
 #include "search/leaf_mate_tests.h"
 
@@ -21,51 +21,18 @@ constexpr TCutStepOutcome PASS = TCutStepOutcome::Pass;
 constexpr TCutStepOutcome CUT = TCutStepOutcome::Cut;
 constexpr TCutStepOutcome ACCEPT = TCutStepOutcome::Accept;
 
-// The moves ("e4c3", "b2b1b") made one after the other from the root on the context's next slots with the real
-// move maker (the side to move of each position); the last position gets the mask.
+// The moves ("e4c3", "b2b1b") played from the root; the last position gets exactly the mask.
 TChessboard& Play(TChessboard& root, const std::string& line, uint32_t mask)
 {
-    TChessboard* position = &root;
-    std::istringstream moves(line);
-    for (std::string t; moves >> t;) {
-        uint8_t kind = 0;
-        if (t.size() == 5)
-            kind = t[4] == 'q' ? KIND_QUEEN : t[4] == 'r' ? KIND_ROOK : t[4] == 'b' ? KIND_BISHOP : KIND_KNIGHT;
-        TMove move = MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()), kind);
-        TChessboard* child = ChildSlot(*position);
-        *child = *position;
-        child->m_pParent = position;
-        const uint8_t made = position->IsWhiteToMove() ? child->MakeWhiteMoveForReplay(&move)
-                                                       : child->MakeBlackMoveForReplay(&move, false);
-        EXPECT_NE(0, made) << line << " at " << t;
-        position = child;
-    }
-    position->m_dwSpecialHeuristics = mask;
-    return *position;
+    TChessboard& position = PlayCutStepLine(root, line, 0);
+    position.m_dwSpecialHeuristics = mask;
+    return position;
 }
 TChessboard& PlayBlack(TChessboard& root, const char* move, uint32_t mask) { return Play(root, move, mask); }
 
-// Runs the step in both forms and the step with its bit off; the forms must agree, the reason word must be the
-// step's bit after a logged cut and untouched by the silent form, and the bit off must pass. Board unchanged.
 TCutStepOutcome RunBoth(TCutStep step, TChessboard& position, uint32_t bit, const std::string& what)
 {
-    TSearchState& state = position.m_pSearchContext->m_state;
-    uint8_t before[sizeof(TChessboard)];
-    std::memcpy(before, &position, sizeof before);
-    bool undecided = false;
-    state.m_nDoubtfulReason = 12345;
-    const TCutStepOutcome silent = RunCutStep<false>(step, position, nullptr, undecided);
-    EXPECT_EQ(12345, state.m_nDoubtfulReason) << what;
-    const TCutStepOutcome logged = RunCutStep<true>(step, position, nullptr, undecided);
-    EXPECT_EQ(silent, logged) << what;
-    EXPECT_EQ(logged == CUT ? static_cast<int32_t>(bit) : 12345, state.m_nDoubtfulReason) << what;
-    EXPECT_FALSE(undecided) << what;
-    EXPECT_EQ(0, std::memcmp(before, &position, sizeof before)) << what;
-    const uint32_t mask = position.m_dwSpecialHeuristics;
-    position.m_dwSpecialHeuristics = mask & ~bit;
-    EXPECT_EQ(PASS, RunCutStep<false>(step, position, nullptr, undecided)) << what << " (bit off)";
-    position.m_dwSpecialHeuristics = mask;
-    return silent;
+    return RunCutStepBothForms(step, position, bit, what);
 }
 
 TEST(CutSteps, CaptureKnightLoneCentreKnight)
