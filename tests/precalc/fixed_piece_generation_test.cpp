@@ -74,7 +74,7 @@ protected:
     std::vector<uint8_t> Generate()
     {
         TGlobalRegister reg(TYPE);
-        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
         return ReadBytes(reg.GetFileName(PRECALC_RAW, false, false));
     }
 
@@ -136,7 +136,7 @@ TEST_F(FixedPieceGenerationTest, ResumesToTheSameData)
     }
     WriteBytes(path, partial);
     std::filesystem::remove(path + ".lz4");
-    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
     EXPECT_EQ(ReadBytes(path), complete);
     EXPECT_TRUE(std::filesystem::exists(path + ".lz4"));
 }
@@ -149,10 +149,44 @@ TEST_F(FixedPieceGenerationTest, ShortFileFails)
     std::vector<uint8_t> shortData(reg.GetIndexCount() - 1, 1);
     WriteBytes(path, shortData);
     SetPrecalcMessageSink([](const std::string&, const std::string&) {});
-    EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 0);
+    EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 0);
     SetPrecalcMessageSink(nullptr);
     EXPECT_EQ(ReadBytes(path), shortData);
     EXPECT_FALSE(std::filesystem::exists(path + ".lz4"));
+}
+
+// The bound of the generation: the longest mate over the plain materials that taking free Black pawns and
+// capturable fixed pieces leaves (stand-in files: every byte 0 but one).
+TEST_F(FixedPieceGenerationTest, LongestSubtypeMateOfCapturedMaterial)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "Precalc");
+    for (const auto& [text, longest] : {std::pair<const char*, uint8_t>{"Q", 6}, {"Qp", 2}}) {
+        TGlobalRegister plain{std::string(text)};
+        std::vector<uint8_t> bytes(plain.GetIndexCount(), 0);
+        bytes[bytes.size() / 2] = longest;
+        WriteBytes(plain.GetFileName(PRECALC_RAW, false, false), bytes);
+    }
+    const uint8_t c7 = Square(2, 6);
+    struct TCase {
+        const char* type;
+        bool c7Capturable;
+        uint16_t expected;
+    };
+    const TCase cases[] = {
+        {"Qk+Kc6+pc7", false, 0},      // nothing to take
+        {"Qk+Kc6+pc7", true, 6},       // the pawn taken: "Q"
+        {"Qkp(a7)+Kc6+pc7", false, 2}, // only the free pawn: "Qp"
+        {"Qkp(a7)+Kc6+pc7", true, 6},  // "Qp" or "Q"
+        {"Rk+Kc6+pc7", true, 0},       // "R" has no data
+    };
+    for (const TCase& c : cases) {
+        TGlobalRegister reg{std::string(c.type)};
+        ASSERT_TRUE(reg.IsFixedPiece()) << c.type;
+        TSquareList64 capturable{};
+        if (c.c7Capturable)
+            capturable.AddUnique(c7);
+        EXPECT_EQ(reg.GetLongestFixedPieceSubtypeMate(capturable), c.expected) << c.type << " " << c.c7Capturable;
+    }
 }
 
 } // namespace
