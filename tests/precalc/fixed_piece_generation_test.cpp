@@ -3,6 +3,7 @@
 
 #include "core/rules/search_context.h"
 #include "precalc/fixed_piece_generation.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/register_collection.h"
 #include "precalc/register_search.h"
@@ -187,6 +188,50 @@ TEST_F(FixedPieceGenerationTest, LongestSubtypeMateOfCapturedMaterial)
             capturable.AddUnique(c7);
         EXPECT_EQ(reg.GetLongestFixedPieceSubtypeMate(capturable), c.expected) << c.type << " " << c.c7Capturable;
     }
+}
+
+// A position of more material whose single-queen pattern was found reads its fixed-piece register by key: the
+// stored mate, and "unknown" for a missing file, a file cut short or a value not computed.
+TEST_F(FixedPieceGenerationTest, LookupReadsTheFixedPieceRegister)
+{
+    TChessboard board = BoardFromFen("6k1/5ppp/8/8/8/8/5PPP/Q5K1 w - - 0 1");
+    board.m_wPliesLeft = board.m_wPliesAtRoot = 9;
+    board.m_pSearchContext = TSearchContext::Create(&board, TStackMemory::ReservedPages);
+    board.m_pSearchContext->m_state.m_pRoot = &board;
+    board.m_pSearchContext->m_state.m_bySingleQueenSide = 0;
+    TSquareList64 fixed{}, capturable{};
+    const uint64_t key = GetRegisterKey(board, fixed, capturable);
+    ASSERT_EQ(key & 1, 1u);
+    TGlobalRegister reg(GetFixedPieceTypeText(board, fixed, false));
+    ASSERT_TRUE(reg.IsFixedPiece());
+    const uint64_t index = reg.FixedPiecePositionToIndex(board);
+    ASSERT_LT(index, reg.GetIndexCount());
+    const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
+    struct TCase {
+        int64_t size; // -1: no file
+        uint8_t value;
+        uint16_t expected;
+    };
+    const int64_t whole = static_cast<int64_t>(reg.GetIndexCount());
+    const TCase cases[] = {
+        {-1, 0, PRECALC_UNKNOWN}, {whole, 3, 5}, {whole, 0, 0}, {whole, 0xFF, PRECALC_UNKNOWN},
+        {whole - 1, 3, PRECALC_UNKNOWN},
+    };
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    for (const TCase& c : cases) {
+        GlobalRegisters().UnloadGlobalRegisters(false);
+        GlobalRegisters().Forget(key);
+        std::filesystem::remove(path);
+        if (c.size >= 0) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(c.size), 0);
+            if (index < bytes.size())
+                bytes[index] = c.value;
+            WriteBytes(path, bytes);
+        }
+        EXPECT_EQ(LookUpWhiteToMove(board, nullptr), c.expected) << c.size << " " << int(c.value);
+    }
+    SetPrecalcMessageSink(nullptr);
+    FreeSearchContext(&board);
 }
 
 } // namespace
