@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
 #include "precalc/browsing.h"
+#include "precalc/fixed_piece_generation.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_files.h"
@@ -24,6 +26,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
+                         "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>]\n"
                          "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
                          "  oskavell-cli precalc probe \"<FEN>\"\n"
                          "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n"
@@ -63,10 +66,58 @@ std::string MemoryText(uint64_t bytes)
     return text;
 }
 
+int PrintSuccess(TGlobalRegister& reg)
+{
+    std::set<uint64_t> none;
+    std::printf("Success\nlongest mate: #%d\n", reg.GetMaxMateIndex(none, 0, false));
+    return 0;
+}
+
+// A fixed-piece type ("Qk+Kc6+pc7"), generated on this thread; the capturable fixed pieces are given as squares
+// ("c7e5").
+int GenerateFixedPiece(int argc, char** argv)
+{
+    TGlobalRegister reg{std::string(argv[3])};
+    if (!reg.IsFixedPiece()) {
+        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", argv[3]);
+        return EXIT_BAD;
+    }
+    TSquareList64 capturable{};
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--capturable") != 0 || i + 1 >= argc)
+            return Usage();
+        const std::string squares = argv[++i];
+        for (size_t at = 0; at < squares.size(); at += 2) {
+            const uint8_t s = at + 1 < squares.size() && squares[at] >= 'a' && squares[at] <= 'h' &&
+                                      squares[at + 1] >= '1' && squares[at + 1] <= '8'
+                                  ? Square(squares[at] - 'a', squares[at + 1] - '1')
+                                  : 64;
+            if (s == 64 || !reg.GetFixedSquares().Contains(s)) {
+                std::fprintf(stderr, "Capturable squares must be fixed squares of the type, as \"c7e5\".\n");
+                return EXIT_BAD;
+            }
+            capturable.AddUnique(s);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(
+        std::filesystem::path(reg.GetFileName(PRECALC_RAW, false, false)).parent_path(), ignored);
+    const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, [](int level, double percent) {
+        std::fprintf(stderr, "%s\r", FormatGenerationProgress(level, percent, false, -1).c_str());
+    });
+    if (result != 1) {
+        std::printf("Failure\n");
+        return EXIT_BAD;
+    }
+    return PrintSuccess(reg);
+}
+
 int Generate(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
+    if (std::strchr(argv[3], '+') != nullptr)
+        return GenerateFixedPiece(argc, argv);
     const std::string type = TypeArgument(argv[3]);
     if (type.empty())
         return EXIT_BAD;
@@ -104,9 +155,11 @@ int Generate(int argc, char** argv)
         return EXIT_BAD;
     }
     TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
-    std::set<uint64_t> none;
-    std::printf("Success\nlongest mate: #%d\n", reg ? reg->GetMaxMateIndex(none, 0, false) : 0);
-    return 0;
+    if (!reg) {
+        std::printf("Success\nlongest mate: #0\n");
+        return 0;
+    }
+    return PrintSuccess(*reg.Get());
 }
 
 int Verify(int argc, char** argv)

@@ -117,11 +117,12 @@ bool FindFixedPieceMate(TChessboard& position, const TGlobalRegister& own, int n
     return false;
 }
 
-uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64& capturable, int lowerBound,
+uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64& capturable,
                                       const TFixedPieceProgress& progress)
 {
     if (!reg.IsFixedPiece())
         return 0;
+    const int lowerBound = reg.GetLongestFixedPieceSubtypeMate(capturable);
     const uint64_t count = reg.GetIndexCount();
     const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
     std::vector<uint8_t> data(count, 0xFF);

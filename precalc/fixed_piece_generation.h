@@ -23,7 +23,6 @@ using TFixedPieceProgress = std::function<void(int level, double percent)>;
 // Generates the data of the register's fixed-piece type into its ".precalc" file (written through a temporary
 // name after every level, then its ".lz4" copy): 1 complete, 0 failed (the message shown). A file already there
 // is read first and the generation goes on from the level after its longest mate; a file that cannot be read
-// whole fails. lowerBound: the longest mate of the material reached by captures (levels up to it run even when
-// one finds nothing).
-uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64& capturable, int lowerBound,
+// whole fails. Levels up to the longest mate of the material reached by captures run even when one finds nothing.
+uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64& capturable,
                                       const TFixedPieceProgress& progress = {});

@@ -323,7 +323,8 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
         ShowPrecalcMessage("Warning", "Data file size and/or its header seems improper:\n\n" + name +
                                           "\n\nFile size=" + std::to_string(size) +
                                           "\nExpected file size=" + std::to_string(expected));
-    if (size < 0)
+    // A fixed-piece file is rewritten whole after every level: one of another size is no data at all.
+    if (size < 0 || (m_bFixedPiece && static_cast<uint64_t>(size) != expected))
         return false;
     const uint64_t bytes = static_cast<uint64_t>(size);
     const uint64_t quota = PrecalcMemoryQuota();

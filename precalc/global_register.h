@@ -82,6 +82,12 @@ public:
     // pieces. Index digits, first free letter most significant, no symmetry: a free piece the rank of its square
     // among the squares not fixed; a free Black pawn with an origin the ranks it stands below its origin.
     bool IsFixedPiece() const { return m_bFixedPiece != 0; }
+    // A fixed-piece register made from its text takes the key of the positions it holds (its text alone has 0).
+    void SetFixedPieceKey(uint64_t key)
+    {
+        if (m_bFixedPiece)
+            m_qwKey = key;
+    }
     const TSquareList64& GetFixedSquares() const { return m_fixed; }
     uint8_t GetFreePieceCount() const { return m_byFreeCount; }
     // The square of the free letter i in the position; 255 when there is none.
@@ -92,6 +98,9 @@ public:
     // out[i] = 1 for each pawn letter of the type text, else 0; returns the number of ones.
     uint8_t GetPawnFlags(uint8_t* out) const;
     bool HasRepeatedPiece() const;
+    // The longest stored mate (in moves) of the plain material that captures make of the type: any number of its
+    // free Black pawns and of the capturable fixed pieces taken; 0 when no such material has data.
+    uint16_t GetLongestFixedPieceSubtypeMate(const TSquareList64& capturable) const;
 
     // ---- Index mapping ----
     // The position must hold the type's material (every letter a piece).

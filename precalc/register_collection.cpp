@@ -91,9 +91,9 @@ bool IsSearchLookupAdmitted(int p, int pieces, bool allSolutions, bool whiteQuee
     return false;
 }
 
-TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key)
+TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key, const std::string& fixedPieceText)
 {
-    if (key == 0)
+    if (key == 0 || ((key & 1) != 0 && fixedPieceText.empty()))
         return nullptr;
     for (;;) {
         {
@@ -117,7 +117,12 @@ TGlobalRegister* TGlobalRegisterCollection::GetRegisterOfKey(uint64_t key)
     }
     TGlobalRegister* reg = nullptr;
     try {
-        reg = new TGlobalRegister(key);
+        if ((key & 1) != 0) {
+            reg = new TGlobalRegister(fixedPieceText);
+            reg->SetFixedPieceKey(key);
+        } else {
+            reg = new TGlobalRegister(key);
+        }
         if (reg->Load(IsPrecalcJobRunning(), false)) {
             reg->SetLoaded();
         } else {

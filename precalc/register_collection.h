@@ -44,7 +44,8 @@ class TGlobalRegisterCollection {
 public:
     // The register of the key, loaded when missing; null when the key is 0 or its data cannot be had. A non-null
     // result carries one use, given back with Release.
-    TGlobalRegister* GetRegisterOfKey(uint64_t key);
+    // A fixed-piece key (odd) is loaded from its type text.
+    TGlobalRegister* GetRegisterOfKey(uint64_t key, const std::string& fixedPieceText = std::string());
     // The register of the position's plain type.
     TGlobalRegister* GetGlobalRegister(const TChessboard& position);
     // A loaded register of the key without loading or taking a use; null when none.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/rules/search_context.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 #include "precalc/register_collection.h"
@@ -159,6 +160,20 @@ uint16_t LookUpWhiteToMove(TChessboard& y, const TLevelView* own)
         if (v == GENERATION_UNDECIDED)
             return PRECALC_UNKNOWN;
         return v == 0 ? 0 : static_cast<uint16_t>(2 * v - 1);
+    }
+    int pieces = 0;
+    for (uint8_t counter : y.m_byPieceCount)
+        pieces += counter;
+    if (pieces > MAX_POS_TYPE_PIECES) {
+        // More material: only a fixed-piece type can hold the position; its data missing or unreadable is unknown.
+        TSquareList64 fixed{}, capturable{};
+        const uint64_t key = GetRegisterKey(y, fixed, capturable);
+        if ((key & 1) != 0) {
+            TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key, GetFixedPieceTypeText(y, fixed, false)));
+            if (!reg || !reg->IsFixedPiece())
+                return PRECALC_UNKNOWN;
+            return reg->ReadPlies(reg->FixedPiecePositionToIndex(y));
+        }
     }
     TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(y));
     if (!reg)

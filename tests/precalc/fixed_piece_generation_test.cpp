@@ -3,6 +3,7 @@
 
 #include "core/rules/search_context.h"
 #include "precalc/fixed_piece_generation.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/register_collection.h"
 #include "precalc/register_search.h"
@@ -74,7 +75,7 @@ protected:
     std::vector<uint8_t> Generate()
     {
         TGlobalRegister reg(TYPE);
-        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
         return ReadBytes(reg.GetFileName(PRECALC_RAW, false, false));
     }
 
@@ -136,7 +137,7 @@ TEST_F(FixedPieceGenerationTest, ResumesToTheSameData)
     }
     WriteBytes(path, partial);
     std::filesystem::remove(path + ".lz4");
-    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 1);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
     EXPECT_EQ(ReadBytes(path), complete);
     EXPECT_TRUE(std::filesystem::exists(path + ".lz4"));
 }
@@ -149,10 +150,88 @@ TEST_F(FixedPieceGenerationTest, ShortFileFails)
     std::vector<uint8_t> shortData(reg.GetIndexCount() - 1, 1);
     WriteBytes(path, shortData);
     SetPrecalcMessageSink([](const std::string&, const std::string&) {});
-    EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}, 0), 0);
+    EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 0);
     SetPrecalcMessageSink(nullptr);
     EXPECT_EQ(ReadBytes(path), shortData);
     EXPECT_FALSE(std::filesystem::exists(path + ".lz4"));
+}
+
+// The bound of the generation: the longest mate over the plain materials that taking free Black pawns and
+// capturable fixed pieces leaves (stand-in files: every byte 0 but one).
+TEST_F(FixedPieceGenerationTest, LongestSubtypeMateOfCapturedMaterial)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "Precalc");
+    for (const auto& [text, longest] : {std::pair<const char*, uint8_t>{"Q", 6}, {"Qp", 2}}) {
+        TGlobalRegister plain{std::string(text)};
+        std::vector<uint8_t> bytes(plain.GetIndexCount(), 0);
+        bytes[bytes.size() / 2] = longest;
+        WriteBytes(plain.GetFileName(PRECALC_RAW, false, false), bytes);
+    }
+    const uint8_t c7 = Square(2, 6);
+    struct TCase {
+        const char* type;
+        bool c7Capturable;
+        uint16_t expected;
+    };
+    const TCase cases[] = {
+        {"Qk+Kc6+pc7", false, 0},      // nothing to take
+        {"Qk+Kc6+pc7", true, 6},       // the pawn taken: "Q"
+        {"Qkp(a7)+Kc6+pc7", false, 2}, // only the free pawn: "Qp"
+        {"Qkp(a7)+Kc6+pc7", true, 6},  // "Qp" or "Q"
+        {"Rk+Kc6+pc7", true, 0},       // "R" has no data
+    };
+    for (const TCase& c : cases) {
+        TGlobalRegister reg{std::string(c.type)};
+        ASSERT_TRUE(reg.IsFixedPiece()) << c.type;
+        TSquareList64 capturable{};
+        if (c.c7Capturable)
+            capturable.AddUnique(c7);
+        EXPECT_EQ(reg.GetLongestFixedPieceSubtypeMate(capturable), c.expected) << c.type << " " << c.c7Capturable;
+    }
+}
+
+// A position of more material whose single-queen pattern was found reads its fixed-piece register by key: the
+// stored mate, and "unknown" for a missing file, a file cut short or a value not computed.
+TEST_F(FixedPieceGenerationTest, LookupReadsTheFixedPieceRegister)
+{
+    TChessboard board = BoardFromFen("6k1/5ppp/8/8/8/8/5PPP/Q5K1 w - - 0 1");
+    board.m_wPliesLeft = board.m_wPliesAtRoot = 9;
+    board.m_pSearchContext = TSearchContext::Create(&board, TStackMemory::ReservedPages);
+    board.m_pSearchContext->m_state.m_pRoot = &board;
+    board.m_pSearchContext->m_state.m_bySingleQueenSide = 0;
+    TSquareList64 fixed{}, capturable{};
+    const uint64_t key = GetRegisterKey(board, fixed, capturable);
+    ASSERT_EQ(key & 1, 1u);
+    TGlobalRegister reg(GetFixedPieceTypeText(board, fixed, false));
+    ASSERT_TRUE(reg.IsFixedPiece());
+    const uint64_t index = reg.FixedPiecePositionToIndex(board);
+    ASSERT_LT(index, reg.GetIndexCount());
+    const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
+    struct TCase {
+        int64_t size; // -1: no file
+        uint8_t value;
+        uint16_t expected;
+    };
+    const int64_t whole = static_cast<int64_t>(reg.GetIndexCount());
+    const TCase cases[] = {
+        {-1, 0, PRECALC_UNKNOWN}, {whole, 3, 5}, {whole, 0, 0}, {whole, 0xFF, PRECALC_UNKNOWN},
+        {whole - 1, 3, PRECALC_UNKNOWN},
+    };
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    for (const TCase& c : cases) {
+        GlobalRegisters().UnloadGlobalRegisters(false);
+        GlobalRegisters().Forget(key);
+        std::filesystem::remove(path);
+        if (c.size >= 0) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(c.size), 0);
+            if (index < bytes.size())
+                bytes[index] = c.value;
+            WriteBytes(path, bytes);
+        }
+        EXPECT_EQ(LookUpWhiteToMove(board, nullptr), c.expected) << c.size << " " << int(c.value);
+    }
+    SetPrecalcMessageSink(nullptr);
+    FreeSearchContext(&board);
 }
 
 } // namespace
