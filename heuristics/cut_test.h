@@ -41,6 +41,11 @@ inline uint8_t HeuristicCutTestLog(TChessboard& position, TMove* move = nullptr)
 {
     return RunHeuristicCutTest<true>(position, move);
 }
+// The cut test removes the position (a verdict of 1 or 2); 0 keeps it and 255 (undecided) is no cut.
+inline bool IsCutByHeuristics(TChessboard& position, TMove* move = nullptr)
+{
+    return static_cast<int8_t>(HeuristicCutTest(position, move)) > 0;
+}
 
 // Lets the node search's candidate screening reach the test (the search sits below this layer).
 void InstallCutTestHook();

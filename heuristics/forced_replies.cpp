@@ -170,7 +170,7 @@ bool HasBlackReplyCutOrRefutedUnderMask(TChessboard& position)
         const uint8_t made = child.MakeBlackMove(&move, false);
         if (made == 0)
             continue;
-        if (made == 255 || static_cast<int8_t>(HeuristicCutTest(child, &move)) > 0 || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
+        if (made == 255 || IsCutByHeuristics(child, &move) || RunQuickerRefutationLoop(child, 2, 2, true) != 0)
             return true;
     }
     return false;
@@ -189,7 +189,3 @@ bool HasBlackReplyCutOrRefuted(TChessboard& position)
     position.m_dwHeurParams = params;
     return result;
 }
-
-// Not yet complete: the heuristic cut test of a reply position belongs to the special heuristics' cut rules,
-// which are not built; no reply is cut.
-uint8_t HeuristicCutTest(TChessboard& /*position*/) { return 0; }

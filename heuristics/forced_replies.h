@@ -25,5 +25,3 @@ uint8_t HasWhiteQuickMateWithoutPiece(TChessboard& position, uint8_t square);
 // run with the forced-mate heuristic off when it is on.
 bool HasBlackReplyCutOrRefuted(TChessboard& position);
 bool HasBlackReplyCutOrRefutedUnderMask(TChessboard& position);
-// The heuristic cut test of the position after a Black reply: non-zero cuts the reply.
-uint8_t HeuristicCutTest(TChessboard& position);

@@ -7,7 +7,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
-#include "heuristics/forced_replies.h"
+#include "heuristics/cut_test.h"
 #include "heuristics/trial_moves.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -45,7 +45,7 @@ bool BlackNode(TChessboard& p, int a, TMoveTree& tree, const uint8_t* target, in
         const uint8_t made = child.MakeBlackMove(&m, false);
         if (made == 0)
             continue;
-        if ((made & 0x80) != 0 || HeuristicCutTest(child) != 0)
+        if ((made & 0x80) != 0 || IsCutByHeuristics(child))
             return false;
         if (HasWhiteMateInOne(child) || (a > 3 && MatesWithinThreePlies(child)))
             continue;

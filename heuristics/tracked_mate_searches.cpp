@@ -6,7 +6,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/search_context.h"
-#include "heuristics/forced_replies.h"
+#include "heuristics/cut_test.h"
 #include "heuristics/trial_moves.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth.h"
@@ -91,7 +91,7 @@ bool TrackedSearch(TChessboard& p, uint16_t a, int8_t t, int8_t x)
             if (made == 0)
                 continue;
             legal = true;
-            if ((made & 0x80) != 0 || (j > 6 && HeuristicCutTest(reply) != 0)) {
+            if ((made & 0x80) != 0 || (j > 6 && IsCutByHeuristics(reply))) {
                 failed = true;
                 continue;
             }
