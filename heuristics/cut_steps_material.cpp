@@ -22,12 +22,6 @@ uint8_t CountFlightsKingLifted(TChessboard& position)
     return flights;
 }
 
-int BlackOfficers(const TChessboard& p)
-{
-    const uint8_t* c = p.m_byPieceCount;
-    return c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
-}
-
 // Black's legal moves, counted up to `cap` + 1; isPawn tells whether each of the first two was a pawn move.
 int CountBlackLegalMoves(const TChessboard& position, int cap, bool* pawnMoves)
 {

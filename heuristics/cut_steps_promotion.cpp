@@ -21,18 +21,6 @@ int KingDistance(uint8_t a, uint8_t b)
     return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
 }
 
-int WhiteOfficers(const TChessboard& p)
-{
-    const uint8_t* c = p.m_byPieceCount;
-    return c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
-}
-
-int BlackOfficers(const TChessboard& p)
-{
-    const uint8_t* c = p.m_byPieceCount;
-    return c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
-}
-
 bool IsAttackedByWhite(const TChessboard& p, uint8_t square) { return p.IsSquareAttackedByWhite(FileOf(square), RankOf(square)); }
 
 bool IsStrict(const TChessboard& p)

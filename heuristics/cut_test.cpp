@@ -37,16 +37,6 @@ bool IsBlackKingInCorner(const TChessboard& p) { return IsCornerSquare(p.m_byBla
 
 int Count(const TChessboard& p, int index) { return p.m_byPieceCount[index]; }
 
-int WhiteOfficers(const TChessboard& p)
-{
-    return Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
-}
-
-int BlackOfficers(const TChessboard& p)
-{
-    return Count(p, PC_BLACK_QUEENS) + Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS);
-}
-
 bool IsOfficer(uint8_t code)
 {
     const uint8_t kind = code & KIND_MASK;

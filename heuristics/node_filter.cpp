@@ -63,16 +63,6 @@ public:
 };
 
 int Counter(const TChessboard& p, int index) { return p.m_byPieceCount[index]; }
-int WhiteOfficers(const TChessboard& p)
-{
-    return Counter(p, PC_WHITE_QUEENS) + Counter(p, PC_WHITE_ROOKS) + Counter(p, PC_WHITE_BISHOPS)
-           + Counter(p, PC_WHITE_KNIGHTS);
-}
-int BlackOfficers(const TChessboard& p)
-{
-    return Counter(p, PC_BLACK_QUEENS) + Counter(p, PC_BLACK_ROOKS) + Counter(p, PC_BLACK_BISHOPS)
-           + Counter(p, PC_BLACK_KNIGHTS);
-}
 int PieceTotal(const TChessboard& p)
 {
     int total = 0;

@@ -19,18 +19,6 @@ bool IsOfficerCode(uint8_t code)
     return kind == KIND_QUEEN || kind == KIND_ROOK || kind == KIND_BISHOP || kind == KIND_KNIGHT;
 }
 
-int WhiteOfficers(const TChessboard& p)
-{
-    return p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS] +
-           p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
-}
-
-int BlackOfficers(const TChessboard& p)
-{
-    return p.m_byPieceCount[PC_BLACK_QUEENS] + p.m_byPieceCount[PC_BLACK_ROOKS] +
-           p.m_byPieceCount[PC_BLACK_BISHOPS] + p.m_byPieceCount[PC_BLACK_KNIGHTS];
-}
-
 bool OnDiagonalWith(uint8_t square, int file, int rank)
 {
     const int df = FileOf(square) - file, dr = RankOf(square) - rank;

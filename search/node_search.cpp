@@ -41,12 +41,6 @@ inline void RaiseRepetitionPly(TSearchState& state, uint16_t plies, uint16_t val
         RepetitionPly(state, plies) = value;
 }
 
-uint8_t WhiteOfficers(const TChessboard& p)
-{
-    return static_cast<uint8_t>(p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS] +
-                                p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]);
-}
-
 int KingsDistance(const TChessboard& p)
 {
     return KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank);

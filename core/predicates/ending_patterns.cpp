@@ -13,14 +13,6 @@ using namespace predicates;
 namespace {
 
 int Count(const TChessboard& p, int index) { return p.m_byPieceCount[index]; }
-int BlackOfficers(const TChessboard& p)
-{
-    return Count(p, PC_BLACK_QUEENS) + Count(p, PC_BLACK_ROOKS) + Count(p, PC_BLACK_BISHOPS) + Count(p, PC_BLACK_KNIGHTS);
-}
-int WhiteOfficers(const TChessboard& p)
-{
-    return Count(p, PC_WHITE_QUEENS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_BISHOPS) + Count(p, PC_WHITE_KNIGHTS);
-}
 bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0; }
 
 constexpr int KNIGHT_JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};

@@ -18,12 +18,6 @@ int SideMaterial(const TChessboard& p, int side)
            + 5 * c[PC_WHITE_ROOKS + side] + c[PC_WHITE_PAWNS + side];
 }
 
-int BlackOfficers(const TChessboard& p)
-{
-    const uint8_t* c = p.m_byPieceCount;
-    return c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
-}
-
 // White, to move in `before`, could take the Black queen on the square: the king next to it with the square
 // unattacked once the king is lifted, or (unless in check from another piece) an unpinned other piece.
 bool CouldWhiteTakeQueen(const TChessboard& before, uint8_t queen)

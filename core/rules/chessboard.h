@@ -518,3 +518,15 @@ private:
     uint8_t m_byTo;
     uint8_t m_bListsWereValid; // restored at the end: a promotion beyond a list's capacity clears the flag
 };
+
+// The officers (queens, rooks, bishops and knights) of each side, from the piece counters.
+inline int WhiteOfficers(const TChessboard& p)
+{
+    const uint8_t* c = p.m_byPieceCount;
+    return c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS];
+}
+inline int BlackOfficers(const TChessboard& p)
+{
+    const uint8_t* c = p.m_byPieceCount;
+    return c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] + c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS];
+}
