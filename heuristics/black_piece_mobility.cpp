@@ -5,13 +5,14 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
 
-namespace {
+using board_lines::KingDistance;
 
-int KingDistanceOf(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
+namespace {
 
 bool IsWhiteOfficer(uint8_t code) { return (code & WHITE) != 0 && (code & KIND_MASK) >= KIND_BISHOP; }
 
@@ -48,13 +49,13 @@ bool KnightSquareStops(int w, int rank, int a)
 bool KnightCatches(const TChessboard& p, uint8_t knight, int file, int rank, int previous)
 {
     const int kf = FileOf(knight), kr = RankOf(knight);
-    const int before = KingDistanceOf(kf, kr, file, rank);
+    const int before = KingDistance(kf, kr, file, rank);
     for (const auto& jump : KNIGHT_JUMPS) {
         const int nf = kf + jump[0], nr = kr + jump[1];
         if (!IsOnBoard(nf, nr))
             continue;
         const uint8_t n = Square(nf, nr);
-        if (n == previous || (p.m_board[n] & BLACK) != 0 || KingDistanceOf(nf, nr, file, rank) > before)
+        if (n == previous || (p.m_board[n] & BLACK) != 0 || KingDistance(nf, nr, file, rank) > before)
             continue;
         if (p.IsSquareAttackedByWhite(nf, nr)) {
             TChessboard lifted = p;
@@ -134,7 +135,7 @@ bool DoesMovedBlackPawnThreatenOfficer(TChessboard& p)
     const uint8_t front = static_cast<uint8_t>(s - 8);
     if (!p.IsSquareAttackedByBlack(FileOf(front), RankOf(front))) {
         const uint8_t king = p.WhiteKingSquare();
-        const int d = KingDistanceOf(FileOf(front), RankOf(front), FileOf(king), RankOf(king));
+        const int d = KingDistance(FileOf(front), RankOf(front), FileOf(king), RankOf(king));
         if (d == 1)
             return false;
         if (d == 2) {

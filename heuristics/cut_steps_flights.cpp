@@ -3,15 +3,17 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "heuristics/cut_steps.h"
 #include "heuristics/cut_steps_waiting.h"
+
+using board_lines::KingDistance;
 
 namespace {
 
 bool IsEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 bool IsEdgeSquare(uint8_t square) { return IsEdgeSquare(FileOf(square), RankOf(square)); }
 int Sign(int v) { return (v > 0) - (v < 0); }
-int KingDistance(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
 bool IsWhiteRookOrQueen(uint8_t code) { return code == WR || code == WQ; }
 
 // Puts the Black king back whichever way the count leaves.

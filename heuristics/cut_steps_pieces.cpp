@@ -9,18 +9,16 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps_waiting.h"
 #include "heuristics/mate_by_checks.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
 
-namespace {
+using board_lines::KingDistance;
 
-int KingDistance(uint8_t a, uint8_t b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
+namespace {
 
 bool OnCommonDiagonal(uint8_t a, uint8_t b)
 {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_step_tests.h"
 #include "heuristics/cut_steps.h"
@@ -14,12 +15,9 @@
 #include "search/leaf_mate_tests.h"
 #include "search/quicker_mate.h"
 
-namespace {
+using board_lines::KingDistance;
 
-int KingDistance(uint8_t a, uint8_t b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
+namespace {
 
 bool IsAttackedByWhite(const TChessboard& p, uint8_t square) { return p.IsSquareAttackedByWhite(FileOf(square), RankOf(square)); }
 

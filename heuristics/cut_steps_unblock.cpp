@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_steps.h"
 #include "heuristics/mate_by_checks.h"
@@ -17,15 +18,12 @@
 #include "search/mate_in_two.h"
 #include "search/search_support.h"
 
+using board_lines::KingDistance;
+
 namespace {
 
 constexpr uint8_t FREE_ENTRY = 255;
 constexpr uint8_t PROBE_UNDECIDED = 2;
-
-int KingDistance(uint8_t a, uint8_t b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
 
 bool IsEdgeSquare(uint8_t s) { return FileOf(s) == 0 || FileOf(s) == 7 || RankOf(s) == 0 || RankOf(s) == 7; }
 bool IsCorner(uint8_t s) { return (FileOf(s) == 0 || FileOf(s) == 7) && (RankOf(s) == 0 || RankOf(s) == 7); }

@@ -5,14 +5,12 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/board_lines.h"
 #include "search/search_support.h"
 
-namespace {
+using board_lines::KingDistance;
 
-int KingDistanceOf(uint8_t a, uint8_t b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
+namespace {
 
 bool IsPathEmptyBetween(const TChessboard& p, uint8_t from, uint8_t to)
 {
@@ -31,7 +29,7 @@ bool StopsAtOnce(const TChessboard& p, uint8_t pawn, uint8_t stopper)
     if (p.IsSquareAttackedByBlackIgnoringKing(pf, pr))
         return false;
     uint8_t attackers[40];
-    if (KingDistanceOf(p.BlackKingSquare(), pawn) == 1 && p.CollectWhiteAttackersWithKingPinMarkedXRay(pf, pr, attackers) <= 1)
+    if (KingDistance(p.BlackKingSquare(), pawn) == 1 && p.CollectWhiteAttackersWithKingPinMarkedXRay(pf, pr, attackers) <= 1)
         return false;
     const int df = std::abs(pf - FileOf(stopper)), dr = std::abs(pr - RankOf(stopper));
     const uint8_t kind = p.m_board[stopper] & KIND_MASK;
@@ -49,7 +47,7 @@ bool StopsAtOnce(const TChessboard& p, uint8_t pawn, uint8_t stopper)
 bool KeepsCapture(const TChessboard& child, uint8_t square)
 {
     const int f = FileOf(square), r = RankOf(square);
-    const bool kingNext = KingDistanceOf(child.BlackKingSquare(), square) == 1;
+    const bool kingNext = KingDistance(child.BlackKingSquare(), square) == 1;
     const int8_t checker = child.m_chBlackKingChecker;
     if (checker >= 0 && checker != static_cast<int8_t>(square)) {
         if (!kingNext)
@@ -66,7 +64,7 @@ bool KeepsCapture(const TChessboard& child, uint8_t square)
 
 bool KingStops(TChessboard& p, uint8_t pawn, uint8_t king, int depth)
 {
-    const int k = KingDistanceOf(king, pawn);
+    const int k = KingDistance(king, pawn);
     TChessboard lifted = p;
     lifted.m_board[king] = EMPTY;
     if (k == 1)
@@ -210,7 +208,7 @@ bool CanWhiteStopTwoBlackPawns(TChessboard& position, const TSquareList& pawns)
         const uint8_t s = pawns.m_bySquares[i];
         if (p.m_board[s] != BP)
             continue;
-        if (!kingTaken && KingDistanceOf(king, s) <= 2 && CanWhitePieceStopBlackPawn(position, s, king, depth))
+        if (!kingTaken && KingDistance(king, s) <= 2 && CanWhitePieceStopBlackPawn(position, s, king, depth))
             kingTaken = true;
         else if (!officerTaken && CanWhitePieceStopBlackPawn(position, s, officer, depth))
             officerTaken = true;

@@ -33,6 +33,11 @@ constexpr int KingDistance(int file1, int rank1, int file2, int rank2)
     int df = std::abs(file1 - file2), dr = std::abs(rank1 - rank2);
     return df > dr ? df : dr;
 }
+// The same between two squares (file + 8 x rank).
+constexpr int KingDistance(uint8_t square1, uint8_t square2)
+{
+    return KingDistance(square1 & 7, square1 >> 3, square2 & 7, square2 >> 3);
+}
 
 // Every square strictly between two aligned squares is empty; the square `emptied` (or -1) counts as empty.
 inline bool IsPathEmpty(const uint8_t* board, int file1, int rank1, int file2, int rank2, int emptied = -1)
