@@ -1,0 +1,125 @@
+// The working state of one Black-reply ordering call, shared by its frame and its score terms.
+//
+// The frame (reply_ordering*.cpp) fills the per-call values once, the per-pass values at the start of each
+// pass, and the per-reply values right after it has made a reply; then it runs the score-term groups below in
+// their order. A group adds to m_shPoints / m_shAdjustment and may leave flags for later groups; the frame turns
+// the two sums into the reply's score byte (4 x points + adjustment, clamped to -128..126).
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "core/rules/move.h"
+
+// Per-call values: computed once before the first reply.
+struct TReplyCallValues {
+    uint32_t m_dwSavedMask = 0;            // the position's special-heuristics mask and parameter word at entry
+    uint32_t m_dwSavedParams = 0;
+    uint8_t m_bySavedOrderingActive = 0;   // the context's ordering-active byte at entry
+    uint8_t m_byKeyFigureSquare = 255;     // SH_KEYWHITEFIGURE's key White figure, or 255
+    uint8_t m_byAttackedOfficerCount = 0;  // Black officers White attacks (only with more than 33 plies left)
+    uint8_t m_byAttackedOfficerSquares[16];
+    uint8_t m_byAttackedOfficerFlags[16];
+    uint8_t m_byQuickerRefutationNesting = 0;
+    bool m_bLightScoring = false;          // at most 7 plies left, or inside a probe
+    bool m_bShortHorizon = false;          // at most 13 plies left, or inside a probe (implied by light scoring)
+    uint8_t m_byWhiteOfficers = 0;         // queens + rooks + bishops + knights of each side
+    uint8_t m_byBlackOfficers = 0;
+    int8_t m_chCentreDistance = 0;         // black king's steps to the centre before the reply (see its condition)
+    uint8_t m_byPromotingBlackPawn = 255;  // a Black pawn about to promote, or 255
+    bool m_bPromotingBlackPawn = false;
+    uint8_t m_byLoneBlackOfficer = 255;    // Black's single officer when it is the only one, or 255
+    uint8_t m_byLoneOfficerDanger = 0;     // 0, 1 or 2
+    bool m_bLowMaterial = false;
+    TSquareList m_runningPawns;            // running Black pawns with their capture flags, and the second list
+    uint8_t m_byRunningPawnCaptureFlags[23];
+    TSquareList m_secondPawns;
+    bool m_bOneList = false;
+    bool m_bRunningPawnSignal = false;
+};
+
+// Per-pass values: computed again at the start of the second pass.
+struct TReplyPassValues {
+    bool m_bSecondPass = false;
+    uint8_t m_byKingReplies = 0;           // Black king replies that reached the scoring body
+    bool m_bRepetition = false;            // a reply repeated an earlier position
+    uint16_t m_wRepetitionReach = 599;
+    int16_t m_shEnPriseFrom = -1;          // the last from-square the en-prise test examined (-1 none) ...
+    bool m_bEnPriseResult = false;         // ... and its answer
+    uint8_t m_byLeadingWhitePawn = 255;    // square, file, rank and two attack flags
+    uint8_t m_byLeadingPawnFile = 0;
+    uint8_t m_byLeadingPawnRank = 0;
+    bool m_bLeadingPawnAttacked = false;
+    bool m_bLeadingPawnStopAttacked = false;
+    int8_t m_chKingEdgeBase = 0;
+    uint8_t m_byWhiteHeavyAndBishops = 0;  // White queens + rooks + bishops
+    uint8_t m_byLineCountCache[2][64];     // 255 = not computed yet
+    bool m_bWhitePromotion = false;        // the White promotion scan's answer
+    bool m_bMaterialBalance = false;
+    uint8_t m_byTrackedDiagonalPiece = 255;
+    uint8_t m_byBlackKingFlights = 0;      // flight squares of the black king, the king lifted (light scoring: 0)
+    uint8_t m_byMaterialGainVerdict = 0;
+    uint8_t m_byMaterialGainReplyCount = 0;
+    TMove m_materialGainReplies[8];
+    uint8_t m_byWrongBishopPawn = 255;     // square, file, rank and the king-square score of B
+    uint8_t m_byWrongBishopPawnFile = 0;
+    uint8_t m_byWrongBishopPawnRank = 0;
+    int8_t m_chWrongBishopPawnScore = 0;
+    bool m_bLoneHeavyCapture = false;
+    bool m_bUncapturableCheck = false;     // set by the promoting-pawn term; stops the tail's pre-pass
+};
+
+// Per-reply values and the two accumulators.
+struct TReplyValues {
+    TMove m_move{};
+    uint8_t m_byFrom = 0, m_byTo = 0;
+    uint8_t m_byFromFile = 0, m_byFromRank = 0, m_byToFile = 0, m_byToRank = 0;
+    uint8_t m_byMovingPiece = 0;           // piece code on the from-square in B
+    uint8_t m_byCapturedKind = 0;          // kind taken on the to-square in B, 0 for none
+    uint8_t m_byCapturedOrdinal = 0;
+    int16_t m_shPoints = 0;
+    int16_t m_shAdjustment = 0;
+    // Flags the term groups leave for later groups.
+    bool m_bDiscoveredCheck = false;
+    uint8_t m_bySkewerTarget = 255;
+    int16_t m_shPointsSnapshot = 0;
+    bool m_bCentreDistanceChanged = false; // set by the special-heuristic group; king terms are passed over then
+    bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
+};
+
+// Everything one ordering call works with.
+struct TReplyScoring {
+    TChessboard* m_pPosition = nullptr;    // B: after White's move, Black to move
+    TChessboard* m_pChild = nullptr;       // A: after the current reply, White to move
+    TMove* m_pReplies = nullptr;
+    int m_nCount = 0;
+    TReplyCallValues m_call;
+    TReplyPassValues m_pass;
+    TReplyValues m_reply;
+};
+
+// Score-term groups, run by the frame in this order for every admitted reply. Each reads the state and adds to
+// m_reply.m_shPoints / m_reply.m_shAdjustment.
+void ScoreReplyChecksAndPins(TReplyScoring& s);          // checks, threatened pieces, pins
+void ScoreReplySpecialHeuristics(TReplyScoring& s);      // terms of the special heuristics in B's mask
+void ScoreReplyCapturesAndPromotions(TReplyScoring& s);  // captures and promotions
+void ScoreReplyBlackKingMove(TReplyScoring& s);          // Black king moves
+void ScoreReplyOfficerMove(TReplyScoring& s);            // running pawns and officer moves
+void ScoreReplyBlackPawnMove(TReplyScoring& s);          // Black pawn moves
+void ScoreReplyQueenThreats(TReplyScoring& s);           // threats to the White queen
+void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
+
+// Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
+// material value is MaterialValue of core/rules/move.h.
+constexpr int ReplyPieceOrdinal(uint8_t code)
+{
+    switch (code & KIND_MASK) {
+    case KIND_PAWN: return 1;
+    case KIND_BISHOP:
+    case KIND_KNIGHT: return 2;
+    case KIND_ROOK: return 3;
+    case KIND_QUEEN: return 4;
+    case KIND_KING: return 5;
+    default: return 0;
+    }
+}
