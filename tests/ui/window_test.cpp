@@ -21,17 +21,22 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/problem/settings.h"
 #include "core/rules/move.h"
 #include "problems/tags_variants.h"
 #include "solving/program_setup.h"
+#include "precalc/move_evaluation.h"
+#include "tablebase/lichess_lookup.h"
+#include "ui/window/position_details.h"
 #include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
@@ -902,6 +907,178 @@ private Q_SLOTS:
         QVERIFY(m_window->ProblemNameEditor() != nullptr);
         QDesktopServices::unsetUrlHandler("http");
         QDesktopServices::unsetUrlHandler("https");
+    }
+
+    void positionDetailsTab()
+    {
+        // Problem 1 (8/Q7/8/8/8/8/8/2k1K2R, #2) with a tablebase answer known for its start position: the tabs
+        // appear, the details list orders the values (ascending with White to move) and colours them by the plies
+        // left, and a click makes the move.
+        auto answerMove = [](uint8_t from, uint8_t to, uint8_t wdl, int16_t dtm) {
+            TLiChessMove move;
+            move.m_byFrom = from;
+            move.m_byTo = to;
+            move.m_byWdl = wdl;
+            move.m_shDtm = dtm;
+            return move;
+        };
+        auto known = [](const TChessboard& position, std::vector<TLiChessMove> moves) {
+            TLiChessAnswer answer;
+            answer.m_byWdl = LICHESS_WIN;
+            answer.m_shCount = static_cast<int16_t>(moves.size());
+            answer.m_moves = std::move(moves);
+            std::lock_guard<std::mutex> lock(LiChessAnswers().m_cs);
+            LiChessAnswers().m_map[LiChessFenText(position, 0)] = answer;
+        };
+        auto details = [this] {
+            QStringList lines;
+            for (int i = 0; i < m_window->DetailsList()->count(); ++i)
+                lines << m_window->DetailsList()->item(i)->text();
+            return lines;
+        };
+        ClearLiChessAnswers();
+        m_window->Refresh();
+        QVERIFY(!m_window->PanelTabs()->isVisible());
+        known(*Document().Displayed(), {answerMove(Square(0, 6), Square(5, 1), LICHESS_LOSS, -4),  // Black mated in 4 plies
+                                        answerMove(Square(4, 0), Square(6, 0), LICHESS_LOSS, -2),  // 0-0
+                                        answerMove(Square(4, 0), Square(5, 0), LICHESS_DRAW, LICHESS_NO_DTM),
+                                        answerMove(Square(7, 0), Square(7, 7), LICHESS_NO_RESULT, LICHESS_NO_DTM)});
+        m_window->Refresh();
+        QTabBar* tabs = m_window->PanelTabs();
+        QVERIFY(tabs->isVisible());
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Position details"));
+        QVERIFY(m_window->MovesList()->isVisible());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QVERIFY(m_window->DetailsList()->isVisible());
+        QVERIFY(!m_window->MovesList()->isVisible());
+        QCOMPARE(details(), (QStringList{"Ke1-f1 Draw", "0-0 #2", "Qa7-f2 #3", "Rh1-h8 n.a."}));
+        const QColor colours[] = {QColor(252, 173, 3), QColor(42, 171, 10), QColor(51, 63, 138), QColor(51, 63, 138)};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(m_window->DetailsList()->item(i)->foreground().color(), colours[i]);
+        // A click on a listed move plays it; only the threat is told. The new position has no details.
+        QListWidgetItem* queen = m_window->DetailsList()->item(2);
+        QTest::mouseClick(m_window->DetailsList()->viewport(), Qt::LeftButton, {},
+                          m_window->DetailsList()->visualItemRect(queen).center());
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QCOMPARE(m_window->StatusText(), QString("threat: 0-0 (#1)"));
+        QVERIFY(!tabs->isVisible());
+        QVERIFY(m_window->MovesList()->isVisible());
+        // With Black to move the values descend; a position of fewer than 2 plies left without moves says so.
+        known(*Document().Displayed(), {answerMove(Square(2, 0), Square(2, 1), LICHESS_DRAW, 0),
+                                        answerMove(Square(2, 0), Square(1, 0), LICHESS_LOSS, 2)});
+        m_window->Refresh();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(details(), (QStringList{"Kc1-b1 #2", "Kc1-c2 Draw"}));
+        Drag(Square(2, 0), Square(1, 0));
+        known(*Document().Displayed(), {});
+        m_window->Refresh();
+        QCOMPARE(m_window->Document().Displayed()->m_wPliesLeft, uint16_t(1));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(details(), QStringList{"Last move - details unavailable"});
+        ClearLiChessAnswers();
+    }
+
+    void precalculatedDetailsTexts()
+    {
+        // Values in moves from the precalculated data, White to move with 3 plies left: ascending as unsigned
+        // numbers, mates slower than the plies left in their own colour, Black's mates as losses; no mate is
+        // "Draw" only when every value is known or Black has nothing but its king.
+        TChessboard position = *Document().Displayed(); // problem 1: Black has only its king
+        TDetailsMap map;
+        auto add = [&map](int16_t value, const char* text) { map[uint16_t(value)].push_back({TMove{}, text}); };
+        add(2, "a");
+        add(1, "b");
+        add(MOVE_OUTCOME_NO_MATE, "c");
+        add(MOVE_OUTCOME_NOT_AVAILABLE, "d");
+        add(-3, "e");
+        std::vector<std::string> texts;
+        for (const TDetailsLine& line : PrecalculatedDetailsLines(map, position, false))
+            texts.push_back(line.m_sText + "/" + std::to_string(line.m_dwColour));
+        const std::vector<std::string> expected = {
+            "b #1/" + std::to_string(DETAILS_MATE_WITHIN), "a #2/" + std::to_string(DETAILS_MATE_WITHIN),
+            "c Draw/" + std::to_string(DETAILS_DRAW), "d n.a./" + std::to_string(DETAILS_BLACK),
+            "e L#3/" + std::to_string(DETAILS_LOSS)};
+        QCOMPARE(texts, expected);
+        position.m_wPliesLeft = 1;
+        QCOMPARE(PrecalculatedDetailsLines(map, position, false)[1].m_dwColour, DETAILS_MATE_SLOWER);
+        position.m_board[Square(7, 7)] = BP;
+        QCOMPARE(PrecalculatedDetailsLines(map, position, false)[2].m_sText, std::string("c No #"));
+        QCOMPARE(PrecalculatedDetailsLines(map, position, true)[2].m_sText, std::string("c Draw"));
+    }
+
+    void mateTextAfterBlackMove()
+    {
+        // Problem 1 after Qa7-f2 Kc1-b1: White mates in one (0-0); the castling right skips the precalculated data.
+        Drag(Square(0, 6), Square(5, 1));
+        Drag(Square(2, 0), Square(1, 0));
+        QCOMPARE(m_window->StatusText(), QString("#1 in current position"));
+    }
+
+    void variantBranchMarkers()
+    {
+        // Problem 1 with three stored variants: A and B share two moves, C leaves at White's first move.
+        auto store = [this](const QString& name, std::initializer_list<std::pair<uint8_t, uint8_t>> moves) {
+            Document().TakeBackAllMoves();
+            for (const auto& [from, to] : moves)
+                QCOMPARE(Document().MakeBoardMove(from, to, 0, nullptr), TBoardMoveResult::Made);
+            QVERIFY(Document().SaveVariant(Document().BuildVariantFromMadeMoves(name.toStdWString()), [] { return true; }));
+        };
+        store("A", {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)}, {Square(4, 0), Square(6, 0)}});
+        store("B", {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)}, {Square(5, 1), Square(3, 1)}});
+        store("C", {{Square(0, 6), Square(0, 0)}, {Square(2, 0), Square(2, 1)}});
+        Document().TakeBackAllMoves();
+        Drag(Square(0, 6), Square(5, 1));
+        Drag(Square(2, 0), Square(1, 0));
+        // A and B go on from here (an end cell with their marker); C left at the first move.
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", ""}));
+        const auto branches = Document().VariantBranches();
+        QCOMPARE(branches.size(), size_t(2));
+        QCOMPARE(branches[0].m_nPly, size_t(0));
+        QVERIFY(branches[0].m_names == std::vector<std::wstring>{L"C"});
+        QVERIFY(branches[1].m_bEnd && (branches[1].m_names == std::vector<std::wstring>{L"A", L"B"}));
+        QListWidget* list = m_window->MovesList();
+        auto clickMarker = [list](int row) {
+            const QRect cell = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
+        };
+        QVERIFY(list->item(1)->data(Qt::UserRole + 2).toInt() == 0); // no marker on Black's move
+        clickMarker(2);
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0"}));
+        QCOMPARE(m_window->StatusText(), QString("A"));
+        // B now leaves the path at White's second move; its marker replays it.
+        clickMarker(2);
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. Qf2-d2"}));
+        QCOMPARE(m_window->StatusText(), QString("B"));
+        // The variant menu of C's marker: the whole variant, then up to the move of its label.
+        const auto menu = Document().VariantMenu(Document().VariantBranches()[0]);
+        QCOMPARE(menu.size(), size_t(3));
+        QCOMPARE(QString::fromStdWString(menu[0].m_text), QString("Variant C (1. Qa7-a1 e.t.c.)"));
+        QVERIFY(menu[1].m_text.empty());
+        QCOMPARE(QString::fromStdWString(menu[2].m_text), QString("1. Qa7-a1 (C)"));
+        QVERIFY(Document().ReplayVariant(menu[2].m_name, menu[2].m_bUpToMove, 0).empty());
+        QCOMPARE(Document().MovesMade().size(), size_t(1));
+        // The moves made follow C further than any main variant: it is the one offered for renaming.
+        m_window->Refresh();
+        const auto commands = m_window->VariantCommandsMenu();
+        const QList<QAction*> actions = commands->actions();
+        QCOMPARE(actions.last()->text(), QString("Rename this variant..."));
+        QVERIFY(actions.last()->isEnabled());
+        QVERIFY(!actions[2]->isEnabled()); // no main variant to show
+        actions.last()->trigger();
+        QComboBox* selector = m_window->VariantSelector();
+        QVERIFY(selector != nullptr);
+        QCOMPARE(selector->currentText(), QString("C"));
+        selector->setEditText("D");
+        m_window->CommitVariantSelector();
+        QCOMPARE(Document().Current()->m_mapVariants.count(L"C"), size_t(0));
+        QCOMPARE(Document().Current()->m_mapVariants.at(L"D").m_name, std::wstring(L"D"));
+        // At the start position nothing is made: every variant goes on.
+        Document().TakeBackAllMoves();
+        QCOMPARE(Document().VariantBranches().back().m_names.size(), size_t(3));
+        // A problem without variants has nothing to rename.
+        QVERIFY(Document().GoToProblemId(2));
+        m_window->Refresh();
+        QVERIFY(!m_window->VariantCommandsMenu()->actions().last()->isEnabled());
     }
 
     void dialogCommandsNotYetAvailable()

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ui/models/description_links.h"
 #include "ui/models/problem_search.h"
@@ -43,6 +45,10 @@ public:
     TWindowDocument& Document() { return m_document; }
     TBoardWidget* Board() const { return m_pBoard; }
     QListWidget* MovesList() const { return m_pMovesList; }
+    // The right panel's tabs ("Moves made so far", "Position details"), shown while details exist for the displayed
+    // position, and the details list.
+    class QTabBar* PanelTabs() const { return m_pPanelTabs; }
+    QListWidget* DetailsList() const { return m_pDetailsList; }
     TPaletteWidget* Palette() const { return m_pPalette; }
     TStatusPanel* StatusPanel() const { return m_pStatus; }
     QAction* Action(uint16_t command) const;
@@ -158,6 +164,19 @@ private:
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
+    // The right panel: the tabs and the details list when details exist, else the moves list.
+    void RefreshRightPanel(bool busy, bool setting);
+    void MakeDetailsMove(const TMove& move);
+    // The branch marker of the moves list under the point of its viewport (the marker's index), -1 for none.
+    int BranchMarkerAt(const QPoint& point) const;
+    // A click on a branch marker replays its next variant; the right button opens its variant menu.
+    void ReplayNextVariantAt(size_t branch);
+    void OpenVariantMenu(size_t branch, const QPoint& globalPosition);
+public:
+    // The commands of the stored variants (a right click below the moves), enabled as they apply; renaming offers
+    // the variant other than the main one that the moves made follow further than the main variant.
+    std::unique_ptr<QMenu> VariantCommandsMenu();
+private:
     void PasteFromClipboard(bool mirror);
     void CopyText(const QString& text);
     void SaveFile(bool askName);
@@ -182,6 +201,7 @@ private:
     void changeEvent(QEvent* event) override;
     // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
     static QIcon ProgramIcon(int frame, bool paused);
+    static QIcon BranchMarkerIcon();
     void UpdateBusyIcon(int state);
     void UpdateTagsTip();
     QString Text(const char* pl, const char* en, const char* uk) const;
@@ -230,6 +250,14 @@ private:
     QTimer* m_pElapsedTimer = nullptr;
     std::map<uint32_t, int64_t> m_elapsedSeconds;
     QListWidget* m_pMovesList = nullptr;
+    class QTabBar* m_pPanelTabs = nullptr;
+    QListWidget* m_pDetailsList = nullptr;
+    int m_nRightPanelTab = 0; // 0 the moves made, 1 the position details
+    std::vector<TWindowDocument::TVariantBranch> m_branches; // the branch markers of the moves list
+    // The marker clicked last and the variants it replayed since (repeated clicks go through its variants).
+    size_t m_nReplayMarkerPly = SIZE_MAX;
+    bool m_bReplayMarkerEnd = false;
+    std::set<std::wstring> m_replayed;
     TPaletteWidget* m_pPalette = nullptr;
     QLabel* m_pSettingHelp = nullptr;
     QPushButton* m_pStartStop = nullptr;

@@ -561,6 +561,13 @@ void TMainWindow::OnCommand(uint16_t command)
         if (!busy)
             AnimateVariant(MainVariantName(Language()));
         break;
+    case RENAME_VARIANT:
+        if (!busy) {
+            const std::wstring name = m_document.VariantToRename(Language());
+            if (!name.empty())
+                OpenVariantSelector(4, name);
+        }
+        break;
     case STOP_ANIMATION:
         StopAnimation();
         break;
@@ -691,7 +698,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case SOLVE_MAIN_VARIANT:
     case ACC_SOLVE_MAIN_VARIANT:
     case PAUSE_ONE_THREAD:
-    case RENAME_VARIANT:
     case PRECALCULATE:
     case MAX_MATE_NEXT:
     case MAX_MATE_PREVIOUS:

@@ -839,6 +839,23 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
     Refresh();
 }
 
+void TMainWindow::MakeDetailsMove(const TMove& move)
+{
+    if (Busy() || AnimationRunning())
+        return;
+    std::wstring status;
+    const TBoardMoveResult result = m_document.MakeBoardMove(move.from, move.to, move.PromotionKind(), &status, true);
+    if (result == TBoardMoveResult::RefusedByBlack) {
+        ShowInformation(Text("Program odmawia wykonania tego ruchu.\nUniemożliwia on zamatowanie czarnego króla...",
+                             "Engine refuses to make this move.\nIt makes mating black king impossible...",
+                             "Рушій відмовляється робити цей хід.\nВін унеможливлює мат чорному королю..."));
+        return;
+    }
+    if (result != TBoardMoveResult::Illegal)
+        SetStatus(Wide(status));
+    Refresh();
+}
+
 void TMainWindow::OnSquareRightClicked(int square)
 {
     // In the position-setting mode a right click removes the piece (no edit step, as the original does).
