@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,8 @@
 #include "precalc/move_evaluation.h"
 #include "tablebase/lichess_lookup.h"
 #include "ui/window/position_details.h"
+#include "core/problem/heuristic_names.h"
+#include "core/rules/special_heuristics.h"
 #include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
@@ -151,6 +154,37 @@ private:
         QCOMPARE(problem.m_wPostponePlies, problem.m_nStipulationPlies);
         UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
         QVERIFY(m_messages.isEmpty());
+    }
+    // The thread selector steps through the searches (down from "A" to the last, up past the last back to "A");
+    // a one-thread pause without a selected search pauses them all, with one it addresses that search's thread
+    // only; resume lifts either. Runs while problem's search runs.
+    void PauseOneThread(TChessProblem& problem)
+    {
+        QToolButton* selector = m_window->ThreadSelector();
+        QVERIFY(selector->isVisible());
+        QCOMPARE(selector->text(), QString("A"));
+        const int last = problem.m_nThreads * (problem.m_nLevels > 1 ? problem.m_nThreads : 1);
+        m_window->StepSelectedThread(false);
+        QCOMPARE(selector->text(), QString::number(last));
+        m_window->StepSelectedThread(true);
+        QCOMPARE(selector->text(), QString("A"));
+        QVERIFY(m_window->Action(cmd::PAUSE_ONE_THREAD)->isEnabled());
+        m_window->OnCommand(cmd::PAUSE_ONE_THREAD);
+        QCOMPARE(problem.m_byCommand.load(), uint8_t(CMD_PAUSE));
+        QCOMPARE(problem.m_shCommandThread.load(), CMD_ALL_THREADS);
+        m_window->OnCommand(cmd::RESUME);
+        QVERIFY(problem.m_byCommand.load() != CMD_PAUSE);
+        m_window->StepSelectedThread(true);
+        QCOMPARE(selector->text(), QString("1"));
+        m_ui->m_shSelectedThreadId.store(1); // as the selected search's report leaves it
+        m_window->OnCommand(cmd::PAUSE_ONE_THREAD);
+        QCOMPARE(problem.m_byCommand.load(), uint8_t(CMD_PAUSE));
+        QCOMPARE(problem.m_shCommandThread.load(), int16_t(1));
+        m_window->OnCommand(cmd::RESUME);
+        QVERIFY(problem.m_byCommand.load() != CMD_PAUSE);
+        while (selector->text() != "A")
+            m_window->StepSelectedThread(true);
+        QCOMPARE(SolvingFlags().m_nSelectedThread.load(), -1);
     }
     static void TypeInto(QDialog* dialog, int control, const QString& text)
     {
@@ -540,6 +574,7 @@ private Q_SLOTS:
         QVERIFY(m_messages.front().startsWith("* Search for single solution\n"));
         QVERIFY(m_messages.front().contains("* Threads = 2"));
         m_messages.clear();
+        PauseOneThread(*Document().Current());
         SkipToEnteredMove(*Document().Current());
         QElapsedTimer clock;
         clock.start();
@@ -1079,6 +1114,51 @@ private Q_SLOTS:
         QVERIFY(Document().GoToProblemId(2));
         m_window->Refresh();
         QVERIFY(!m_window->VariantCommandsMenu()->actions().last()->isEnabled());
+    }
+
+    void engineMainVariantPlay()
+    {
+        // Alt+F5 on problem 1 (#2): the engine plays the key, Black's best defence and the mate, then stops.
+        QVERIFY(m_window->Action(cmd::SOLVE_MAIN_VARIANT)->isEnabled());
+        m_window->OnCommand(cmd::ACC_SOLVE_MAIN_VARIANT);
+        QTRY_VERIFY_WITH_TIMEOUT(SolvingFlags().m_nMainVariantMode.load() == 0 && !m_window->Busy(), 120000);
+        // The list follows the board once the window has taken the last queued update.
+        QTRY_COMPARE_WITH_TIMEOUT(Moves().size(), 3, 30000);
+        QCOMPARE(Moves().front(), QString("1. Qa7-f2"));
+        QCOMPARE(Document().Displayed()->m_wPliesLeft, uint16_t(0));
+        QVERIFY(m_window->Action(cmd::SOLVE_MAIN_VARIANT)->isEnabled() == false); // no plies left
+    }
+
+    void threadNumbersAndHeuristicNames()
+    {
+        // Two levels of 4 threads: the deepest level's searches by thread id (6 is the third); one level: in the
+        // order of the first reports.
+        std::map<const void*, int16_t> numbers;
+        int keys[3] = {};
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 2, 4, 6, 0), int16_t(3));
+        QCOMPARE(NumberReportingThread(numbers, &keys[1], 2, 4, 2, 0), int16_t(0));
+        QCOMPARE(NumberReportingThread(numbers, &keys[2], 3, 4, 25, 0), int16_t(6)); // c = 4 x 5
+        numbers.clear();
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 1, 1, 0, 0), int16_t(1));
+        QCOMPARE(NumberReportingThread(numbers, &keys[1], 1, 1, 0, 0), int16_t(2));
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 1, 1, 0, 0), int16_t(1));
+        // The names of the pass's heuristics and their colours under the FindForcedMate settings.
+        THeuristicOptionValues strict;
+        strict.bStrictKeepKingOnTheEdge = 1;
+        auto names = [](const std::vector<THeuristicNameItem>& items) {
+            QStringList list;
+            for (const THeuristicNameItem& item : items)
+                list << QString::fromStdString(item.m_sText) + "/" + QString::number(item.m_dwColour, 16);
+            return list;
+        };
+        QCOMPARE(names(HeuristicNameItems(SH_KEEPKINGONTHEEDGE | SH_AREKINGSNEAR, strict, 0, false, false)),
+                 (QStringList{"SH_AREKINGSNEAR/ff", "SH_DONTLETKINGMOVE/ff"}));
+        const THeuristicOptionValues none;
+        const uint32_t mask = SH_AREKINGSNEAR | 0x40 | SH_FINDFORCEDMATE;
+        QCOMPARE(names(HeuristicNameItems(mask, none, 0, true, false)).join(' ').count("/ff4500"), 2); // edge pass
+        QVERIFY(names(HeuristicNameItems(mask, none, 0, false, false)).front().endsWith("/c8c8c8")); // left aside
+        QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).front().endsWith("/c8c8ff")); // run along
+        QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).back().endsWith("/ff"));
     }
 
     void dialogCommandsNotYetAvailable()

@@ -315,8 +315,11 @@ void TMainWindow::BuildLayout()
     m_pStartStop->setGeometry(0, 463, 51, 39);
     m_pStartStop->installEventFilter(this);
     connect(m_pStartStop, &QPushButton::clicked, this, [this] {
-        if (Busy())
+        const uint8_t play = SolvingFlags().m_nMainVariantMode.load();
+        if (Busy() || play == 1)
             OnCommand(cmd::STOP);
+        else if (play == 2)
+            OnCommand(cmd::RESUME); // the engine's paused play goes on
         else
             StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
     });
@@ -362,6 +365,13 @@ void TMainWindow::BuildLayout()
     small.setPixelSize(10);
     m_pRegisterCount->setFont(small);
     m_pRegisterCount->setStyleSheet("color: #008000");
+    // While a search runs: the search whose progress is shown ("A" all of them); the upper half of the button
+    // steps up, the lower half down.
+    m_pPeekThread = new QToolButton(client);
+    m_pPeekThread->setGeometry(612, 470, 20, 20);
+    m_pPeekThread->setText(QStringLiteral("A"));
+    m_pPeekThread->hide();
+    m_pPeekThread->installEventFilter(this);
     // While a search runs: the line's White moves numbered by the remaining moves instead of from 1.
     m_pRemainingMoves = new QCheckBox(client);
     m_pRemainingMoves->setGeometry(612, 492, 20, 20);
@@ -637,6 +647,9 @@ void TMainWindow::Refresh()
     }
     m_pElapsed->setVisible(busy);
     m_pRemainingMoves->setVisible(busy);
+    m_pPeekThread->setVisible(busy);
+    const int32_t peek = SolvingFlags().m_nSelectedThread.load();
+    m_pPeekThread->setText(peek == -1 ? QStringLiteral("A") : QString::number(peek));
     m_pUndo->setVisible(!busy);
     m_pRedo->setVisible(!busy);
     if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
@@ -723,14 +736,14 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::SOLVE_ALL, free && whiteToMove && atStart);
     enable(cmd::BLACK_DEFENCE, free && !whiteToMove && pliesLeft);
     enable(cmd::BLACK_DEFENCE_THOROUGH, free && !whiteToMove && pliesLeft);
-    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft);
+    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft && SolvingFlags().m_nMainVariantMode.load() == 0);
     enable(cmd::COMMENT_LAST_MOVE, free && !atStart);
     enable(cmd::ANALYSIS_SETTINGS, busy);
     enable(cmd::SKIP_MOVE, busy);
     enable(cmd::SKIP_TO_ENTERED_MOVE, busy && Settings()->m_bEnableManualEngineControl != 0);
     enable(cmd::STOP, busy);
     enable(cmd::PAUSE, busy && !paused);
-    enable(cmd::PAUSE_ONE_THREAD, false);
+    enable(cmd::PAUSE_ONE_THREAD, busy && !paused);
     enable(cmd::RESUME, busy && paused);
     enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
     enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
@@ -960,11 +973,16 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         TChessProblem* problem = m_document.Current();
         const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE;
         if (mouse->button() == Qt::RightButton) {
-            // Right button: all solutions when idle, pause while a search runs.
+            // Right button: all solutions when idle, pause while a search runs (with Ctrl the selected thread).
             if (Busy())
-                OnCommand(cmd::PAUSE);
+                OnCommand((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0 ? cmd::PAUSE_ONE_THREAD : cmd::PAUSE);
             else
                 StartSolvingCurrent(true);
+            return true;
+        }
+        if (mouse->button() == Qt::MiddleButton && !Busy()) {
+            // The middle button: the engine plays the whole main variant.
+            OnCommand(cmd::SOLVE_MAIN_VARIANT);
             return true;
         }
         if (mouse->button() == Qt::LeftButton && Busy() && paused) {
@@ -972,6 +990,10 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
             OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
             return true;
         }
+    }
+    if (watched == m_pPeekThread && event->type() == QEvent::MouseButtonPress) {
+        StepSelectedThread(static_cast<QMouseEvent*>(event)->position().y() < m_pPeekThread->height() / 2);
+        return true;
     }
     if (watched == m_pThreads && event->type() == QEvent::MouseButtonPress) {
         if (!Busy())

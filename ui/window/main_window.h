@@ -145,6 +145,14 @@ private:
     void RetextMenus();
     void BuildLayout();
     void StartSolvingCurrent(bool allSolutions);
+    // Pause of the current problem's search (one thread: the one selected in the progress panel) and resume.
+    void PauseSolvingCurrent(bool oneThread);
+    void ResumeSolvingCurrent(TChessProblem& problem);
+public:
+    // The thread selector of the progress panel: the next (up) or previous search shown, -1 ("A") all of them.
+    void StepSelectedThread(bool up);
+    QToolButton* ThreadSelector() const { return m_pPeekThread; }
+private:
     // The dialog commands (main_window_dialogs.cpp).
     void ChooseHeuristicsAndSolve(bool allSolutions);
     bool ShowFindOutcome(const TFindOutcome& outcome);
@@ -233,6 +241,7 @@ private:
     std::wstring m_commentBeforeEditing;
     QTimer* m_pAnimation = nullptr;
     QToolButton* m_pThreads = nullptr;
+    QToolButton* m_pPeekThread = nullptr;
     QLabel* m_pArrows = nullptr;
     std::vector<QLabel*> m_coordinates;
     bool m_bPanelEnlarged = false;
