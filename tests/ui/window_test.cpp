@@ -186,6 +186,46 @@ private:
             m_window->StepSelectedThread(true);
         QCOMPARE(SolvingFlags().m_nSelectedThread.load(), -1);
     }
+    // The analysed line's menu: the steering items only with the manual engine control, reordering never at the
+    // first ply; an item posts its postponement for the line move's thread at the level it left.
+    void SteerFromLine(TChessProblem& problem)
+    {
+        QSignalSpy reported(m_ui.get(), &TWindowSolvingUi::progressChanged);
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
+        const TProgressMove first = m_window->StatusPanel()->Progress().m_line.at(0);
+        auto action = [](QMenu* menu, int id) {
+            for (QAction* item : menu->actions())
+                if (item->data().toInt() == id)
+                    return item;
+            return static_cast<QAction*>(nullptr);
+        };
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        auto menu = m_window->LineMenu(0);
+        QVERIFY(action(menu.get(), 250)->isEnabled());
+        for (int id : {255, 256, 257, 258, 259})
+            QVERIFY(!action(menu.get(), id)->isEnabled());
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 1; });
+        menu = m_window->LineMenu(0);
+        QCOMPARE(first.m_wPlayed, uint16_t(1));
+        QVERIFY(action(menu.get(), 255)->isEnabled() && action(menu.get(), 258)->isEnabled());
+        QVERIFY(!action(menu.get(), 256)->isEnabled() && !action(menu.get(), 257)->isEnabled());
+        QCOMPARE(action(menu.get(), 258)->text(), QString("Skip 5 moves of analysis"));
+        action(menu.get(), 258)->trigger();
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(5));
+        QCOMPARE(problem.m_byPostponeMode, uint8_t(0));
+        QCOMPARE(problem.m_wPostponePlies, first.m_wRemaining);
+        // The panel waits for the next report of the steered search; its line steers again.
+        QVERIFY(m_window->StatusPanel()->Progress().m_line.empty());
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
+        m_window->OnLineCommand(257, 0);
+        QCOMPARE(problem.m_byPostponeMode, uint8_t(2));
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(1));
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
+    }
     static void TypeInto(QDialog* dialog, int control, const QString& text)
     {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(control));
@@ -575,6 +615,7 @@ private Q_SLOTS:
         QVERIFY(m_messages.front().contains("* Threads = 2"));
         m_messages.clear();
         PauseOneThread(*Document().Current());
+        SteerFromLine(*Document().Current());
         SkipToEnteredMove(*Document().Current());
         QElapsedTimer clock;
         clock.start();
@@ -1159,6 +1200,15 @@ private Q_SLOTS:
         QVERIFY(names(HeuristicNameItems(mask, none, 0, false, false)).front().endsWith("/c8c8c8")); // left aside
         QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).front().endsWith("/c8c8ff")); // run along
         QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).back().endsWith("/ff"));
+    }
+
+    void doubtfulDiagnostic()
+    {
+        // Ctrl+Shift+D: the displayed position's heuristics and the cut test's verdict; problem 1's start position
+        // has no heuristics, which cut nothing.
+        m_window->OnCommand(cmd::DOUBTFUL_DIAGNOSTIC);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().endsWith(" No"), qPrintable(m_messages.front()));
     }
 
     void dialogCommandsNotYetAvailable()

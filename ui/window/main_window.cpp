@@ -333,21 +333,8 @@ void TMainWindow::BuildLayout()
         else
             Refresh();
     });
-    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this, [this](int index, const QPoint& where) {
-        QMenu menu(this);
-        const int language = Language();
-        for (uint16_t command : {uint16_t(250), uint16_t(251), uint16_t(252)}) {
-            static const char* const texts[3][3] = {
-                {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"},
-                {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"},
-                {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
-                 "Показати позицію в новому вікні програми"}};
-            const char* const* text = texts[command - 250];
-            menu.addAction(QString::fromUtf8(LanguageText(language, text[0], text[1], text[2])), this,
-                           [this, command, index] { OnLineCommand(command, index); });
-        }
-        menu.exec(where);
-    });
+    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this,
+            [this](int index, const QPoint& where) { LineMenu(index)->exec(where); });
     // The solve's elapsed time, in place of the undo and redo buttons while it runs.
     m_pElapsed = new QLabel(client);
     m_pElapsed->setGeometry(430, 93, 64, 33);
@@ -856,6 +843,51 @@ void TMainWindow::OpenVariantMenu(size_t branch, const QPoint& globalPosition)
         });
     }
     menu.exec(globalPosition);
+}
+
+std::unique_ptr<QMenu> TMainWindow::LineMenu(int index)
+{
+    static const struct {
+        uint16_t m_nId;
+        const char* m_texts[3];
+    } items[] = {
+        {250, {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"}},
+        {251, {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"}},
+        {252, {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
+               "Показати позицію в новому вікні програми"}},
+        {0, {}},
+        {257, {"Przesuń bieżący ruch na koniec analizy", "Shift current move to be analyzed as the last one",
+               "Перемістити поточний хід у кінець аналізу"}},
+        {256, {"Zamień kolejność analizy z następnym ruchem", "Swap order of analysis with the next move",
+               "Поміняти порядок аналізу з наступним ходом"}},
+        {255, {"Przejdź do analizy następnego ruchu", "Skip to analysis of next move", "Перейти до аналізу наступного ходу"}},
+        {258, {"Pomiń 5 ruchów analizy", "Skip 5 moves of analysis", "Пропустити 5 ходів аналізу"}},
+        {259, {"Przejdź do ruchu...", "Skip to...", "Перейти до ходу..."}},
+    };
+    auto menu = std::make_unique<QMenu>(this);
+    const TProgressSnapshot& progress = m_pStatus->Progress();
+    const TChessProblem* problem = m_document.Current();
+    const bool manual = Settings()->m_bEnableManualEngineControl != 0;
+    // Reordering needs a line move below the first ply, and not one of the levels the scheduler juggles.
+    bool reorder = false;
+    if (manual && problem != nullptr && index >= 0 && index < static_cast<int>(progress.m_line.size())) {
+        const int ply = progress.m_line[static_cast<size_t>(index)].m_wPlayed;
+        const int k = problem->m_nSchedulerLevels;
+        reorder = ply != 1 && !(k != 0 && ply % 2 == 1 && ply <= 2 * k + 1);
+    }
+    for (const auto& item : items) {
+        if (item.m_nId == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(LanguageText(Language(), item.m_texts[0], item.m_texts[1],
+                                                                         item.m_texts[2])));
+        const uint16_t id = item.m_nId;
+        action->setData(id);
+        action->setEnabled(id < 255 || (manual && (id == 255 || id >= 258 || reorder)));
+        connect(action, &QAction::triggered, this, [this, id, index] { OnLineCommand(id, index); });
+    }
+    return menu;
 }
 
 std::unique_ptr<QMenu> TMainWindow::VariantCommandsMenu()

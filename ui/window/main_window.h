@@ -158,7 +158,8 @@ private:
     bool ShowFindOutcome(const TFindOutcome& outcome);
     void OpenOptionsDialog();
     void OpenSortIndicationsDialog();
-    void AnalyseEnteredMove();
+    // The running search goes on with a move the user types, at the level (plies left) of the thread.
+    void AnalyseEnteredMove(int16_t thread, uint16_t level);
     void SaveTempRegisterCommand(bool askName);
     // The problem's own register file (by the id of its start position); empty, with the error shown, when the
     // start position has no id.
@@ -184,6 +185,10 @@ public:
     // The commands of the stored variants (a right click below the moves), enabled as they apply; renaming offers
     // the variant other than the main one that the moves made follow further than the main variant.
     std::unique_ptr<QMenu> VariantCommandsMenu();
+    // The context menu of a move of the analysed line: copies of its position, and with the manual engine control
+    // the steering of the analysis at that move (next move, swap with the next, move to the end, skip five, skip
+    // to an entered move).
+    std::unique_ptr<QMenu> LineMenu(int index);
 private:
     void PasteFromClipboard(bool mirror);
     void CopyText(const QString& text);

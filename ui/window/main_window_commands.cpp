@@ -34,11 +34,13 @@
 
 #include <cstring>
 
+#include "core/problem/heuristic_names.h"
 #include "core/problem/settings.h"
 #include "core/problem/ui_services.h"
 #include "core/rules/search_context.h"
 #include "core/rules/chessboard_id.h"
 #include "core/texts/solution_texts.h"
+#include "heuristics/cut_test.h"
 #include "problems/problem_file.h"
 #include "core/texts/text_utils.h"
 #include "core/rules/fen.h"
@@ -677,7 +679,16 @@ void TMainWindow::OnCommand(uint16_t command)
             problem->PostPostponement(CMD_ALL_THREADS, problem->m_nStipulationPlies, 0, 1, TMove{});
         break;
     case SKIP_TO_ENTERED_MOVE:
-        AnalyseEnteredMove();
+        AnalyseEnteredMove(CMD_ALL_THREADS, MAX_STIPULATION_PLIES);
+        break;
+    case DOUBTFUL_DIAGNOSTIC:
+        // The displayed position's heuristics and whether the cut test of the mate searches removes it (an
+        // undecided answer is no cut).
+        if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
+            const bool doubtful = IsCutByHeuristics(*displayed);
+            m_ui.m_showMessage(QString::fromStdString(HeuristicsToText(*displayed)) + (doubtful ? " Doubtful" : " No"),
+                               QStringLiteral("IsMateDoubtful"), TMessageIcon::Information);
+        }
         break;
     case ANALYSIS_SETTINGS:
         if (busy)
@@ -785,7 +796,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case VERIFY_PRECALC_RESUME:
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
-    case DOUBTFUL_DIAGNOSTIC:
         ShowNotYetAvailable(command);
         break;
     default:

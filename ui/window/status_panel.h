@@ -37,6 +37,7 @@ struct TProgressMove {
     std::string m_text;
     uint16_t m_wRemaining = 0; // plies left after the move, plus one
     uint16_t m_wPlayed = 0;    // plies from the root to the position after the move
+    int16_t m_shThreadId = -1; // the thread id of the search context that made the move
     std::array<uint8_t, 64> m_board{};
 };
 

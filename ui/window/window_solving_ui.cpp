@@ -240,6 +240,7 @@ void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void* lineK
         move.m_text = entry.m_text;
         move.m_wRemaining = entry.m_wNumber;
         move.m_wPlayed = entry.m_wDepth;
+        move.m_shThreadId = entry.m_shThreadId;
         std::memcpy(move.m_board.data(), entry.m_board, 64);
         snapshot.m_line.push_back(std::move(move));
     }
