@@ -505,6 +505,20 @@ private Q_SLOTS:
         m_window->OnCommand(cmd::UNDO_CHANGE);
         QCOMPARE(board->Board()[Square(3, 3)], EMPTY);
         QVERIFY(!Document().HasProblemChanged());
+        // A figure dragged straight from the palette: onto an empty square it is put there (one edit step), onto
+        // an occupied one nothing changes.
+        TPaletteWidget* palette = m_window->Palette();
+        auto dragFromPalette = [&](QPoint cell, uint8_t square) {
+            QTest::mousePress(palette, Qt::LeftButton, {}, cell);
+            QTest::mouseRelease(palette, Qt::LeftButton, {}, palette->mapFromGlobal(board->mapToGlobal(Centre(square))));
+        };
+        dragFromPalette(QPoint(1 * 32 + 16, 10), Square(3, 4));
+        QCOMPARE(board->Board()[Square(3, 4)], WQ);
+        dragFromPalette(QPoint(2 * 32 + 16, 40), Square(2, 0));
+        QCOMPARE(board->Board()[Square(2, 0)], BK);
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(3, 4)], EMPTY);
+        QVERIFY(!Document().HasProblemChanged());
     }
 
     void problemNameEditor()

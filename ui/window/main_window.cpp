@@ -297,6 +297,17 @@ void TMainWindow::BuildLayout()
     m_pPalette = new TPaletteWidget(client);
     m_pPalette->move(430, 30);
     m_pPalette->hide();
+    connect(m_pPalette, &TPaletteWidget::figureDropped, this, [this](int figure, const QPoint& globalPosition) {
+        // Dropped on an empty square of the start position: the figure is put there (one edit step).
+        if (Busy() || !m_document.PositionSettingMode())
+            return;
+        const uint8_t square = m_pBoard->SquareAt(m_pBoard->mapFromGlobal(globalPosition));
+        TChessProblem* problem = m_document.Current();
+        if (square > 63 || problem == nullptr || problem->m_pRoot->m_board[square] != 0)
+            return;
+        m_document.SetStartSquare(square, static_cast<uint8_t>(figure));
+        Refresh();
+    });
     m_pSettingHelp = new QLabel(client);
     m_pSettingHelp->setGeometry(435, 130, 175, 317);
     m_pSettingHelp->setWordWrap(true);
