@@ -176,6 +176,8 @@ private:
     // The right panel: the tabs and the details list when details exist, else the moves list.
     void RefreshRightPanel(bool busy, bool setting);
     void MakeDetailsMove(const TMove& move);
+    // What a move on the board came to: the engine's refusal in a box, else the status text; then a refresh.
+    void ReportBoardMove(TBoardMoveResult result, const std::wstring& status);
     // The branch marker of the moves list under the point of its viewport (the marker's index), -1 for none.
     int BranchMarkerAt(const QPoint& point) const;
     // A click on a branch marker replays its next variant; the right button opens its variant menu.

@@ -845,15 +845,7 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
     std::wstring status;
     const TBoardMoveResult result = m_document.MakeBoardMove(static_cast<uint8_t>(picked), static_cast<uint8_t>(square),
                                                             static_cast<uint8_t>(promotion), &status);
-    if (result == TBoardMoveResult::RefusedByBlack) {
-        ShowInformation(Text("Program odmawia wykonania tego ruchu.\nUniemożliwia on zamatowanie czarnego króla...",
-                             "Engine refuses to make this move.\nIt makes mating black king impossible...",
-                             "Рушій відмовляється робити цей хід.\nВін унеможливлює мат чорному королю..."));
-        return;
-    }
-    if (result != TBoardMoveResult::Illegal)
-        SetStatus(Wide(status));
-    Refresh();
+    ReportBoardMove(result, status);
 }
 
 void TMainWindow::MakeDetailsMove(const TMove& move)
@@ -861,7 +853,11 @@ void TMainWindow::MakeDetailsMove(const TMove& move)
     if (Busy() || AnimationRunning())
         return;
     std::wstring status;
-    const TBoardMoveResult result = m_document.MakeBoardMove(move.from, move.to, move.PromotionKind(), &status, true);
+    ReportBoardMove(m_document.MakeBoardMove(move.from, move.to, move.PromotionKind(), &status, true), status);
+}
+
+void TMainWindow::ReportBoardMove(TBoardMoveResult result, const std::wstring& status)
+{
     if (result == TBoardMoveResult::RefusedByBlack) {
         ShowInformation(Text("Program odmawia wykonania tego ruchu.\nUniemożliwia on zamatowanie czarnego króla...",
                              "Engine refuses to make this move.\nIt makes mating black king impossible...",

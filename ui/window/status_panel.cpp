@@ -82,14 +82,9 @@ std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeurist
         const uint32_t bit = uint32_t{1} << b;
         if ((mask & bit) == 0)
             continue;
-        std::string text = HeuristicName(bit);
-        const std::string options = HeuristicOptionText(bit, &values);
-        if (!options.empty())
-            text += "(" + options + ")";
-        if (text == "SH_KEEPKINGONTHEEDGE(strict)" || text == "SH_KEEPKINGONTHEEDGE(STRICT)")
-            text = "SH_DONTLETKINGMOVE";
-        else if (text == "SH_KEEPKINGONTHEEDGE(ALMOST_STRICT)")
-            text = "SH_DONTLETKINGMOVE(excptns)";
+        // The bit's name with its options, as the heuristics texts show it (no pass suffixes). Not yet complete:
+        // the figure-list count that the search context keeps for bit 0x800000 is not added to its options.
+        std::string text = HeuristicsToText(bit, values, 2, true, true);
         uint32_t colour = 0x0000FF;
         if (edgePass && (bit == FFM_BIT || bit == EDGE_BIT))
             colour = 0xFF4500;
@@ -223,6 +218,8 @@ void TStatusPanel::paintEvent(QPaintEvent*)
         QString text = QString::fromStdString(move.m_text);
         if (i % 2 == 0)
             text = QString::number(m_bShowRemaining ? move.m_wRemaining : (move.m_wPlayed + 1) / 2) + ". " + text;
+        // Not yet complete: the candidate moves of the hovered move's ply (searched, mated, depth reached) need
+        // the engine to report its per-ply move lists, which it does not; only the move's position is shown.
         m_moveRects[i] = place(text, Qt::black, static_cast<int>(i) == m_nHovered ? QColor(255, 255, 0) : QColor());
     }
     char figures[64];

@@ -320,6 +320,8 @@ std::wstring MateTextAfterBlackMove(TChessProblem& problem, TChessboard& after)
 {
     if (after.m_wPliesLeft == 0)
         return std::wstring();
+    // Not yet complete: a position of more men whose search context carries a special-analysis mark would ask
+    // the data too; without a register of its material the mate-in-one test and the temporary register answer.
     const auto men = std::count_if(std::begin(after.m_board), std::end(after.m_board), [](uint8_t code) { return code != EMPTY; });
     if (men <= 7 && IsFreeOfCastlingAndEnPassant(after)) {
         TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(after));
