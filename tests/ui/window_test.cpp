@@ -36,6 +36,7 @@
 #include "problems/tags_variants.h"
 #include "solving/program_setup.h"
 #include "precalc/move_evaluation.h"
+#include "register/temporary_register.h"
 #include "tablebase/lichess_lookup.h"
 #include "ui/window/position_details.h"
 #include "core/problem/heuristic_names.h"
@@ -1102,6 +1103,20 @@ private Q_SLOTS:
         Drag(Square(0, 6), Square(5, 1));
         Drag(Square(2, 0), Square(1, 0));
         QCOMPARE(m_window->StatusText(), QString("#1 in current position"));
+        // After 1. Qa7-a1+ Kc1-c2 White has no mate in one: the temporary register's shortest proven mate is told.
+        m_window->OnCommand(cmd::MOVE_BACK);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(0, 6), Square(0, 0));
+        Drag(Square(2, 0), Square(2, 1));
+        QCOMPARE(m_window->StatusText(), QString());
+        TAggregatedTemporaryChessboardRegister* reg = Document().Current()->m_pTemporaryRegister;
+        QVERIFY(reg != nullptr);
+        if (reg->GetBucketCount() == 0)
+            reg->SetBucketCount(16384, true);
+        reg->Insert(9, *Document().Displayed(), true);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(2, 0), Square(2, 1));
+        QCOMPARE(m_window->StatusText(), QString("Temp.reg.: #5 (or less) in current position"));
     }
 
     void variantBranchMarkers()
@@ -1182,6 +1197,22 @@ private Q_SLOTS:
         QCOMPARE(Moves().front(), QString("1. Qa7-f2"));
         QCOMPARE(Document().Displayed()->m_wPliesLeft, uint16_t(0));
         QVERIFY(m_window->Action(cmd::SOLVE_MAIN_VARIANT)->isEnabled() == false); // no plies left
+        // The play paused between its moves (here after the key): Stop ends it, Resume goes on to the mate.
+        Document().TakeBackAllMoves();
+        m_window->Refresh();
+        Drag(Square(0, 6), Square(5, 1));
+        TSolvingFlags& flags = SolvingFlags();
+        flags.m_nMainVariantMode.store(2);
+        m_window->UpdateMenusAndTools();
+        QVERIFY(m_window->Action(cmd::STOP)->isEnabled());
+        m_window->OnCommand(cmd::STOP);
+        QCOMPARE(flags.m_nMainVariantMode.load(), uint8_t(0));
+        QVERIFY(!m_window->Busy());
+        flags.m_nMainVariantMode.store(2);
+        m_window->OnCommand(cmd::RESUME);
+        QTRY_VERIFY_WITH_TIMEOUT(flags.m_nMainVariantMode.load() == 0 && !m_window->Busy(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(Moves().size(), 3, 30000);
+        QCOMPARE(Document().Displayed()->m_wPliesLeft, uint16_t(0));
     }
 
     void threadNumbersAndHeuristicNames()

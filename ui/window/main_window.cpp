@@ -739,7 +739,7 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::ANALYSIS_SETTINGS, busy);
     enable(cmd::SKIP_MOVE, busy);
     enable(cmd::SKIP_TO_ENTERED_MOVE, busy && Settings()->m_bEnableManualEngineControl != 0);
-    enable(cmd::STOP, busy);
+    enable(cmd::STOP, busy || SolvingFlags().m_nMainVariantMode.load() != 0);
     enable(cmd::PAUSE, busy && !paused);
     enable(cmd::PAUSE_ONE_THREAD, busy && !paused);
     enable(cmd::RESUME, busy && paused);
@@ -1026,6 +1026,11 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::MiddleButton && !Busy()) {
             // The middle button: the engine plays the whole main variant.
             OnCommand(cmd::SOLVE_MAIN_VARIANT);
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && !Busy() && SolvingFlags().m_nMainVariantMode.load() == 2) {
+            // The engine's play paused between its moves: the left 18 pixels end it, the rest goes on.
+            OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
             return true;
         }
         if (mouse->button() == Qt::LeftButton && Busy() && paused) {
