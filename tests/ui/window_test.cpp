@@ -1142,6 +1142,9 @@ private Q_SLOTS:
         QVERIFY(branches[0].m_names == std::vector<std::wstring>{L"C"});
         QVERIFY(branches[1].m_bEnd && (branches[1].m_names == std::vector<std::wstring>{L"A", L"B"}));
         QListWidget* list = m_window->MovesList();
+        // The moves follow A (and B), not a main variant: dark blue.
+        QCOMPARE(list->item(1)->foreground().color(), QColor(0, 0, 64));
+        QVERIFY(list->item(1)->toolTip().startsWith("Press the right mouse button to add a comment"));
         auto clickMarker = [list](int row) {
             const QRect cell = list->visualItemRect(list->item(row));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));

@@ -594,8 +594,22 @@ void TMainWindow::Refresh()
             "Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position setting mode)\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the right mouse button to do this)\n\nTo place a piece on the board, click on the piece above and then on the square on the board where you want to place it. Also note that you can paste the FEN code of the position into the program window.\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)",
             "Режим розстановки позиції\n(вихід з режиму: інструмент \"рука\" в правому нижньому куті шахівниці)\n\nПеретягніть за межі шахівниці фігури, які хочете прибрати (або скористайтеся правою кнопкою миші)\n\nЩоб поставити фігуру, клацніть її вгорі, а потім поле шахівниці. Можна також вставити код FEN позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або повторити (Ctrl+Y)"));
     m_pMovesList->clear();
-    for (size_t i = 0; i < moves.size(); ++i)
-        m_pMovesList->addItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]));
+    for (size_t i = 0; i < moves.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]),
+                                         m_pMovesList);
+        // A move of the main variant dark green, of the variant followed furthest dark blue; the tip is the
+        // variant move's comment.
+        std::wstring variant;
+        std::wstring comment;
+        if (!busy && problem != nullptr && m_document.FindCommentTarget(i, Language(), variant)) {
+            item->setForeground(variant == MainVariantName(Language()) ? QColor(0, 64, 0) : QColor(0, 0, 64));
+            comment = problem->m_mapVariants.at(variant).m_moves.at(i).m_comment;
+        }
+        item->setToolTip(!comment.empty() ? Wide(comment)
+                                          : Text("Kliknij prawym przyciskiem, aby dodać komentarz do ruchu (tylko gdy ruch należy już do wariantu). Kliknij lewym przyciskiem, aby wykonać ten ruch na szachownicy.",
+                                                 "Press the right mouse button to add a comment to the move (available only if the move is already a part of a variant). Press the left mouse button to make this move on the chessboard.",
+                                                 "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже належить до варіанта). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."));
+    }
     // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on.
     m_branches.clear();
     if (!busy)
@@ -607,9 +621,10 @@ void TMainWindow::Refresh()
             continue;
         item->setIcon(BranchMarkerIcon());
         item->setData(Qt::UserRole + 2, static_cast<int>(b) + 1);
-        item->setToolTip(Text("Kliknij prawym przyciskiem, aby wyświetlić menu wariantów/odgałęzień",
-                              "Right click to display context menu with variants/branches",
-                              "Клацніть правою кнопкою, щоб показати меню варіантів/відгалужень"));
+        const QString tip = Text("Kliknij prawym przyciskiem, aby wyświetlić menu wariantów/odgałęzień",
+                                 "Right click to display context menu with variants/branches",
+                                 "Клацніть правою кнопкою, щоб показати меню варіантів/відгалужень");
+        item->setToolTip(item->toolTip().isEmpty() ? tip : tip + "\n\n" + item->toolTip());
     }
     // The header: "id. #n" and the description.
     QString title;
@@ -666,7 +681,7 @@ void TMainWindow::RefreshRightPanel(bool busy, bool setting)
     TPositionDetails details;
     TChessboard* displayed = busy || setting ? nullptr : m_document.Displayed();
     if (displayed != nullptr)
-        details = CollectPositionDetails(*displayed);
+        details = CollectPositionDetails(*displayed, m_nRightPanelTab == 1);
     if (!details.m_bExist)
         m_nRightPanelTab = 0;
     m_pPanelTabs->setTabText(0, Text("Ruchy wykonane do tej pory", "Moves made so far", "Зроблені досі ходи"));

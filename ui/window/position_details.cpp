@@ -106,7 +106,7 @@ std::vector<TDetailsLine> TablebaseDetailsLines(const TDetailsMap& map, const TC
     });
 }
 
-TPositionDetails CollectPositionDetails(TChessboard& position)
+TPositionDetails CollectPositionDetails(TChessboard& position, bool withLines)
 {
     TPositionDetails details;
     bool hasRegister;
@@ -117,6 +117,8 @@ TPositionDetails CollectPositionDetails(TChessboard& position)
     TDetailsMap map;
     if (hasRegister) {
         details.m_bExist = true;
+        if (!withLines)
+            return details;
         TMoveOutcomes outcomes;
         const bool allKnown = EvaluateMovesByGlobalRegister(position, outcomes);
         for (const auto& [value, moves] : outcomes)

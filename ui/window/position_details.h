@@ -51,5 +51,6 @@ std::vector<TDetailsLine> PrecalculatedDetailsLines(const TDetailsMap& map, cons
 std::vector<TDetailsLine> TablebaseDetailsLines(const TDetailsMap& map, const TChessboard& position);
 
 // The details of the position (it must stand on a search context's stack): the precalculated data when a register
-// of its material exists, else the tablebase answer known for it; nothing exists otherwise.
-TPositionDetails CollectPositionDetails(TChessboard& position);
+// of its material exists, else the tablebase answer known for it; nothing exists otherwise. withLines false only
+// tells whether details exist (the moves are not evaluated).
+TPositionDetails CollectPositionDetails(TChessboard& position, bool withLines = true);
