@@ -984,7 +984,7 @@ QIcon TMainWindow::BranchMarkerIcon()
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pMovesList->viewport() && event->type() == QEvent::MouseButtonPress &&
+    if (m_pMovesList != nullptr && watched == m_pMovesList->viewport() && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const int marker = BranchMarkerAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (marker >= 0) {
