@@ -21,17 +21,26 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/problem/settings.h"
 #include "core/rules/move.h"
 #include "problems/tags_variants.h"
 #include "solving/program_setup.h"
+#include "precalc/move_evaluation.h"
+#include "register/temporary_register.h"
+#include "tablebase/lichess_lookup.h"
+#include "ui/window/position_details.h"
+#include "core/problem/heuristic_names.h"
+#include "core/rules/special_heuristics.h"
 #include "tests/problems/diagram_drawing.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
@@ -146,6 +155,77 @@ private:
         QCOMPARE(problem.m_wPostponePlies, problem.m_nStipulationPlies);
         UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
         QVERIFY(m_messages.isEmpty());
+    }
+    // The thread selector steps through the searches (down from "A" to the last, up past the last back to "A");
+    // a one-thread pause without a selected search pauses them all, with one it addresses that search's thread
+    // only; resume lifts either. Runs while problem's search runs.
+    void PauseOneThread(TChessProblem& problem)
+    {
+        QToolButton* selector = m_window->ThreadSelector();
+        QVERIFY(selector->isVisible());
+        QCOMPARE(selector->text(), QString("A"));
+        const int last = problem.m_nThreads * (problem.m_nLevels > 1 ? problem.m_nThreads : 1);
+        m_window->StepSelectedThread(false);
+        QCOMPARE(selector->text(), QString::number(last));
+        m_window->StepSelectedThread(true);
+        QCOMPARE(selector->text(), QString("A"));
+        QVERIFY(m_window->Action(cmd::PAUSE_ONE_THREAD)->isEnabled());
+        m_window->OnCommand(cmd::PAUSE_ONE_THREAD);
+        QCOMPARE(problem.m_byCommand.load(), uint8_t(CMD_PAUSE));
+        QCOMPARE(problem.m_shCommandThread.load(), CMD_ALL_THREADS);
+        m_window->OnCommand(cmd::RESUME);
+        QVERIFY(problem.m_byCommand.load() != CMD_PAUSE);
+        m_window->StepSelectedThread(true);
+        QCOMPARE(selector->text(), QString("1"));
+        m_ui->m_shSelectedThreadId.store(1); // as the selected search's report leaves it
+        m_window->OnCommand(cmd::PAUSE_ONE_THREAD);
+        QCOMPARE(problem.m_byCommand.load(), uint8_t(CMD_PAUSE));
+        QCOMPARE(problem.m_shCommandThread.load(), int16_t(1));
+        m_window->OnCommand(cmd::RESUME);
+        QVERIFY(problem.m_byCommand.load() != CMD_PAUSE);
+        while (selector->text() != "A")
+            m_window->StepSelectedThread(true);
+        QCOMPARE(SolvingFlags().m_nSelectedThread.load(), -1);
+    }
+    // The analysed line's menu: the steering items only with the manual engine control, reordering never at the
+    // first ply; an item posts its postponement for the line move's thread at the level it left.
+    void SteerFromLine(TChessProblem& problem)
+    {
+        QSignalSpy reported(m_ui.get(), &TWindowSolvingUi::progressChanged);
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
+        const TProgressMove first = m_window->StatusPanel()->Progress().m_line.at(0);
+        auto action = [](QMenu* menu, int id) {
+            for (QAction* item : menu->actions())
+                if (item->data().toInt() == id)
+                    return item;
+            return static_cast<QAction*>(nullptr);
+        };
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        auto menu = m_window->LineMenu(0);
+        QVERIFY(action(menu.get(), 250)->isEnabled());
+        for (int id : {255, 256, 257, 258, 259})
+            QVERIFY(!action(menu.get(), id)->isEnabled());
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 1; });
+        menu = m_window->LineMenu(0);
+        QCOMPARE(first.m_wPlayed, uint16_t(1));
+        QVERIFY(action(menu.get(), 255)->isEnabled() && action(menu.get(), 258)->isEnabled());
+        QVERIFY(!action(menu.get(), 256)->isEnabled() && !action(menu.get(), 257)->isEnabled());
+        QCOMPARE(action(menu.get(), 258)->text(), QString("Skip 5 moves of analysis"));
+        action(menu.get(), 258)->trigger();
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(5));
+        QCOMPARE(problem.m_byPostponeMode, uint8_t(0));
+        QCOMPARE(problem.m_wPostponePlies, first.m_wRemaining);
+        // The panel waits for the next report of the steered search; its line steers again.
+        QVERIFY(m_window->StatusPanel()->Progress().m_line.empty());
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
+        m_window->OnLineCommand(257, 0);
+        QCOMPARE(problem.m_byPostponeMode, uint8_t(2));
+        QCOMPARE(problem.m_nPostponeContinue, uint8_t(1));
+        UpdateSettings([](TSettings& s) { s.m_bEnableManualEngineControl = 0; });
+        for (int reports = 0; m_window->StatusPanel()->Progress().m_line.empty() && reports < 100; ++reports)
+            QVERIFY(reported.wait(30000));
     }
     static void TypeInto(QDialog* dialog, int control, const QString& text)
     {
@@ -426,6 +506,20 @@ private Q_SLOTS:
         m_window->OnCommand(cmd::UNDO_CHANGE);
         QCOMPARE(board->Board()[Square(3, 3)], EMPTY);
         QVERIFY(!Document().HasProblemChanged());
+        // A figure dragged straight from the palette: onto an empty square it is put there (one edit step), onto
+        // an occupied one nothing changes.
+        TPaletteWidget* palette = m_window->Palette();
+        auto dragFromPalette = [&](QPoint cell, uint8_t square) {
+            QTest::mousePress(palette, Qt::LeftButton, {}, cell);
+            QTest::mouseRelease(palette, Qt::LeftButton, {}, palette->mapFromGlobal(board->mapToGlobal(Centre(square))));
+        };
+        dragFromPalette(QPoint(1 * 32 + 16, 10), Square(3, 4));
+        QCOMPARE(board->Board()[Square(3, 4)], WQ);
+        dragFromPalette(QPoint(2 * 32 + 16, 40), Square(2, 0));
+        QCOMPARE(board->Board()[Square(2, 0)], BK);
+        m_window->OnCommand(cmd::UNDO_CHANGE);
+        QCOMPARE(board->Board()[Square(3, 4)], EMPTY);
+        QVERIFY(!Document().HasProblemChanged());
     }
 
     void problemNameEditor()
@@ -535,6 +629,8 @@ private Q_SLOTS:
         QVERIFY(m_messages.front().startsWith("* Search for single solution\n"));
         QVERIFY(m_messages.front().contains("* Threads = 2"));
         m_messages.clear();
+        PauseOneThread(*Document().Current());
+        SteerFromLine(*Document().Current());
         SkipToEnteredMove(*Document().Current());
         QElapsedTimer clock;
         clock.start();
@@ -902,6 +998,265 @@ private Q_SLOTS:
         QVERIFY(m_window->ProblemNameEditor() != nullptr);
         QDesktopServices::unsetUrlHandler("http");
         QDesktopServices::unsetUrlHandler("https");
+    }
+
+    void positionDetailsTab()
+    {
+        // Problem 1 (8/Q7/8/8/8/8/8/2k1K2R, #2) with a tablebase answer known for its start position: the tabs
+        // appear, the details list orders the values (ascending with White to move) and colours them by the plies
+        // left, and a click makes the move.
+        auto answerMove = [](uint8_t from, uint8_t to, uint8_t wdl, int16_t dtm) {
+            TLiChessMove move;
+            move.m_byFrom = from;
+            move.m_byTo = to;
+            move.m_byWdl = wdl;
+            move.m_shDtm = dtm;
+            return move;
+        };
+        auto known = [](const TChessboard& position, std::vector<TLiChessMove> moves) {
+            TLiChessAnswer answer;
+            answer.m_byWdl = LICHESS_WIN;
+            answer.m_shCount = static_cast<int16_t>(moves.size());
+            answer.m_moves = std::move(moves);
+            std::lock_guard<std::mutex> lock(LiChessAnswers().m_cs);
+            LiChessAnswers().m_map[LiChessFenText(position, 0)] = answer;
+        };
+        auto details = [this] {
+            QStringList lines;
+            for (int i = 0; i < m_window->DetailsList()->count(); ++i)
+                lines << m_window->DetailsList()->item(i)->text();
+            return lines;
+        };
+        ClearLiChessAnswers();
+        m_window->Refresh();
+        QVERIFY(!m_window->PanelTabs()->isVisible());
+        known(*Document().Displayed(), {answerMove(Square(0, 6), Square(5, 1), LICHESS_LOSS, -4),  // Black mated in 4 plies
+                                        answerMove(Square(4, 0), Square(6, 0), LICHESS_LOSS, -2),  // 0-0
+                                        answerMove(Square(4, 0), Square(5, 0), LICHESS_DRAW, LICHESS_NO_DTM),
+                                        answerMove(Square(7, 0), Square(7, 7), LICHESS_NO_RESULT, LICHESS_NO_DTM)});
+        m_window->Refresh();
+        QTabBar* tabs = m_window->PanelTabs();
+        QVERIFY(tabs->isVisible());
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Position details"));
+        QVERIFY(m_window->MovesList()->isVisible());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QVERIFY(m_window->DetailsList()->isVisible());
+        QVERIFY(!m_window->MovesList()->isVisible());
+        QCOMPARE(details(), (QStringList{"Ke1-f1 Draw", "0-0 #2", "Qa7-f2 #3", "Rh1-h8 n.a."}));
+        const QColor colours[] = {QColor(252, 173, 3), QColor(42, 171, 10), QColor(51, 63, 138), QColor(51, 63, 138)};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(m_window->DetailsList()->item(i)->foreground().color(), colours[i]);
+        // A click on a listed move plays it; only the threat is told. The new position has no details.
+        QListWidgetItem* queen = m_window->DetailsList()->item(2);
+        QTest::mouseClick(m_window->DetailsList()->viewport(), Qt::LeftButton, {},
+                          m_window->DetailsList()->visualItemRect(queen).center());
+        QCOMPARE(Moves(), QStringList{"1. Qa7-f2"});
+        QCOMPARE(m_window->StatusText(), QString("threat: 0-0 (#1)"));
+        QVERIFY(!tabs->isVisible());
+        QVERIFY(m_window->MovesList()->isVisible());
+        // With Black to move the values descend; a position of fewer than 2 plies left without moves says so.
+        known(*Document().Displayed(), {answerMove(Square(2, 0), Square(2, 1), LICHESS_DRAW, 0),
+                                        answerMove(Square(2, 0), Square(1, 0), LICHESS_LOSS, 2)});
+        m_window->Refresh();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(details(), (QStringList{"Kc1-b1 #2", "Kc1-c2 Draw"}));
+        Drag(Square(2, 0), Square(1, 0));
+        known(*Document().Displayed(), {});
+        m_window->Refresh();
+        QCOMPARE(m_window->Document().Displayed()->m_wPliesLeft, uint16_t(1));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(details(), QStringList{"Last move - details unavailable"});
+        ClearLiChessAnswers();
+    }
+
+    void precalculatedDetailsTexts()
+    {
+        // Values in moves from the precalculated data, White to move with 3 plies left: ascending as unsigned
+        // numbers, mates slower than the plies left in their own colour, Black's mates as losses; no mate is
+        // "Draw" only when every value is known or Black has nothing but its king.
+        TChessboard position = *Document().Displayed(); // problem 1: Black has only its king
+        TDetailsMap map;
+        auto add = [&map](int16_t value, const char* text) { map[uint16_t(value)].push_back({TMove{}, text}); };
+        add(2, "a");
+        add(1, "b");
+        add(MOVE_OUTCOME_NO_MATE, "c");
+        add(MOVE_OUTCOME_NOT_AVAILABLE, "d");
+        add(-3, "e");
+        std::vector<std::string> texts;
+        for (const TDetailsLine& line : PrecalculatedDetailsLines(map, position, false))
+            texts.push_back(line.m_sText + "/" + std::to_string(line.m_dwColour));
+        const std::vector<std::string> expected = {
+            "b #1/" + std::to_string(DETAILS_MATE_WITHIN), "a #2/" + std::to_string(DETAILS_MATE_WITHIN),
+            "c Draw/" + std::to_string(DETAILS_DRAW), "d n.a./" + std::to_string(DETAILS_BLACK),
+            "e L#3/" + std::to_string(DETAILS_LOSS)};
+        QCOMPARE(texts, expected);
+        position.m_wPliesLeft = 1;
+        QCOMPARE(PrecalculatedDetailsLines(map, position, false)[1].m_dwColour, DETAILS_MATE_SLOWER);
+        position.m_board[Square(7, 7)] = BP;
+        QCOMPARE(PrecalculatedDetailsLines(map, position, false)[2].m_sText, std::string("c No #"));
+        QCOMPARE(PrecalculatedDetailsLines(map, position, true)[2].m_sText, std::string("c Draw"));
+    }
+
+    void mateTextAfterBlackMove()
+    {
+        // Problem 1 after Qa7-f2 Kc1-b1: White mates in one (0-0); the castling right skips the precalculated data.
+        Drag(Square(0, 6), Square(5, 1));
+        Drag(Square(2, 0), Square(1, 0));
+        QCOMPARE(m_window->StatusText(), QString("#1 in current position"));
+        // After 1. Qa7-a1+ Kc1-c2 White has no mate in one: the temporary register's shortest proven mate is told.
+        m_window->OnCommand(cmd::MOVE_BACK);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(0, 6), Square(0, 0));
+        Drag(Square(2, 0), Square(2, 1));
+        QCOMPARE(m_window->StatusText(), QString());
+        TAggregatedTemporaryChessboardRegister* reg = Document().Current()->m_pTemporaryRegister;
+        QVERIFY(reg != nullptr);
+        if (reg->GetBucketCount() == 0)
+            reg->SetBucketCount(16384, true);
+        reg->Insert(9, *Document().Displayed(), true);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(2, 0), Square(2, 1));
+        QCOMPARE(m_window->StatusText(), QString("Temp.reg.: #5 (or less) in current position"));
+    }
+
+    void variantBranchMarkers()
+    {
+        // Problem 1 with three stored variants: A and B share two moves, C leaves at White's first move.
+        auto store = [this](const QString& name, std::initializer_list<std::pair<uint8_t, uint8_t>> moves) {
+            Document().TakeBackAllMoves();
+            for (const auto& [from, to] : moves)
+                QCOMPARE(Document().MakeBoardMove(from, to, 0, nullptr), TBoardMoveResult::Made);
+            QVERIFY(Document().SaveVariant(Document().BuildVariantFromMadeMoves(name.toStdWString()), [] { return true; }));
+        };
+        store("A", {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)}, {Square(4, 0), Square(6, 0)}});
+        store("B", {{Square(0, 6), Square(5, 1)}, {Square(2, 0), Square(1, 0)}, {Square(5, 1), Square(3, 1)}});
+        store("C", {{Square(0, 6), Square(0, 0)}, {Square(2, 0), Square(2, 1)}});
+        Document().TakeBackAllMoves();
+        Drag(Square(0, 6), Square(5, 1));
+        Drag(Square(2, 0), Square(1, 0));
+        // A and B go on from here (an end cell with their marker); C left at the first move.
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", ""}));
+        const auto branches = Document().VariantBranches();
+        QCOMPARE(branches.size(), size_t(2));
+        QCOMPARE(branches[0].m_nPly, size_t(0));
+        QVERIFY(branches[0].m_names == std::vector<std::wstring>{L"C"});
+        QVERIFY(branches[1].m_bEnd && (branches[1].m_names == std::vector<std::wstring>{L"A", L"B"}));
+        QListWidget* list = m_window->MovesList();
+        // The moves follow A (and B), not a main variant: dark blue.
+        QCOMPARE(list->item(1)->foreground().color(), QColor(0, 0, 64));
+        QVERIFY(list->item(1)->toolTip().startsWith("Press the right mouse button to add a comment"));
+        auto clickMarker = [list](int row) {
+            const QRect cell = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
+        };
+        QVERIFY(list->item(1)->data(Qt::UserRole + 2).toInt() == 0); // no marker on Black's move
+        clickMarker(2);
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0"}));
+        QCOMPARE(m_window->StatusText(), QString("A"));
+        // B now leaves the path at White's second move; its marker replays it.
+        clickMarker(2);
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. Qf2-d2"}));
+        QCOMPARE(m_window->StatusText(), QString("B"));
+        // The variant menu of C's marker: the whole variant, then up to the move of its label.
+        const auto menu = Document().VariantMenu(Document().VariantBranches()[0]);
+        QCOMPARE(menu.size(), size_t(3));
+        QCOMPARE(QString::fromStdWString(menu[0].m_text), QString("Variant C (1. Qa7-a1 e.t.c.)"));
+        QVERIFY(menu[1].m_text.empty());
+        QCOMPARE(QString::fromStdWString(menu[2].m_text), QString("1. Qa7-a1 (C)"));
+        QVERIFY(Document().ReplayVariant(menu[2].m_name, menu[2].m_bUpToMove, 0).empty());
+        QCOMPARE(Document().MovesMade().size(), size_t(1));
+        // The moves made follow C further than any main variant: it is the one offered for renaming.
+        m_window->Refresh();
+        const auto commands = m_window->VariantCommandsMenu();
+        const QList<QAction*> actions = commands->actions();
+        QCOMPARE(actions.last()->text(), QString("Rename this variant..."));
+        QVERIFY(actions.last()->isEnabled());
+        QVERIFY(!actions[2]->isEnabled()); // no main variant to show
+        actions.last()->trigger();
+        QComboBox* selector = m_window->VariantSelector();
+        QVERIFY(selector != nullptr);
+        QCOMPARE(selector->currentText(), QString("C"));
+        selector->setEditText("D");
+        m_window->CommitVariantSelector();
+        QCOMPARE(Document().Current()->m_mapVariants.count(L"C"), size_t(0));
+        QCOMPARE(Document().Current()->m_mapVariants.at(L"D").m_name, std::wstring(L"D"));
+        // At the start position nothing is made: every variant goes on.
+        Document().TakeBackAllMoves();
+        QCOMPARE(Document().VariantBranches().back().m_names.size(), size_t(3));
+        // A problem without variants has nothing to rename.
+        QVERIFY(Document().GoToProblemId(2));
+        m_window->Refresh();
+        QVERIFY(!m_window->VariantCommandsMenu()->actions().last()->isEnabled());
+    }
+
+    void engineMainVariantPlay()
+    {
+        // Alt+F5 on problem 1 (#2): the engine plays the key, Black's best defence and the mate, then stops.
+        QVERIFY(m_window->Action(cmd::SOLVE_MAIN_VARIANT)->isEnabled());
+        m_window->OnCommand(cmd::ACC_SOLVE_MAIN_VARIANT);
+        QTRY_VERIFY_WITH_TIMEOUT(SolvingFlags().m_nMainVariantMode.load() == 0 && !m_window->Busy(), 120000);
+        // The list follows the board once the window has taken the last queued update.
+        QTRY_COMPARE_WITH_TIMEOUT(Moves().size(), 3, 30000);
+        QCOMPARE(Moves().front(), QString("1. Qa7-f2"));
+        QCOMPARE(Document().Displayed()->m_wPliesLeft, uint16_t(0));
+        QVERIFY(m_window->Action(cmd::SOLVE_MAIN_VARIANT)->isEnabled() == false); // no plies left
+        // The play paused between its moves (here after the key): Stop ends it, Resume goes on to the mate.
+        Document().TakeBackAllMoves();
+        m_window->Refresh();
+        Drag(Square(0, 6), Square(5, 1));
+        TSolvingFlags& flags = SolvingFlags();
+        flags.m_nMainVariantMode.store(2);
+        m_window->UpdateMenusAndTools();
+        QVERIFY(m_window->Action(cmd::STOP)->isEnabled());
+        m_window->OnCommand(cmd::STOP);
+        QCOMPARE(flags.m_nMainVariantMode.load(), uint8_t(0));
+        QVERIFY(!m_window->Busy());
+        flags.m_nMainVariantMode.store(2);
+        m_window->OnCommand(cmd::RESUME);
+        QTRY_VERIFY_WITH_TIMEOUT(flags.m_nMainVariantMode.load() == 0 && !m_window->Busy(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(Moves().size(), 3, 30000);
+        QCOMPARE(Document().Displayed()->m_wPliesLeft, uint16_t(0));
+    }
+
+    void threadNumbersAndHeuristicNames()
+    {
+        // Two levels of 4 threads: the deepest level's searches by thread id (6 is the third); one level: in the
+        // order of the first reports.
+        std::map<const void*, int16_t> numbers;
+        int keys[3] = {};
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 2, 4, 6, 0), int16_t(3));
+        QCOMPARE(NumberReportingThread(numbers, &keys[1], 2, 4, 2, 0), int16_t(0));
+        QCOMPARE(NumberReportingThread(numbers, &keys[2], 3, 4, 25, 0), int16_t(6)); // c = 4 x 5
+        numbers.clear();
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 1, 1, 0, 0), int16_t(1));
+        QCOMPARE(NumberReportingThread(numbers, &keys[1], 1, 1, 0, 0), int16_t(2));
+        QCOMPARE(NumberReportingThread(numbers, &keys[0], 1, 1, 0, 0), int16_t(1));
+        // The names of the pass's heuristics and their colours under the FindForcedMate settings.
+        THeuristicOptionValues strict;
+        strict.bStrictKeepKingOnTheEdge = 1;
+        auto names = [](const std::vector<THeuristicNameItem>& items) {
+            QStringList list;
+            for (const THeuristicNameItem& item : items)
+                list << QString::fromStdString(item.m_sText) + "/" + QString::number(item.m_dwColour, 16);
+            return list;
+        };
+        QCOMPARE(names(HeuristicNameItems(SH_KEEPKINGONTHEEDGE | SH_AREKINGSNEAR, strict, 0, false, false)),
+                 (QStringList{"SH_AREKINGSNEAR/ff", "SH_DONTLETKINGMOVE/ff"}));
+        const THeuristicOptionValues none;
+        const uint32_t mask = SH_AREKINGSNEAR | 0x40 | SH_FINDFORCEDMATE;
+        QCOMPARE(names(HeuristicNameItems(mask, none, 0, true, false)).join(' ').count("/ff4500"), 2); // edge pass
+        QVERIFY(names(HeuristicNameItems(mask, none, 0, false, false)).front().endsWith("/c8c8c8")); // left aside
+        QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).front().endsWith("/c8c8ff")); // run along
+        QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).back().endsWith("/ff"));
+    }
+
+    void doubtfulDiagnostic()
+    {
+        // Ctrl+Shift+D: the displayed position's heuristics and the cut test's verdict; problem 1's start position
+        // has no heuristics, which cut nothing.
+        m_window->OnCommand(cmd::DOUBTFUL_DIAGNOSTIC);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().endsWith(" No"), qPrintable(m_messages.front()));
     }
 
     void dialogCommandsNotYetAvailable()

@@ -267,5 +267,15 @@ void TPaletteWidget::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || column < 0 || column > 6)
         return;
     SetFigure(static_cast<uint8_t>(ColumnToPiece(column) | (point.y() < ROW_HEIGHT ? WHITE : BLACK)));
+    m_bDragging = true;
     Q_EMIT figureChosen(m_nFigure);
+}
+
+void TPaletteWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A figure dragged from the palette and released elsewhere: the window puts it where it was dropped.
+    const bool dragged = m_bDragging;
+    m_bDragging = false;
+    if (dragged && event->button() == Qt::LeftButton && !rect().contains(event->position().toPoint()))
+        Q_EMIT figureDropped(m_nFigure, event->globalPosition().toPoint());
 }

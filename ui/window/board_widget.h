@@ -70,7 +70,7 @@ private:
 
 // The piece palette of the position-setting mode: the White figures in the upper row and the Black ones in the
 // lower row, columns king, queen, rook, bishop, knight, pawn (the pawn twice); a click chooses the figure that a
-// click on an empty square of the board then puts there.
+// click on an empty square of the board then puts there, or the figure is dragged straight onto the board.
 class TPaletteWidget : public QWidget {
     Q_OBJECT
 public:
@@ -87,11 +87,15 @@ public:
 
 Q_SIGNALS:
     void figureChosen(int figure);
+    // The figure chosen by the press was released outside the palette, at the global point.
+    void figureDropped(int figure, const QPoint& globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     uint8_t m_nFigure = 0;
+    bool m_bDragging = false;
 };

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QThread>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -53,6 +54,7 @@
 #include "ui/window/command_ids.h"
 #include "ui/window/header_texts.h"
 #include "ui/window/menu_texts.h"
+#include "ui/window/position_details.h"
 #include "ui/window/process_control.h"
 #include "ui/window/status_panel.h"
 #include "register/temporary_register.h"
@@ -89,6 +91,9 @@ TMainWindow::TMainWindow(TWindowSolvingUi& ui, QWidget* parent) : QMainWindow(pa
     m_document.m_pProblemShownContext = this;
     m_document.m_pfnProblemShown = [](void* context) {
         auto* window = static_cast<TMainWindow*>(context);
+        window->m_nRightPanelTab = 0; // another problem shows the moves made first
+        window->m_nReplayMarkerPly = SIZE_MAX;
+        window->m_replayed.clear();
         if (TChessProblem* problem = window->m_document.Current()) {
             problem->m_pfnBeforePass = &TWindowSolvingUi::OnSolvePassStarting;
             SetCurrentProblem(problem);
@@ -219,8 +224,20 @@ void TMainWindow::BuildLayout()
     connect(m_pMovesList, &QListWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         const int row = m_pMovesList->row(m_pMovesList->itemAt(point));
         std::wstring variant;
-        if (row < 0 || Busy())
+        if (Busy())
             return;
+        if (row < 0) {
+            // Below the moves: the commands of the stored variants.
+            VariantCommandsMenu()->exec(m_pMovesList->viewport()->mapToGlobal(point));
+            return;
+        }
+        const int marker = BranchMarkerAt(point);
+        if (marker >= 0) {
+            OpenVariantMenu(static_cast<size_t>(marker), m_pMovesList->viewport()->mapToGlobal(point));
+            return;
+        }
+        if (static_cast<size_t>(row) >= m_document.MovesMade().size())
+            return; // the end marker's cell
         if (!m_document.FindCommentTarget(static_cast<size_t>(row), Language(), variant)) {
             OpenCommentEditor(static_cast<size_t>(row)); // says why there is no comment to edit
             return;
@@ -231,9 +248,11 @@ void TMainWindow::BuildLayout()
                        this, [this, row] { OpenCommentEditor(static_cast<size_t>(row)); });
         menu.exec(m_pMovesList->viewport()->mapToGlobal(point));
     });
+    m_pMovesList->setIconSize(QSize(13, 13));
+    m_pMovesList->viewport()->installEventFilter(this);
     connect(m_pMovesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click on a move of the list goes back or forward to the position after it.
-        if (Busy())
+        if (Busy() || item->text().isEmpty())
             return;
         const int wanted = m_pMovesList->row(item) + 1;
         int made = static_cast<int>(m_document.MovesMade().size());
@@ -244,10 +263,51 @@ void TMainWindow::BuildLayout()
         Refresh();
     });
 
+    // The right panel's head: two tabs while details of the displayed position exist.
+    m_pPanelTabs = new QTabBar(client);
+    m_pPanelTabs->setGeometry(430, 58, 193, 27);
+    QFont tabFont = m_pPanelTabs->font();
+    tabFont.setPixelSize(10);
+    m_pPanelTabs->setFont(tabFont);
+    m_pPanelTabs->setExpanding(true);
+    m_pPanelTabs->setElideMode(Qt::ElideNone);
+    m_pPanelTabs->addTab(QString());
+    m_pPanelTabs->addTab(QString());
+    m_pPanelTabs->hide();
+    connect(m_pPanelTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_nRightPanelTab = index;
+        Refresh();
+    });
+    // The position details: every legal move with its value; a click makes the move.
+    m_pDetailsList = new QListWidget(client);
+    m_pDetailsList->setGeometry(435, 130, 190, 337);
+    m_pDetailsList->setFlow(QListView::TopToBottom);
+    m_pDetailsList->setWrapping(true);
+    m_pDetailsList->setGridSize(QSize(94, 16));
+    m_pDetailsList->hide();
+    connect(m_pDetailsList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const uint32_t word = item->data(Qt::UserRole).toUInt();
+        if (item->data(Qt::UserRole + 1).toBool())
+            MakeDetailsMove(TMove{uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), 0});
+    });
+
     // The position-setting mode: the palette above the tool row and the help in place of the moves list.
     m_pPalette = new TPaletteWidget(client);
     m_pPalette->move(430, 30);
     m_pPalette->hide();
+    connect(m_pPalette, &TPaletteWidget::figureDropped, this, [this](int figure, const QPoint& globalPosition) {
+        // Dropped on an empty square of the start position: the figure is put there (one edit step).
+        if (Busy() || !m_document.PositionSettingMode())
+            return;
+        const uint8_t square = m_pBoard->SquareAt(m_pBoard->mapFromGlobal(globalPosition));
+        TChessProblem* problem = m_document.Current();
+        if (square > 63 || problem == nullptr || problem->m_pRoot->m_board[square] != 0)
+            return;
+        m_document.SetStartSquare(square, static_cast<uint8_t>(figure));
+        Refresh();
+    });
     m_pSettingHelp = new QLabel(client);
     m_pSettingHelp->setGeometry(435, 130, 175, 317);
     m_pSettingHelp->setWordWrap(true);
@@ -266,8 +326,11 @@ void TMainWindow::BuildLayout()
     m_pStartStop->setGeometry(0, 463, 51, 39);
     m_pStartStop->installEventFilter(this);
     connect(m_pStartStop, &QPushButton::clicked, this, [this] {
-        if (Busy())
+        const uint8_t play = SolvingFlags().m_nMainVariantMode.load();
+        if (Busy() || play == 1)
             OnCommand(cmd::STOP);
+        else if (play == 2)
+            OnCommand(cmd::RESUME); // the engine's paused play goes on
         else
             StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
     });
@@ -281,21 +344,8 @@ void TMainWindow::BuildLayout()
         else
             Refresh();
     });
-    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this, [this](int index, const QPoint& where) {
-        QMenu menu(this);
-        const int language = Language();
-        for (uint16_t command : {uint16_t(250), uint16_t(251), uint16_t(252)}) {
-            static const char* const texts[3][3] = {
-                {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"},
-                {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"},
-                {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
-                 "Показати позицію в новому вікні програми"}};
-            const char* const* text = texts[command - 250];
-            menu.addAction(QString::fromUtf8(LanguageText(language, text[0], text[1], text[2])), this,
-                           [this, command, index] { OnLineCommand(command, index); });
-        }
-        menu.exec(where);
-    });
+    connect(m_pStatus, &TStatusPanel::lineMenuRequested, this,
+            [this](int index, const QPoint& where) { LineMenu(index)->exec(where); });
     // The solve's elapsed time, in place of the undo and redo buttons while it runs.
     m_pElapsed = new QLabel(client);
     m_pElapsed->setGeometry(430, 93, 64, 33);
@@ -313,6 +363,13 @@ void TMainWindow::BuildLayout()
     small.setPixelSize(10);
     m_pRegisterCount->setFont(small);
     m_pRegisterCount->setStyleSheet("color: #008000");
+    // While a search runs: the search whose progress is shown ("A" all of them); the upper half of the button
+    // steps up, the lower half down.
+    m_pPeekThread = new QToolButton(client);
+    m_pPeekThread->setGeometry(612, 470, 20, 20);
+    m_pPeekThread->setText(QStringLiteral("A"));
+    m_pPeekThread->hide();
+    m_pPeekThread->installEventFilter(this);
     // While a search runs: the line's White moves numbered by the remaining moves instead of from 1.
     m_pRemainingMoves = new QCheckBox(client);
     m_pRemainingMoves->setGeometry(612, 492, 20, 20);
@@ -530,15 +587,45 @@ void TMainWindow::Refresh()
     m_pBoard->SetSettingMode(setting);
     m_pPalette->setVisible(setting);
     m_pSettingHelp->setVisible(setting);
-    m_pMovesList->setVisible(!setting);
+    RefreshRightPanel(busy, setting);
     if (setting)
         m_pSettingHelp->setText(Text(
             "Tryb ustawiania pozycji\n(wyjście z trybu: narzędzie \"ręka\" w prawym dolnym rogu szachownicy)\n\nPrzeciągnij poza szachownicę bierki, które chcesz usunąć (albo użyj prawego przycisku myszy)\n\nAby postawić bierkę, kliknij ją powyżej, a potem pole szachownicy. Można też wkleić kod FEN pozycji.\n\nKażdą zmianę można cofnąć (Ctrl+Z) lub ponowić (Ctrl+Y)",
             "Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position setting mode)\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the right mouse button to do this)\n\nTo place a piece on the board, click on the piece above and then on the square on the board where you want to place it. Also note that you can paste the FEN code of the position into the program window.\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)",
             "Режим розстановки позиції\n(вихід з режиму: інструмент \"рука\" в правому нижньому куті шахівниці)\n\nПеретягніть за межі шахівниці фігури, які хочете прибрати (або скористайтеся правою кнопкою миші)\n\nЩоб поставити фігуру, клацніть її вгорі, а потім поле шахівниці. Можна також вставити код FEN позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або повторити (Ctrl+Y)"));
     m_pMovesList->clear();
-    for (size_t i = 0; i < moves.size(); ++i)
-        m_pMovesList->addItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]));
+    for (size_t i = 0; i < moves.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + moves[i]),
+                                         m_pMovesList);
+        // A move of the main variant dark green, of the variant followed furthest dark blue; the tip is the
+        // variant move's comment.
+        std::wstring variant;
+        std::wstring comment;
+        if (!busy && problem != nullptr && m_document.FindCommentTarget(i, Language(), variant)) {
+            item->setForeground(variant == MainVariantName(Language()) ? QColor(0, 64, 0) : QColor(0, 0, 64));
+            comment = problem->m_mapVariants.at(variant).m_moves.at(i).m_comment;
+        }
+        item->setToolTip(!comment.empty() ? Wide(comment)
+                                          : Text("Kliknij prawym przyciskiem, aby dodać komentarz do ruchu (tylko gdy ruch należy już do wariantu). Kliknij lewym przyciskiem, aby wykonać ten ruch na szachownicy.",
+                                                 "Press the right mouse button to add a comment to the move (available only if the move is already a part of a variant). Press the left mouse button to make this move on the chessboard.",
+                                                 "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже належить до варіанта). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."));
+    }
+    // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on.
+    m_branches.clear();
+    if (!busy)
+        m_branches = m_document.VariantBranches();
+    for (size_t b = 0; b < m_branches.size(); ++b) {
+        QListWidgetItem* item = m_branches[b].m_bEnd ? new QListWidgetItem(QString(), m_pMovesList)
+                                                     : m_pMovesList->item(static_cast<int>(m_branches[b].m_nPly));
+        if (item == nullptr)
+            continue;
+        item->setIcon(BranchMarkerIcon());
+        item->setData(Qt::UserRole + 2, static_cast<int>(b) + 1);
+        const QString tip = Text("Kliknij prawym przyciskiem, aby wyświetlić menu wariantów/odgałęzień",
+                                 "Right click to display context menu with variants/branches",
+                                 "Клацніть правою кнопкою, щоб показати меню варіантів/відгалужень");
+        item->setToolTip(item->toolTip().isEmpty() ? tip : tip + "\n\n" + item->toolTip());
+    }
     // The header: "id. #n" and the description.
     QString title;
     if (problem != nullptr) {
@@ -573,6 +660,9 @@ void TMainWindow::Refresh()
     }
     m_pElapsed->setVisible(busy);
     m_pRemainingMoves->setVisible(busy);
+    m_pPeekThread->setVisible(busy);
+    const int32_t peek = SolvingFlags().m_nSelectedThread.load();
+    m_pPeekThread->setText(peek == -1 ? QStringLiteral("A") : QString::number(peek));
     m_pUndo->setVisible(!busy);
     m_pRedo->setVisible(!busy);
     if (problem != nullptr && !busy && problem->m_pTemporaryRegister != nullptr)
@@ -583,6 +673,40 @@ void TMainWindow::Refresh()
     m_pThreads->setEnabled(!busy);
     UpdateTagsTip();
     UpdateMenusAndTools();
+}
+
+void TMainWindow::RefreshRightPanel(bool busy, bool setting)
+{
+    // Details exist for the displayed position in the normal mode while no search runs.
+    TPositionDetails details;
+    TChessboard* displayed = busy || setting ? nullptr : m_document.Displayed();
+    if (displayed != nullptr)
+        details = CollectPositionDetails(*displayed, m_nRightPanelTab == 1);
+    if (!details.m_bExist)
+        m_nRightPanelTab = 0;
+    m_pPanelTabs->setTabText(0, Text("Ruchy wykonane do tej pory", "Moves made so far", "Зроблені досі ходи"));
+    m_pPanelTabs->setTabText(1, Text("Szczegóły pozycji", "Position details", "Деталі позиції"));
+    {
+        const QSignalBlocker quiet(m_pPanelTabs);
+        m_pPanelTabs->setCurrentIndex(m_nRightPanelTab);
+    }
+    m_pPanelTabs->setVisible(details.m_bExist);
+    const bool showDetails = details.m_bExist && m_nRightPanelTab == 1;
+    m_pMovesList->setVisible(!setting && !showDetails);
+    m_pDetailsList->setVisible(showDetails);
+    m_pDetailsList->clear();
+    if (!showDetails)
+        return;
+    for (const TDetailsLine& line : details.m_lines) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line.m_sText), m_pDetailsList);
+        item->setForeground(QColor::fromRgb(line.m_dwColour));
+        item->setData(Qt::UserRole, line.m_move.from | (line.m_move.to << 8) | (uint32_t(line.m_move.kind) << 16));
+        item->setData(Qt::UserRole + 1, true);
+    }
+    if (details.m_lines.empty() && displayed->m_wPliesLeft < 2)
+        new QListWidgetItem(Text("Ostatni ruch - szczegóły niedostępne", "Last move - details unavailable",
+                                 "Останній хід - деталі недоступні"),
+                            m_pDetailsList);
 }
 
 void TMainWindow::UpdateMenusAndTools()
@@ -625,14 +749,14 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::SOLVE_ALL, free && whiteToMove && atStart);
     enable(cmd::BLACK_DEFENCE, free && !whiteToMove && pliesLeft);
     enable(cmd::BLACK_DEFENCE_THOROUGH, free && !whiteToMove && pliesLeft);
-    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft);
+    enable(cmd::SOLVE_MAIN_VARIANT, free && pliesLeft && SolvingFlags().m_nMainVariantMode.load() == 0);
     enable(cmd::COMMENT_LAST_MOVE, free && !atStart);
     enable(cmd::ANALYSIS_SETTINGS, busy);
     enable(cmd::SKIP_MOVE, busy);
     enable(cmd::SKIP_TO_ENTERED_MOVE, busy && Settings()->m_bEnableManualEngineControl != 0);
-    enable(cmd::STOP, busy);
+    enable(cmd::STOP, busy || SolvingFlags().m_nMainVariantMode.load() != 0);
     enable(cmd::PAUSE, busy && !paused);
-    enable(cmd::PAUSE_ONE_THREAD, false);
+    enable(cmd::PAUSE_ONE_THREAD, busy && !paused);
     enable(cmd::RESUME, busy && paused);
     enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
     enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
@@ -689,8 +813,185 @@ void TMainWindow::StopAllSearchesAndWait()
 
 // ---- Events ----
 
+int TMainWindow::BranchMarkerAt(const QPoint& point) const
+{
+    QListWidgetItem* item = m_pMovesList->itemAt(point);
+    if (item == nullptr)
+        return -1;
+    const int marker = item->data(Qt::UserRole + 2).toInt();
+    const QRect cell = m_pMovesList->visualItemRect(item);
+    if (marker <= 0 || point.x() >= cell.left() + m_pMovesList->iconSize().width() + 5)
+        return -1;
+    return marker - 1;
+}
+
+void TMainWindow::ReplayNextVariantAt(size_t branch)
+{
+    if (branch >= m_branches.size() || m_branches[branch].m_names.empty() || Busy() || AnimationRunning())
+        return;
+    const TWindowDocument::TVariantBranch marker = m_branches[branch];
+    // The same marker again: its next variant not yet replayed (from the first again when all were).
+    std::wstring name;
+    if (m_nReplayMarkerPly == marker.m_nPly && m_bReplayMarkerEnd == marker.m_bEnd)
+        for (const std::wstring& candidate : marker.m_names)
+            if (m_replayed.insert(candidate).second) {
+                name = candidate;
+                break;
+            }
+    if (name.empty()) {
+        name = marker.m_names.front();
+        m_nReplayMarkerPly = marker.m_nPly;
+        m_bReplayMarkerEnd = marker.m_bEnd;
+        m_replayed = {name};
+    }
+    const std::wstring error = m_document.ReplayVariant(name, false, 0);
+    SetStatus(Wide(error.empty() ? name : error));
+    Refresh();
+}
+
+void TMainWindow::OpenVariantMenu(size_t branch, const QPoint& globalPosition)
+{
+    if (branch >= m_branches.size())
+        return;
+    const size_t ply = m_branches[branch].m_nPly;
+    QMenu menu(this);
+    for (const TWindowDocument::TVariantMenuItem& item : m_document.VariantMenu(m_branches[branch])) {
+        if (item.m_text.empty()) {
+            menu.addSeparator();
+            continue;
+        }
+        menu.addAction(Wide(item.m_text), this, [this, item, ply] {
+            if (Busy() || AnimationRunning())
+                return;
+            const std::wstring error = m_document.ReplayVariant(item.m_name, item.m_bUpToMove, ply);
+            SetStatus(Wide(error.empty() ? item.m_name : error));
+            Refresh();
+        });
+    }
+    menu.exec(globalPosition);
+}
+
+std::unique_ptr<QMenu> TMainWindow::LineMenu(int index)
+{
+    static const struct {
+        uint16_t m_nId;
+        const char* m_texts[3];
+    } items[] = {
+        {250, {"Kopiuj pozycję do schowka", "Copy position to clipboard", "Копіювати позицію в буфер обміну"}},
+        {251, {"Kopiuj FEN pozycji do schowka", "Copy FEN of the position to clipboard", "Копіювати FEN позиції в буфер обміну"}},
+        {252, {"Wyświetl pozycję w nowym oknie programu", "Display position in new instance of program",
+               "Показати позицію в новому вікні програми"}},
+        {0, {}},
+        {257, {"Przesuń bieżący ruch na koniec analizy", "Shift current move to be analyzed as the last one",
+               "Перемістити поточний хід у кінець аналізу"}},
+        {256, {"Zamień kolejność analizy z następnym ruchem", "Swap order of analysis with the next move",
+               "Поміняти порядок аналізу з наступним ходом"}},
+        {255, {"Przejdź do analizy następnego ruchu", "Skip to analysis of next move", "Перейти до аналізу наступного ходу"}},
+        {258, {"Pomiń 5 ruchów analizy", "Skip 5 moves of analysis", "Пропустити 5 ходів аналізу"}},
+        {259, {"Przejdź do ruchu...", "Skip to...", "Перейти до ходу..."}},
+    };
+    auto menu = std::make_unique<QMenu>(this);
+    const TProgressSnapshot& progress = m_pStatus->Progress();
+    const TChessProblem* problem = m_document.Current();
+    const bool manual = Settings()->m_bEnableManualEngineControl != 0;
+    // Reordering needs a line move below the first ply, and not one of the levels the scheduler juggles.
+    bool reorder = false;
+    if (manual && problem != nullptr && index >= 0 && index < static_cast<int>(progress.m_line.size())) {
+        const int ply = progress.m_line[static_cast<size_t>(index)].m_wPlayed;
+        const int k = problem->m_nSchedulerLevels;
+        reorder = ply != 1 && !(k != 0 && ply % 2 == 1 && ply <= 2 * k + 1);
+    }
+    for (const auto& item : items) {
+        if (item.m_nId == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(LanguageText(Language(), item.m_texts[0], item.m_texts[1],
+                                                                         item.m_texts[2])));
+        const uint16_t id = item.m_nId;
+        action->setData(id);
+        action->setEnabled(id < 255 || (manual && (id == 255 || id >= 258 || reorder)));
+        connect(action, &QAction::triggered, this, [this, id, index] { OnLineCommand(id, index); });
+    }
+    return menu;
+}
+
+std::unique_ptr<QMenu> TMainWindow::VariantCommandsMenu()
+{
+    static const struct {
+        uint16_t m_nId;
+        const char* m_texts[3];
+    } items[] = {
+        {cmd::SAVE_MAIN_VARIANT, {"Zapisz jako wariant główny", "Save as main variant", "Зберегти як основний варіант"}},
+        {cmd::SAVE_VARIANT, {"Zapisz wariant jako...", "Save variant as...", "Зберегти варіант як..."}},
+        {cmd::SHOW_MAIN_VARIANT, {"Pokaż wariant główny", "Show main variant", "Показати основний варіант"}},
+        {cmd::SHOW_VARIANT, {"Pokaż wariant...", "Show variant...", "Показати варіант..."}},
+        {cmd::ANIMATE_MAIN_VARIANT,
+         {"Animuj wariant główny (ruch po ruchu)", "Animate main variant (move by move)",
+          "Анімувати основний варіант (хід за ходом)"}},
+        {cmd::ANIMATE_VARIANT, {"Animuj wariant...", "Animate variant...", "Анімувати варіант..."}},
+        {cmd::STOP_ANIMATION, {"Zatrzymaj animację wariantu", "Stop animating variant", "Зупинити анімацію варіанта"}},
+        {cmd::REMOVE_VARIANT, {"Usuń wariant...", "Remove variant...", "Вилучити варіант..."}},
+        {cmd::RENAME_VARIANT, {"Zmień nazwę tego wariantu...", "Rename this variant...", "Перейменувати цей варіант..."}},
+    };
+    TChessProblem* problem = m_document.Current();
+    const bool animating = AnimationRunning();
+    const bool hasVariants = problem != nullptr && !problem->m_mapVariants.empty();
+    const bool hasMain = problem != nullptr && problem->m_mapVariants.count(MainVariantName(Language())) != 0;
+    auto menu = std::make_unique<QMenu>(this);
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(QString::fromUtf8(LanguageText(Language(), item.m_texts[0], item.m_texts[1],
+                                                                         item.m_texts[2])));
+        const uint16_t id = item.m_nId;
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        bool on = true;
+        switch (id) {
+        case cmd::SAVE_MAIN_VARIANT:
+        case cmd::SAVE_VARIANT:
+            on = !m_document.AtStart() && !animating;
+            break;
+        case cmd::SHOW_MAIN_VARIANT:
+        case cmd::ANIMATE_MAIN_VARIANT:
+            on = hasMain && !animating;
+            break;
+        case cmd::STOP_ANIMATION:
+            on = animating;
+            break;
+        case cmd::RENAME_VARIANT:
+            on = hasVariants && !animating && !m_document.VariantToRename(Language()).empty();
+            break;
+        default:
+            on = hasVariants && !animating;
+        }
+        action->setEnabled(on);
+    }
+    return menu;
+}
+
+QIcon TMainWindow::BranchMarkerIcon()
+{
+    // A stem with a branch to the right.
+    QPixmap picture(13, 13);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 90, 160), 2));
+    painter.drawLine(4, 12, 4, 1);
+    painter.drawLine(4, 7, 11, 2);
+    return QIcon(picture);
+}
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_pMovesList != nullptr && watched == m_pMovesList->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const int marker = BranchMarkerAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (marker >= 0) {
+            ReplayNextVariantAt(static_cast<size_t>(marker));
+            return true;
+        }
+    }
     if (watched == m_pDescription && event->type() == QEvent::MouseButtonPress) {
         // A link of the description opens its web page (also while a search runs); elsewhere the strip edits.
         const int link = DescriptionLinkAt(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -730,11 +1031,21 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         TChessProblem* problem = m_document.Current();
         const bool paused = problem != nullptr && problem->m_byCommand.load() == CMD_PAUSE;
         if (mouse->button() == Qt::RightButton) {
-            // Right button: all solutions when idle, pause while a search runs.
+            // Right button: all solutions when idle, pause while a search runs (with Ctrl the selected thread).
             if (Busy())
-                OnCommand(cmd::PAUSE);
+                OnCommand((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0 ? cmd::PAUSE_ONE_THREAD : cmd::PAUSE);
             else
                 StartSolvingCurrent(true);
+            return true;
+        }
+        if (mouse->button() == Qt::MiddleButton && !Busy()) {
+            // The middle button: the engine plays the whole main variant.
+            OnCommand(cmd::SOLVE_MAIN_VARIANT);
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && !Busy() && SolvingFlags().m_nMainVariantMode.load() == 2) {
+            // The engine's play paused between its moves: the left 18 pixels end it, the rest goes on.
+            OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
             return true;
         }
         if (mouse->button() == Qt::LeftButton && Busy() && paused) {
@@ -742,6 +1053,10 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
             OnCommand(mouse->position().x() <= 17 ? cmd::STOP : cmd::RESUME);
             return true;
         }
+    }
+    if (watched == m_pPeekThread && event->type() == QEvent::MouseButtonPress) {
+        StepSelectedThread(static_cast<QMouseEvent*>(event)->position().y() < m_pPeekThread->height() / 2);
+        return true;
     }
     if (watched == m_pThreads && event->type() == QEvent::MouseButtonPress) {
         if (!Busy())

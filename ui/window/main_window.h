@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ui/models/description_links.h"
 #include "ui/models/problem_search.h"
@@ -43,6 +45,10 @@ public:
     TWindowDocument& Document() { return m_document; }
     TBoardWidget* Board() const { return m_pBoard; }
     QListWidget* MovesList() const { return m_pMovesList; }
+    // The right panel's tabs ("Moves made so far", "Position details"), shown while details exist for the displayed
+    // position, and the details list.
+    class QTabBar* PanelTabs() const { return m_pPanelTabs; }
+    QListWidget* DetailsList() const { return m_pDetailsList; }
     TPaletteWidget* Palette() const { return m_pPalette; }
     TStatusPanel* StatusPanel() const { return m_pStatus; }
     QAction* Action(uint16_t command) const;
@@ -139,12 +145,21 @@ private:
     void RetextMenus();
     void BuildLayout();
     void StartSolvingCurrent(bool allSolutions);
+    // Pause of the current problem's search (one thread: the one selected in the progress panel) and resume.
+    void PauseSolvingCurrent(bool oneThread);
+    void ResumeSolvingCurrent(TChessProblem& problem);
+public:
+    // The thread selector of the progress panel: the next (up) or previous search shown, -1 ("A") all of them.
+    void StepSelectedThread(bool up);
+    QToolButton* ThreadSelector() const { return m_pPeekThread; }
+private:
     // The dialog commands (main_window_dialogs.cpp).
     void ChooseHeuristicsAndSolve(bool allSolutions);
     bool ShowFindOutcome(const TFindOutcome& outcome);
     void OpenOptionsDialog();
     void OpenSortIndicationsDialog();
-    void AnalyseEnteredMove();
+    // The running search goes on with a move the user types, at the level (plies left) of the thread.
+    void AnalyseEnteredMove(int16_t thread, uint16_t level);
     void SaveTempRegisterCommand(bool askName);
     // The problem's own register file (by the id of its start position); empty, with the error shown, when the
     // start position has no id.
@@ -158,6 +173,25 @@ private:
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
+    // The right panel: the tabs and the details list when details exist, else the moves list.
+    void RefreshRightPanel(bool busy, bool setting);
+    void MakeDetailsMove(const TMove& move);
+    // What a move on the board came to: the engine's refusal in a box, else the status text; then a refresh.
+    void ReportBoardMove(TBoardMoveResult result, const std::wstring& status);
+    // The branch marker of the moves list under the point of its viewport (the marker's index), -1 for none.
+    int BranchMarkerAt(const QPoint& point) const;
+    // A click on a branch marker replays its next variant; the right button opens its variant menu.
+    void ReplayNextVariantAt(size_t branch);
+    void OpenVariantMenu(size_t branch, const QPoint& globalPosition);
+public:
+    // The commands of the stored variants (a right click below the moves), enabled as they apply; renaming offers
+    // the variant other than the main one that the moves made follow further than the main variant.
+    std::unique_ptr<QMenu> VariantCommandsMenu();
+    // The context menu of a move of the analysed line: copies of its position, and with the manual engine control
+    // the steering of the analysis at that move (next move, swap with the next, move to the end, skip five, skip
+    // to an entered move).
+    std::unique_ptr<QMenu> LineMenu(int index);
+private:
     void PasteFromClipboard(bool mirror);
     void CopyText(const QString& text);
     void SaveFile(bool askName);
@@ -182,6 +216,7 @@ private:
     void changeEvent(QEvent* event) override;
     // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
     static QIcon ProgramIcon(int frame, bool paused);
+    static QIcon BranchMarkerIcon();
     void UpdateBusyIcon(int state);
     void UpdateTagsTip();
     QString Text(const char* pl, const char* en, const char* uk) const;
@@ -213,6 +248,7 @@ private:
     std::wstring m_commentBeforeEditing;
     QTimer* m_pAnimation = nullptr;
     QToolButton* m_pThreads = nullptr;
+    QToolButton* m_pPeekThread = nullptr;
     QLabel* m_pArrows = nullptr;
     std::vector<QLabel*> m_coordinates;
     bool m_bPanelEnlarged = false;
@@ -230,6 +266,14 @@ private:
     QTimer* m_pElapsedTimer = nullptr;
     std::map<uint32_t, int64_t> m_elapsedSeconds;
     QListWidget* m_pMovesList = nullptr;
+    class QTabBar* m_pPanelTabs = nullptr;
+    QListWidget* m_pDetailsList = nullptr;
+    int m_nRightPanelTab = 0; // 0 the moves made, 1 the position details
+    std::vector<TWindowDocument::TVariantBranch> m_branches; // the branch markers of the moves list
+    // The marker clicked last and the variants it replayed since (repeated clicks go through its variants).
+    size_t m_nReplayMarkerPly = SIZE_MAX;
+    bool m_bReplayMarkerEnd = false;
+    std::set<std::wstring> m_replayed;
     TPaletteWidget* m_pPalette = nullptr;
     QLabel* m_pSettingHelp = nullptr;
     QPushButton* m_pStartStop = nullptr;

@@ -34,11 +34,13 @@
 
 #include <cstring>
 
+#include "core/problem/heuristic_names.h"
 #include "core/problem/settings.h"
 #include "core/problem/ui_services.h"
 #include "core/rules/search_context.h"
 #include "core/rules/chessboard_id.h"
 #include "core/texts/solution_texts.h"
+#include "heuristics/cut_test.h"
 #include "problems/problem_file.h"
 #include "core/texts/text_utils.h"
 #include "core/rules/fen.h"
@@ -238,6 +240,72 @@ void TMainWindow::StartSolvingCurrent(bool allSolutions)
     PollSolving();
 }
 
+void TMainWindow::PauseSolvingCurrent(bool oneThread)
+{
+    TSolvingFlags& flags = SolvingFlags();
+    TChessProblem* problem = m_document.Current();
+    // The engine's play pauses and so does its search; an animation pauses alone.
+    if (flags.m_nMainVariantMode.load() == 1)
+        flags.m_nMainVariantMode.store(2);
+    else if (AnimationRunning()) {
+        flags.m_nAnimationState.store(2);
+        return;
+    }
+    if (problem == nullptr || !IsProblemBeingSolved(problem->m_nProblemId, false))
+        return;
+    const bool allPaused = problem->m_byCommand.load() == CMD_PAUSE && problem->m_shCommandThread.load() == CMD_ALL_THREADS;
+    // One thread: the one selected in the progress panel (none selected: all of them).
+    const int16_t selectedId = m_ui.m_shSelectedThreadId.load();
+    const bool single = oneThread && flags.m_nSelectedThread.load() != -1 && selectedId >= 0;
+    problem->PostCommand(CMD_PAUSE, single ? selectedId : CMD_ALL_THREADS);
+    if (!single && !allPaused) {
+        m_pElapsedTimer->stop();
+        UpdateBusyIcon(-1);
+    }
+}
+
+void TMainWindow::ResumeSolvingCurrent(TChessProblem& problem)
+{
+    // A pause of one thread kept the clock and the busy icon going.
+    const bool single = problem.m_shCommandThread.load() != CMD_ALL_THREADS;
+    problem.ResumeCommands();
+    if (!single) {
+        m_pElapsedTimer->start();
+        UpdateBusyIcon(2);
+    }
+}
+
+void TMainWindow::StepSelectedThread(bool up)
+{
+    // The threads of the running search: thread count to the power of the levels (the thread cap replaces one
+    // factor when the root carries one); -1 shows information from all threads ("A").
+    TChessProblem* problem = m_document.Current();
+    if (problem == nullptr)
+        return;
+    const int threads = std::max<int>(1, problem->m_nThreads);
+    const int levels = std::max<int>(1, problem->m_nLevels);
+    int64_t n = 1;
+    for (int level = 0; level < levels && n < 32767; ++level)
+        n *= threads;
+    const uint32_t cap = problem->GetRootThreadCap();
+    if (threads > 1 && cap > 0)
+        n = n / threads * cap;
+    n = std::min<int64_t>(n, 32767);
+    TSolvingFlags& flags = SolvingFlags();
+    int32_t peek = flags.m_nSelectedThread.load();
+    if (up)
+        peek = peek == -1 ? 1 : peek >= n ? -1 : peek + 1;
+    else
+        peek = peek == 1 ? -1 : peek == -1 ? static_cast<int32_t>(n) : peek - 1;
+    flags.m_nSelectedThread.store(peek);
+    m_ui.m_shSelectedThreadId.store(-1);
+    m_pPeekThread->setText(peek == -1 ? QStringLiteral("A") : QString::number(peek));
+    m_ui.ClearProgress();
+    m_pStatus->ClearProgress();
+    m_pStatus->SetStatusText(QString());
+    UpdateMenusAndTools();
+}
+
 void TMainWindow::PollSolving()
 {
     const bool busy = Busy();
@@ -400,8 +468,17 @@ void TMainWindow::OnCommand(uint16_t command)
     case ACC_SOLVE_ALL:
         StartSolvingCurrent(true);
         break;
+    case SOLVE_MAIN_VARIANT:
+    case ACC_SOLVE_MAIN_VARIANT:
+        // The engine solves and plays the whole main variant: each solve plays its move and starts the next.
+        if (problem != nullptr && !IsProblemBeingSolved(problem->m_nProblemId, false) && !busy) {
+            SolvingFlags().m_nMainVariantMode.store(1);
+            StartSolvingCurrent((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+        }
+        break;
     case STOP: {
-        // The regression test ends after the solve it runs, which stops too.
+        // The regression test ends after the solve it runs, which stops too; the engine's play ends.
+        SolvingFlags().m_nMainVariantMode.store(0);
         SolvingFlags().m_bRegressionRunning.store(0);
         TChessProblem* solving = GetCurrentProblem();
         if (solving != nullptr && IsProblemBeingSolved(solving->m_nProblemId, false)) {
@@ -422,26 +499,29 @@ void TMainWindow::OnCommand(uint16_t command)
         }
         break;
     case PAUSE:
-        if (AnimationRunning()) {
-            SolvingFlags().m_nAnimationState.store(2);
-        } else if (problem != nullptr && busy && IsProblemBeingSolved(problem->m_nProblemId, false)) {
-            const bool paused = problem->m_byCommand.load() == CMD_PAUSE;
-            problem->PostCommand(CMD_PAUSE, CMD_ALL_THREADS);
-            if (!paused) {
-                m_pElapsedTimer->stop();
-                UpdateBusyIcon(-1);
+    case PAUSE_ONE_THREAD:
+        PauseSolvingCurrent(command == PAUSE_ONE_THREAD);
+        break;
+    case RESUME: {
+        TSolvingFlags& flags = SolvingFlags();
+        const bool searching = problem != nullptr && busy && IsProblemBeingSolved(problem->m_nProblemId, false);
+        if (flags.m_nMainVariantMode.load() == 2) {
+            // The engine's play goes on: the paused search resumes, or the next move is looked for.
+            flags.m_nMainVariantMode.store(1);
+            if (searching && problem->m_byCommand.load() == CMD_PAUSE) {
+                ResumeSolvingCurrent(*problem);
+            } else if (!searching && m_document.Displayed() != nullptr && m_document.Displayed()->m_wPliesLeft > 0) {
+                StartSolvingCurrent(false);
+            } else if (!searching) {
+                flags.m_nMainVariantMode.store(0);
             }
+        } else if (AnimationRunning() && flags.m_nAnimationState.load() == 2) {
+            flags.m_nAnimationState.store(1);
+        } else if (searching && problem->m_byCommand.load() == CMD_PAUSE) {
+            ResumeSolvingCurrent(*problem);
         }
         break;
-    case RESUME:
-        if (AnimationRunning() && SolvingFlags().m_nAnimationState.load() == 2) {
-            SolvingFlags().m_nAnimationState.store(1);
-        } else if (problem != nullptr && busy && problem->m_byCommand.load() == CMD_PAUSE) {
-            problem->ResumeCommands();
-            m_pElapsedTimer->start();
-            UpdateBusyIcon(2);
-        }
-        break;
+    }
     case NEXT_PROBLEM:
     case ACC_NEXT:
     case PREVIOUS_PROBLEM:
@@ -561,6 +641,13 @@ void TMainWindow::OnCommand(uint16_t command)
         if (!busy)
             AnimateVariant(MainVariantName(Language()));
         break;
+    case RENAME_VARIANT:
+        if (!busy) {
+            const std::wstring name = m_document.VariantToRename(Language());
+            if (!name.empty())
+                OpenVariantSelector(4, name);
+        }
+        break;
     case STOP_ANIMATION:
         StopAnimation();
         break;
@@ -592,7 +679,16 @@ void TMainWindow::OnCommand(uint16_t command)
             problem->PostPostponement(CMD_ALL_THREADS, problem->m_nStipulationPlies, 0, 1, TMove{});
         break;
     case SKIP_TO_ENTERED_MOVE:
-        AnalyseEnteredMove();
+        AnalyseEnteredMove(CMD_ALL_THREADS, MAX_STIPULATION_PLIES);
+        break;
+    case DOUBTFUL_DIAGNOSTIC:
+        // The displayed position's heuristics and whether the cut test of the mate searches removes it (an
+        // undecided answer is no cut).
+        if (TChessboard* displayed = busy ? nullptr : m_document.Displayed()) {
+            const bool doubtful = IsCutByHeuristics(*displayed);
+            m_ui.m_showMessage(QString::fromStdString(HeuristicsToText(*displayed)) + (doubtful ? " Doubtful" : " No"),
+                               QStringLiteral("IsMateDoubtful"), TMessageIcon::Information);
+        }
         break;
     case ANALYSIS_SETTINGS:
         if (busy)
@@ -688,10 +784,6 @@ void TMainWindow::OnCommand(uint16_t command)
         ShowAboutWindow();
         break;
     // The commands whose dialogs or services this window does not have yet.
-    case SOLVE_MAIN_VARIANT:
-    case ACC_SOLVE_MAIN_VARIANT:
-    case PAUSE_ONE_THREAD:
-    case RENAME_VARIANT:
     case PRECALCULATE:
     case MAX_MATE_NEXT:
     case MAX_MATE_PREVIOUS:
@@ -704,7 +796,6 @@ void TMainWindow::OnCommand(uint16_t command)
     case VERIFY_PRECALC_RESUME:
     case PASTE_BY_INDEX:
     case VERIFY_PARTIAL_PRECALC:
-    case DOUBTFUL_DIAGNOSTIC:
         ShowNotYetAvailable(command);
         break;
     default:

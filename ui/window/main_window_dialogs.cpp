@@ -104,11 +104,9 @@ void TMainWindow::OpenSortIndicationsDialog()
     dialog.exec();
 }
 
-// The running search leaves the first move in progress and goes on with the one the user types (the line
+// The running search leaves the move in progress at the level and goes on with the one the user types (the line
 // steering of the manual engine control). A cancel, or a move whose squares are equal, posts nothing.
-// Not yet complete: the progress line's context menu, which would address the hovered line's depth and thread,
-// comes with the rest of the line steering; this command addresses the root of all threads.
-void TMainWindow::AnalyseEnteredMove()
+void TMainWindow::AnalyseEnteredMove(int16_t thread, uint16_t level)
 {
     TChessProblem* problem = m_document.Current();
     if (problem == nullptr || !Busy() || Settings()->m_bEnableManualEngineControl == 0)
@@ -119,7 +117,7 @@ void TMainWindow::AnalyseEnteredMove()
     const TMove move = dialog.EnteredMove();
     if (move.from == move.to || !Busy())
         return;
-    problem->PostPostponement(CMD_ALL_THREADS, MAX_STIPULATION_PLIES, 0, 0, move);
+    problem->PostPostponement(thread, level, 0, 0, move);
 }
 
 std::string TMainWindow::DefaultTempRegisterPath(const TChessProblem& problem)

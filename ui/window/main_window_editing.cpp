@@ -488,6 +488,23 @@ void TMainWindow::OnLineCommand(uint16_t command, int index)
     if (problem == nullptr || index < 0 || index >= static_cast<int>(progress.m_line.size()))
         return;
     const TProgressMove& move = progress.m_line[static_cast<size_t>(index)];
+    if (command >= 255 && command <= 259) {
+        // The steering of the analysis at the line's move: its thread, at the level of the position it left.
+        TChessProblem* solving = m_document.Current();
+        if (Settings()->m_bEnableManualEngineControl == 0 || !IsProblemBeingSolved(solving->m_nProblemId, false))
+            return;
+        const uint16_t level = move.m_wRemaining;
+        if (command == 259) {
+            AnalyseEnteredMove(move.m_shThreadId, level);
+        } else {
+            const uint8_t reorder = command == 256 ? 1 : command == 257 ? 2 : 0;
+            solving->PostPostponement(move.m_shThreadId, level, reorder, command == 258 ? 5 : 1, TMove{});
+        }
+        m_ui.ClearProgress();
+        m_pStatus->ClearProgress();
+        m_pStatus->SetStatusText(QString());
+        return;
+    }
     if (command == 251) {
         char placement[80];
         WriteFENPlacement(move.m_board.data(), placement);
@@ -828,6 +845,19 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
     std::wstring status;
     const TBoardMoveResult result = m_document.MakeBoardMove(static_cast<uint8_t>(picked), static_cast<uint8_t>(square),
                                                             static_cast<uint8_t>(promotion), &status);
+    ReportBoardMove(result, status);
+}
+
+void TMainWindow::MakeDetailsMove(const TMove& move)
+{
+    if (Busy() || AnimationRunning())
+        return;
+    std::wstring status;
+    ReportBoardMove(m_document.MakeBoardMove(move.from, move.to, move.PromotionKind(), &status, true), status);
+}
+
+void TMainWindow::ReportBoardMove(TBoardMoveResult result, const std::wstring& status)
+{
     if (result == TBoardMoveResult::RefusedByBlack) {
         ShowInformation(Text("Program odmawia wykonania tego ruchu.\nUniemożliwia on zamatowanie czarnego króla...",
                              "Engine refuses to make this move.\nIt makes mating black king impossible...",

@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "core/problem/heuristic_names.h"
+
 std::string FormatMemorySize(uint64_t bytes)
 {
     const uint64_t megabytes = bytes / 1048576;
@@ -58,6 +60,41 @@ std::string PassText(const TProgressSnapshot& snapshot)
     else
         std::snprintf(text, sizeof text, "Pass %d ", snapshot.m_nPass);
     return text;
+}
+
+std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeuristicOptionValues& values,
+                                                   uint8_t ffmWithOtherHeuristics, bool initialEdgePass,
+                                                   bool runCycleTwice)
+{
+    constexpr uint32_t FFM_BIT = 0x200, EDGE_BIT = 0x40;
+    const bool edgePass = (mask & FFM_BIT) != 0 && initialEdgePass;
+    bool blue = false, grey = false;
+    if ((mask & FFM_BIT) != 0) {
+        if (ffmWithOtherHeuristics == 1 || edgePass || runCycleTwice) {
+            grey = ffmWithOtherHeuristics == 0 && !edgePass;
+        } else {
+            blue = true;
+            grey = ffmWithOtherHeuristics == 0;
+        }
+    }
+    std::vector<THeuristicNameItem> items;
+    for (int b = 0; b < 32; ++b) {
+        const uint32_t bit = uint32_t{1} << b;
+        if ((mask & bit) == 0)
+            continue;
+        // The bit's name with its options, as the heuristics texts show it (no pass suffixes). Not yet complete:
+        // the figure-list count that the search context keeps for bit 0x800000 is not added to its options.
+        std::string text = HeuristicsToText(bit, values, 2, true, true);
+        uint32_t colour = 0x0000FF;
+        if (edgePass && (bit == FFM_BIT || bit == EDGE_BIT))
+            colour = 0xFF4500;
+        else if (grey && bit != FFM_BIT)
+            colour = 0xC8C8C8;
+        else if (blue && bit != FFM_BIT)
+            colour = 0xC8C8FF;
+        items.push_back({std::move(text), colour});
+    }
+    return items;
 }
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent)
@@ -114,9 +151,22 @@ void TStatusPanel::SetHovered(int index)
     Q_EMIT lineHovered(index);
 }
 
-void TStatusPanel::mouseMoveEvent(QMouseEvent* event) { SetHovered(LineAt(event->position().toPoint())); }
+void TStatusPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const bool names = m_progress.m_bValid && m_passRect.contains(point);
+    if (names != m_bNamesShown) {
+        m_bNamesShown = names;
+        update();
+    }
+    SetHovered(LineAt(point));
+}
 
-void TStatusPanel::leaveEvent(QEvent*) { SetHovered(-1); }
+void TStatusPanel::leaveEvent(QEvent*)
+{
+    m_bNamesShown = false;
+    SetHovered(-1);
+}
 
 void TStatusPanel::mousePressEvent(QMouseEvent* event)
 {
@@ -156,14 +206,20 @@ void TStatusPanel::paintEvent(QPaintEvent*)
     };
     if (!m_progress.m_solutions.empty())
         place(QString::fromStdWString(m_progress.m_solutions) + "... ", Qt::black, QColor());
-    place(QString::fromStdString(PassText(m_progress)), Qt::black, QColor());
+    m_passRect = place(QString::fromStdString(PassText(m_progress)), Qt::black,
+                       m_bNamesShown ? QColor(255, 255, 0) : QColor());
     const uint64_t registerBytes = static_cast<uint64_t>(static_cast<double>(m_progress.m_nRegisterItems) * 96 * 1.36986301369863);
     place(QString::fromStdString("TR=" + FormatMemorySize(registerBytes)), QColor(0x80, 0x80, 0x80), QColor());
+    if (m_bNamesShown)
+        for (const THeuristicNameItem& name : m_progress.m_heuristicNames)
+            place(QString::fromStdString(name.m_sText), QColor::fromRgb(name.m_dwColour), QColor());
     for (size_t i = 0; i < m_progress.m_line.size(); ++i) {
         const TProgressMove& move = m_progress.m_line[i];
         QString text = QString::fromStdString(move.m_text);
         if (i % 2 == 0)
             text = QString::number(m_bShowRemaining ? move.m_wRemaining : (move.m_wPlayed + 1) / 2) + ". " + text;
+        // Not yet complete: the candidate moves of the hovered move's ply (searched, mated, depth reached) need
+        // the engine to report its per-ply move lists, which it does not; only the move's position is shown.
         m_moveRects[i] = place(text, Qt::black, static_cast<int>(i) == m_nHovered ? QColor(255, 255, 0) : QColor());
     }
     char figures[64];

@@ -18,11 +18,26 @@ std::string FormatTempRegisterCount(uint64_t count);
 // "m:ss" below an hour, else "h:mm:ss"; empty for a negative time.
 std::string FormatElapsedTime(int64_t seconds);
 
+struct THeuristicOptionValues;
+
+// One special heuristic of the pass as the panel names it, in its colour (0xRRGGBB).
+struct THeuristicNameItem {
+    std::string m_sText;
+    uint32_t m_dwColour = 0;
+};
+// The names of the mask's bits, lowest first, each with its options in parentheses; the colours tell the
+// FindForcedMate settings: the heuristics that the initial edge pass applies orange-red, those that FindForcedMate
+// leaves aside grey, those it runs with light blue, the others blue.
+std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeuristicOptionValues& values,
+                                                   uint8_t ffmWithOtherHeuristics, bool initialEdgePass,
+                                                   bool runCycleTwice);
+
 // One move of the analysed line.
 struct TProgressMove {
     std::string m_text;
     uint16_t m_wRemaining = 0; // plies left after the move, plus one
     uint16_t m_wPlayed = 0;    // plies from the root to the position after the move
+    int16_t m_shThreadId = -1; // the thread id of the search context that made the move
     std::array<uint8_t, 64> m_board{};
 };
 
@@ -37,6 +52,8 @@ struct TProgressSnapshot {
     double m_dPercent = 0;
     uint64_t m_nNodes = 0;
     std::vector<TProgressMove> m_line;
+    std::vector<THeuristicNameItem> m_heuristicNames;
+    int16_t m_shThreadNumber = 0; // the number of the reporting search in the thread selector, 0 none
 };
 
 // "Pass n" with " SH(mask h)" when heuristics are on.
@@ -55,6 +72,9 @@ public:
     // Numbers of the line's White moves: the remaining plies (on) or the move numbers (off).
     void SetShowRemainingMoves(bool on);
     int HoveredLine() const { return m_nHovered; }
+    // The mouse is over the pass text: the names of its special heuristics are shown.
+    bool HeuristicNamesShown() const { return m_bNamesShown; }
+    QRect PassTextRect() const { return m_passRect; }
     // The index of the line's move under the point, -1 none (valid after a paint).
     int LineAt(const QPoint& point) const;
 
@@ -78,4 +98,6 @@ private:
     bool m_bShowRemaining = false;
     int m_nHovered = -1;
     std::vector<QRect> m_moveRects;
+    QRect m_passRect;
+    bool m_bNamesShown = false;
 };

@@ -17,6 +17,10 @@
 #include "problems/problem_editing.h"
 #include "problems/tags_variants.h"
 #include "core/predicates/position_predicates.h"
+#include "core/rules/search_hooks.h"
+#include "precalc/register_collection.h"
+#include "register/temporary_register.h"
+#include "search/search_support.h"
 #include "search/leaf_mate_tests.h"
 #include "solving/progress_reports.h"
 #include "solving/threat_search.h"
@@ -307,7 +311,58 @@ bool TWindowDocument::IsLegalBoardMove(uint8_t from, uint8_t to, uint8_t promoti
     return IsLegalMove(*displayed, TMove{from, to, promotion, 0});
 }
 
-TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_t promotion, std::wstring* status)
+namespace {
+
+// What is known of White's mate after a Black move made on the board: the precalculated data for a position of
+// few men (without castling and en-passant rights), else White's mate in one, else the temporary register's
+// shortest proven mate. Empty when nothing is known.
+std::wstring MateTextAfterBlackMove(TChessProblem& problem, TChessboard& after)
+{
+    if (after.m_wPliesLeft == 0)
+        return std::wstring();
+    // Not yet complete: a position of more men whose search context carries a special-analysis mark would ask
+    // the data too; without a register of its material the mate-in-one test and the temporary register answer.
+    const auto men = std::count_if(std::begin(after.m_board), std::end(after.m_board), [](uint8_t code) { return code != EMPTY; });
+    if (men <= 7 && IsFreeOfCastlingAndEnPassant(after)) {
+        TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(after));
+        if (reg) {
+            uint16_t plies = PRECALCULATED_PLIES_UNKNOWN;
+            try {
+                plies = reg->IsMateByIndex(after);
+            } catch (const std::exception&) {
+                // a block of a packed copy that cannot be read: nothing is said
+            }
+            if (plies == 0)
+                return SelectLanguageText(L"Brak mata w tej pozycji", L"No mate in this position", L"Немає мату в цій позиції");
+            if (static_cast<int16_t>(plies) > 0)
+                return L"#" + std::to_wstring(plies / 2 + 1) +
+                       SelectLanguageText(L" w bieżącej pozycji", L" in current position", L" у поточній позиції");
+            return std::wstring();
+        }
+    }
+    if (HasWhiteMateInOne(after))
+        return SelectLanguageText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 у поточній позиції");
+    TAggregatedTemporaryChessboardRegister* reg = problem.m_pTemporaryRegister;
+    if (reg == nullptr)
+        return std::wstring();
+    const uint32_t buckets = RootRegisterBucketCount(problem.m_pRoot->m_wPliesAtRoot, Settings()->m_dwMaxMemRatioForTempReg);
+    if (reg->GetBucketCount() == 0)
+        reg->SetBucketCount(buckets, true);
+    const uint8_t found = reg->Find(601, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
+    if (static_cast<int8_t>(found) <= 0)
+        return std::wstring();
+    int16_t plies = reg->FindShortestMate(599, after, after.m_dwSpecialHeuristics, after.m_dwHeurParams);
+    if (plies <= 0)
+        plies = 601;
+    return SelectLanguageText(L"Rej.tymcz.: #", L"Temp.reg.: #", L"Тимч.реєстр: #") + std::to_wstring(plies / 2 + 1) +
+           SelectLanguageText(L" (lub mniej) w bieżącej pozycji", L" (or less) in current position",
+                              L" (або менше) у поточній позиції");
+}
+
+} // namespace
+
+TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_t promotion, std::wstring* status,
+                                                bool fromDetails)
 {
     TChessProblem* problem = Current();
     TChessboard* displayed = Displayed();
@@ -322,8 +377,9 @@ TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_
         return TBoardMoveResult::NoPliesLeft;
     }
     std::wstring text;
-    // A start position is validated first; a Black king in check refuses the move whatever else is wrong.
-    if (displayed == problem->m_pRoot) {
+    // A start position is validated first; a Black king in check refuses the move whatever else is wrong. A move
+    // of the position-details list skips the check.
+    if (displayed == problem->m_pRoot && !fromDetails) {
         bool valid = true;
         try {
             displayed->ValidatePosition(true);
@@ -367,7 +423,7 @@ TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_
                     GetThreatText(text, threats, false);
             }
         }
-        if (result != 0 && problem->m_nKind == PK_DIRECT_MATE && text.empty()) {
+        if (result != 0 && problem->m_nKind == PK_DIRECT_MATE && text.empty() && !fromDetails) {
             const uint8_t kind = IsMate(*after, true);
             text = kind != 0 ? GetMateQualityText(static_cast<uint8_t>(kind > 1 ? kind - 1 : 0)) : LastMoveNoMateText(*after);
             if (kind != 0)
@@ -375,10 +431,8 @@ TBoardMoveResult TWindowDocument::MakeBoardMove(uint8_t from, uint8_t to, uint8_
         }
     } else {
         result = after->MakeBlackMoveChecked(&move, false);
-        // Not yet complete: the mate length from the precalculated data and from the temporary register after
-        // Black's move come with those lookups; only White's mate in one is told.
-        if (result != 0 && result != 255 && after->m_wPliesLeft > 0 && HasWhiteMateInOne(*after))
-            text = SelectLanguageText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 у поточній позиції");
+        if (result != 0 && result != 255 && !fromDetails)
+            text = MateTextAfterBlackMove(*problem, *after);
     }
     if (result == 255)
         return TBoardMoveResult::RefusedByBlack;
@@ -690,6 +744,99 @@ size_t TWindowDocument::VariantAgreement(const TVariant& variant) const
            line[n].PromotionKind() == variant.m_moves[n].m_move.PromotionKind())
         ++n;
     return n;
+}
+
+std::vector<TWindowDocument::TVariantBranch> TWindowDocument::VariantBranches() const
+{
+    std::vector<TVariantBranch> branches;
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return branches;
+    std::vector<TMove> made;
+    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+        made.push_back(p->m_lastMove);
+    std::reverse(made.begin(), made.end());
+    // For each variant, how far it follows the moves made; it leaves them at that ply when it goes on.
+    std::map<size_t, std::vector<std::wstring>> leaving;
+    std::vector<std::wstring> continuing;
+    for (const auto& [name, variant] : problem->m_mapVariants) {
+        size_t n = 0;
+        while (n < made.size() && n < variant.m_moves.size() && IsSameMove(made[n], variant.m_moves[n].m_move))
+            ++n;
+        if (n == variant.m_moves.size())
+            continue; // ends on the path: nothing branches off
+        (n == made.size() ? continuing : leaving[n]).push_back(name);
+    }
+    for (auto& [ply, names] : leaving)
+        branches.push_back({ply, false, std::move(names)});
+    if (continuing.size() >= 2)
+        branches.push_back({made.size(), true, std::move(continuing)});
+    return branches;
+}
+
+std::vector<TWindowDocument::TVariantMenuItem> TWindowDocument::VariantMenu(const TVariantBranch& branch) const
+{
+    std::vector<TVariantMenuItem> items;
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return items;
+    const size_t ply = branch.m_nPly;
+    const std::wstring number = std::to_wstring(ply / 2 + 1) + (ply % 2 != 0 ? L"..." : L". ");
+    std::map<std::wstring, std::vector<std::wstring>> groups; // label -> names
+    for (const std::wstring& name : branch.m_names) {
+        const auto variant = problem->m_mapVariants.find(name);
+        if (variant == problem->m_mapVariants.end() || ply >= variant->second.m_moves.size())
+            continue;
+        const std::wstring label = number + ToWide(variant->second.m_moves[ply].m_text);
+        items.push_back({L"Variant " + name + L" (" + label + L" e.t.c.)", name, false});
+        groups[label].push_back(name);
+    }
+    if (items.empty())
+        return items;
+    items.push_back({});
+    // The groups in the order of their joined names.
+    std::vector<std::pair<std::wstring, std::wstring>> order; // joined names, label
+    for (const auto& [label, names] : groups) {
+        std::wstring joined;
+        for (const std::wstring& name : names)
+            joined += (joined.empty() ? L"" : L", ") + name;
+        order.emplace_back(joined, label);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [joined, label] : order)
+        for (const std::wstring& name : groups[label])
+            items.push_back({label + L" (" + name + L")", name, true});
+    return items;
+}
+
+std::wstring TWindowDocument::ReplayVariant(const std::wstring& name, bool upToMove, size_t ply)
+{
+    const std::wstring error = ShowVariant(name, false);
+    if (!error.empty() || !upToMove)
+        return error;
+    for (size_t made = MovesMade().size(); made > ply + 1 && UndoMove(); --made) {
+    }
+    return std::wstring();
+}
+
+std::wstring TWindowDocument::VariantToRename(int language) const
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr)
+        return std::wstring();
+    const std::wstring mainName = MainVariantName(language);
+    const auto main = problem->m_mapVariants.find(mainName);
+    const size_t mainAgreement = main == problem->m_mapVariants.end() ? 0 : VariantAgreement(main->second);
+    std::wstring best;
+    size_t bestAgreement = mainAgreement;
+    for (const auto& [name, variant] : problem->m_mapVariants) {
+        const size_t agreement = name == mainName ? 0 : VariantAgreement(variant);
+        if (agreement > bestAgreement) {
+            bestAgreement = agreement;
+            best = name;
+        }
+    }
+    return best;
 }
 
 bool TWindowDocument::FindCommentTarget(size_t index, int language, std::wstring& name) const

@@ -100,8 +100,11 @@ public:
 
     // ---- Moves on the board ----
     // The move from a square to another with the promotion kind (0 none). The status text (when given) receives
-    // what is known about the new position or why the move was not made.
-    TBoardMoveResult MakeBoardMove(uint8_t from, uint8_t to, uint8_t promotion, std::wstring* status);
+    // what is known about the new position or why the move was not made. fromDetails: a move chosen in the
+    // position-details list (no start-position check; after White's move only stalemate or the threats are told,
+    // after Black's move nothing).
+    TBoardMoveResult MakeBoardMove(uint8_t from, uint8_t to, uint8_t promotion, std::wstring* status,
+                                   bool fromDetails = false);
     bool IsLegalBoardMove(uint8_t from, uint8_t to, uint8_t promotion) const;
     // One move back (the move goes onto the list of moves that can be played again); false at the start.
     bool UndoMove();
@@ -161,6 +164,29 @@ public:
     // agrees, else the variant agreeing longest; false when the move belongs to no variant.
     bool FindCommentTarget(size_t index, int language, std::wstring& variant) const;
     bool SetComment(const std::wstring& variant, size_t index, const std::wstring& comment);
+    // Stored variants that branch off the moves made: at a move made (m_nPly, from 0), those that agree with the
+    // moves before it and go on with another move; at the end (m_bEnd, m_nPly = moves made), those that agree with
+    // every move made and go on, when there are at least two. Names in name order.
+    struct TVariantBranch {
+        size_t m_nPly = 0;
+        bool m_bEnd = false;
+        std::vector<std::wstring> m_names;
+    };
+    std::vector<TVariantBranch> VariantBranches() const;
+    // The menu of a branch: "Variant NAME (LABEL e.t.c.)" per name (the whole variant), a separator, then per
+    // move label (grouped, groups in the order of their names joined by ", ") "LABEL (NAME)" (up to that move).
+    struct TVariantMenuItem {
+        std::wstring m_text; // empty: a separator
+        std::wstring m_name;
+        bool m_bUpToMove = false;
+    };
+    std::vector<TVariantMenuItem> VariantMenu(const TVariantBranch& branch) const;
+    // Replays the stored variant from the start position; upToMove leaves the board right after its move at ply.
+    // Empty on success, else the message.
+    std::wstring ReplayVariant(const std::wstring& name, bool upToMove, size_t ply);
+    // The stored variant other than the main variant that the moves made (with the moves to play again) follow
+    // further than the main variant, the first in name order; empty when there is none.
+    std::wstring VariantToRename(int language) const;
     // The tags of the collection (the tag catalogue).
     std::set<std::wstring> TagCatalogue() const;
     // The language changed: main variants and theme tags of every problem take its names.

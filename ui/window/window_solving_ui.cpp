@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/problem/chess_problem.h"
+#include "core/problem/heuristic_names.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/move_text.h"
 #include "core/rules/search_context.h"
@@ -158,12 +159,36 @@ void TWindowSolvingUi::ClearProgress()
     m_progress = TProgressSnapshot();
 }
 
-void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
+int16_t NumberReportingThread(std::map<const void*, int16_t>& numbers, const void* key, int levels, int contextThreads,
+                              int threadId, int cap)
+{
+    // c: the threads of the levels above the deepest one.
+    const int n = contextThreads;
+    const int m = cap > 1 && cap < n ? cap : n;
+    int c = n;
+    for (int level = 3; level <= levels; ++level)
+        c *= std::min(m, 64) + 1;
+    const int16_t deep = threadId >= c ? static_cast<int16_t>(threadId - c + 1) : 0;
+    int16_t& number = numbers[key];
+    if (levels >= 2)
+        number = deep;
+    else if (number == 0)
+        number = static_cast<int16_t>(numbers.size());
+    return number;
+}
+
+void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void* lineKey)
 {
     static TProgressThrottle throttle(PROGRESS_INTERVAL_MS);
     TWindowSolvingUi* ui = Instance();
-    if (ui == nullptr || position == nullptr || !throttle.Due(TickCount64()))
+    if (ui == nullptr)
         return;
+    if (position == nullptr) {
+        // A search ended: its key leaves the numbering.
+        std::lock_guard<std::mutex> lock(ui->m_mutex);
+        ui->m_threadNumbers.erase(lineKey);
+        return;
+    }
     const TChessProblem* problem = position->m_pProblem;
     if (problem == nullptr)
         return;
@@ -171,7 +196,36 @@ void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
     const TChessProblem* current = GetCurrentProblem();
     if (current != nullptr && current->m_nProblemId != problem->m_nProblemId)
         return;
+    // The reporting search's number (not for the root), and with a thread selected only its reports.
+    TSolvingFlags& flags = SolvingFlags();
+    int16_t number = 0;
+    if (position->m_wPliesLeft != position->m_wPliesAtRoot && position->m_pSearchContext != nullptr) {
+        const TSearchState& state = position->m_pSearchContext->m_state;
+        const int cap = problem->m_nThreads > 1 ? static_cast<int>(problem->GetRootThreadCap()) : 0;
+        std::lock_guard<std::mutex> lock(ui->m_mutex);
+        if (ui->m_nNumberedProblemId != problem->m_nProblemId) {
+            ui->m_threadNumbers.clear();
+            ui->m_nNumberedProblemId = problem->m_nProblemId;
+        }
+        number = NumberReportingThread(ui->m_threadNumbers, lineKey != nullptr ? lineKey : &state, problem->m_nLevels,
+                                       state.m_byThreadCount, state.m_shThreadId, cap);
+    }
+    const int32_t selected = flags.m_nSelectedThread.load();
+    if (selected != -1) {
+        if (number != selected)
+            return;
+        if (position->m_pSearchContext != nullptr)
+            ui->m_shSelectedThreadId.store(position->m_pSearchContext->m_state.m_shThreadId);
+    }
+    if (!throttle.Due(TickCount64()))
+        return;
     TProgressSnapshot snapshot;
+    snapshot.m_shThreadNumber = number;
+    if (position->m_pSearchContext != nullptr)
+        snapshot.m_heuristicNames = HeuristicNameItems(
+            GetDisplayedHeuristicsMask(*position), GatherHeuristicOptionValues(*position),
+            position->m_pSearchContext->m_state.m_byFFMWithOtherHeuristics,
+            problem->m_AnalysedPosition.m_bFFMInitialEdgePass != 0, problem->m_AnalysedPosition.m_bRunFFMCycleTwice != 0);
     snapshot.m_bValid = true;
     snapshot.m_nProblemId = problem->m_nProblemId;
     snapshot.m_solutions = GetSolutionsFoundSoFarText(problem->m_nProblemId);
@@ -186,6 +240,7 @@ void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void*)
         move.m_text = entry.m_text;
         move.m_wRemaining = entry.m_wNumber;
         move.m_wPlayed = entry.m_wDepth;
+        move.m_shThreadId = entry.m_shThreadId;
         std::memcpy(move.m_board.data(), entry.m_board, 64);
         snapshot.m_line.push_back(std::move(move));
     }

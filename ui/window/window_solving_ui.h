@@ -11,12 +11,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/problem/ui_services.h"
 #include "ui/window/status_panel.h"
+
+// The number under which a reporting search is shown in the progress panel's thread selector, kept per thread
+// key in numbers: with two or more multithreading levels the searches of the deepest level are numbered from 1 by
+// their thread id (t - c + 1, c the threads of the levels above; below c they have none, 0); with one level in the
+// order of their first report. contextThreads: the reporting context's thread count; cap: the root's thread cap
+// (0 none).
+int16_t NumberReportingThread(std::map<const void*, int16_t>& numbers, const void* key, int levels, int contextThreads,
+                              int threadId, int cap);
 
 class TWindowSolvingUi : public QObject, public TSolvingUi {
     Q_OBJECT
@@ -67,6 +76,9 @@ public:
         m_askQuestion;
     // The pause before and after a key move is played on the board (ms); 0 in tests.
     std::atomic<unsigned> m_nAnimationPauseMs{800};
+    // The search-context thread id of the search selected in the progress panel's thread selector (the last one
+    // that reported), which a one-thread pause addresses; -1 none.
+    std::atomic<int16_t> m_shSelectedThreadId{-1};
     // The program log file ("zezedIVA.log" in the start-up directory; empty: no log).
     std::string m_logPath;
 
@@ -84,6 +96,8 @@ private:
     mutable std::mutex m_mutex;
     TBoardCopy m_boardCopy;
     TProgressSnapshot m_progress;
+    std::map<const void*, int16_t> m_threadNumbers; // of the reporting searches of the displayed problem
+    uint32_t m_nNumberedProblemId = 0;
     std::atomic<bool> m_bStatePending{false};
     std::atomic<bool> m_bProgressPending{false};
     std::atomic<bool> m_bBoardPending{false};
