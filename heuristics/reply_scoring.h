@@ -36,6 +36,11 @@ struct TReplyCallValues {
     TSquareList m_secondPawns;
     bool m_bOneList = false;
     bool m_bRunningPawnSignal = false;
+    // Reply terms A: the sea-snake squares the special-heuristic terms compare with (255 none): the two pattern
+    // squares and the square compared with the White king's.
+    uint8_t m_bySeaSnakeFirst = 255;
+    uint8_t m_bySeaSnakeSecond = 255;
+    uint8_t m_bySeaSnakeKing = 255;
 };
 
 // Per-pass values: computed again at the start of the second pass.
@@ -85,6 +90,8 @@ struct TReplyValues {
     int16_t m_shPointsSnapshot = 0;
     bool m_bCentreDistanceChanged = false; // set by the special-heuristic group; king terms are passed over then
     bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
+    // Reply terms A: the figure sub-score of the special-heuristic group (0 when its figure terms did not run).
+    int8_t m_chFigureScore = 0;
 };
 
 // Everything one ordering call works with.
@@ -108,6 +115,11 @@ void ScoreReplyOfficerMove(TReplyScoring& s);            // running pawns and of
 void ScoreReplyBlackPawnMove(TReplyScoring& s);          // Black pawn moves
 void ScoreReplyQueenThreats(TReplyScoring& s);           // threats to the White queen
 void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
+
+// Reply terms A: the Black piece on the square is en prise in the position (White's attackers, x-ray and pinned
+// ones listed, only rooks under SH_SWEEPINGWHITEROOK in its mask): the cheapest attacker is worth less than the
+// piece, or Black has no defender other than the king and two attackers or one the Black king cannot meet.
+bool IsEnPrise(const TChessboard& position, uint8_t square);
 
 // Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
 // material value is MaterialValue of core/rules/move.h.
