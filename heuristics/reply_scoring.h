@@ -37,7 +37,8 @@ struct TReplyCallValues {
     bool m_bOneList = false;
     bool m_bRunningPawnSignal = false;
     // Reply terms A: the sea-snake squares the special-heuristic terms compare with (255 none): the two pattern
-    // squares and the square compared with the White king's.
+    // squares and the square compared with the White king's. Not yet complete: nothing fills them yet (the
+    // thread's sea-snake record is not reachable from the search context), so the two square terms stay out.
     uint8_t m_bySeaSnakeFirst = 255;
     uint8_t m_bySeaSnakeSecond = 255;
     uint8_t m_bySeaSnakeKing = 255;
@@ -116,11 +117,6 @@ void ScoreReplyBlackPawnMove(TReplyScoring& s);          // Black pawn moves
 void ScoreReplyQueenThreats(TReplyScoring& s);           // threats to the White queen
 void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
 
-// Reply terms A: the Black piece on the square is en prise in the position (White's attackers, x-ray and pinned
-// ones listed, only rooks under SH_SWEEPINGWHITEROOK in its mask): the cheapest attacker is worth less than the
-// piece, or Black has no defender other than the king and two attackers or one the Black king cannot meet.
-bool IsEnPrise(const TChessboard& position, uint8_t square);
-
 // Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
 // material value is MaterialValue of core/rules/move.h.
 constexpr int ReplyPieceOrdinal(uint8_t code)
@@ -135,3 +131,8 @@ constexpr int ReplyPieceOrdinal(uint8_t code)
     default: return 0;
     }
 }
+
+// Reply terms A: the Black piece on the square is en prise in the position (White's attackers, x-ray and pinned
+// ones listed, only rooks under SH_SWEEPINGWHITEROOK in its mask): the cheapest attacker is worth less than the
+// piece, or Black has no defender other than the king and two attackers or one the Black king cannot meet.
+bool IsEnPrise(const TChessboard& position, uint8_t square);

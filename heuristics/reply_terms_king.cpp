@@ -100,7 +100,7 @@ void ScorePawnBesideKing(TReplyScoring& s, uint8_t n, int& applied)
     const bool pinnedBefore = !b.PassesBlackPinRule(pf, pr, pf, pr - 1);
     const bool pinnedAfter = !a.PassesBlackPinRule(pf, pr, pf, pr - 1);
     const bool listed = call.m_runningPawns.Contains(n);
-    const bool safe = reply_pending::IsBlackPawnSafe(a, pf, pr) != 0;
+    const bool safe = reply_pending::IsBlackPawnSafe(a, pf, pr, 0) != 0;
     const bool noHeavy = !HasWhiteHeavyPiece(a);
     const bool fewOfficers = WhiteOfficers(a) <= 1 || (WhiteOfficers(a) <= 2 && noHeavy);
     const auto unstoppable = [&] { return !call.m_bShortHorizon && pr == 1 && CanWhiteStopBlackPromotion(a, pf, 1) < 1; };
@@ -187,7 +187,7 @@ void ScoreNeighbourhood(TReplyScoring& s, int& applied)
                 const uint8_t n = Square(nf, nr);
                 const uint8_t code = b.m_board[n];
                 if ((code & WHITE) != 0 && KingDistance(n, f) >= 2 && !a.IsSquareAttackedByWhite(nf, nr)) {
-                    if (code == WP && reply_pending::HasPawnOrWhiteKingAhead(b, n) && pawnLists)
+                    if (code == WP && reply_pending::HasPawnOrWhiteKingAhead(b, nf, nr) && pawnLists)
                         r.m_shAdjustment -= 1;
                     else
                         r.m_shPoints -= 1;

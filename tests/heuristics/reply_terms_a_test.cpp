@@ -113,6 +113,16 @@ void Light(TReplyScoring& s)
     s.m_call.m_bShortHorizon = true;
 }
 
+// No White-king-on-the-edge term; the others run.
+void ShortHorizon(TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }
+
+void PromotingPawnOnA2(TReplyScoring& s)
+{
+    ShortHorizon(s);
+    s.m_call.m_byPromotingBlackPawn = Sq("a2");
+    s.m_call.m_bPromotingBlackPawn = true;
+}
+
 TEST(ReplyTermsChecks, TermTable)
 {
     const std::vector<TTermCase> cases = {
@@ -145,38 +155,35 @@ TEST(ReplyTermsChecks, TermTable)
          -4, -6},
         // Skewer: the rook checks from a distance with the White queen behind the king.
         {"a skewer White cannot interpose against", "7k/r7/8/8/4K1Q1/8/8/8 b - - 0 1", "a7a4", 0,
-         [](TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }, -2, -6},
+         ShortHorizon, -2, -6},
         {"a skewer a White knight can interpose against", "7k/r7/8/8/4K1Q1/8/3N4/8 b - - 0 1", "a7a4", 0,
-         [](TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }, 0, -6},
+         ShortHorizon, 0, -6},
         {"the same skewer with light scoring", "7k/r7/8/8/4K1Q1/8/8/8 b - - 0 1", "a7a4", 0, Light, 0, -6},
-        // Black's promoting pawn on a2.
-        {"a knight blockades the a2 pawn with b1 free", "7k/8/8/8/4K1Q1/8/p1n5/8 b - - 0 1", "c2a1", 0,
+        // A check that hits a White officer White cannot take back, counted with the material balance flag.
+        {"a bishop check attacking a knight", "7k/4b3/8/N7/8/8/7P/4K3 b - - 0 1", "e7b4", 0,
          [](TReplyScoring& s) {
              s.m_call.m_bShortHorizon = true;
-             s.m_call.m_byPromotingBlackPawn = Sq("a2");
-             s.m_call.m_bPromotingBlackPawn = true;
+             s.m_pass.m_bMaterialBalance = true;
          },
+         -5, -6},
+        {"the same without the material balance flag", "7k/4b3/8/N7/8/8/7P/4K3 b - - 0 1", "e7b4", 0,
+         ShortHorizon, 0, -6},
+        // Black's promoting pawn on a2.
+        {"a knight blockades the a2 pawn with b1 free", "7k/8/8/8/4K1Q1/8/p1n5/8 b - - 0 1", "c2a1", 0,
+         PromotingPawnOnA2,
          1, 0},
         {"a White bishop on b1 wins the pawn and the knight escapes it", "7k/8/8/8/4K1Q1/8/p1n5/1B6 b - - 0 1", "c2a1",
          0,
-         [](TReplyScoring& s) {
-             s.m_call.m_bShortHorizon = true;
-             s.m_call.m_byPromotingBlackPawn = Sq("a2");
-             s.m_call.m_bPromotingBlackPawn = true;
-         },
+         PromotingPawnOnA2,
          4, -2},
         {"the promoting pawn moves itself", "7k/8/8/8/4K1Q1/8/p1n5/8 b - - 0 1", "a2a1q", 0,
-         [](TReplyScoring& s) {
-             s.m_call.m_bShortHorizon = true;
-             s.m_call.m_byPromotingBlackPawn = Sq("a2");
-             s.m_call.m_bPromotingBlackPawn = true;
-         },
+         PromotingPawnOnA2,
          0, 0},
         // A threatened officer moves to a safe square.
         {"a rook attacked by a bishop escapes", "6k1/8/8/8/3r4/8/1B6/5K2 b - - 0 1", "d4d7", 0,
-         [](TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }, 0, -3},
+         ShortHorizon, 0, -3},
         {"a knight attacked by a bishop escapes, no heavy piece on the board", "6k1/8/8/8/3n4/8/1B5P/5K2 b - - 0 1",
-         "d4c6", 0, [](TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }, 0, -3},
+         "d4c6", 0, ShortHorizon, 0, -3},
         {"the same with a promoting Black pawn found", "6k1/8/8/8/3n4/8/1B5P/5K2 b - - 0 1", "d4c6", 0,
          [](TReplyScoring& s) {
              s.m_call.m_bShortHorizon = true;
@@ -184,7 +191,7 @@ TEST(ReplyTermsChecks, TermTable)
          },
          0, -2},
         {"the same under SH_ASSERTBLACKKINGSURROUNDED", "6k1/8/8/8/3n4/8/1B5P/5K2 b - - 0 1", "d4c6",
-         SH_ASSERTBLACKKINGSURROUNDED, [](TReplyScoring& s) { s.m_call.m_bShortHorizon = true; }, 0, 0},
+         SH_ASSERTBLACKKINGSURROUNDED, ShortHorizon, 0, 0},
         // A pin given up: nothing when White could not take the pinning bishop.
         {"the bishop keeps pinning the knight, White cannot take it", "7k/8/8/8/1b6/8/3N4/4K3 b - - 0 1", "b4a5", 0,
          [](TReplyScoring& s) {
