@@ -362,6 +362,9 @@ TEST(ReplyTermsCaptures, TermTable)
          SH_FINDFORCEDMATE, Light, -15, 0},
         {"White's only rook under SH_FINDFORCEDMATE, a pawn left", "6k1/8/8/1n6/3R4/8/P7/1K6 b - - 0 1", "b5d4",
          SH_FINDFORCEDMATE, Light, -3 - 7, 0},
+        // The captured knight was threatening a Black rook.
+        {"taking a knight that threatened a rook", "7k/8/4pr2/3N4/8/8/8/KR6 b - - 0 1", "e6d5", 0, ShortHorizon, -2 - 3,
+         0},
         // A piece that comes back beside its king.
         {"a knight steps next to its king", "7k/8/5n2/8/8/Q7/8/K7 b - - 0 1", "f6g8", 0, Light, 0, 1},
         {"a knight moves away from its king", "7k/6n1/8/8/8/Q7/8/K7 b - - 0 1", "g7f5", 0, Light, 0, 0},
@@ -448,6 +451,36 @@ TEST(ReplyTermsKing, TermTable)
          3, 0},
     };
     RunTable(ScoreReplyBlackKingMove, cases);
+}
+
+// Pawn races in low material: the king steps from d5 to d4, one step nearer the c2 pawn (weight 8), so the sum of
+// distance weights falls by 8; the lists are the frame's per-call values.
+TEST(ReplyTermsKing, PawnRaces)
+{
+    struct TRace {
+        const char* m_szWhat;
+        const char* m_szFen;
+        bool m_bRunning; // the pawn is in the running list, else in the second list
+        int m_nAdjustment;
+    };
+    const TRace races[] = {
+        {"second list: -8 / 4", "8/8/8/3k4/8/8/2p5/K6N b - - 0 1", false, -2},
+        {"running list, White keeps a rook: -8 / 8", "8/7R/8/3k4/8/8/2p5/K7 b - - 0 1", true, -1},
+        {"running list, no White rook or queen: -8 / 16", "8/8/8/3k4/8/8/2p5/K6N b - - 0 1", true, 0},
+    };
+    for (const TRace& race : races) {
+        TReplyScene scene(race.m_szFen, "d5d4");
+        ASSERT_NE(0, scene.Made()) << race.m_szWhat;
+        TReplyScoring& s = scene.Scoring();
+        KingSetup(-2, 0, false)(s);
+        s.m_call.m_bShortHorizon = false;
+        s.m_call.m_bLowMaterial = true;
+        s.m_pass.m_byBlackKingFlights = 5;
+        (race.m_bRunning ? s.m_call.m_runningPawns : s.m_call.m_secondPawns).AddUnique(Sq("c2"));
+        EXPECT_EQ(std::make_pair(0, race.m_nAdjustment), scene.Run(ScoreReplyBlackKingMove)) << race.m_szWhat;
+        s.m_call.m_bLowMaterial = false;
+        EXPECT_EQ(std::make_pair(0, 0), scene.Run(ScoreReplyBlackKingMove)) << race.m_szWhat << " (no low material)";
+    }
 }
 
 TEST(ReplyTermsKing, CountedEvenWhenPassedOver)
