@@ -406,6 +406,13 @@ TSetup KingSetup(int base, int16_t setupFlags = 0, bool light = true)
     };
 }
 
+// The whole king group on a long horizon, the edge value of g8 equal to the base.
+void SaveQueenSetup(TReplyScoring& s)
+{
+    KingSetup(4, 0, false)(s);
+    s.m_call.m_bShortHorizon = false;
+}
+
 TEST(ReplyTermsKing, TermTable)
 {
     const char* e8 = "4k3/8/8/8/8/2Q5/8/K7 b - - 0 1";
@@ -442,6 +449,21 @@ TEST(ReplyTermsKing, TermTable)
          KingSetup(0, 0x400), -1, 0},
         {"the king steps away from the pawn's front square", "8/8/8/3k4/4P3/8/7B/7K b - - 0 1", "d5c6", 0,
          KingSetup(0, 0x400), 0, 5 - 2},
+        // SH_ASSERTBLACKKINGSURROUNDED: twice the flights the king loses (or wins) by the move.
+        {"surrounded: into the corner, one flight less", "8/7k/8/8/8/8/8/K5R1 b - - 0 1", "h7h8",
+         SH_ASSERTBLACKKINGSURROUNDED, KingSetup(8, 0, false), 0, 2},
+        {"surrounded: out of the corner, one flight more", "7k/8/8/8/8/8/8/K5R1 b - - 0 1", "h8h7",
+         SH_ASSERTBLACKKINGSURROUNDED, KingSetup(4, 0, false), 0, -2},
+        // A White piece next to the new square that was not next to the old one and that White does not cover.
+        {"a White knight left next to the king", "8/8/3N1k2/8/8/8/8/K7 b - - 0 1", "f6e6", 0,
+         KingSetup(-1, 0, false), -1, 0},
+        {"a White knight that was next to the king already", "8/8/5k2/4N3/8/8/8/K7 b - - 0 1", "f6e6", 0,
+         KingSetup(-1, 0, false), 0, 0},
+        // SH_SAVEQUEEN/ROOK after a king move that leaves White no uncapturable check.
+        {"save queen or rook, Black without a queen", "7k/8/8/8/8/8/N7/K7 b - - 0 1", "h8g8", SH_SAVEQUEENROOK,
+         SaveQueenSetup, 0, -3},
+        {"save queen or rook, Black with a queen", "q6k/8/8/8/8/8/N7/K7 b - - 0 1", "h8g8", SH_SAVEQUEENROOK,
+         SaveQueenSetup, -2, 0},
         // A Black rook left beside the old square, attacked twice and defended once.
         {"an abandoned rook", "8/8/8/2p1k3/3r4/8/1B6/3R3K b - - 0 1", "e5f6", 0,
          [](TReplyScoring& s) {
