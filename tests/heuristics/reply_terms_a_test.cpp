@@ -236,6 +236,31 @@ TEST(ReplyTermsChecks, FlagsLeftForLaterTerms)
     EXPECT_EQ(255, second.Scoring().m_reply.m_bySkewerTarget);
 }
 
+// The piece behind the White king on the line of a rook check: a rook of equal value counts when it is White's
+// last rook or undefended.
+TEST(ReplyTermsChecks, SkeweredPiece)
+{
+    struct TSkewer {
+        const char* m_szWhat;
+        const char* m_szFen;
+        const char* m_szBehind; // nullptr: none
+    } const skewers[] = {
+        {"a defended rook that is not White's last", "7k/r7/8/8/4K1R1/8/8/6R1 b - - 0 1", nullptr},
+        {"White's only rook, defended", "7k/r7/8/8/4K1R1/7B/8/8 b - - 0 1", "g4"},
+        {"the queen", "7k/r7/8/8/4K1Q1/8/8/8 b - - 0 1", "g4"},
+        {"a pawn", "7k/r7/8/8/4K1P1/8/8/8 b - - 0 1", nullptr},
+        {"nothing behind the king", "7k/r7/8/8/4K3/8/8/7N b - - 0 1", nullptr},
+    };
+    for (const TSkewer& skewer : skewers) {
+        TReplyScene scene(skewer.m_szFen, "a7a4");
+        ASSERT_NE(0, scene.Made()) << skewer.m_szWhat;
+        ASSERT_EQ(Sq("a4"), static_cast<uint8_t>(scene.A().m_chWhiteKingChecker)) << skewer.m_szWhat;
+        EXPECT_EQ(skewer.m_szBehind != nullptr ? Sq(skewer.m_szBehind) : 255, FindSkeweredWhitePiece(scene.A()))
+            << skewer.m_szWhat;
+        EXPECT_FALSE(CanWhiteInterposeAgainstCheck(scene.A())) << skewer.m_szWhat;
+    }
+}
+
 TEST(ReplyTermsChecks, EnPriseTest)
 {
     // Attacked by a cheaper piece; attacked once by an equal piece and undefended; defended; next to the king.
