@@ -126,6 +126,10 @@ void PromotingPawnOnA2(TReplyScoring& s)
 TEST(ReplyTermsChecks, TermTable)
 {
     const std::vector<TTermCase> cases = {
+        // A rook check pinning the White king on the edge with one flight, White without a safe check.
+        {"a check against the White king on the edge", "k3r3/8/8/8/8/7P/6P1/7K b - - 0 1", "e8e1", 0, nullptr, 0,
+         -6 - 1},
+        {"the same on a short horizon", "k3r3/8/8/8/8/7P/6P1/7K b - - 0 1", "e8e1", 0, ShortHorizon, 0, -6},
         // A piece leaves the square below a Black pawn on the 2nd rank.
         {"the rook leaves b1 below the b2 pawn", "7k/8/5K2/3Q4/8/8/1p6/1r6 b - - 0 1", "b1a1", 0, Light, 0, -7},
         {"the rook goes below the c2 pawn", "7k/8/5K2/3Q4/8/8/1pp5/1r6 b - - 0 1", "b1c1", 0, Light, 0, 0},
