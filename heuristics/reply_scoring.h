@@ -36,6 +36,12 @@ struct TReplyCallValues {
     TSquareList m_secondPawns;
     bool m_bOneList = false;
     bool m_bRunningPawnSignal = false;
+    // Reply terms A: the sea-snake squares the special-heuristic terms compare with (255 none): the two pattern
+    // squares and the square compared with the White king's. Not yet complete: nothing fills them yet (the
+    // thread's sea-snake record is not reachable from the search context), so the two square terms stay out.
+    uint8_t m_bySeaSnakeFirst = 255;
+    uint8_t m_bySeaSnakeSecond = 255;
+    uint8_t m_bySeaSnakeKing = 255;
 };
 
 // Per-pass values: computed again at the start of the second pass.
@@ -85,6 +91,8 @@ struct TReplyValues {
     int16_t m_shPointsSnapshot = 0;
     bool m_bCentreDistanceChanged = false; // set by the special-heuristic group; king terms are passed over then
     bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
+    // Reply terms A: the figure sub-score of the special-heuristic group (0 when its figure terms did not run).
+    int8_t m_chFigureScore = 0;
 };
 
 // Everything one ordering call works with.
@@ -123,3 +131,8 @@ constexpr int ReplyPieceOrdinal(uint8_t code)
     default: return 0;
     }
 }
+
+// Reply terms A: the Black piece on the square is en prise in the position (White's attackers, x-ray and pinned
+// ones listed, only rooks under SH_SWEEPINGWHITEROOK in its mask): the cheapest attacker is worth less than the
+// piece, or Black has no defender other than the king and two attackers or one the Black king cannot meet.
+bool IsEnPrise(const TChessboard& position, uint8_t square);

@@ -1615,3 +1615,25 @@ uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int
 // White king or pawn in the three files below it, and no entombed White officer there that bears on its path; on
 // the 1st rank, true when the White king is not next to it.
 bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);
+
+// ---- reply terms A: tests of the Black-reply score terms (reply_term_tests_a.cpp) ----------------------------
+// The Black king's flight squares counted with the king lifted off its square (a line piece checking it then
+// covers the square behind it).
+uint8_t CountBlackKingFlightsKingLifted(const TChessboard& position);
+// The material of one side's pieces other than pawns and king: queen 9, rook 5, bishop and knight 3.
+int WhitePieceMaterial(const TChessboard& position);
+int BlackPieceMaterial(const TChessboard& position);
+// After a checking Black reply (White to move): the White bishop, rook, queen or knight first met behind the White
+// king on the line of a line-piece check (the last move's square in a double check) when the checker is worth less,
+// or as much and it is White's last piece of its sort, or it is undefended; 255 otherwise.
+uint8_t FindSkeweredWhitePiece(const TChessboard& position);
+// White in a single check from a distance: a White piece other than the king can move (pin rule kept) onto a
+// square between the king and the checker. False in a double check or against a checker next to the king.
+bool CanWhiteInterposeAgainstCheck(const TChessboard& position);
+// A Black pawn within `radius` files and ranks of the Black king is not defended by Black, but its square was
+// defended in the parent position (false without a parent).
+bool HasBlackPawnLostProtection(const TChessboard& position, int radius);
+// The square is one of the SH_DONTLETFIGUREUNBLOCK figures' present squares (the first figure-count entries of
+// the position's moved-figure list); the Listed form also needs the bit in the position's mask.
+bool IsAmongUnblockFigures(const TChessboard& position, uint8_t square);
+bool IsListedFigureSquare(const TChessboard& position, uint8_t square);

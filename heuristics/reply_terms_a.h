@@ -1,0 +1,62 @@
+// Shared pieces of the first four score-term groups of the Black-reply ordering (checks and pins, special
+// heuristics, captures and promotions, Black king moves). Internal to those groups.
+#pragma once
+
+#include <cstdint>
+
+#include "core/rules/chessboard.h"
+#include "heuristics/reply_scoring.h"
+
+namespace reply_terms_a {
+
+// The piece ordinal of a code's kind, with the lone-minor rule: a bishop or knight counts 3 when B holds no White
+// queen or rook and no Black rook or queen; withPawn also needs that no promoting Black pawn was found.
+int LoneMinorOrdinal(const TReplyScoring& s, uint8_t code, bool withPawn);
+
+// The Black king's edge distance recorded in a position's state flags (0 on the edge).
+inline int BlackKingEdgeDistance(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) >> 3; }
+
+inline bool IsEdgeSquare(uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    return f == 0 || f == 7 || r == 0 || r == 7;
+}
+inline bool IsCornerSquare(uint8_t square)
+{
+    const int f = FileOf(square), r = RankOf(square);
+    return (f == 0 || f == 7) && (r == 0 || r == 7);
+}
+
+} // namespace reply_terms_a
+
+// Tests of the reply ordering that its set-up and its other score terms build. Until they are there these forms
+// stand in for them; each says what it answers in the meantime.
+namespace reply_pending {
+
+// Not yet complete: the 7th-rank promotion tests of the ordering's set-up (a pawn of X promoting without losing the
+// new piece at once; the scan over all such pawns; the scan for a promotion that gives check). Until they are
+// built no such promotion is found (false).
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t pawnSquare);
+bool WhitePromotionScan(TChessboard& position);
+bool WhiteCheckingPromotionScan(TChessboard& position);
+
+// Not yet complete: the Black king's step counts to the centre squares c3-f6 (with and without captures on the
+// way) of the ordering's set-up; 255 = not known, and the centre-distance term then adds nothing.
+uint8_t BlackKingStepsToCentre(TChessboard& position);
+uint8_t BlackKingStepsToCentreNoCapture(TChessboard& position);
+
+// Not yet complete: the SH_DONTLETFIGUREUNBLOCK tests of the ordering's set-up (the weight of freeing a candidate
+// figure near the root, a reply onto a watched figure's escape route, a freed figure reaching an active line).
+// Until they are built they add nothing (0, 0, false).
+uint8_t GetEarlyFigureUnblockWeight(const TChessboard& position, uint8_t from, uint8_t to);
+uint8_t IsOnFigureEscapeRoute(TChessboard& position, uint8_t from, uint8_t to);
+bool DoesFigureGainActiveLine(const TChessboard& position, TMove move);
+
+// Not yet complete: the predicates of the other score-term groups. IsBlackPawnSafe answers 255 (undecided, which
+// the terms read as safe); the others find nothing (false, 0, 0).
+uint8_t IsBlackPawnSafe(TChessboard& position, int file, int rank, uint8_t unused);
+bool HasPawnOrWhiteKingAhead(const TChessboard& position, int file, int rank);
+uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard& position);
+uint8_t BestCaptureByWhiteCheck(const TChessboard& position, const TMove* checks, int count, bool promotingPawn);
+
+} // namespace reply_pending

@@ -1,0 +1,20 @@
+// Stand-ins for the tests of the reply ordering that its set-up and its other score terms build (see
+// reply_terms_a.h): each answers "nothing found" or "not known", never a verdict of its own.
+#include "heuristics/reply_terms_a.h"
+
+namespace reply_pending {
+
+bool CanWhitePawnPromoteSafely(TChessboard&, uint8_t) { return false; }
+bool WhitePromotionScan(TChessboard&) { return false; }
+bool WhiteCheckingPromotionScan(TChessboard&) { return false; }
+uint8_t BlackKingStepsToCentre(TChessboard&) { return 255; }
+uint8_t BlackKingStepsToCentreNoCapture(TChessboard&) { return 255; }
+uint8_t GetEarlyFigureUnblockWeight(const TChessboard&, uint8_t, uint8_t) { return 0; }
+uint8_t IsOnFigureEscapeRoute(TChessboard&, uint8_t, uint8_t) { return 0; }
+bool DoesFigureGainActiveLine(const TChessboard&, TMove) { return false; }
+uint8_t IsBlackPawnSafe(TChessboard&, int, int, uint8_t) { return 255; }
+bool HasPawnOrWhiteKingAhead(const TChessboard&, int, int) { return false; }
+uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard&) { return 0; }
+uint8_t BestCaptureByWhiteCheck(const TChessboard&, const TMove*, int, bool) { return 0; }
+
+} // namespace reply_pending
