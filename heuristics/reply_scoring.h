@@ -36,6 +36,8 @@ struct TReplyCallValues {
     TSquareList m_secondPawns;
     bool m_bOneList = false;
     bool m_bRunningPawnSignal = false;
+    // Reduced ordering: the form of the short mate tests runs no probe after a checking promotion.
+    bool m_bNoPromotionProbe = false;
 };
 
 // Per-pass values: computed again at the start of the second pass.
