@@ -74,8 +74,7 @@ void ScoreBlackPawnMove(TReplyScoring& s)
         if (!b.HasBlackKingFlightSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
             r.m_shPoints -= 1;
     }
-    if (r.m_byFrom - r.m_byTo == 16 && b.m_bySolveKind <= 1 && b.m_pProblem != nullptr &&
-        b.m_pProblem->m_bSafeMode == 0)
+    if (r.m_byFrom - r.m_byTo == 16 && b.m_bySolveKind <= 1 && (b.m_pProblem == nullptr || b.m_pProblem->m_bSafeMode == 0))
         r.m_shAdjustment += 2;
     if ((b.m_shSetupFlags & 0x200) && r.m_byToFile == r.m_byToRank)
         r.m_shPoints -= 1;

@@ -124,6 +124,9 @@ TEST(ReducedReplyTerms, ChecksPinsAndSpecialHeuristics)
         // comes off the adjustment too.
         {"discovered check with a capture", TGroup::ChecksAndPins, "4r2k/8/8/2B5/4n3/8/8/4K3 b - - 0 1", "e4c5",
          {}, 0, -8},
+        // ... but not when the piece lands beside the White king where White can take it.
+        {"discovered check beside the king", TGroup::ChecksAndPins, "4r2k/8/8/8/4n3/8/3B4/4K3 b - - 0 1", "e4d2",
+         {}, 0, -6},
         // A knight leaving the 1st rank from below its own pawn: adjustment -7, no more; a rook that stays below
         // another pawn gets nothing.
         {"pawn released", TGroup::ChecksAndPins, "7k/8/8/1Q6/8/8/1p6/1n2K3 b - - 0 1", "b1a3", {}, 0, -7},
@@ -145,7 +148,33 @@ TEST(ReducedReplyTerms, ChecksPinsAndSpecialHeuristics)
          surrounded, 0, -2},
         // With an empty mask a quiet move gets nothing here.
         {"quiet move", TGroup::ChecksAndPins, "7k/8/8/1Q6/8/2n5/8/4K3 b - - 0 1", "c3d5", {}, 0, 0},
+        // Under the material balance flag: a bishop that pins a White knight no White piece can come to defend
+        // gets points -5; one that already pinned it from a square White cannot take, and keeps the pin, nothing.
+        {"pin made", TGroup::ChecksAndPins, "7k/p3b3/8/8/8/8/3N4/4K3 b - - 0 1", "e7b4", {}, -5, 0},
+        {"pin kept", TGroup::ChecksAndPins, "7k/p7/8/8/1b6/8/3N4/4K3 b - - 0 1", "b4a5", {}, 0, 0},
+        // SH_SEASNAKE: a check costs points -12, taking a knight points -20.
+        {"sea snake, check", TGroup::ChecksAndPins, rookCheck, "a2a1", TSetup{SH_SEASNAKE}, -12, -6},
+        {"sea snake, knight taken", TGroup::ChecksAndPins, "7k/8/8/Q7/8/2N5/8/b4K2 b - - 0 1", "a1c3",
+         TSetup{SH_SEASNAKE}, -20, 0},
     });
+}
+
+TEST(ReducedReplyTerms, MainDiagonalPiece)
+{
+    // SH_DONTLEAVEMAINDIAGONAL watches the bishop on e5, on a diagonal of the Black king: leaving the king's
+    // diagonals costs points -20; a capture costs the captured ordinal.
+    const struct {
+        const char* m_szMove;
+        int m_nPoints;
+    } cases[] = {{"e5d6", -20}, {"e5c3", 0}, {"e5b2", -2}};
+    for (const auto& c : cases) {
+        TReducedReply r("7k/8/8/4b3/8/8/1N6/4K2R b - - 0 1", c.m_szMove, TSetup{SH_DONTLEAVEMAINDIAGONAL});
+        r.m_root->m_pSearchContext->m_state.MainDiagonalBlackPiece = Sq("e5");
+        SetUpReducedPass(*r);
+        ASSERT_EQ(Sq("e5"), (*r).m_pass.m_byTrackedDiagonalPiece);
+        ScoreReducedChecksAndPins(*r);
+        EXPECT_EQ(c.m_nPoints, r.Points()) << c.m_szMove;
+    }
 }
 
 TEST(ReducedReplyTerms, Captures)
@@ -212,6 +241,9 @@ TEST(ReducedReplyTerms, KingStepPromotionAndKingMoves)
          "b2b1r", plies12, -3, -2},
         {"checking promotion, solve kind 2", TGroup::KingStepPromotionAndKing, "7k/8/8/2Q5/8/8/1p6/K7 b - - 0 1",
          "b2b1r", kindTwo, -3, -4},
+        // SH_KEEPKINGWITHINEXTEDGE, the king moves inward from g7: -(1 + 1 + 2), and the edge value 0 to -1.
+        {"leaves the extended edge", TGroup::KingStepPromotionAndKing, "8/6k1/8/8/8/8/8/1Q2K3 b - - 0 1", "g7f6",
+         TSetup{SH_KEEPKINGWITHINEXTEDGE}, 0, -5},
         // A king move from the corner along the edge: edge value 8 to 4.
         {"corner to edge", TGroup::KingStepPromotionAndKing, "7k/8/8/8/8/8/8/1Q2K3 b - - 0 1", "h8g8", {}, 0, -4},
         // SH_KEEPKINGONTHEEDGE, the king leaves the edge from g8: -(1 + 0 + 4), and the edge value 4 to 0.
@@ -248,6 +280,13 @@ TEST(ReducedReplyTerms, MovingPieces)
         {"bishop over the corner knight", TGroup::MovingPiece, "7k/8/8/8/8/8/8/N2bK3 b - - 0 1", "d1a4", {}, 0, 0},
         {"bishop onto the corner knight's line", TGroup::MovingPiece, "7k/8/8/8/8/8/2b5/N3K3 b - - 0 1", "c2d1", {},
          -2, 0},
+        // A pawn beside its king that leaves it: points -1; its double step +2, its path -1.
+        {"pawn leaves the king", TGroup::MovingPiece, "7k/6p1/8/8/8/8/8/1Q2K3 b - - 0 1", "g7g5", {}, -1, 1},
+        // Set-up flag 0x10: a bishop that newly sees a White pawn whose square in front is taken: -1 - 2.
+        {"bishop sees a blocked pawn", TGroup::MovingPiece, "k7/8/8/8/3p4/3P4/b7/5RK1 b - - 0 1", "a2b1",
+         TSetup{0, 0x10}, -3, 0},
+        // A rook onto the White king's file: -1; its mobility stays 14.
+        {"rook onto the king's file", TGroup::MovingPiece, "7k/r7/8/8/8/8/8/1Q2K3 b - - 0 1", "a7e7", {}, 0, -1},
         // A quiet knight move from c3 to d5: centre distance 1 to 0.
         {"knight to the centre", TGroup::MovingPiece, "7k/8/8/1Q6/8/2n5/8/4K3 b - - 0 1", "c3d5", {}, 0, -1},
         // From g7 to h5 the centre distance grows by 1; with set-up flag 0x2 also half the change of distance to the
@@ -405,6 +444,14 @@ TEST(ReducedReplyFrame, SecondPassOverOnePiece)
 
 TEST(ReducedReplyFrame, FormsAgree)
 {
+    // With an empty mask and nothing for the evaluator to cut, the form of the short mate tests orders exactly as
+    // the evaluator form.
+    const TFrameRun evaluator =
+        RunFrame<TReducedForm::Evaluator>("7k/pp6/8/8/1n6/8/PP6/2Q1K3 b - - 0 1", {"h8g8", "b4d3", "b4c2", "a7a5"});
+    const TFrameRun shortMate =
+        RunFrame<TReducedForm::ShortMateTests>("7k/pp6/8/8/1n6/8/PP6/2Q1K3 b - - 0 1", {"h8g8", "b4d3", "b4c2", "a7a5"});
+    EXPECT_TRUE(SameScores(evaluator, shortMate));
+
     // The logging form orders as the silent one.
     const char* positions[] = {ONE_PIECE, "7k/8/8/8/8/2n5/8/4K1Q1 b - - 0 1", "7k/pp6/8/8/1n6/8/PP6/2Q1K3 b - - 0 1"};
     const std::vector<std::vector<const char*>> replies = {
