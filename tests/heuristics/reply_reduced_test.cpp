@@ -257,6 +257,13 @@ TEST(ReducedReplyTerms, KingStepPromotionAndKingMoves)
         {"lone pawn taken", TGroup::KingStepPromotionAndKing, "8/8/8/4Pk2/8/8/B7/N3K3 b - - 0 1", "f5e5", lonePawn,
          -1, 0},
     });
+    // The form of the short mate tests runs no probe: a checking promotion with 13 plies and solve kind 0 takes
+    // adjustment -2 and the call goes on.
+    TReducedReply promotion("7k/8/8/2Q5/8/8/1p6/K7 b - - 0 1", "b2b1r", TSetup{0, 0, 13});
+    (*promotion).m_call.m_bNoPromotionProbe = true;
+    EXPECT_EQ(0, ScoreReducedKingStepPromotionAndKing(*promotion));
+    EXPECT_EQ(-3, promotion.Points());
+    EXPECT_EQ(-4, promotion.Adjustment());
     // Every scored Black king reply is counted.
     TReducedReply king("7k/8/8/8/8/8/8/1Q2K3 b - - 0 1", "h8g8");
     ScoreReducedKingStepPromotionAndKing(*king);
@@ -475,4 +482,8 @@ TEST(ReducedReplyFrame, ShortMateTestsUnderFindForcedMate)
     EXPECT_TRUE(SameScores(alone, both));
     const TFrameRun edge = RunFrame<TReducedForm::ShortMateTests>(fen, moves, TSetup{SH_KEEPKINGONTHEEDGE});
     EXPECT_FALSE(SameScores(alone, edge));
+    // The entry words come back after a decisive reply too (RunFrame checks them).
+    EXPECT_EQ(1, RunFrame<TReducedForm::ShortMateTests>("7k/8/8/8/8/8/8/r5RK b - - 0 1", {"h8h7", "a1g1"},
+                                                        TSetup{SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE})
+                     .m_nResult);
 }
