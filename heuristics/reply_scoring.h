@@ -42,6 +42,8 @@ struct TReplyCallValues {
     uint8_t m_bySeaSnakeFirst = 255;
     uint8_t m_bySeaSnakeSecond = 255;
     uint8_t m_bySeaSnakeKing = 255;
+    // Reduced ordering: the form of the short mate tests runs no probe after a checking promotion.
+    bool m_bNoPromotionProbe = false;
 };
 
 // Per-pass values: computed again at the start of the second pass.

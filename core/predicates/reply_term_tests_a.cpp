@@ -11,9 +11,7 @@ using namespace predicates;
 
 uint8_t CountBlackKingFlightsKingLifted(const TChessboard& position)
 {
-    TChessboard lifted = position;
-    lifted.m_board[lifted.BlackKingSquare()] = EMPTY;
-    return CountBlackKingFlightSquares(lifted);
+    return CountBlackKingFlightsFrom(position, position.m_byBlackKingFile, position.m_byBlackKingRank);
 }
 
 int WhitePieceMaterial(const TChessboard& p)
