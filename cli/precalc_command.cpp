@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/rules/chessboard.h"
@@ -28,15 +29,22 @@ int Usage()
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
                          "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>]\n"
                          "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
-                         "  oskavell-cli precalc probe \"<FEN>\"\n"
-                         "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n"
+                         "  oskavell-cli precalc probe \"<FEN>\" [--type \"<fixed-piece type>\"]\n"
+                         "  oskavell-cli precalc browse <type or fixed-piece type> [--index <i>] [--longest]\n"
                          "  oskavell-cli precalc pack <type> [--level <1-3>]\n");
     return EXIT_BAD;
 }
 
-// A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message.
-std::string TypeArgument(const char* text)
+// A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message. With fixedToo a
+// fixed-piece type text ("Qk+Kc6+pc7") is taken as well.
+std::string TypeArgument(const char* text, bool fixedToo = false)
 {
+    if (fixedToo && std::strchr(text, '+') != nullptr) {
+        if (TGlobalRegister(std::string(text)).IsFixedPiece())
+            return text;
+        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", text);
+        return std::string();
+    }
     if (PosTypeTextToKey(text) == 0) {
         std::fprintf(stderr, "Unknown position type: %s (letters QRBNPqrbnp in this order, at most five)\n", text);
         return std::string();
@@ -215,26 +223,30 @@ bool WhitePositionArgument(const char* fen, TChessboard& position)
 
 int Probe(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--type") == 0))
         return Usage();
+    const std::string type = argc == 6 ? TypeArgument(argv[5], true) : std::string();
+    if (argc == 6 && type.empty())
+        return EXIT_BAD;
     TChessboard position(false);
     if (!WhitePositionArgument(argv[3], position))
         return EXIT_BAD;
-    const uint64_t key = GetPosType(position);
-    if (key == 0) {
+    const TPositionProbe probe = ProbePrecalcPosition(position, type);
+    if (probe.m_sTypeText.empty()) {
         std::fprintf(stderr, "No information about positions of this type\n");
         return EXIT_BAD;
     }
-    const std::string type = PosTypeKeyToText(key);
-    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key));
-    std::printf("type: %s\n", type.c_str());
-    if (!reg) {
+    std::printf("type: %s\n", probe.m_sTypeText.c_str());
+    if (!probe.m_bData) {
         std::printf("value: no data\n");
         return EXIT_BAD;
     }
-    const uint64_t index = reg->PositionToIndex(position);
-    const uint16_t plies = reg->IsMateByIndex(position);
-    std::printf("index: %llu\n", static_cast<unsigned long long>(index));
+    if (!probe.m_bFits) {
+        std::fprintf(stderr, "The position is not of this type.\n");
+        return EXIT_BAD;
+    }
+    std::printf("index: %llu\n", static_cast<unsigned long long>(probe.m_qwIndex));
+    const uint16_t plies = probe.m_wPlies;
     if (plies == PRECALC_UNKNOWN)
         std::printf("value: unknown\n");
     else if (plies == 0)
@@ -248,7 +260,7 @@ int Browse(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
-    const std::string type = TypeArgument(argv[3]);
+    const std::string type = TypeArgument(argv[3], true);
     if (type.empty())
         return EXIT_BAD;
     bool longest = false;
@@ -267,7 +279,7 @@ int Browse(int argc, char** argv)
             return Usage();
         }
     }
-    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
+    const std::shared_ptr<TGlobalRegister> reg = OpenRegisterOfTypeText(type);
     if (!reg) {
         std::fprintf(stderr, "No information about positions of this type\n");
         return EXIT_BAD;
@@ -275,7 +287,7 @@ int Browse(int argc, char** argv)
     TChessboard position(false);
     if (longest) {
         TMaxMateBrowser browser;
-        const uint16_t value = browser.StepMaxMatePosition(*reg.Get(), position);
+        const uint16_t value = browser.StepMaxMatePosition(*reg, position);
         if (browser.Count() == 0) {
             std::printf("no mate\n");
             return 0;
@@ -285,7 +297,7 @@ int Browse(int argc, char** argv)
         return 0;
     }
     if (!indexGiven) {
-        if (!StepPositionOfType(*reg.Get(), 0, 1, position, index)) {
+        if (!StepPositionOfType(*reg, 0, 1, position, index)) {
             std::fprintf(stderr, "No info on positions of this type\n");
             return EXIT_BAD;
         }

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "core/rules/search_context.h"
+#include "precalc/browsing.h"
 #include "precalc/fixed_piece_generation.h"
 #include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
@@ -188,6 +189,60 @@ TEST_F(FixedPieceGenerationTest, LongestSubtypeMateOfCapturedMaterial)
             capturable.AddUnique(c7);
         EXPECT_EQ(reg.GetLongestFixedPieceSubtypeMate(capturable), c.expected) << c.type << " " << c.c7Capturable;
     }
+}
+
+// Probing and browsing a fixed-piece type by its text: a position of the type answers its index and stored mate,
+// one that does not fit the type or a type without a file answers nothing; a position of more material without a
+// type text takes the fixed-piece type of its register key.
+TEST_F(FixedPieceGenerationTest, ProbeAndBrowseByTypeText)
+{
+    const std::vector<uint8_t> data = Generate();
+    const std::shared_ptr<TGlobalRegister> reg = OpenRegisterOfTypeText(TYPE);
+    ASSERT_TRUE(reg);
+    TChessboard mate(false);
+    TMaxMateBrowser browser;
+    const uint16_t longest = browser.StepMaxMatePosition(*reg, mate);
+    ASSERT_GE(longest, 2);
+    const uint64_t index = reg->PositionToIndex(mate);
+    ASSERT_EQ(data[index], longest);
+    const std::string fen = mate.GetFEN(true);
+    std::string moved = fen;
+    moved.replace(moved.find("2p5"), 3, "3p4"); // the fixed pawn one file over
+
+    struct TCase {
+        const char* name;
+        std::string fen, type;
+        std::string expectedType;
+        bool fits, data;
+        uint16_t plies;
+    } cases[] = {
+        {"of the type", fen, TYPE, TYPE, true, true, static_cast<uint16_t>(2 * longest - 1)},
+        {"own plain type", fen, "", "Qp", true, false, PRECALC_UNKNOWN},
+        {"pawn off its square", moved, TYPE, TYPE, false, true, PRECALC_UNKNOWN},
+        {"type without a file", fen, "Rk+Kc6+pc7", "Rk+Kc6+pc7", false, false, PRECALC_UNKNOWN},
+    };
+    for (const TCase& c : cases) {
+        const TPositionProbe probe = ProbePrecalcPosition(BoardFromFen(c.fen), c.type);
+        EXPECT_EQ(probe.m_sTypeText, c.expectedType) << c.name;
+        EXPECT_EQ(probe.m_bFits, c.fits) << c.name;
+        EXPECT_EQ(probe.m_bData, c.data) << c.name;
+        EXPECT_EQ(probe.m_wPlies, c.plies) << c.name;
+        if (c.fits && c.data) {
+            EXPECT_EQ(probe.m_qwIndex, index) << c.name;
+        }
+    }
+    const TPositionProbe frozen =
+        ProbePrecalcPosition(BoardFromFen("Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1"), "");
+    EXPECT_EQ(frozen.m_sTypeText.rfind("Qk", 0), 0u) << frozen.m_sTypeText;
+    EXPECT_NE(frozen.m_sTypeText.find('+'), std::string::npos) << frozen.m_sTypeText;
+    EXPECT_FALSE(frozen.m_bData);
+
+    // Stepping from a legal index reaches the next legal one and shows its stored value.
+    TChessboard next(false);
+    uint64_t found = 0;
+    ASSERT_TRUE(StepPositionOfType(*reg, index, 1, next, found));
+    EXPECT_GT(found, index);
+    EXPECT_EQ(reg->ReadPlies(found), data[found] == 0 ? 0 : 2 * data[found] - 1);
 }
 
 // A position of more material whose single-queen pattern was found reads its fixed-piece register by key: the
