@@ -27,7 +27,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
-                         "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>]\n"
+                         "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>] [--threads <T>]\n"
                          "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
                          "  oskavell-cli precalc probe \"<FEN>\" [--type \"<fixed-piece type>\"]\n"
                          "  oskavell-cli precalc browse <type or fixed-piece type> [--index <i>] [--longest]\n"
@@ -74,6 +74,13 @@ std::string MemoryText(uint64_t bytes)
     return text;
 }
 
+// The resume question of a generation, answered Yes on the standard error.
+int AnswerYes(const std::string&, const std::string& text)
+{
+    std::fprintf(stderr, "%s\nYes\n", text.c_str());
+    return 1;
+}
+
 int PrintSuccess(TGlobalRegister& reg)
 {
     std::set<uint64_t> none;
@@ -91,7 +98,13 @@ int GenerateFixedPiece(int argc, char** argv)
         return EXIT_BAD;
     }
     TSquareList64 capturable{};
+    TFixedPieceGenerationOptions options;
     for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], options.m_nThreads))
+                return EXIT_BAD;
+            continue;
+        }
         if (std::strcmp(argv[i], "--capturable") != 0 || i + 1 >= argc)
             return Usage();
         const std::string squares = argv[++i];
@@ -110,9 +123,15 @@ int GenerateFixedPiece(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::create_directories(
         std::filesystem::path(reg.GetFileName(PRECALC_RAW, false, false)).parent_path(), ignored);
-    const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, [](int level, double percent) {
+    options.m_fnProgress = [](int level, double percent) {
         std::fprintf(stderr, "%s\r", FormatGenerationProgress(level, percent, false, -1).c_str());
-    });
+    };
+    options.m_fnAsk = AnswerYes;
+    const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, options);
+    if (result == GENERATION_CANCELLED) {
+        std::printf("Cancelled\n");
+        return EXIT_CANCELLED;
+    }
     if (result != 1) {
         std::printf("Failure\n");
         return EXIT_BAD;
@@ -145,10 +164,7 @@ int Generate(int argc, char** argv)
                                  FormatGenerationProgress(n, percent, black, lowerBound);
         std::fprintf(stderr, "%s\r", text.c_str());
     };
-    options.m_fnAsk = [](const std::string&, const std::string& text) {
-        std::fprintf(stderr, "%s\nYes\n", text.c_str());
-        return 1;
-    };
+    options.m_fnAsk = AnswerYes;
     options.m_fnLevelSaved = [](int level) {
         if (level < 255)
             std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <map>
 
@@ -141,6 +142,56 @@ TEST_F(FixedPieceGenerationTest, ResumesToTheSameData)
     ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
     EXPECT_EQ(ReadBytes(path), complete);
     EXPECT_TRUE(std::filesystem::exists(path + ".lz4"));
+}
+
+// Runs on several threads stopped after their second level and resumed: the resume question names the longest
+// mate of the file; yes and no both end with the data of the run on one thread, cancel leaves the file as it was.
+TEST_F(FixedPieceGenerationTest, ThreadsStopsAndResumesGiveTheSameData)
+{
+    const std::vector<uint8_t> complete = Generate();
+    const std::string path = TGlobalRegister(TYPE).GetFileName(PRECALC_RAW, false, false);
+    const struct {
+        int threads;
+        int answer;
+    } cases[] = {{3, 1}, {2, 0}, {4, -1}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".lz4");
+        std::atomic<uint8_t> command{0};
+        TFixedPieceGenerationOptions options;
+        options.m_nThreads = c.threads;
+        options.m_pCommand = &command;
+        options.m_fnLevelSaved = [&command](int level) {
+            if (level == 2)
+                command.store(3);
+        };
+        TGlobalRegister first(TYPE);
+        ASSERT_EQ(GenerateFixedPiecePrecalcData(first, TSquareList64{}, options), 255) << c.threads;
+        const std::vector<uint8_t> stopped = ReadBytes(path);
+        ASSERT_EQ(stopped.size(), complete.size());
+        for (size_t d = 0; d < stopped.size(); ++d) {
+            ASSERT_TRUE(stopped[d] == 0xFF || stopped[d] == complete[d]) << d;
+            ASSERT_TRUE(stopped[d] == 0xFF || stopped[d] <= 2) << d;
+        }
+
+        command.store(0);
+        options.m_fnLevelSaved = {};
+        std::string question;
+        options.m_fnAsk = [&question, &c](const std::string&, const std::string& text) {
+            question = text;
+            return c.answer;
+        };
+        TGlobalRegister resumed(TYPE);
+        const uint8_t result = GenerateFixedPiecePrecalcData(resumed, TSquareList64{}, options);
+        EXPECT_EQ(question.rfind("The file already exists and contains up to #2.\n", 0), 0u) << question;
+        if (c.answer < 0) {
+            EXPECT_EQ(result, 255);
+            EXPECT_EQ(ReadBytes(path), stopped);
+        } else {
+            EXPECT_EQ(result, 1) << c.threads;
+            EXPECT_EQ(ReadBytes(path), complete) << c.threads << " threads, answer " << c.answer;
+        }
+    }
 }
 
 // A file cut short is an error: the generation fails and leaves it as it was, with no copy written.
