@@ -11,6 +11,7 @@
 #include "core/rules/search_context.h"
 #include "platform/file_utils.h"
 #include "platform/sync.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_files.h"
 #include "precalc/position_type.h"
@@ -53,8 +54,34 @@ bool IsMoveOfFreePiece(const TMove& move, const TGlobalRegister& own, const TSqu
     return !fixed.Contains(move.from) && (!fixed.Contains(move.to) || capturable.Contains(move.to));
 }
 
+// A successor of more material than plain types hold after a capture: the fixed-piece type that keeps the fixed
+// pieces still on their squares (a capturable one taken is gone, and so is its capturable mark). Its data missing
+// stops the generation with the type's text; data that cannot be read is unknown, never a mate.
+uint16_t LookUpOtherFixedPieceType(const TChessboard& y, const TChessboard& root, const TGlobalRegister& own,
+                                   const TSquareList64& ownCapturable)
+{
+    TSquareList64 fixed{}, capturable{};
+    const TSquareList64& ownFixed = own.GetFixedSquares();
+    for (int i = 0; i < ownFixed.m_byCount; ++i) {
+        const uint8_t s = ownFixed.m_bySquares[i];
+        if (y.m_board[s] == root.m_board[s])
+            fixed.AddUnique(s);
+    }
+    for (int i = 0; i < ownCapturable.m_byCount; ++i)
+        if (fixed.Contains(ownCapturable.m_bySquares[i]))
+            capturable.AddUnique(ownCapturable.m_bySquares[i]);
+    const std::string text = GetFixedPieceTypeText(y, fixed, false);
+    const uint64_t key = GetFixedPieceKey(y, fixed, capturable);
+    bool missing = key == 0;
+    const uint16_t v = key == 0 ? PRECALC_UNKNOWN : ReadFixedPieceRegister(y, key, text, missing);
+    if (missing)
+        throw std::runtime_error(NO_REGISTER_MESSAGE + text);
+    return v;
+}
+
 // White to move after Black's reply: mated within n - 1 moves.
-bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalRegister& own, int n)
+bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalRegister& own, int n,
+                       const TSquareList64& capturable)
 {
     const int limit = 2 * n - 3;
     if (SameCounters(y, root)) {
@@ -66,9 +93,8 @@ bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalReg
         const uint8_t v = LoadValue(data, index);
         return v >= 1 && v <= n - 1;
     }
-    if (PiecesBesideKings(y) > MAX_POS_TYPE_PIECES)
-        throw std::runtime_error(NO_REGISTER_MESSAGE + GetRegisterTypeText(y));
-    const uint16_t v = LookUpWhiteToMove(y, nullptr);
+    const uint16_t v = PiecesBesideKings(y) > MAX_POS_TYPE_PIECES ? LookUpOtherFixedPieceType(y, root, own, capturable)
+                                                                   : LookUpWhiteToMove(y, nullptr);
     return v != PRECALC_UNKNOWN && v >= 1 && v <= limit;
 }
 
@@ -89,7 +115,7 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
         if (made == 255)
             return false;
         ++legal;
-        if (!IsWhiteMateWithin(y, root, own, n))
+        if (!IsWhiteMateWithin(y, root, own, n, capturable))
             return false;
     }
     return legal != 0 || position.m_chBlackKingChecker >= 0;

@@ -194,6 +194,58 @@ TEST_F(FixedPieceGenerationTest, ThreadsStopsAndResumesGiveTheSameData)
     }
 }
 
+// Taking a capturable pawn (c7, guarded by the fixed White king) leaves more material than plain types hold: the
+// successor is read from the fixed-piece type without that pawn (and the Black king taking the queen from the
+// queenless types, which hold no mate). The type after the capture missing stops the generation with its text; its
+// file cut short answers unknown (the data then equal those of the type without capturable pawns); complete data
+// add mates through the capture and lengthen none.
+TEST_F(FixedPieceGenerationTest, CapturesReadFixedPieceTypesOfMoreMaterial)
+{
+    constexpr const char* MAIN = "Qk+Kc6+Pa4e4g4+pa5e5g5c7";
+    constexpr const char* AFTER_CAPTURE = "Qk+Kc6+Pa4e4g4+pa5e5g5";
+    for (const char* queenless : {"k+Kc6+Pa4e4g4+pa5e5g5c7", "k+Kc6+Pa4e4g4+pa5e5g5"}) {
+        TGlobalRegister reg{std::string(queenless)};
+        ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1) << queenless;
+    }
+    TSquareList64 c7{};
+    c7.AddUnique(Square(2, 6));
+    const std::string path = TGlobalRegister(MAIN).GetFileName(PRECALC_RAW, false, false);
+    const std::string subPath = TGlobalRegister(AFTER_CAPTURE).GetFileName(PRECALC_RAW, false, false);
+    auto run = [&path](const TSquareList64& capturable, uint8_t expected) {
+        GlobalRegisters().UnloadGlobalRegisters(false);
+        std::filesystem::remove(path);
+        TGlobalRegister reg(MAIN);
+        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, capturable), expected);
+        return ReadBytes(path);
+    };
+    static std::string shown;
+    SetPrecalcMessageSink([](const std::string&, const std::string& text) { shown += text + "\n"; });
+    EXPECT_TRUE(run(c7, 0).empty());
+    EXPECT_NE(shown.find(std::string("No global register found for position type ") + AFTER_CAPTURE),
+              std::string::npos) << shown;
+
+    const std::vector<uint8_t> withoutCaptures = run(TSquareList64{}, 1);
+    WriteBytes(subPath, std::vector<uint8_t>(TGlobalRegister(AFTER_CAPTURE).GetIndexCount() - 1, 1));
+    EXPECT_EQ(run(c7, 1), withoutCaptures);
+    SetPrecalcMessageSink(nullptr);
+
+    std::filesystem::remove(subPath);
+    TGlobalRegister sub(AFTER_CAPTURE);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(sub, TSquareList64{}), 1);
+    const std::vector<uint8_t> withCaptures = run(c7, 1);
+    ASSERT_EQ(withCaptures.size(), withoutCaptures.size());
+    size_t shorter = 0;
+    for (size_t d = 0; d < withCaptures.size(); ++d) {
+        if (withoutCaptures[d] != 0) {
+            ASSERT_NE(withCaptures[d], 0) << d;
+            ASSERT_LE(withCaptures[d], withoutCaptures[d]) << d;
+        }
+        if (withCaptures[d] != withoutCaptures[d])
+            ++shorter;
+    }
+    EXPECT_GT(shorter, 0u);
+}
+
 // A file cut short is an error: the generation fails and leaves it as it was, with no copy written.
 TEST_F(FixedPieceGenerationTest, ShortFileFails)
 {
