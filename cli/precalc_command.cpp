@@ -1,10 +1,12 @@
 #include "cli/precalc_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
@@ -31,7 +33,9 @@ int Usage()
                          "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
                          "  oskavell-cli precalc probe \"<FEN>\" [--type \"<fixed-piece type>\"]\n"
                          "  oskavell-cli precalc browse <type or fixed-piece type> [--index <i>] [--longest]\n"
-                         "  oskavell-cli precalc pack <type> [--level <1-3>]\n");
+                         "  oskavell-cli precalc pack <type> [--level <1-3>]\n"
+                         "  (any of them with --accept-pack-offers answers Yes to the offers of packed copies made\n"
+                         "   while data loads by disk access; the setting AskForGlobalRegisterRecompression)\n");
     return EXIT_BAD;
 }
 
@@ -355,10 +359,32 @@ int Pack(int argc, char** argv)
     return 0;
 }
 
+// The offers of packed copies made while a register loads: shown on the standard error with the answer, No unless
+// --accept-pack-offers is given.
+bool DeclinePackOffer(const std::string& text)
+{
+    std::fprintf(stderr, "%s\nNo\n", text.c_str());
+    return false;
+}
+
+bool AcceptPackOffer(const std::string& text)
+{
+    std::fprintf(stderr, "%s\nYes\n", text.c_str());
+    return true;
+}
+
 } // namespace
 
 int RunPrecalcCommand(int argc, char** argv)
 {
+    std::vector<char*> args(argv, argv + argc);
+    const auto accept = std::find_if(args.begin(), args.end(),
+                                     [](const char* a) { return std::strcmp(a, "--accept-pack-offers") == 0; });
+    SetPrecalcQuestionSink(accept != args.end() ? AcceptPackOffer : DeclinePackOffer);
+    if (accept != args.end())
+        args.erase(accept);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc < 3)
         return Usage();
     const std::string action = argv[2];

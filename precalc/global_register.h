@@ -55,6 +55,12 @@ using TPrecalcMessageSink = void (*)(const std::string& caption, const std::stri
 void SetPrecalcMessageSink(TPrecalcMessageSink sink);
 void ShowPrecalcMessage(const std::string& caption, const std::string& text);
 
+// Yes/No questions ("Question" caption) of the loading, the offers of packed copies: answered No unless a sink is
+// set (a front end asks its user; the window answers later). The sink may be called from any thread that loads.
+using TPrecalcQuestionSink = bool (*)(const std::string& text);
+void SetPrecalcQuestionSink(TPrecalcQuestionSink sink);
+bool AskPrecalcQuestion(const std::string& text);
+
 // Reads the first byte of a file; -1 when it cannot be opened or read.
 int ReadFileHeaderByte(const std::string& path);
 
@@ -133,6 +139,11 @@ public:
     // Its packed buffer reads from disk.
     bool IsFileBacked() const;
     uint8_t GetValueWidth() const { return m_byValueWidth; }
+    // The offers of packed copies of the raw file just opened, up to maxLevel and the setting
+    // AskForGlobalRegisterRecompression (packed_files.h); loading makes them with 3 when it reads by disk access.
+    // Once the simple copy is accepted the register holds its values in memory (it stays on disk when the file
+    // cannot be read whole).
+    void Pack(const std::string& rawName, int maxLevel);
     uint64_t GetMemorySize() const;
 
     // ---- Lookup ----
