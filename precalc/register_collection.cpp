@@ -212,6 +212,12 @@ uint64_t TGlobalRegisterCollection::GetUsedMemory(uint64_t exceptKey)
     return used;
 }
 
+size_t TGlobalRegisterCollection::LoadingCount()
+{
+    std::lock_guard<std::shared_mutex> guard(m_lock);
+    return m_loading.size();
+}
+
 bool TGlobalRegisterCollection::Evict(int64_t need)
 {
     std::vector<std::pair<uint64_t, uint64_t>> idle; // (last tick, key)
@@ -245,7 +251,10 @@ void TGlobalRegisterCollection::CollectRegisterStatus(std::map<std::string, TReg
     std::lock_guard<std::shared_mutex> guard(m_lock);
     out.clear();
     for (const auto& [key, entry] : m_registers) {
-        TRegisterStatus& status = out[PosTypeKeyToText(key)];
+        const std::string name = entry.m_pRegister != nullptr ? entry.m_pRegister->GetTypeText()
+                                 : (key & 1) != 0    ? "fixed-piece key " + std::to_string(key)
+                                                     : PosTypeKeyToText(key);
+        TRegisterStatus& status = out[name];
         status.m_qwMemory = entry.m_pRegister ? static_cast<int64_t>(entry.m_pRegister->GetMemorySize()) : -1;
         status.m_nUses = entry.m_nUses;
         status.m_qwLastTick = entry.m_qwLastTick;
