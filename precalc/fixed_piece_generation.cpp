@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -12,9 +14,11 @@
 #include "platform/file_utils.h"
 #include "platform/sync.h"
 #include "precalc/fixed_piece_type.h"
+#include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_files.h"
 #include "precalc/position_type.h"
+#include "precalc/register_collection.h"
 #include "precalc/register_search.h"
 
 namespace {
@@ -157,6 +161,73 @@ bool FindFixedPieceMate(TChessboard& position, const TGlobalRegister& own, int n
             return true;
     }
     return false;
+}
+
+uint16_t TGlobalRegister::GetLongestFixedPieceSubtypeMate(const TSquareList64& capturable) const
+{
+    if (!m_bFixedPiece)
+        return 0;
+    // A board of the type (its first placement), and the pieces that captures may take from it: the free Black
+    // pawns and the capturable fixed pieces.
+    TChessboard board(false);
+    const uint64_t count = GetIndexCount();
+    uint64_t first = 0;
+    while (first < count && !IndexToPosition(first, board))
+        ++first;
+    if (first == count)
+        return 0;
+    std::vector<uint8_t> removable;
+    for (int i = 0; i < m_byFreeCount; ++i)
+        if (m_byFreeCode[i] == BP && FindTypePieceSquare(board, i) != 255)
+            removable.push_back(FindTypePieceSquare(board, i));
+    for (int i = 0; i < m_fixed.m_byCount; ++i)
+        if (capturable.Contains(m_fixed.m_bySquares[i]))
+            removable.push_back(m_fixed.m_bySquares[i]);
+    if (removable.size() > 16)
+        return 0; // far beyond any type that can be generated
+    // Every set of taken pieces: the plain material it leaves, or the fixed-piece type of the pieces still fixed.
+    std::map<std::string, uint16_t> asked;
+    uint16_t longest = 0;
+    for (uint32_t set = 1; set < (1u << removable.size()); ++set) {
+        TChessboard rest = board;
+        for (size_t i = 0; i < removable.size(); ++i)
+            if (set & (1u << i))
+                rest.m_board[removable[i]] = EMPTY;
+        rest.RecountPosition(false);
+        const int pieces = PiecesBesideKings(rest);
+        if (pieces == 0)
+            continue;
+        if (pieces <= MAX_POS_TYPE_PIECES) {
+            const std::string text = GetPosTypeText(rest);
+            auto at = asked.find(text);
+            if (at == asked.end())
+                at = asked.emplace(text, GetLongestMateOfTypeText(text)).first;
+            longest = std::max(longest, at->second);
+            continue;
+        }
+        TSquareList64 fixed{}, kept{};
+        for (int i = 0; i < m_fixed.m_byCount; ++i) {
+            const uint8_t s = m_fixed.m_bySquares[i];
+            if (rest.m_board[s] == board.m_board[s])
+                fixed.AddUnique(s);
+        }
+        for (int i = 0; i < capturable.m_byCount; ++i)
+            if (fixed.Contains(capturable.m_bySquares[i]))
+                kept.AddUnique(capturable.m_bySquares[i]);
+        const std::string text = GetFixedPieceTypeText(rest, fixed, false);
+        auto at = asked.find(text);
+        if (at == asked.end()) {
+            uint16_t mate = 0;
+            TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(GetFixedPieceKey(rest, fixed, kept), text));
+            if (reg && reg->GetTypeText() == text) {
+                std::set<uint64_t> none;
+                mate = reg->GetMaxMateIndex(none, 0, false);
+            }
+            at = asked.emplace(text, mate).first;
+        }
+        longest = std::max(longest, at->second);
+    }
+    return longest;
 }
 
 namespace {

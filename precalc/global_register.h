@@ -104,8 +104,9 @@ public:
     // out[i] = 1 for each pawn letter of the type text, else 0; returns the number of ones.
     uint8_t GetPawnFlags(uint8_t* out) const;
     bool HasRepeatedPiece() const;
-    // The longest stored mate (in moves) of the plain material that captures make of the type: any number of its
-    // free Black pawns and of the capturable fixed pieces taken; 0 when no such material has data.
+    // The longest stored mate (in moves) of the material that captures make of the type: any set of its free Black
+    // pawns and capturable fixed pieces taken, leaving plain material or (more than five pieces besides the kings)
+    // the fixed-piece type of the pieces still fixed; 0 when no such material has data.
     uint16_t GetLongestFixedPieceSubtypeMate(const TSquareList64& capturable) const;
 
     // ---- Index mapping ----

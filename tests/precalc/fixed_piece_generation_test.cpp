@@ -1,6 +1,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/rules/search_context.h"
 #include "precalc/browsing.h"
@@ -230,8 +231,15 @@ TEST_F(FixedPieceGenerationTest, CapturesReadFixedPieceTypesOfMoreMaterial)
     SetPrecalcMessageSink(nullptr);
 
     std::filesystem::remove(subPath);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(c7), 0); // no data after the capture
     TGlobalRegister sub(AFTER_CAPTURE);
     ASSERT_EQ(GenerateFixedPiecePrecalcData(sub, TSquareList64{}), 1);
+    // The bound of the generation: the longest mate of the type after the capture.
+    std::set<uint64_t> none;
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(c7), sub.GetMaxMateIndex(none, 0, false));
+    EXPECT_GT(sub.GetMaxMateIndex(none, 0, false), 1);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(TSquareList64{}), 0);
     const std::vector<uint8_t> withCaptures = run(c7, 1);
     ASSERT_EQ(withCaptures.size(), withoutCaptures.size());
     size_t shorter = 0;
