@@ -39,16 +39,24 @@ int Usage()
     return EXIT_BAD;
 }
 
+// A fixed-piece type text as its positions write it, or "" with a message.
+std::string FixedPieceTypeArgument(const char* text)
+{
+    const TGlobalRegister type{std::string(text)};
+    const std::string canonical = type.CanonicalFixedPieceText();
+    if (canonical.empty())
+        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", text);
+    else if (canonical != text)
+        std::fprintf(stderr, "Unknown fixed-piece type: %s (its positions write it %s)\n", text, canonical.c_str());
+    return canonical == text ? canonical : std::string();
+}
+
 // A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message. With fixedToo a
 // fixed-piece type text ("Qk+Kc6+pc7") is taken as well.
 std::string TypeArgument(const char* text, bool fixedToo = false)
 {
-    if (fixedToo && std::strchr(text, '+') != nullptr) {
-        if (TGlobalRegister(std::string(text)).IsFixedPiece())
-            return text;
-        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", text);
-        return std::string();
-    }
+    if (fixedToo && std::strchr(text, '+') != nullptr)
+        return FixedPieceTypeArgument(text);
     if (PosTypeTextToKey(text) == 0) {
         std::fprintf(stderr, "Unknown position type: %s (letters QRBNPqrbnp in this order, at most five)\n", text);
         return std::string();
@@ -96,11 +104,9 @@ int PrintSuccess(TGlobalRegister& reg)
 // ("c7e5").
 int GenerateFixedPiece(int argc, char** argv)
 {
-    TGlobalRegister reg{std::string(argv[3])};
-    if (!reg.IsFixedPiece()) {
-        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", argv[3]);
+    if (FixedPieceTypeArgument(argv[3]).empty())
         return EXIT_BAD;
-    }
+    TGlobalRegister reg{std::string(argv[3])};
     TSquareList64 capturable{};
     TFixedPieceGenerationOptions options;
     for (int i = 4; i < argc; ++i) {

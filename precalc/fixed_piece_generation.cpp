@@ -170,11 +170,7 @@ uint16_t TGlobalRegister::GetLongestFixedPieceSubtypeMate(const TSquareList64& c
     // A board of the type (its first placement), and the pieces that captures may take from it: the free Black
     // pawns and the capturable fixed pieces.
     TChessboard board(false);
-    const uint64_t count = GetIndexCount();
-    uint64_t first = 0;
-    while (first < count && !IndexToPosition(first, board))
-        ++first;
-    if (first == count)
+    if (!FirstPlacement(board))
         return 0;
     std::vector<uint8_t> removable;
     for (int i = 0; i < m_byFreeCount; ++i)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 
@@ -171,4 +172,23 @@ bool TGlobalRegister::FixedPieceIndexToPosition(uint64_t index, TChessboard& out
         }
     }
     return true;
+}
+
+bool TGlobalRegister::FirstPlacement(TChessboard& out) const
+{
+    const uint64_t count = GetIndexCount();
+    for (uint64_t d = 0; d < count; ++d)
+        if (IndexToPosition(d, out))
+            return true;
+    return false;
+}
+
+std::string TGlobalRegister::CanonicalFixedPieceText() const
+{
+    TChessboard board(false);
+    if (!m_bFixedPiece || !FirstPlacement(board))
+        return std::string();
+    const size_t plus = m_sTypeText.find('+');
+    const bool withoutOrigins = m_sTypeText.find('p') < plus && m_sTypeText.find('(') > plus;
+    return GetFixedPieceTypeText(board, m_fixed, withoutOrigins);
 }

@@ -99,6 +99,12 @@ public:
     // The square of the free letter i in the position; 255 when there is none.
     uint8_t FindTypePieceSquare(const TChessboard& position, int letter) const;
     uint64_t FixedPiecePositionToIndex(const TChessboard& position) const;
+    // The first placement of the type (the kings and pieces only); false when it has none.
+    bool FirstPlacement(TChessboard& out) const;
+    // The text that the positions of the type give (GetFixedPieceTypeText): the squares of each fixed group in
+    // square order, each free Black pawn with the origin its square gives. A text written otherwise names files
+    // that no lookup reads. "" when the type has no placement.
+    std::string CanonicalFixedPieceText() const;
     // Puts the fixed pieces on the board; false when a square is already in the used list (which gets them).
     bool PlaceFixedPieces(TChessboard& out, TSquareList64& used) const;
     // out[i] = 1 for each pawn letter of the type text, else 0; returns the number of ones.
