@@ -58,6 +58,21 @@ bool IsMoveOfFreePiece(const TMove& move, const TGlobalRegister& own, const TSqu
     return !fixed.Contains(move.from) && (!fixed.Contains(move.to) || capturable.Contains(move.to));
 }
 
+// The fixed squares of a type whose pieces still stand on them after captures (before: a board of the type), and
+// the capturable ones among them.
+void KeepStillFixed(const TChessboard& after, const TChessboard& before, const TSquareList64& ownFixed,
+                    const TSquareList64& ownCapturable, TSquareList64& fixed, TSquareList64& capturable)
+{
+    for (int i = 0; i < ownFixed.m_byCount; ++i) {
+        const uint8_t s = ownFixed.m_bySquares[i];
+        if (after.m_board[s] == before.m_board[s])
+            fixed.AddUnique(s);
+    }
+    for (int i = 0; i < ownCapturable.m_byCount; ++i)
+        if (fixed.Contains(ownCapturable.m_bySquares[i]))
+            capturable.AddUnique(ownCapturable.m_bySquares[i]);
+}
+
 // A successor of more material than plain types hold after a capture: the fixed-piece type that keeps the fixed
 // pieces still on their squares (a capturable one taken is gone, and so is its capturable mark). Its data missing
 // stops the generation with the type's text; data that cannot be read is unknown, never a mate.
@@ -65,15 +80,7 @@ uint16_t LookUpOtherFixedPieceType(const TChessboard& y, const TChessboard& root
                                    const TSquareList64& ownCapturable)
 {
     TSquareList64 fixed{}, capturable{};
-    const TSquareList64& ownFixed = own.GetFixedSquares();
-    for (int i = 0; i < ownFixed.m_byCount; ++i) {
-        const uint8_t s = ownFixed.m_bySquares[i];
-        if (y.m_board[s] == root.m_board[s])
-            fixed.AddUnique(s);
-    }
-    for (int i = 0; i < ownCapturable.m_byCount; ++i)
-        if (fixed.Contains(ownCapturable.m_bySquares[i]))
-            capturable.AddUnique(ownCapturable.m_bySquares[i]);
+    KeepStillFixed(y, root, own.GetFixedSquares(), ownCapturable, fixed, capturable);
     const std::string text = GetFixedPieceTypeText(y, fixed, false);
     const uint64_t key = GetFixedPieceKey(y, fixed, capturable);
     bool missing = key == 0;
@@ -202,14 +209,7 @@ uint16_t TGlobalRegister::GetLongestFixedPieceSubtypeMate(const TSquareList64& c
             continue;
         }
         TSquareList64 fixed{}, kept{};
-        for (int i = 0; i < m_fixed.m_byCount; ++i) {
-            const uint8_t s = m_fixed.m_bySquares[i];
-            if (rest.m_board[s] == board.m_board[s])
-                fixed.AddUnique(s);
-        }
-        for (int i = 0; i < capturable.m_byCount; ++i)
-            if (fixed.Contains(capturable.m_bySquares[i]))
-                kept.AddUnique(capturable.m_bySquares[i]);
+        KeepStillFixed(rest, board, m_fixed, capturable, fixed, kept);
         const std::string text = GetFixedPieceTypeText(rest, fixed, false);
         auto at = asked.find(text);
         if (at == asked.end()) {
