@@ -11,6 +11,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
 #include "precalc/browsing.h"
+#include "precalc/data_tools.h"
 #include "precalc/fixed_piece_generation.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
@@ -34,6 +35,7 @@ int Usage()
                          "  oskavell-cli precalc probe \"<FEN>\" [--type \"<fixed-piece type>\"]\n"
                          "  oskavell-cli precalc browse <type or fixed-piece type> [--index <i>] [--longest]\n"
                          "  oskavell-cli precalc pack <type> [--level <1-3>]\n"
+                         "  oskavell-cli precalc survey [--verify] [--from <type>] [--threads <T>]\n"
                          "  (any of them with --accept-pack-offers answers Yes to the offers of packed copies made\n"
                          "   while data loads by disk access; the setting AskForGlobalRegisterRecompression)\n");
     return EXIT_BAD;
@@ -365,6 +367,44 @@ int Pack(int argc, char** argv)
     return 0;
 }
 
+// The survey of the types whose data is missing, every list's question answered Yes; with --verify every type with
+// data is verified (from the type of --from on).
+int Survey(int argc, char** argv)
+{
+    bool verify = false;
+    std::string from;
+    int threads = 1;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verify") == 0) {
+            verify = true;
+        } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+            from = TypeArgument(argv[++i]);
+            if (from.empty())
+                return EXIT_BAD;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], threads))
+                return EXIT_BAD;
+        } else {
+            return Usage();
+        }
+    }
+    TSurveyCallbacks callbacks;
+    callbacks.m_fnReport = [](const std::string& text, bool question) {
+        std::printf("%s\n%s", text.c_str(), question ? "Yes\n" : "");
+        return true;
+    };
+    callbacks.m_fnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    callbacks.m_fnVerify = [threads](const std::string& type) -> int64_t {
+        TVerificationOptions options;
+        options.m_nThreads = threads;
+        const TVerificationResult result = VerifyPrecalcData(type, options);
+        std::printf("%s: %s\n", type.c_str(), result.m_sStatus.c_str());
+        return result.m_bCancelled ? -1 : static_cast<int64_t>(result.m_nFaults);
+    };
+    SurveyPrecalculatedData(verify, from, callbacks);
+    return 0;
+}
+
 // The offers of packed copies made while a register loads: shown on the standard error with the answer, No unless
 // --accept-pack-offers is given.
 bool DeclinePackOffer(const std::string& text)
@@ -404,5 +444,7 @@ int RunPrecalcCommand(int argc, char** argv)
         return Browse(argc, argv);
     if (action == "pack")
         return Pack(argc, argv);
+    if (action == "survey")
+        return Survey(argc, argv);
     return Usage();
 }

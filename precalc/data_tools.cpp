@@ -53,6 +53,13 @@ std::string FormatMissingTypesList(int men, bool withPawns, const std::string& j
     return text;
 }
 
+std::string GetSurveyStartType(TChessboard& position)
+{
+    TSquareList64 fixed{}, capturable{};
+    GetRegisterKey(position, fixed, capturable);
+    return fixed.m_byCount != 0 ? GetFixedPieceTypeText(position, fixed, false) : GetPosTypeText(position);
+}
+
 void SurveyPrecalculatedData(bool verify, const std::string& startType, const TSurveyCallbacks& callbacks)
 {
     bool verifying = verify && startType.empty();

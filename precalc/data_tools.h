@@ -28,6 +28,10 @@ struct TSurveyCallbacks {
 // further, or after the last pass.
 void SurveyPrecalculatedData(bool verify, const std::string& startType, const TSurveyCallbacks& callbacks);
 
+// The start type of a survey from a position: the fixed-piece type text when its register key finds fixed pieces,
+// else the text of its material.
+std::string GetSurveyStartType(TChessboard& position);
+
 // The text of a pass's list of missing types (count of men, pawns or not, the texts joined by "; "); with more
 // passes to come it ends in the question whether to look further.
 std::string FormatMissingTypesList(int men, bool withPawns, const std::string& joinedTexts, bool last);

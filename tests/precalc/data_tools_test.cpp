@@ -84,7 +84,8 @@ TEST_F(DataToolsTest, SurveyVerifiesTypesWithData)
             ++reports;
             return false;
         };
-        SurveyPrecalculatedData(true, c.start, callbacks);
+        TChessboard start = BoardFromFen(std::string("4k3/8/8/8/8/8/1") + (c.start[0] ? c.start : "Q") + "6/K7 w - - 0 1");
+        SurveyPrecalculatedData(true, c.start[0] ? GetSurveyStartType(start) : "", callbacks);
         EXPECT_EQ(verified, c.verified) << c.start;
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), "Starting verification of precalculated data for position type " + c.verified.front());
