@@ -321,8 +321,11 @@ uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64&
 {
     if (!reg.IsFixedPiece())
         return 0;
-    const int lowerBound = reg.GetLongestFixedPieceSubtypeMate(capturable);
+    TGenerationJobScope job(reg.GetTypeText());
     const uint64_t count = reg.GetIndexCount();
+    if (count > PrecalcDataSizeLimit())
+        return 0; // more than the memory allows
+    const int lowerBound = reg.GetLongestFixedPieceSubtypeMate(capturable);
     const std::string path = reg.GetFileName(PRECALC_RAW, false, false);
     std::vector<uint8_t> data(count, 0xFF);
     int k = 1;
