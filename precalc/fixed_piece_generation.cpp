@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -365,9 +364,8 @@ uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64&
                 thread.join();
         }
         if (!level.m_sError.empty()) {
+            // The file keeps the last completed level: the run resumes there once the cause is removed.
             ShowPrecalcMessage(GENERATION_ERROR_CAPTION, level.m_sError);
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
             return 0;
         }
         if (level.m_bCancelled.load())

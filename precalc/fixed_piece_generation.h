@@ -37,7 +37,8 @@ struct TFixedPieceGenerationOptions {
 // Generates the data of the register's fixed-piece type into its ".precalc" file (written through a temporary
 // name after every level, then its ".lz4" copy): 1 complete, 0 failed (the message shown), 255 cancelled. A file
 // already there is read first and the user asked: yes goes on after its longest mate m, no fills level m in
-// again (its mates in m forgotten), cancel stops; a file that cannot be read whole fails. Levels up to the longest
+// again (its mates in m forgotten), cancel stops; a file that cannot be read whole fails. A failed level (a type
+// that a capture reaches without data) leaves the file of the last completed level. Levels up to the longest
 // mate of the material reached by captures run even when one finds nothing. Any number of threads give the same
 // data: a level reads only the values of earlier levels.
 uint8_t GenerateFixedPiecePrecalcData(TGlobalRegister& reg, const TSquareList64& capturable,

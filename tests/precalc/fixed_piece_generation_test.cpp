@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -212,18 +213,24 @@ TEST_F(FixedPieceGenerationTest, CapturesReadFixedPieceTypesOfMoreMaterial)
     c7.AddUnique(Square(2, 6));
     const std::string path = TGlobalRegister(MAIN).GetFileName(PRECALC_RAW, false, false);
     const std::string subPath = TGlobalRegister(AFTER_CAPTURE).GetFileName(PRECALC_RAW, false, false);
-    auto run = [&path](const TSquareList64& capturable, uint8_t expected) {
+    auto run = [&path](const TSquareList64& capturable, uint8_t expected, bool fresh = true) {
         GlobalRegisters().UnloadGlobalRegisters(false);
-        std::filesystem::remove(path);
+        if (fresh)
+            std::filesystem::remove(path);
         TGlobalRegister reg(MAIN);
         EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, capturable), expected);
         return ReadBytes(path);
     };
     static std::string shown;
     SetPrecalcMessageSink([](const std::string&, const std::string& text) { shown += text + "\n"; });
-    EXPECT_TRUE(run(c7, 0).empty());
+    // The first level (mates in one) needs no lookup: the second one stops, the file keeps the first.
+    const std::vector<uint8_t> stopped = run(c7, 0);
     EXPECT_NE(shown.find(std::string("No global register found for position type ") + AFTER_CAPTURE),
               std::string::npos) << shown;
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(*std::max_element(stopped.begin(), stopped.end()), 0xFF);
+    EXPECT_EQ(std::count_if(stopped.begin(), stopped.end(), [](uint8_t v) { return v != 0 && v != 1 && v != 0xFF; }),
+              0);
 
     const std::vector<uint8_t> withoutCaptures = run(TSquareList64{}, 1);
     WriteBytes(subPath, std::vector<uint8_t>(TGlobalRegister(AFTER_CAPTURE).GetIndexCount() - 1, 1));
@@ -241,6 +248,9 @@ TEST_F(FixedPieceGenerationTest, CapturesReadFixedPieceTypesOfMoreMaterial)
     EXPECT_GT(sub.GetMaxMateIndex(none, 0, false), 1);
     EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(TSquareList64{}), 0);
     const std::vector<uint8_t> withCaptures = run(c7, 1);
+    // The stopped run resumes to the same data.
+    WriteBytes(path, stopped);
+    EXPECT_EQ(run(c7, 1, false), withCaptures);
     ASSERT_EQ(withCaptures.size(), withoutCaptures.size());
     size_t shorter = 0;
     for (size_t d = 0; d < withCaptures.size(); ++d) {
