@@ -71,15 +71,16 @@ void SurveyPrecalculatedData(bool verify, const std::string& startType, const TS
         do {
             if (withPawns && !TypeTextHasPawns(text))
                 continue;
+            const uint64_t key = PosTypeTextToKey(text);
             bool present = false;
             {
-                TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(text)));
+                TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key));
                 present = static_cast<bool>(reg);
                 if (present && !verifying && verify && reg->GetTypeText() == startType)
                     verifying = true;
             }
             if (present) {
-                GlobalRegisters().UnloadGlobalRegisters(true);
+                GlobalRegisters().UnloadIdle(key);
                 if (verifying && !VerifySurveyedType(text, callbacks))
                     return;
             } else if (!IsPositionTypeWithoutData(text)) {

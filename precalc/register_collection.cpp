@@ -179,6 +179,21 @@ void TGlobalRegisterCollection::Forget(uint64_t key)
     delete reg;
 }
 
+void TGlobalRegisterCollection::UnloadIdle(uint64_t key)
+{
+    TGlobalRegister* reg = nullptr;
+    {
+        std::lock_guard<std::shared_mutex> guard(m_lock);
+        auto at = m_registers.find(key);
+        if (at == m_registers.end() || at->second.m_pRegister == nullptr ||
+            (at->second.m_nUses > 0 && !IsPrecalcJobRunning()))
+            return;
+        reg = at->second.m_pRegister;
+        m_registers.erase(at);
+    }
+    delete reg;
+}
+
 void TGlobalRegisterCollection::UnloadGlobalRegisters(bool onlyIdle)
 {
     // Wait until no load runs, then hold the lock so that none starts meanwhile.

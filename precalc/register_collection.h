@@ -53,6 +53,8 @@ public:
     void Release(TGlobalRegister* reg);
     // Drops the key's register (or its unavailable mark) so that the next request loads it from disk again.
     void Forget(uint64_t key);
+    // Unloads the key's register unless a use of it is outstanding (an unavailable mark stays).
+    void UnloadIdle(uint64_t key);
     // All registers, or only those without a use outstanding (the unavailable marks stay then).
     void UnloadGlobalRegisters(bool onlyIdle);
     uint64_t GetUsedMemory(uint64_t exceptKey);
