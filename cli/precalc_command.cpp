@@ -95,6 +95,13 @@ int AnswerYes(const std::string&, const std::string& text)
     return 1;
 }
 
+// A level of a generation written to its file (255, the final pass, is not shown).
+void ReportLevelSaved(int level)
+{
+    if (level < 255)
+        std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");
+}
+
 int PrintSuccess(TGlobalRegister& reg)
 {
     std::set<uint64_t> none;
@@ -139,6 +146,7 @@ int GenerateFixedPiece(int argc, char** argv)
         std::fprintf(stderr, "%s\r", FormatGenerationProgress(level, percent, false, -1).c_str());
     };
     options.m_fnAsk = AnswerYes;
+    options.m_fnLevelSaved = ReportLevelSaved;
     const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, options);
     if (result == GENERATION_CANCELLED) {
         std::printf("Cancelled\n");
@@ -177,10 +185,7 @@ int Generate(int argc, char** argv)
         std::fprintf(stderr, "%s\r", text.c_str());
     };
     options.m_fnAsk = AnswerYes;
-    options.m_fnLevelSaved = [](int level) {
-        if (level < 255)
-            std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");
-    };
+    options.m_fnLevelSaved = ReportLevelSaved;
     const uint8_t result = GeneratePrecalcData(type, options);
     if (result == GENERATION_CANCELLED) {
         std::printf("Cancelled\n");
