@@ -1,13 +1,17 @@
 #include "cli/precalc_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/rules/chessboard.h"
 #include "core/rules/fen.h"
 #include "precalc/browsing.h"
+#include "precalc/data_tools.h"
 #include "precalc/fixed_piece_generation.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
@@ -26,17 +30,35 @@ int Usage()
 {
     std::fprintf(stderr, "usage:\n"
                          "  oskavell-cli precalc generate <type> [--threads <T>]\n"
-                         "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>]\n"
+                         "  oskavell-cli precalc generate \"<fixed-piece type>\" [--capturable <squares>] [--threads <T>]\n"
                          "  oskavell-cli precalc verify <type> [--threads <T>] [--fix] [--second-pass] [--partial]\n"
-                         "  oskavell-cli precalc probe \"<FEN>\"\n"
-                         "  oskavell-cli precalc browse <type> [--index <i>] [--longest]\n"
-                         "  oskavell-cli precalc pack <type> [--level <1-3>]\n");
+                         "  oskavell-cli precalc probe \"<FEN>\" [--type \"<fixed-piece type>\"]\n"
+                         "  oskavell-cli precalc browse <type or fixed-piece type> [--index <i>] [--longest]\n"
+                         "  oskavell-cli precalc pack <type> [--level <1-3>]\n"
+                         "  oskavell-cli precalc survey [--verify] [--from <type>] [--threads <T>]\n"
+                         "  (any of them with --accept-pack-offers answers Yes to the offers of packed copies made\n"
+                         "   while data loads by disk access; the setting AskForGlobalRegisterRecompression)\n");
     return EXIT_BAD;
 }
 
-// A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message.
-std::string TypeArgument(const char* text)
+// A fixed-piece type text as its positions write it, or "" with a message.
+std::string FixedPieceTypeArgument(const char* text)
 {
+    const TGlobalRegister type{std::string(text)};
+    const std::string canonical = type.CanonicalFixedPieceText();
+    if (canonical.empty())
+        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", text);
+    else if (canonical != text)
+        std::fprintf(stderr, "Unknown fixed-piece type: %s (its positions write it %s)\n", text, canonical.c_str());
+    return canonical == text ? canonical : std::string();
+}
+
+// A type text of the letters QRBNPqrbnp (at most five, in that order), or "" with a message. With fixedToo a
+// fixed-piece type text ("Qk+Kc6+pc7") is taken as well.
+std::string TypeArgument(const char* text, bool fixedToo = false)
+{
+    if (fixedToo && std::strchr(text, '+') != nullptr)
+        return FixedPieceTypeArgument(text);
     if (PosTypeTextToKey(text) == 0) {
         std::fprintf(stderr, "Unknown position type: %s (letters QRBNPqrbnp in this order, at most five)\n", text);
         return std::string();
@@ -66,6 +88,20 @@ std::string MemoryText(uint64_t bytes)
     return text;
 }
 
+// The resume question of a generation, answered Yes on the standard error.
+int AnswerYes(const std::string&, const std::string& text)
+{
+    std::fprintf(stderr, "%s\nYes\n", text.c_str());
+    return 1;
+}
+
+// A level of a generation written to its file (255, the final pass, is not shown).
+void ReportLevelSaved(int level)
+{
+    if (level < 255)
+        std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");
+}
+
 int PrintSuccess(TGlobalRegister& reg)
 {
     std::set<uint64_t> none;
@@ -77,13 +113,17 @@ int PrintSuccess(TGlobalRegister& reg)
 // ("c7e5").
 int GenerateFixedPiece(int argc, char** argv)
 {
-    TGlobalRegister reg{std::string(argv[3])};
-    if (!reg.IsFixedPiece()) {
-        std::fprintf(stderr, "Unknown fixed-piece type: %s\n", argv[3]);
+    if (FixedPieceTypeArgument(argv[3]).empty())
         return EXIT_BAD;
-    }
+    TGlobalRegister reg{std::string(argv[3])};
     TSquareList64 capturable{};
+    TFixedPieceGenerationOptions options;
     for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], options.m_nThreads))
+                return EXIT_BAD;
+            continue;
+        }
         if (std::strcmp(argv[i], "--capturable") != 0 || i + 1 >= argc)
             return Usage();
         const std::string squares = argv[++i];
@@ -102,9 +142,16 @@ int GenerateFixedPiece(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::create_directories(
         std::filesystem::path(reg.GetFileName(PRECALC_RAW, false, false)).parent_path(), ignored);
-    const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, [](int level, double percent) {
+    options.m_fnProgress = [](int level, double percent) {
         std::fprintf(stderr, "%s\r", FormatGenerationProgress(level, percent, false, -1).c_str());
-    });
+    };
+    options.m_fnAsk = AnswerYes;
+    options.m_fnLevelSaved = ReportLevelSaved;
+    const uint8_t result = GenerateFixedPiecePrecalcData(reg, capturable, options);
+    if (result == GENERATION_CANCELLED) {
+        std::printf("Cancelled\n");
+        return EXIT_CANCELLED;
+    }
     if (result != 1) {
         std::printf("Failure\n");
         return EXIT_BAD;
@@ -137,14 +184,8 @@ int Generate(int argc, char** argv)
                                  FormatGenerationProgress(n, percent, black, lowerBound);
         std::fprintf(stderr, "%s\r", text.c_str());
     };
-    options.m_fnAsk = [](const std::string&, const std::string& text) {
-        std::fprintf(stderr, "%s\nYes\n", text.c_str());
-        return 1;
-    };
-    options.m_fnLevelSaved = [](int level) {
-        if (level < 255)
-            std::fprintf(stderr, "\rLevel %d saved%40s\n", level, "");
-    };
+    options.m_fnAsk = AnswerYes;
+    options.m_fnLevelSaved = ReportLevelSaved;
     const uint8_t result = GeneratePrecalcData(type, options);
     if (result == GENERATION_CANCELLED) {
         std::printf("Cancelled\n");
@@ -215,26 +256,30 @@ bool WhitePositionArgument(const char* fen, TChessboard& position)
 
 int Probe(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--type") == 0))
         return Usage();
+    const std::string type = argc == 6 ? TypeArgument(argv[5], true) : std::string();
+    if (argc == 6 && type.empty())
+        return EXIT_BAD;
     TChessboard position(false);
     if (!WhitePositionArgument(argv[3], position))
         return EXIT_BAD;
-    const uint64_t key = GetPosType(position);
-    if (key == 0) {
+    const TPositionProbe probe = ProbePrecalcPosition(position, type);
+    if (probe.m_sTypeText.empty()) {
         std::fprintf(stderr, "No information about positions of this type\n");
         return EXIT_BAD;
     }
-    const std::string type = PosTypeKeyToText(key);
-    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key));
-    std::printf("type: %s\n", type.c_str());
-    if (!reg) {
+    std::printf("type: %s\n", probe.m_sTypeText.c_str());
+    if (!probe.m_bData) {
         std::printf("value: no data\n");
         return EXIT_BAD;
     }
-    const uint64_t index = reg->PositionToIndex(position);
-    const uint16_t plies = reg->IsMateByIndex(position);
-    std::printf("index: %llu\n", static_cast<unsigned long long>(index));
+    if (!probe.m_bFits) {
+        std::fprintf(stderr, "The position is not of this type.\n");
+        return EXIT_BAD;
+    }
+    std::printf("index: %llu\n", static_cast<unsigned long long>(probe.m_qwIndex));
+    const uint16_t plies = probe.m_wPlies;
     if (plies == PRECALC_UNKNOWN)
         std::printf("value: unknown\n");
     else if (plies == 0)
@@ -248,7 +293,7 @@ int Browse(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
-    const std::string type = TypeArgument(argv[3]);
+    const std::string type = TypeArgument(argv[3], true);
     if (type.empty())
         return EXIT_BAD;
     bool longest = false;
@@ -267,7 +312,7 @@ int Browse(int argc, char** argv)
             return Usage();
         }
     }
-    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(type)));
+    const std::shared_ptr<TGlobalRegister> reg = OpenRegisterOfTypeText(type);
     if (!reg) {
         std::fprintf(stderr, "No information about positions of this type\n");
         return EXIT_BAD;
@@ -275,7 +320,7 @@ int Browse(int argc, char** argv)
     TChessboard position(false);
     if (longest) {
         TMaxMateBrowser browser;
-        const uint16_t value = browser.StepMaxMatePosition(*reg.Get(), position);
+        const uint16_t value = browser.StepMaxMatePosition(*reg, position);
         if (browser.Count() == 0) {
             std::printf("no mate\n");
             return 0;
@@ -285,7 +330,7 @@ int Browse(int argc, char** argv)
         return 0;
     }
     if (!indexGiven) {
-        if (!StepPositionOfType(*reg.Get(), 0, 1, position, index)) {
+        if (!StepPositionOfType(*reg, 0, 1, position, index)) {
             std::fprintf(stderr, "No info on positions of this type\n");
             return EXIT_BAD;
         }
@@ -327,10 +372,70 @@ int Pack(int argc, char** argv)
     return 0;
 }
 
+// The survey of the types whose data is missing, every list's question answered Yes; with --verify every type with
+// data is verified (from the type of --from on).
+int Survey(int argc, char** argv)
+{
+    bool verify = false;
+    std::string from;
+    int threads = 1;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verify") == 0) {
+            verify = true;
+        } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+            from = TypeArgument(argv[++i]);
+            if (from.empty())
+                return EXIT_BAD;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ThreadsArgument(argv[++i], threads))
+                return EXIT_BAD;
+        } else {
+            return Usage();
+        }
+    }
+    TSurveyCallbacks callbacks;
+    callbacks.m_fnReport = [](const std::string& text, bool question) {
+        std::printf("%s\n%s", text.c_str(), question ? "Yes\n" : "");
+        return true;
+    };
+    callbacks.m_fnLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    callbacks.m_fnVerify = [threads](const std::string& type) -> int64_t {
+        TVerificationOptions options;
+        options.m_nThreads = threads;
+        const TVerificationResult result = VerifyPrecalcData(type, options);
+        std::printf("%s: %s\n", type.c_str(), result.m_sStatus.c_str());
+        return result.m_bCancelled ? -1 : static_cast<int64_t>(result.m_nFaults);
+    };
+    SurveyPrecalculatedData(verify, from, callbacks);
+    return 0;
+}
+
+// The offers of packed copies made while a register loads: shown on the standard error with the answer, No unless
+// --accept-pack-offers is given.
+bool DeclinePackOffer(const std::string& text)
+{
+    std::fprintf(stderr, "%s\nNo\n", text.c_str());
+    return false;
+}
+
+bool AcceptPackOffer(const std::string& text)
+{
+    std::fprintf(stderr, "%s\nYes\n", text.c_str());
+    return true;
+}
+
 } // namespace
 
 int RunPrecalcCommand(int argc, char** argv)
 {
+    std::vector<char*> args(argv, argv + argc);
+    const auto accept = std::find_if(args.begin(), args.end(),
+                                     [](const char* a) { return std::strcmp(a, "--accept-pack-offers") == 0; });
+    SetPrecalcQuestionSink(accept != args.end() ? AcceptPackOffer : DeclinePackOffer);
+    if (accept != args.end())
+        args.erase(accept);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc < 3)
         return Usage();
     const std::string action = argv[2];
@@ -344,5 +449,7 @@ int RunPrecalcCommand(int argc, char** argv)
         return Browse(argc, argv);
     if (action == "pack")
         return Pack(argc, argv);
+    if (action == "survey")
+        return Survey(argc, argv);
     return Usage();
 }

@@ -3,7 +3,10 @@
 #include <iterator>
 
 #include "platform/string_utils.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
+#include "precalc/position_type.h"
+#include "precalc/register_collection.h"
 
 bool ParsePositionIndex(const std::string& text, uint64_t& index)
 {
@@ -44,6 +47,55 @@ std::string FormatPositionIndexInfo(uint16_t plies, uint64_t index)
                        : plies == PRECALC_UNKNOWN ? "Brak danych o tej pozycji"
                                                   : "#" + std::to_string(plies / 2 + 1);
     return text + " (indeks tej pozycji: " + std::to_string(index) + ")";
+}
+
+std::shared_ptr<TGlobalRegister> OpenRegisterOfTypeText(const std::string& typeText)
+{
+    if (typeText.find('+') == std::string::npos) {
+        TGlobalRegister* reg = GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey(typeText));
+        if (reg == nullptr)
+            return nullptr;
+        return std::shared_ptr<TGlobalRegister>(reg, [](TGlobalRegister* r) { GlobalRegisters().Release(r); });
+    }
+    auto reg = std::make_shared<TGlobalRegister>(typeText);
+    if (!reg->IsFixedPiece() || !reg->Load(false, true))
+        return nullptr;
+    return reg;
+}
+
+TPositionProbe ProbePrecalcPosition(const TChessboard& position, const std::string& typeText)
+{
+    TPositionProbe probe;
+    probe.m_sTypeText = typeText;
+    if (typeText.empty()) {
+        if (const uint64_t key = GetPosType(position)) {
+            probe.m_sTypeText = PosTypeKeyToText(key);
+        } else {
+            // More material: the fixed-piece type of its register key, as at the start of a problem.
+            TChessboard root = position;
+            root.m_pSearchContext = nullptr;
+            root.m_wPliesLeft = root.m_wPliesAtRoot = 255;
+            TSquareList64 fixed{}, capturable{};
+            if ((GetRegisterKey(root, fixed, capturable) & 1) != 0)
+                probe.m_sTypeText = GetFixedPieceTypeText(root, fixed, false);
+        }
+        if (probe.m_sTypeText.empty())
+            return probe;
+    }
+    const std::shared_ptr<TGlobalRegister> reg = OpenRegisterOfTypeText(probe.m_sTypeText);
+    if (reg && reg->IsFixedPiece()) {
+        const TSquareList64& fixed = reg->GetFixedSquares();
+        probe.m_bFits = GetFixedPieceTypeText(position, fixed, false) == probe.m_sTypeText ||
+                        GetFixedPieceTypeText(position, fixed, true) == probe.m_sTypeText;
+    } else {
+        probe.m_bFits = PosTypeKeyToText(GetPosType(position)) == probe.m_sTypeText;
+    }
+    probe.m_bData = reg != nullptr;
+    if (!reg || !probe.m_bFits)
+        return probe;
+    probe.m_qwIndex = reg->PositionToIndex(position);
+    probe.m_wPlies = probe.m_qwIndex < reg->GetIndexCount() ? reg->ReadPlies(probe.m_qwIndex) : PRECALC_UNKNOWN;
+    return probe;
 }
 
 uint16_t TMaxMateBrowser::Show(TGlobalRegister& reg, uint64_t index, TChessboard& out) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -18,6 +19,23 @@ bool ParsePositionIndex(const std::string& text, uint64_t& index);
 bool StepPositionOfType(const TGlobalRegister& reg, uint64_t index, int step, TChessboard& out, uint64_t& found);
 // The status text of a stored value in plies ("#n", no mate, no data) with the index.
 std::string FormatPositionIndexInfo(uint16_t plies, uint64_t index);
+
+// The register of a type text ready for lookups: a plain type ("Qr") from the process-wide collection (its use
+// given back when the pointer goes), a fixed-piece type ("Qk+Kc6+pc7") loaded on its own from its file (its text
+// alone names no key of the collection). Null when the text is no type or its data cannot be loaded.
+std::shared_ptr<TGlobalRegister> OpenRegisterOfTypeText(const std::string& typeText);
+
+// What the data says of a White-to-move position.
+struct TPositionProbe {
+    std::string m_sTypeText;            // "" when the position has no type with data
+    bool m_bFits = false;               // the position is of the type (its pieces, fixed ones on their squares)
+    bool m_bData = false;               // the type's register was loaded
+    uint64_t m_qwIndex = 0;
+    uint16_t m_wPlies = 0xFFFF;         // IsMateByIndex: 2v - 1, 0 no mate, 0xFFFF unknown
+};
+// Looks the position up in the register of typeText, or, when it is "", of the position's own type: the plain type
+// up to five pieces besides the kings, else the fixed-piece type of its register key taken as a problem's start.
+TPositionProbe ProbePrecalcPosition(const TChessboard& position, const std::string& typeText);
 
 // The longest-mate positions of one register, at most 2048 of them, shown in index order.
 class TMaxMateBrowser {

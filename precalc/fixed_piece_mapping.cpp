@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "precalc/generation.h"
+#include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 
@@ -17,15 +17,6 @@ bool IsSquareText(const std::string& text, size_t at)
 uint8_t SquareOfText(const std::string& text, size_t at)
 {
     return Square(text[at] - 'a', text[at + 1] - '1');
-}
-
-// The plain type letter of a piece code; 0 for a king or an empty square.
-char TypeLetterOfPieceCode(uint8_t code)
-{
-    for (const char* letter = POS_TYPE_LETTERS; *letter != 0; ++letter)
-        if (PieceCodeOfTypeLetter(*letter) == code)
-            return *letter;
-    return 0;
 }
 
 } // namespace
@@ -183,59 +174,21 @@ bool TGlobalRegister::FixedPieceIndexToPosition(uint64_t index, TChessboard& out
     return true;
 }
 
-uint16_t TGlobalRegister::GetLongestFixedPieceSubtypeMate(const TSquareList64& capturable) const
+bool TGlobalRegister::FirstPlacement(TChessboard& out) const
 {
-    if (!m_bFixedPiece)
-        return 0;
-    // The material besides the kings, and the pieces that captures may remove from it: the free Black pawns and
-    // the capturable fixed pieces. Only the material names a plain register, so every set of removed pieces is
-    // asked for once per material it leaves.
-    std::string material, removable;
-    for (int i = 0; i < m_byFreeCount; ++i) {
-        const char letter = TypeLetterOfPieceCode(m_byFreeCode[i]);
-        if (letter == 0)
-            continue;
-        material += letter;
-        if (m_byFreeCode[i] == BP)
-            removable += letter;
-    }
-    for (int i = 0; i < m_fixed.m_byCount; ++i) {
-        const uint8_t s = m_fixed.m_bySquares[i];
-        const char letter = TypeLetterOfPieceCode(m_byFixedCode[s]);
-        if (letter == 0)
-            continue;
-        material += letter;
-        if (capturable.Contains(s))
-            removable += letter;
-    }
-    // Equal letters are interchangeable: a removal is a count per distinct letter.
-    std::string letters;
-    std::vector<int> available;
-    for (char letter : removable) {
-        const size_t at = letters.find(letter);
-        if (at == std::string::npos) {
-            letters += letter;
-            available.push_back(1);
-        } else {
-            ++available[at];
-        }
-    }
-    std::vector<int> taken(letters.size(), 0);
-    uint16_t longest = 0;
-    for (;;) {
-        // The next choice of counts (an odometer); the all-zero choice ends the walk.
-        size_t digit = 0;
-        while (digit < taken.size() && taken[digit] == available[digit])
-            taken[digit++] = 0;
-        if (digit == taken.size())
-            break;
-        ++taken[digit];
-        std::string rest = material;
-        for (size_t i = 0; i < letters.size(); ++i)
-            for (int n = 0; n < taken[i]; ++n)
-                rest.erase(rest.find(letters[i]), 1);
-        if (!rest.empty() && rest.size() <= static_cast<size_t>(MAX_POS_TYPE_PIECES))
-            longest = std::max(longest, GetLongestMateOfTypeText(rest));
-    }
-    return longest;
+    const uint64_t count = GetIndexCount();
+    for (uint64_t d = 0; d < count; ++d)
+        if (IndexToPosition(d, out))
+            return true;
+    return false;
+}
+
+std::string TGlobalRegister::CanonicalFixedPieceText() const
+{
+    TChessboard board(false);
+    if (!m_bFixedPiece || !FirstPlacement(board))
+        return std::string();
+    const size_t plus = m_sTypeText.find('+');
+    const bool withoutOrigins = m_sTypeText.find('p') < plus && m_sTypeText.find('(') > plus;
+    return GetFixedPieceTypeText(board, m_fixed, withoutOrigins);
 }

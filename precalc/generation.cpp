@@ -182,26 +182,23 @@ bool ReadExact(const std::string& path, void* data, uint64_t size)
     return ok;
 }
 
-// Restores the settings of a run on every return path.
-struct TJobScope {
-    explicit TJobScope(const std::string& text) : m_sText(text)
-    {
-        TPhysicalMemoryStatus memory;
-        if (GetPhysicalMemoryStatus(memory))
-            SetPrecalcMemoryQuotaOverride(memory.m_qwTotalBytes / 10 * 9);
-        MarkGenerationJob(m_sText, true);
-        GlobalRegisters().UnloadGlobalRegisters(false);
-    }
-    ~TJobScope()
-    {
-        MarkGenerationJob(m_sText, false);
-        SetPrecalcMemoryQuotaOverride(0);
-        GlobalRegisters().UnloadGlobalRegisters(false);
-    }
-    std::string m_sText;
-};
-
 } // namespace
+
+TGenerationJobScope::TGenerationJobScope(const std::string& typeText) : m_sText(typeText)
+{
+    TPhysicalMemoryStatus memory;
+    if (GetPhysicalMemoryStatus(memory))
+        SetPrecalcMemoryQuotaOverride(memory.m_qwTotalBytes / 10 * 9);
+    MarkGenerationJob(m_sText, true);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+}
+
+TGenerationJobScope::~TGenerationJobScope()
+{
+    MarkGenerationJob(m_sText, false);
+    SetPrecalcMemoryQuotaOverride(0);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+}
 
 std::vector<std::string> GenerationErrors()
 {
@@ -451,7 +448,7 @@ uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOption
     const bool bitData = options.m_bBitData || IsBitDataType(typeText);
     const int threads = std::clamp(options.m_nThreads, 1, 64);
 
-    TJobScope job(typeText);
+    TGenerationJobScope job(typeText);
     TGlobalRegister reg(typeText);
     reg.SetBeingGenerated(true);
     if (bitData)

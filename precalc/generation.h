@@ -40,6 +40,19 @@ struct TGenerationOptions {
     std::function<void(int n, double percent, bool black, int lowerBound)> m_fnProgress;
 };
 
+// A generation of the type runs for the scope's life: the collection in job mode with 90 % of the physical memory
+// as its quota, every register unloaded at the start and at the end.
+class TGenerationJobScope {
+public:
+    explicit TGenerationJobScope(const std::string& typeText);
+    ~TGenerationJobScope();
+    TGenerationJobScope(const TGenerationJobScope&) = delete;
+    TGenerationJobScope& operator=(const TGenerationJobScope&) = delete;
+
+private:
+    std::string m_sText;
+};
+
 // The progress text of a level.
 std::string FormatGenerationProgress(int n, double percent, bool black, int lowerBound);
 

@@ -13,6 +13,7 @@
 #include "core/problem/settings.h"
 #include "platform/file_utils.h"
 #include "platform/string_utils.h"
+#include "precalc/packed_files.h"
 #include "precalc/position_type.h"
 #include "precalc/register_collection.h"
 
@@ -23,6 +24,7 @@ namespace {
 std::mutex StartupFolderLock;
 std::string StartupFolder;
 std::atomic<TPrecalcMessageSink> MessageSink{nullptr};
+std::atomic<TPrecalcQuestionSink> QuestionSink{nullptr};
 // Seek and read on a shared data file must not interleave.
 std::mutex DiskReadLock;
 
@@ -71,6 +73,14 @@ void ShowPrecalcMessage(const std::string& caption, const std::string& text)
         sink(caption, text);
     else
         std::cerr << caption << ": " << text << '\n';
+}
+
+void SetPrecalcQuestionSink(TPrecalcQuestionSink sink) { QuestionSink.store(sink); }
+
+bool AskPrecalcQuestion(const std::string& text)
+{
+    const TPrecalcQuestionSink sink = QuestionSink.load();
+    return sink != nullptr && sink(text);
 }
 
 int ReadFileHeaderByte(const std::string& path)
@@ -358,7 +368,43 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
     }
     m_pDataFile = std::fopen(name.c_str(), "rb");
     m_qwFileBytes = bytes;
-    return m_pDataFile != nullptr;
+    if (m_pDataFile == nullptr)
+        return false;
+    Pack(name, 3);
+    return true;
+}
+
+void TGlobalRegister::Pack(const std::string& rawName, int maxLevel)
+{
+    const int askLevel = Settings()->m_byAskForGlobalRegisterRecompression;
+    if (askLevel == 0 || maxLevel == 0)
+        return;
+    if (!PackRegisterCopies(rawName, GetPieceCount() - 2, maxLevel, askLevel, AskPrecalcQuestion) ||
+        m_pDataFile == nullptr)
+        return;
+    // The simple copy was accepted: the values move into memory.
+    const uint64_t expected = GetIndexCount() * m_byValueWidth;
+    const uint64_t wanted = std::min(m_qwFileBytes, expected);
+    std::vector<uint8_t> data;
+    try {
+        data.assign(expected, 0xFF);
+    } catch (const std::bad_alloc&) {
+        ShowPrecalcMessage("Error", "Not enough memory");
+        return;
+    }
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> guard(DiskReadLock);
+        read = std::fseek(m_pDataFile, 0, SEEK_SET) == 0 && std::fread(data.data(), 1, wanted, m_pDataFile) == wanted;
+    }
+    if (!read) {
+        ShowPrecalcMessage("Error", "Error reading data from disk");
+        return; // the values stay on disk
+    }
+    std::fclose(m_pDataFile);
+    m_pDataFile = nullptr;
+    m_data = std::move(data);
+    m_qwValidBytes = wanted;
 }
 
 bool TGlobalRegister::ReadStoredValue(uint64_t index, uint16_t& value) const

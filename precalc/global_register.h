@@ -55,6 +55,12 @@ using TPrecalcMessageSink = void (*)(const std::string& caption, const std::stri
 void SetPrecalcMessageSink(TPrecalcMessageSink sink);
 void ShowPrecalcMessage(const std::string& caption, const std::string& text);
 
+// Yes/No questions ("Question" caption) of the loading, the offers of packed copies: answered No unless a sink is
+// set (a front end asks its user; the window answers later). The sink may be called from any thread that loads.
+using TPrecalcQuestionSink = bool (*)(const std::string& text);
+void SetPrecalcQuestionSink(TPrecalcQuestionSink sink);
+bool AskPrecalcQuestion(const std::string& text);
+
 // Reads the first byte of a file; -1 when it cannot be opened or read.
 int ReadFileHeaderByte(const std::string& path);
 
@@ -93,13 +99,20 @@ public:
     // The square of the free letter i in the position; 255 when there is none.
     uint8_t FindTypePieceSquare(const TChessboard& position, int letter) const;
     uint64_t FixedPiecePositionToIndex(const TChessboard& position) const;
+    // The first placement of the type (the kings and pieces only); false when it has none.
+    bool FirstPlacement(TChessboard& out) const;
+    // The text that the positions of the type give (GetFixedPieceTypeText): the squares of each fixed group in
+    // square order, each free Black pawn with the origin its square gives. A text written otherwise names files
+    // that no lookup reads. "" when the type has no placement.
+    std::string CanonicalFixedPieceText() const;
     // Puts the fixed pieces on the board; false when a square is already in the used list (which gets them).
     bool PlaceFixedPieces(TChessboard& out, TSquareList64& used) const;
     // out[i] = 1 for each pawn letter of the type text, else 0; returns the number of ones.
     uint8_t GetPawnFlags(uint8_t* out) const;
     bool HasRepeatedPiece() const;
-    // The longest stored mate (in moves) of the plain material that captures make of the type: any number of its
-    // free Black pawns and of the capturable fixed pieces taken; 0 when no such material has data.
+    // The longest stored mate (in moves) of the material that captures make of the type: any set of its free Black
+    // pawns and capturable fixed pieces taken, leaving plain material or (more than five pieces besides the kings)
+    // the fixed-piece type of the pieces still fixed; 0 when no such material has data.
     uint16_t GetLongestFixedPieceSubtypeMate(const TSquareList64& capturable) const;
 
     // ---- Index mapping ----
@@ -133,6 +146,11 @@ public:
     // Its packed buffer reads from disk.
     bool IsFileBacked() const;
     uint8_t GetValueWidth() const { return m_byValueWidth; }
+    // The offers of packed copies of the raw file just opened, up to maxLevel and the setting
+    // AskForGlobalRegisterRecompression (packed_files.h); loading makes them with 3 when it reads by disk access.
+    // Once the simple copy is accepted the register holds its values in memory (it stays on disk when the file
+    // cannot be read whole).
+    void Pack(const std::string& rawName, int maxLevel);
     uint64_t GetMemorySize() const;
 
     // ---- Lookup ----

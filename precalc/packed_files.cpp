@@ -222,7 +222,7 @@ bool PackSimpleForRandomAccess(const std::string& rawName, const TPackQuestion& 
     return true;
 }
 
-void PackRegisterCopies(const std::string& rawName, int pieces, int maxLevel, int askLevel, const TPackQuestion& ask)
+bool PackRegisterCopies(const std::string& rawName, int pieces, int maxLevel, int askLevel, const TPackQuestion& ask)
 {
     const int level = std::min(maxLevel, askLevel);
     bool inMemory = false;
@@ -252,4 +252,5 @@ void PackRegisterCopies(const std::string& rawName, int pieces, int maxLevel, in
         if (!ok)
             ShowPrecalcMessage("Information", "An error occurred.");
     }
+    return inMemory;
 }

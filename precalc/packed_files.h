@@ -53,8 +53,9 @@ using TPackQuestion = std::function<bool(const std::string& text)>;
 // min(maxLevel, askLevel) (the setting AskForGlobalRegisterRecompression): 1 the simple copy (three pieces), 2
 // the LZW copy, 3 the bucket copy (three or more pieces). Each is written when the question is answered Yes;
 // failures are shown with ShowPrecalcMessage. Once the simple copy was accepted the data count as held in memory,
-// and the bucket copy (which streams an open data file) is no longer written.
-void PackRegisterCopies(const std::string& rawName, int pieces, int maxLevel, int askLevel, const TPackQuestion& ask);
+// and the bucket copy (which streams an open data file) is no longer written. True when the simple copy was
+// accepted.
+bool PackRegisterCopies(const std::string& rawName, int pieces, int maxLevel, int askLevel, const TPackQuestion& ask);
 // The simple copy of the raw data file (one "LZ4e" block of its content under the ".packed.lz4" name) after the
 // question of its saving ratio; false when the data cannot be coded, the answer is No or a step fails (its
 // message shown).

@@ -179,6 +179,21 @@ void TGlobalRegisterCollection::Forget(uint64_t key)
     delete reg;
 }
 
+void TGlobalRegisterCollection::UnloadIdle(uint64_t key)
+{
+    TGlobalRegister* reg = nullptr;
+    {
+        std::lock_guard<std::shared_mutex> guard(m_lock);
+        auto at = m_registers.find(key);
+        if (at == m_registers.end() || at->second.m_pRegister == nullptr ||
+            (at->second.m_nUses > 0 && !IsPrecalcJobRunning()))
+            return;
+        reg = at->second.m_pRegister;
+        m_registers.erase(at);
+    }
+    delete reg;
+}
+
 void TGlobalRegisterCollection::UnloadGlobalRegisters(bool onlyIdle)
 {
     // Wait until no load runs, then hold the lock so that none starts meanwhile.
@@ -210,6 +225,12 @@ uint64_t TGlobalRegisterCollection::GetUsedMemory(uint64_t exceptKey)
         if (key != exceptKey)
             used += size;
     return used;
+}
+
+size_t TGlobalRegisterCollection::LoadingCount()
+{
+    std::lock_guard<std::shared_mutex> guard(m_lock);
+    return m_loading.size();
 }
 
 bool TGlobalRegisterCollection::Evict(int64_t need)
@@ -245,7 +266,10 @@ void TGlobalRegisterCollection::CollectRegisterStatus(std::map<std::string, TReg
     std::lock_guard<std::shared_mutex> guard(m_lock);
     out.clear();
     for (const auto& [key, entry] : m_registers) {
-        TRegisterStatus& status = out[PosTypeKeyToText(key)];
+        const std::string name = entry.m_pRegister != nullptr ? entry.m_pRegister->GetTypeText()
+                                 : (key & 1) != 0    ? "fixed-piece key " + std::to_string(key)
+                                                     : PosTypeKeyToText(key);
+        TRegisterStatus& status = out[name];
         status.m_qwMemory = entry.m_pRegister ? static_cast<int64_t>(entry.m_pRegister->GetMemorySize()) : -1;
         status.m_nUses = entry.m_nUses;
         status.m_qwLastTick = entry.m_qwLastTick;

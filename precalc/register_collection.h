@@ -53,11 +53,17 @@ public:
     void Release(TGlobalRegister* reg);
     // Drops the key's register (or its unavailable mark) so that the next request loads it from disk again.
     void Forget(uint64_t key);
+    // Unloads the key's register unless a use of it is outstanding (an unavailable mark stays).
+    void UnloadIdle(uint64_t key);
     // All registers, or only those without a use outstanding (the unavailable marks stay then).
     void UnloadGlobalRegisters(bool onlyIdle);
     uint64_t GetUsedMemory(uint64_t exceptKey);
+    // The number of registers being loaded now.
+    size_t LoadingCount();
     // Unloads idle registers, least recently used first, until `need` bytes are free; true when they are.
     bool Evict(int64_t need);
+    // Every entry under its type text (a fixed-piece register under its own text; one that could not be loaded under
+    // "fixed-piece key <key>").
     void CollectRegisterStatus(std::map<std::string, TRegisterStatus>& out);
 
 private:

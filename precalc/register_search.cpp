@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/rules/search_context.h"
+#include "platform/file_utils.h"
 #include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
@@ -142,6 +143,22 @@ bool HasWhiteMateInOneForRegister(TChessboard& position)
     return false;
 }
 
+uint16_t ReadFixedPieceRegister(const TChessboard& position, uint64_t key, const std::string& typeText, bool& missing)
+{
+    TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key, typeText));
+    missing = false;
+    if (!reg) {
+        // Remembered as unavailable: no file, or one that could not be loaded (cut short, unreadable).
+        const TGlobalRegister type(typeText);
+        missing = type.IsFixedPiece() && !FileExists(type.GetFileName(PRECALC_RAW, false, false));
+        return PRECALC_UNKNOWN;
+    }
+    // The key leaves out the fixed pieces that cannot be taken: another type of the key may hold it.
+    if (!reg->IsFixedPiece() || reg->GetTypeText() != typeText)
+        return PRECALC_UNKNOWN;
+    return reg->ReadPlies(reg->FixedPiecePositionToIndex(position));
+}
+
 uint16_t LookUpWhiteToMove(TChessboard& y, const TLevelView* own)
 {
     switch (DecideMateByMaterial(y)) {
@@ -169,10 +186,8 @@ uint16_t LookUpWhiteToMove(TChessboard& y, const TLevelView* own)
         TSquareList64 fixed{}, capturable{};
         const uint64_t key = GetRegisterKey(y, fixed, capturable);
         if ((key & 1) != 0) {
-            TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key, GetFixedPieceTypeText(y, fixed, false)));
-            if (!reg || !reg->IsFixedPiece())
-                return PRECALC_UNKNOWN;
-            return reg->ReadPlies(reg->FixedPiecePositionToIndex(y));
+            bool missing = false;
+            return ReadFixedPieceRegister(y, key, GetFixedPieceTypeText(y, fixed, false), missing);
         }
     }
     TGlobalRegisterHandle reg(GlobalRegisters().GetGlobalRegister(y));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/rules/chessboard.h"
 
@@ -72,5 +73,9 @@ bool AreBlackRepliesMatedByGlobalRegister(TChessboard& position, const TLevelVie
 // the material rules): 0 no mate, PRECALC_UNKNOWN not available. Throws NO_REGISTER_MESSAGE + type text when the
 // type has no register.
 uint16_t LookUpWhiteToMove(TChessboard& position, const TLevelView* own);
+// The plies of White's mate in a White-to-move position from the fixed-piece register of the key and type text
+// (loaded through the process-wide collection): PRECALC_UNKNOWN when the register cannot be had, holds another type
+// of the same key, or cannot be read there; missing tells that the type has no file at all.
+uint16_t ReadFixedPieceRegister(const TChessboard& position, uint64_t key, const std::string& typeText, bool& missing);
 // The text of the position's type for messages.
 std::string GetRegisterTypeText(const TChessboard& position);

@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/rules/search_context.h"
+#include "precalc/browsing.h"
 #include "precalc/fixed_piece_generation.h"
 #include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
@@ -142,6 +146,124 @@ TEST_F(FixedPieceGenerationTest, ResumesToTheSameData)
     EXPECT_TRUE(std::filesystem::exists(path + ".lz4"));
 }
 
+// Runs on several threads stopped after their second level and resumed: the resume question names the longest
+// mate of the file; yes and no both end with the data of the run on one thread, cancel leaves the file as it was.
+TEST_F(FixedPieceGenerationTest, ThreadsStopsAndResumesGiveTheSameData)
+{
+    const std::vector<uint8_t> complete = Generate();
+    const std::string path = TGlobalRegister(TYPE).GetFileName(PRECALC_RAW, false, false);
+    const struct {
+        int threads;
+        int answer;
+    } cases[] = {{3, 1}, {2, 0}, {4, -1}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".lz4");
+        std::atomic<uint8_t> command{0};
+        TFixedPieceGenerationOptions options;
+        options.m_nThreads = c.threads;
+        options.m_pCommand = &command;
+        options.m_fnLevelSaved = [&command](int level) {
+            if (level == 2)
+                command.store(3);
+        };
+        TGlobalRegister first(TYPE);
+        ASSERT_EQ(GenerateFixedPiecePrecalcData(first, TSquareList64{}, options), 255) << c.threads;
+        const std::vector<uint8_t> stopped = ReadBytes(path);
+        ASSERT_EQ(stopped.size(), complete.size());
+        for (size_t d = 0; d < stopped.size(); ++d) {
+            ASSERT_TRUE(stopped[d] == 0xFF || stopped[d] == complete[d]) << d;
+            ASSERT_TRUE(stopped[d] == 0xFF || stopped[d] <= 2) << d;
+        }
+
+        command.store(0);
+        options.m_fnLevelSaved = {};
+        std::string question;
+        options.m_fnAsk = [&question, &c](const std::string&, const std::string& text) {
+            question = text;
+            return c.answer;
+        };
+        TGlobalRegister resumed(TYPE);
+        const uint8_t result = GenerateFixedPiecePrecalcData(resumed, TSquareList64{}, options);
+        EXPECT_EQ(question.rfind("The file already exists and contains up to #2.\n", 0), 0u) << question;
+        if (c.answer < 0) {
+            EXPECT_EQ(result, 255);
+            EXPECT_EQ(ReadBytes(path), stopped);
+        } else {
+            EXPECT_EQ(result, 1) << c.threads;
+            EXPECT_EQ(ReadBytes(path), complete) << c.threads << " threads, answer " << c.answer;
+        }
+    }
+}
+
+// Taking a capturable pawn (c7, guarded by the fixed White king) leaves more material than plain types hold: the
+// successor is read from the fixed-piece type without that pawn (and the Black king taking the queen from the
+// queenless types, which hold no mate). The type after the capture missing stops the generation with its text; its
+// file cut short answers unknown (the data then equal those of the type without capturable pawns); complete data
+// add mates through the capture and lengthen none.
+TEST_F(FixedPieceGenerationTest, CapturesReadFixedPieceTypesOfMoreMaterial)
+{
+    constexpr const char* MAIN = "Qk+Kc6+Pa4e4g4+pa5e5g5c7";
+    constexpr const char* AFTER_CAPTURE = "Qk+Kc6+Pa4e4g4+pa5e5g5";
+    for (const char* queenless : {"k+Kc6+Pa4e4g4+pa5e5g5c7", "k+Kc6+Pa4e4g4+pa5e5g5"}) {
+        TGlobalRegister reg{std::string(queenless)};
+        ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1) << queenless;
+    }
+    TSquareList64 c7{};
+    c7.AddUnique(Square(2, 6));
+    const std::string path = TGlobalRegister(MAIN).GetFileName(PRECALC_RAW, false, false);
+    const std::string subPath = TGlobalRegister(AFTER_CAPTURE).GetFileName(PRECALC_RAW, false, false);
+    auto run = [&path](const TSquareList64& capturable, uint8_t expected, bool fresh = true) {
+        GlobalRegisters().UnloadGlobalRegisters(false);
+        if (fresh)
+            std::filesystem::remove(path);
+        TGlobalRegister reg(MAIN);
+        EXPECT_EQ(GenerateFixedPiecePrecalcData(reg, capturable), expected);
+        return ReadBytes(path);
+    };
+    static std::string shown;
+    SetPrecalcMessageSink([](const std::string&, const std::string& text) { shown += text + "\n"; });
+    // The first level (mates in one) needs no lookup: the second one stops, the file keeps the first.
+    const std::vector<uint8_t> stopped = run(c7, 0);
+    EXPECT_NE(shown.find(std::string("No global register found for position type ") + AFTER_CAPTURE),
+              std::string::npos) << shown;
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(*std::max_element(stopped.begin(), stopped.end()), 0xFF);
+    EXPECT_EQ(std::count_if(stopped.begin(), stopped.end(), [](uint8_t v) { return v != 0 && v != 1 && v != 0xFF; }),
+              0);
+
+    const std::vector<uint8_t> withoutCaptures = run(TSquareList64{}, 1);
+    WriteBytes(subPath, std::vector<uint8_t>(TGlobalRegister(AFTER_CAPTURE).GetIndexCount() - 1, 1));
+    EXPECT_EQ(run(c7, 1), withoutCaptures);
+    SetPrecalcMessageSink(nullptr);
+
+    std::filesystem::remove(subPath);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(c7), 0); // no data after the capture
+    TGlobalRegister sub(AFTER_CAPTURE);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(sub, TSquareList64{}), 1);
+    // The bound of the generation: the longest mate of the type after the capture.
+    std::set<uint64_t> none;
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(c7), sub.GetMaxMateIndex(none, 0, false));
+    EXPECT_GT(sub.GetMaxMateIndex(none, 0, false), 1);
+    EXPECT_EQ(TGlobalRegister(MAIN).GetLongestFixedPieceSubtypeMate(TSquareList64{}), 0);
+    const std::vector<uint8_t> withCaptures = run(c7, 1);
+    // The stopped run resumes to the same data.
+    WriteBytes(path, stopped);
+    EXPECT_EQ(run(c7, 1, false), withCaptures);
+    ASSERT_EQ(withCaptures.size(), withoutCaptures.size());
+    size_t shorter = 0;
+    for (size_t d = 0; d < withCaptures.size(); ++d) {
+        if (withoutCaptures[d] != 0) {
+            ASSERT_NE(withCaptures[d], 0) << d;
+            ASSERT_LE(withCaptures[d], withoutCaptures[d]) << d;
+        }
+        if (withCaptures[d] != withoutCaptures[d])
+            ++shorter;
+    }
+    EXPECT_GT(shorter, 0u);
+}
+
 // A file cut short is an error: the generation fails and leaves it as it was, with no copy written.
 TEST_F(FixedPieceGenerationTest, ShortFileFails)
 {
@@ -188,6 +310,60 @@ TEST_F(FixedPieceGenerationTest, LongestSubtypeMateOfCapturedMaterial)
             capturable.AddUnique(c7);
         EXPECT_EQ(reg.GetLongestFixedPieceSubtypeMate(capturable), c.expected) << c.type << " " << c.c7Capturable;
     }
+}
+
+// Probing and browsing a fixed-piece type by its text: a position of the type answers its index and stored mate,
+// one that does not fit the type or a type without a file answers nothing; a position of more material without a
+// type text takes the fixed-piece type of its register key.
+TEST_F(FixedPieceGenerationTest, ProbeAndBrowseByTypeText)
+{
+    const std::vector<uint8_t> data = Generate();
+    const std::shared_ptr<TGlobalRegister> reg = OpenRegisterOfTypeText(TYPE);
+    ASSERT_TRUE(reg);
+    TChessboard mate(false);
+    TMaxMateBrowser browser;
+    const uint16_t longest = browser.StepMaxMatePosition(*reg, mate);
+    ASSERT_GE(longest, 2);
+    const uint64_t index = reg->PositionToIndex(mate);
+    ASSERT_EQ(data[index], longest);
+    const std::string fen = mate.GetFEN(true);
+    std::string moved = fen;
+    moved.replace(moved.find("2p5"), 3, "3p4"); // the fixed pawn one file over
+
+    struct TCase {
+        const char* name;
+        std::string fen, type;
+        std::string expectedType;
+        bool fits, data;
+        uint16_t plies;
+    } cases[] = {
+        {"of the type", fen, TYPE, TYPE, true, true, static_cast<uint16_t>(2 * longest - 1)},
+        {"own plain type", fen, "", "Qp", true, false, PRECALC_UNKNOWN},
+        {"pawn off its square", moved, TYPE, TYPE, false, true, PRECALC_UNKNOWN},
+        {"type without a file", fen, "Rk+Kc6+pc7", "Rk+Kc6+pc7", false, false, PRECALC_UNKNOWN},
+    };
+    for (const TCase& c : cases) {
+        const TPositionProbe probe = ProbePrecalcPosition(BoardFromFen(c.fen), c.type);
+        EXPECT_EQ(probe.m_sTypeText, c.expectedType) << c.name;
+        EXPECT_EQ(probe.m_bFits, c.fits) << c.name;
+        EXPECT_EQ(probe.m_bData, c.data) << c.name;
+        EXPECT_EQ(probe.m_wPlies, c.plies) << c.name;
+        if (c.fits && c.data) {
+            EXPECT_EQ(probe.m_qwIndex, index) << c.name;
+        }
+    }
+    const TPositionProbe frozen =
+        ProbePrecalcPosition(BoardFromFen("Q6n/5p2/5Np1/4k1B1/8/8/p1p5/KbB5 w - - 0 1"), "");
+    EXPECT_EQ(frozen.m_sTypeText.rfind("Qk", 0), 0u) << frozen.m_sTypeText;
+    EXPECT_NE(frozen.m_sTypeText.find('+'), std::string::npos) << frozen.m_sTypeText;
+    EXPECT_FALSE(frozen.m_bData);
+
+    // Stepping from a legal index reaches the next legal one and shows its stored value.
+    TChessboard next(false);
+    uint64_t found = 0;
+    ASSERT_TRUE(StepPositionOfType(*reg, index, 1, next, found));
+    EXPECT_GT(found, index);
+    EXPECT_EQ(reg->ReadPlies(found), data[found] == 0 ? 0 : 2 * data[found] - 1);
 }
 
 // A position of more material whose single-queen pattern was found reads its fixed-piece register by key: the

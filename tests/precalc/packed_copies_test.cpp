@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/lz4_codec.h"
+#include "core/problem/settings.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_files.h"
 #include "precalc_fixtures.h"
@@ -215,3 +216,72 @@ TEST(PackedCopies, OffersByLevelAndPieces)
         }
     }
 }
+
+namespace {
+
+std::vector<std::string> OfferQuestions;
+bool AcceptOffer(const std::string& text)
+{
+    OfferQuestions.push_back(text);
+    return true;
+}
+bool DeclineOffer(const std::string& text)
+{
+    OfferQuestions.push_back(text);
+    return false;
+}
+
+// The offers made while a register loads by disk access (a fixed-piece type of three pieces besides the kings whose
+// file exceeds a quarter of the quota): none with the setting 0; declined, the register goes on reading its file;
+// the simple copy accepted, the LZW copy follows and the register holds its values in memory (the bucket copy is
+// asked for but not written). Lookups answer the same in every case.
+TEST(PackOffers, LoadingByDiskAccessOffersPackedCopies)
+{
+    TScratchFolder folder("pack_offers");
+    SetPrecalcStartupFolder(folder.Path());
+    std::filesystem::create_directories(std::filesystem::path(folder.Path()) / "CustomPrecalc");
+    constexpr const char* TYPE = "Qk+Kc6+Pa4+pc7";
+    const std::string raw = TGlobalRegister(TYPE).GetFileName(PRECALC_RAW, false, false);
+    std::vector<uint8_t> data(TGlobalRegister(TYPE).GetIndexCount());
+    for (size_t d = 0; d < data.size(); ++d)
+        data[d] = static_cast<uint8_t>(d % 5);
+    WriteBytes(raw, data);
+    const TSettings saved = *Settings();
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    const struct {
+        const char* what;
+        uint8_t askLevel;
+        TPrecalcQuestionSink sink;
+        size_t questions;
+        bool onDisk, simple, lzw;
+    } cases[] = {
+        {"no offers", 0, AcceptOffer, 0, true, false, false},
+        {"declined", 3, DeclineOffer, 3, true, false, false},
+        {"accepted", 3, AcceptOffer, 4, false, true, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(raw + ".packed.lz4");
+        std::filesystem::remove(raw + ".packed.lzw");
+        UpdateSettings([&c](TSettings& s) {
+            s.m_bGlobalRegisterForceDiskAccess = 1;
+            s.m_byUseDataPackedForRandomAccess = 3;
+            s.m_byAskForGlobalRegisterRecompression = c.askLevel;
+            s.m_qwPrecalculatedDataBudgetBytes = 4096;
+        });
+        OfferQuestions.clear();
+        SetPrecalcQuestionSink(c.sink);
+        TGlobalRegister reg(TYPE);
+        ASSERT_TRUE(reg.Load(false, false)) << c.what;
+        EXPECT_EQ(OfferQuestions.size(), c.questions) << c.what;
+        EXPECT_EQ(reg.IsOnDisk(), c.onDisk) << c.what;
+        EXPECT_EQ(std::filesystem::exists(raw + ".packed.lz4"), c.simple) << c.what;
+        EXPECT_EQ(std::filesystem::exists(raw + ".packed.lzw"), c.lzw) << c.what;
+        for (uint64_t d : {uint64_t{1}, uint64_t{2}, uint64_t{7}, data.size() - 1})
+            EXPECT_EQ(reg.ReadPlies(d), data[d] == 0 ? 0 : 2 * data[d] - 1) << c.what << " " << d;
+    }
+    SetPrecalcQuestionSink(nullptr);
+    SetPrecalcMessageSink(nullptr);
+    SetSettings(saved);
+}
+
+} // namespace

@@ -70,6 +70,7 @@ TEST(PositionTypeTest, TextAlgebra)
 #include "common/test_position.h"
 #include "core/rules/search_context.h"
 #include "precalc/fixed_piece_type.h"
+#include "precalc/global_register.h"
 #include "precalc/position_type.h"
 
 namespace {
@@ -142,6 +143,24 @@ TEST(FixedPieceTypeTest, PawnOrigins)
     EXPECT_EQ(GetPawnOriginRank(24, board, fixed, scratch), 5); // a4 from a6
     EXPECT_EQ(GetFixedPieceTypeText(board, fixed, false), "Qkp(a7)p(a6)+Kg1+Pe2+pe4");
     EXPECT_EQ(GetPawnOriginRank(Square(0, 6), BoardFromFen("8/p7/8/8/8/2k5/8/Q5K1 w - - 0 1"), fixed, scratch), 6);
+}
+
+// The text a type's positions give: a group's squares in square order, a free pawn's origin from its square; a
+// text written otherwise is told apart from it, one that is no type gives nothing.
+TEST(FixedPieceTypeTest, CanonicalText)
+{
+    const struct {
+        const char* text;
+        const char* canonical;
+    } cases[] = {
+        {"Qk+Kc6+pc7", "Qk+Kc6+pc7"},
+        {"Qk+Kc6+Pa4e4g4+pa5c7e5g5", "Qk+Kc6+Pa4e4g4+pa5e5g5c7"},
+        {"Qkp(a5)+Kc6+pc7", "Qkp(a7)+Kc6+pc7"},
+        {"Qk+Kc6+zc7", ""},
+        {"Qr", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TGlobalRegister(std::string(c.text)).CanonicalFixedPieceText(), c.canonical) << c.text;
 }
 
 } // namespace

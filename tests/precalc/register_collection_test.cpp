@@ -40,12 +40,13 @@ TEST_F(RegisterCollectionDataTest, ConcurrentRequestsShareOneLoad)
     EXPECT_EQ(status["Q"].m_nUses, 8);
     EXPECT_EQ(status["Q"].m_qwMemory, 40960);
 
-    // Registers in use survive the unloading of idle ones; given back, they go.
+    // Registers in use survive the unloading of idle ones (all, or the one key); given back, they go.
     GlobalRegisters().UnloadGlobalRegisters(true);
+    GlobalRegisters().UnloadIdle(2);
     EXPECT_EQ(GlobalRegisters().FindLoaded(2), got[0]);
     for (TGlobalRegister* reg : got)
         GlobalRegisters().Release(reg);
-    GlobalRegisters().UnloadGlobalRegisters(true);
+    GlobalRegisters().UnloadIdle(2);
     EXPECT_EQ(GlobalRegisters().FindLoaded(2), nullptr);
 }
 
