@@ -85,6 +85,8 @@ struct TReplyValues {
     int16_t m_shPointsSnapshot = 0;
     bool m_bCentreDistanceChanged = false; // set by the special-heuristic group; king terms are passed over then
     bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
+    // Reply terms A: the figure sub-score of the special-heuristic group (0 when its figure terms did not run).
+    int8_t m_chFigureScore = 0;
 };
 
 // Everything one ordering call works with.

@@ -1615,3 +1615,39 @@ uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int
 // White king or pawn in the three files below it, and no entombed White officer there that bears on its path; on
 // the 1st rank, true when the White king is not next to it.
 bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);
+
+// ---- reply terms B: tests of the reply ordering's closing terms (reply_term_tests_b.cpp) --------------------
+// White has exactly one officer, or two without queen and rook, or (under SH_KEEPKINGONTHEEDGE, with a Black
+// officer on the board) Black has at least three pawns near promotion.
+bool HasFewWhiteOfficers(const TChessboard& position);
+// The Black pawn on (file, rank) runs to promotion: 0 White stops it, 1 it runs, 255 undecided (thin White
+// material that may still catch it). With Black to move its captures of White pieces below it count first. The
+// fourth argument is not read.
+uint8_t IsBlackPawnSafe(TChessboard& position, int file, int rank, uint8_t unused);
+// The White queen on the square has a move, within the pin rule, onto a square Black cannot take on (next to the
+// Black king only with a second White guard), or a line that reaches the Black queen.
+bool HasSafeWhiteQueenMove(TChessboard& position, uint8_t queen);
+// The White king or a pawn of either colour stands on the file or a neighbouring one above the rank (up to the
+// 7th rank).
+bool HasPawnOrWhiteKingAhead(const TChessboard& position, int file, int rank);
+// Low byte: the White officers next to the Black king; high byte (only when there are two or more): those no
+// White piece defends, or only such officers defend, counted until nothing changes.
+uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard& position);
+// Every square next to both squares (at king distance 2) has a White attacker; true without such a square.
+bool AreCommonNeighboursAttackedByWhite(const TChessboard& position, int file1, int rank1, int file2, int rank2);
+// White's only queen wins the piece on the square with a legal check: takes it (Black cannot take back), or
+// checks from a square on a free line to it, out of reach of the Black king's answer. The first queen check onto
+// the square decides. Stores the queen's square when the piece squares are not valid.
+bool CanWhiteQueenCaptureWithCheck(TChessboard& position, int file, int rank);
+// FindBlackAttackerKingFirstPinMarked with the square treated as empty (its byte restored).
+bool FindBlackAttackerKingFirstWithSquareEmptied(TChessboard& position, int file, int rank, uint8_t* out,
+                                                 uint8_t square);
+// White to move: some White move checks and leaves every Black evasion mated in one, or is quiet and mates in one
+// after Black's pass. False with one ply left.
+bool HasWhiteMateInTwoOrMateThreat(TChessboard& position);
+// After a Black move: the highest material value of a White piece next to the White king, pinned, attacked by the
+// piece that moved and at least twice in all, defended only by the king, the mover safe, and (with exactly two
+// attackers) no White counter-chance; 0 when none. The OnLine form also needs a Black queen, or a bishop or rook
+// whose line fits the colours of the piece's and the king's files, among the direct attackers.
+uint8_t GetWinnableWhitePieceNextToKing(TChessboard& position);
+uint8_t GetWinnableWhitePieceNextToKingOnLine(TChessboard& position);
