@@ -1651,3 +1651,15 @@ bool HasWhiteMateInTwoOrMateThreat(TChessboard& position);
 // whose line fits the colours of the piece's and the king's files, among the direct attackers.
 uint8_t GetWinnableWhitePieceNextToKing(TChessboard& position);
 uint8_t GetWinnableWhitePieceNextToKingOnLine(TChessboard& position);
+// White to move: the listed checks (White's legal checking moves) after which Black cannot take the checking piece:
+// the king taking it undefended, another legal capture, en passant of a checking pawn's double step, or the king
+// taking the moved piece beside it after a discovered check. King steps count only when they uncover a check.
+// Kept in order at the front of the list; returns their count.
+uint8_t FilterUncapturableWhiteChecks(TChessboard& position, TMove* checks, uint8_t count);
+// The same over White's generated checking moves, counted only (a generated move that does not check is judged as a
+// direct check); with Black to move, after Black's pass (0 when Black is in check).
+uint8_t CountUncapturableWhiteChecks(TChessboard& position);
+// The highest capture value (pawn 1, bishop and knight 2, rook 3, queen 4; a minor piece 3 when neither side has a
+// queen or rook and no promoting Black pawn was found) of a Black piece that one of the listed checks takes legally
+// (the king only an undefended piece); 0 when none.
+uint8_t BestCaptureByWhiteCheck(const TChessboard& position, const TMove* checks, int count, bool promotingPawn);

@@ -154,6 +154,62 @@ uint8_t FindWinnablePieceNextToKing(TChessboard& p)
     return best;
 }
 
+// After a White check (Black to move in the copy): Black cannot answer it by taking the checking piece. A direct
+// check is answered by the king taking the moved piece undefended, another legal capture, or en passant of a pawn's
+// double step; a discovered or double check by the king taking the moved piece beside it.
+bool IsUncapturableCheck(const TChessboard& c, const TMove& m, bool direct)
+{
+    const int tf = FileOf(m.to), tr = RankOf(m.to);
+    uint8_t entry;
+    if (!direct)
+        return !(IsBlackKingNextTo(c, tf, tr) && !IsSquareAttackedByWhiteWithBlackPieceLifted(c, tf, tr, c.BlackKingSquare()));
+    if (IsBlackKingNextTo(c, tf, tr) && !c.IsSquareAttackedByWhite(tf, tr))
+        return false;
+    if (c.FindLegalBlackAttacker(tf, tr, &entry))
+        return false;
+    if (c.m_board[m.to] == WP && tr == 3 && m.from + 16 == m.to)
+        for (const int bf : {tf - 1, tf + 1})
+            if (IsOnBoard(bf, tr) && c.m_board[Square(bf, tr)] == BP
+                && !c.DoesBlackMoveExposeKing(MakeMove(Square(bf, tr), static_cast<uint8_t>(m.to - 8))))
+                return false;
+    return true;
+}
+
+// A White king step is looked at only when it uncovers a White line piece on the Black king.
+bool IsKingStepWithoutDiscovery(const TChessboard& p, const TMove& m)
+{
+    if (p.m_board[m.from] != WK || std::abs(FileOf(m.from) - FileOf(m.to)) > 1)
+        return false;
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const int ff = FileOf(m.from), fr = RankOf(m.from);
+    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(p.m_board, ff, fr, kf, kr))
+        return true;
+    const int df = Sign(ff - kf), dr = Sign(fr - kr);
+    if (TChessboard::IsMoveAlongDirection(m, df, dr))
+        return true;
+    return df != 0 && dr != 0 ? !p.IsWhiteBishopOrQueenOnRay(ff, fr, df, dr) : !p.IsWhiteRookOrQueenOnRay(ff, fr, df, dr);
+}
+
+// The checks of White to move that Black cannot answer by taking the checking piece, kept in place in the list.
+// counting: a listed move after which Black is not in check is judged as a direct check (the generated list may
+// hold such moves); otherwise it is dropped.
+uint8_t KeepUncapturableChecks(TChessboard& p, TMove* checks, int count, bool counting)
+{
+    TTrialSlot slot(p);
+    uint8_t kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const TMove m = checks[i];
+        if (IsKingStepWithoutDiscovery(p, m) || slot.MakeWhite(m) == 0)
+            continue;
+        const TChessboard& c = slot.Child();
+        if (c.m_chBlackKingChecker < 0 && !counting)
+            continue;
+        if (IsUncapturableCheck(c, m, c.m_chBlackKingChecker < 0 || c.m_chBlackKingChecker == static_cast<int8_t>(m.to)))
+            checks[kept++] = m;
+    }
+    return kept;
+}
+
 } // namespace
 
 bool HasFewWhiteOfficers(const TChessboard& p)
@@ -392,3 +448,46 @@ bool HasWhiteMateInTwoOrMateThreat(TChessboard& p)
 uint8_t GetWinnableWhitePieceNextToKing(TChessboard& p) { return FindWinnablePieceNextToKing<false>(p); }
 
 uint8_t GetWinnableWhitePieceNextToKingOnLine(TChessboard& p) { return FindWinnablePieceNextToKing<true>(p); }
+
+uint8_t FilterUncapturableWhiteChecks(TChessboard& p, TMove* checks, uint8_t count)
+{
+    return KeepUncapturableChecks(p, checks, count, false);
+}
+
+uint8_t CountUncapturableWhiteChecks(TChessboard& p)
+{
+    if (!p.IsWhiteToMove()) {
+        if (p.m_chBlackKingChecker >= 0)
+            return 0;
+        TTrialSlot slot(p);
+        TChessboard& pass = slot.Copy();
+        return pass.MakeNullMoveAtBlackKing() ? CountUncapturableWhiteChecks(pass) : 0;
+    }
+    TMove moves[MOVE_BUFFER];
+    const int n = p.GenerateWhiteCheckingMoves(moves);
+    return n == 0 ? 0 : KeepUncapturableChecks(p, moves, n, true);
+}
+
+uint8_t BestCaptureByWhiteCheck(const TChessboard& p, const TMove* checks, int count, bool promotingPawn)
+{
+    const uint8_t* c = p.m_byPieceCount;
+    const bool raised = !promotingPawn && c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] == 0;
+    int best = 0;
+    for (int i = 0; i < count; ++i) {
+        const TMove& m = checks[i];
+        const uint8_t taken = p.m_board[m.to];
+        if ((taken & BLACK) == 0)
+            continue;
+        const int tf = FileOf(m.to), tr = RankOf(m.to);
+        const bool allowed = p.m_board[m.from] == WK ? !p.IsSquareAttackedByBlackWithout(tf, tr, m.from)
+                                                     : p.PassesWhitePinRule(FileOf(m.from), RankOf(m.from), tf, tr);
+        if (!allowed)
+            continue;
+        static constexpr int captureValue[32] = {0, 5, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 2};
+        int value = captureValue[taken & KIND_MASK];
+        if (value == 2 && raised)
+            value = 3;
+        best = std::max(best, value);
+    }
+    return static_cast<uint8_t>(best);
+}

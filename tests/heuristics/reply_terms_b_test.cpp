@@ -356,3 +356,48 @@ TEST(ReplyTermPredicates, WinnablePieceNextToTheWhiteKing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyTermPredicates, UncapturableWhiteChecks)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t expected;
+    } cases[] = {
+        {"a back-rank check nothing takes", "7k/6pp/8/8/8/8/8/R5K1 w - - 0 1", 1},
+        {"the rook on g8 takes the checking rook", "6rk/6pp/8/8/8/8/8/R5K1 w - - 0 1", 0},
+        {"a double-step check taken en passant", "8/8/8/5k2/3p4/2N5/4P3/K7 w - - 0 1", 0},
+        {"the same check defended by the knight, no pawn to take it", "8/8/8/5k2/8/2N5/4P3/K7 w - - 0 1", 1},
+        {"Black to move: asked after Black's pass", "7k/6pp/8/8/8/8/8/R5K1 b - - 0 1", 1},
+        {"Black in check cannot pass", "7k/6pp/8/8/8/8/8/6KR b - - 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        EXPECT_EQ(c.expected, CountUncapturableWhiteChecks(*root)) << c.what;
+    }
+
+    TTestRoot root("6rk/6pp/8/8/8/8/8/R3R1K1 w - - 0 1");
+    TMove checks[] = {MakeMove(Sq("a1"), Sq("a8")), MakeMove(Sq("e1"), Sq("e8"))};
+    ASSERT_EQ(0, FilterUncapturableWhiteChecks(*root, checks, 2)) << "the rook on g8 takes on a8 and on e8";
+    TTestRoot open("7k/6pp/8/8/8/8/8/R3R1K1 w - - 0 1");
+    TMove both[] = {MakeMove(Sq("e1"), Sq("e2")), MakeMove(Sq("e1"), Sq("e8"))};
+    ASSERT_EQ(1, FilterUncapturableWhiteChecks(*open, both, 2)) << "a move that gives no check is dropped";
+    EXPECT_TRUE(IsSameMove(MakeMove(Sq("e1"), Sq("e8")), both[0]));
+}
+
+TEST(ReplyTermPredicates, BestCaptureByWhiteCheck)
+{
+    TTestRoot rook("2b4k/8/8/8/8/8/8/K1R5 w - - 0 1");
+    const TMove takeBishop[] = {MakeMove(Sq("c1"), Sq("c8"))};
+    EXPECT_EQ(2, BestCaptureByWhiteCheck(*rook, takeBishop, 1, false)) << "a rook on the board: a bishop counts 2";
+    TTestRoot minor("7k/8/5n2/8/8/8/1B6/K7 w - - 0 1");
+    const TMove takeKnight[] = {MakeMove(Sq("b2"), Sq("f6"))};
+    EXPECT_EQ(3, BestCaptureByWhiteCheck(*minor, takeKnight, 1, false)) << "no queen or rook: a knight counts 3";
+    EXPECT_EQ(2, BestCaptureByWhiteCheck(*minor, takeKnight, 1, true)) << "unless a Black pawn is about to promote";
+    TTestRoot pinned("7k/8/5n2/8/8/8/KB5r/8 w - - 0 1");
+    EXPECT_EQ(0, BestCaptureByWhiteCheck(*pinned, takeKnight, 1, false)) << "the bishop is pinned on the rank";
+}
+
+} // namespace
