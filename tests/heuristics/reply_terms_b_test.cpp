@@ -195,6 +195,15 @@ TEST(ReplyTermsPawns, PathAndClosingTerms)
         {"leaving the king for a farther square, the king without a flight: -2",
          "7k/6pp/5N2/8/8/8/R7/K7 b - - 0 1", "g7g6", -2, -1},
         {"a promotion gets the closing terms only", "KR6/8/8/8/8/8/4p3/7k b - - 0 1", "e2e1q", 0, 0},
+        {"under SH_SAVEQUEEN/ROOK a step to the 2nd rank whose promotion square a defended rook covers: -7",
+         "K7/7R/8/8/8/4p3/1k6/r7 b - - 0 1", "e3e2", -7, -8,
+         [](TReplyScoring& s) { s.m_pPosition->m_dwSpecialHeuristics = SH_SAVEQUEENROOK; }},
+        {"the same without the heuristic", "K7/7R/8/8/8/4p3/1k6/r7 b - - 0 1", "e3e2", 0, -8},
+        {"the same inside the short horizon", "K7/7R/8/8/8/4p3/1k6/r7 b - - 0 1", "e3e2", 0, -8,
+         [](TReplyScoring& s) {
+             s.m_pPosition->m_dwSpecialHeuristics = SH_SAVEQUEENROOK;
+             s.m_call.m_bShortHorizon = true;
+         }},
     };
     RunCases(ScoreReplyBlackPawnMove, cases, std::size(cases));
 }
