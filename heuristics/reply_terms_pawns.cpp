@@ -14,31 +14,6 @@ namespace {
 constexpr int16_t SETUP_NARROW_RATING = 0x2;
 constexpr int16_t SETUP_MAIN_DIAGONAL = 0x200;
 
-// The Black piece on the square is en prise: its cheapest White attacker (only rooks under SH_SWEEPINGWHITEROOK)
-// is worth less, or Black has no other defender than the king and White attacks twice, or once out of the Black
-// king's reach.
-bool IsBlackPieceEnPrise(const TChessboard& p, uint8_t square)
-{
-    const int f = FileOf(square), r = RankOf(square);
-    uint8_t attackers[40];
-    uint8_t count = p.CollectWhiteAttackersWithKingPinMarkedXRay(f, r, attackers);
-    if (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK)
-        KeepWhiteRookSquares(p, attackers, count);
-    if (count == 0)
-        return false;
-    const uint8_t cheapest = LeastValuablePieceSquare(p.m_board, count, attackers);
-    if (cheapest == 255)
-        return false;
-    if (MaterialValue(p.m_board[square]) > MaterialValue(p.m_board[cheapest]))
-        return true;
-    uint8_t defender;
-    if (p.FindLegalBlackAttacker(f, r, &defender))
-        return false;
-    if (count >= 2)
-        return true;
-    return KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) > 1;
-}
-
 // A pawn of either list stands on a rank below the rank (the second list looked at first).
 bool HasListedPawnBelow(const TReplyCallValues& call, int rank)
 {
@@ -55,7 +30,7 @@ void ScorePromotionGuard(TReplyScoring& s, int defended)
     const TChessboard& b = *s.m_pPosition;
     TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
-    if (s.m_call.m_bShortHorizon || (b.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) == 0 || IsBlackPieceEnPrise(a, r.m_byTo))
+    if (s.m_call.m_bShortHorizon || (b.m_dwSpecialHeuristics & SH_SAVEQUEENROOK) == 0 || WinsByExchange(a, r.m_byTo))
         return;
     const bool goOn = defended == 1 || (defended < 0 && a.IsSquareAttackedByBlack(r.m_byToFile, r.m_byToRank))
                       || !CanWhiteQueenCaptureWithCheck(a, r.m_byToFile, r.m_byToRank);

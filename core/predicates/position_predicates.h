@@ -293,6 +293,10 @@ bool CanWhitePieceCheckOrUncover(TChessboard& position, uint8_t square);
 bool HasWhitePieceUnattackedCheck(TChessboard& position, uint8_t square);
 
 // ---- Material and capture tests, static exchange tests (material_tests.cpp) --------------------------------
+// The exchange rule: White wins the Black piece on the square (its cheapest unpinned attacker, only rooks under
+// SH_SWEEPINGWHITEROOK, is worth less, or Black has no defender but the king and White two attackers or one out of
+// the Black king's reach).
+bool WinsByExchange(const TChessboard& position, uint8_t square);
 bool IsBlackKingZoneDominated(TChessboard& position);
 bool CanWhiteWinMaterialNearKing(TChessboard& position);
 bool CanWhiteGainMaterialWithTest(TChessboard& position, int plies, int balance);
@@ -1663,3 +1667,11 @@ uint8_t CountUncapturableWhiteChecks(TChessboard& position);
 // queen or rook and no promoting Black pawn was found) of a Black piece that one of the listed checks takes legally
 // (the king only an undefended piece); 0 when none.
 uint8_t BestCaptureByWhiteCheck(const TChessboard& position, const TMove* checks, int count, bool promotingPawn);
+// After a White check (the copy with Black to move): Black cannot answer it by taking the checking piece. A direct
+// check (the moved piece gives it) is taken by the king when White does not guard the square, by another legal
+// capture, or en passant after a pawn's double step; a discovered or double check only by the king taking the
+// moved piece beside it, the square unguarded with the king lifted.
+bool IsWhiteCheckUncapturable(const TChessboard& after, const TMove& move, bool direct);
+// The White king's move from its square uncovers a White line piece's check on the Black king (the squares up to
+// the Black king empty, the move off that line, a rook or queen, bishop or queen behind the square).
+bool DoesKingStepUncoverCheck(const TChessboard& position, const TMove& move);

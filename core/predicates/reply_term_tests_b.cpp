@@ -154,42 +154,6 @@ uint8_t FindWinnablePieceNextToKing(TChessboard& p)
     return best;
 }
 
-// After a White check (Black to move in the copy): Black cannot answer it by taking the checking piece. A direct
-// check is answered by the king taking the moved piece undefended, another legal capture, or en passant of a pawn's
-// double step; a discovered or double check by the king taking the moved piece beside it.
-bool IsUncapturableCheck(const TChessboard& c, const TMove& m, bool direct)
-{
-    const int tf = FileOf(m.to), tr = RankOf(m.to);
-    uint8_t entry;
-    if (!direct)
-        return !(IsBlackKingNextTo(c, tf, tr) && !IsSquareAttackedByWhiteWithBlackPieceLifted(c, tf, tr, c.BlackKingSquare()));
-    if (IsBlackKingNextTo(c, tf, tr) && !c.IsSquareAttackedByWhite(tf, tr))
-        return false;
-    if (c.FindLegalBlackAttacker(tf, tr, &entry))
-        return false;
-    if (c.m_board[m.to] == WP && tr == 3 && m.from + 16 == m.to)
-        for (const int bf : {tf - 1, tf + 1})
-            if (IsOnBoard(bf, tr) && c.m_board[Square(bf, tr)] == BP
-                && !c.DoesBlackMoveExposeKing(MakeMove(Square(bf, tr), static_cast<uint8_t>(m.to - 8))))
-                return false;
-    return true;
-}
-
-// A White king step is looked at only when it uncovers a White line piece on the Black king.
-bool IsKingStepWithoutDiscovery(const TChessboard& p, const TMove& m)
-{
-    if (p.m_board[m.from] != WK || std::abs(FileOf(m.from) - FileOf(m.to)) > 1)
-        return false;
-    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
-    const int ff = FileOf(m.from), fr = RankOf(m.from);
-    if (!AreAligned(ff, fr, kf, kr) || !IsPathEmpty(p.m_board, ff, fr, kf, kr))
-        return true;
-    const int df = Sign(ff - kf), dr = Sign(fr - kr);
-    if (TChessboard::IsMoveAlongDirection(m, df, dr))
-        return true;
-    return df != 0 && dr != 0 ? !p.IsWhiteBishopOrQueenOnRay(ff, fr, df, dr) : !p.IsWhiteRookOrQueenOnRay(ff, fr, df, dr);
-}
-
 // The checks of White to move that Black cannot answer by taking the checking piece, kept in place in the list.
 // counting: a listed move after which Black is not in check is judged as a direct check (the generated list may
 // hold such moves); otherwise it is dropped.
@@ -199,12 +163,13 @@ uint8_t KeepUncapturableChecks(TChessboard& p, TMove* checks, int count, bool co
     uint8_t kept = 0;
     for (int i = 0; i < count; ++i) {
         const TMove m = checks[i];
-        if (IsKingStepWithoutDiscovery(p, m) || slot.MakeWhite(m) == 0)
+        const bool kingStep = p.m_board[m.from] == WK && std::abs(FileOf(m.from) - FileOf(m.to)) <= 1;
+        if ((kingStep && !DoesKingStepUncoverCheck(p, m)) || slot.MakeWhite(m) == 0)
             continue;
         const TChessboard& c = slot.Child();
         if (c.m_chBlackKingChecker < 0 && !counting)
             continue;
-        if (IsUncapturableCheck(c, m, c.m_chBlackKingChecker < 0 || c.m_chBlackKingChecker == static_cast<int8_t>(m.to)))
+        if (IsWhiteCheckUncapturable(c, m, c.m_chBlackKingChecker < 0 || c.m_chBlackKingChecker == static_cast<int8_t>(m.to)))
             checks[kept++] = m;
     }
     return kept;
@@ -490,4 +455,33 @@ uint8_t BestCaptureByWhiteCheck(const TChessboard& p, const TMove* checks, int c
         best = std::max(best, value);
     }
     return static_cast<uint8_t>(best);
+}
+
+bool IsWhiteCheckUncapturable(const TChessboard& after, const TMove& move, bool direct)
+{
+    const int tf = FileOf(move.to), tr = RankOf(move.to);
+    if (!direct)
+        return !IsBlackKingNextTo(after, tf, tr)
+               || IsSquareAttackedByWhiteWithBlackPieceLifted(after, tf, tr, after.BlackKingSquare());
+    uint8_t entry;
+    if ((IsBlackKingNextTo(after, tf, tr) && !after.IsSquareAttackedByWhite(tf, tr)) || after.FindLegalBlackAttacker(tf, tr, &entry))
+        return false;
+    if (after.m_board[move.to] == WP && tr == 3 && move.from + 16 == move.to)
+        for (const int bf : {tf - 1, tf + 1})
+            if (IsOnBoard(bf, tr) && after.m_board[Square(bf, tr)] == BP
+                && !after.DoesBlackMoveExposeKing(MakeMove(Square(bf, tr), static_cast<uint8_t>(move.to - 8))))
+                return false;
+    return true;
+}
+
+bool DoesKingStepUncoverCheck(const TChessboard& p, const TMove& move)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    const int ff = FileOf(move.from), fr = RankOf(move.from);
+    if (!AreAligned(kf, kr, ff, fr) || !IsPathEmpty(p.m_board, kf, kr, ff, fr))
+        return false;
+    const int df = Sign(ff - kf), dr = Sign(fr - kr);
+    if (TChessboard::IsMoveAlongDirection(move, df, dr))
+        return false;
+    return df != 0 && dr != 0 ? p.IsWhiteBishopOrQueenOnRay(ff, fr, df, dr) : p.IsWhiteRookOrQueenOnRay(ff, fr, df, dr);
 }

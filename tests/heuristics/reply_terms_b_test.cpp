@@ -299,6 +299,11 @@ TEST(ReplyTermPredicates, BlackPawnRuns)
         {"a White pawn takes it", "K7/8/8/8/4p3/3P4/8/7k w - - 0 1", "e4", 0},
         {"a Black pawn on the way", "K7/8/8/8/4p3/4p3/8/7k w - - 0 1", "e4", 0},
         {"Black to move takes a White piece below and runs from there", "K7/8/8/8/4p3/3N4/8/7k b - - 0 1", "e4", 1},
+        {"a lone bishop blocks the promotion square and a rook can take it: undecided",
+         "k6K/8/8/8/8/8/4p3/r3B3 w - - 0 1", "e2", 255},
+        {"the same with the White king one step from guarding the bishop", "k7/8/8/8/8/8/4p3/r3B1K1 w - - 0 1", "e2", 0},
+        {"the first attacker found decides: a pinned pawn, though a knight attacks too",
+         "7k/8/8/3N4/8/2p5/KP5r/8 w - - 0 1", "c3", 1},
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
@@ -316,6 +321,8 @@ TEST(ReplyTermPredicates, QueenSquaresAndOfficersNextToTheKing)
         EXPECT_TRUE(HasSafeWhiteQueenMove(*open, Sq("a1")));
         TTestRoot covered("7k/8/8/8/8/8/Pr6/QN2K3 w - - 0 1"); // b2 defended by nothing: the queen takes the rook
         EXPECT_TRUE(HasSafeWhiteQueenMove(*covered, Sq("a1")));
+        TTestRoot reachesQueen("7k/8/8/8/8/8/PP6/Qq2K3 w - - 0 1");
+        EXPECT_TRUE(HasSafeWhiteQueenMove(*reachesQueen, Sq("a1"))) << "a line that reaches the Black queen";
     }
     const struct {
         const char* what;
