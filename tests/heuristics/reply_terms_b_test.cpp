@@ -230,6 +230,12 @@ TEST(ReplyTermsQueen, DirectAndUncoveredAttacks)
     RunCases(ScoreReplyQueenThreats, cases, std::size(cases));
 }
 
+void ListAttackedOfficer(TReplyScoring& s, const char* square)
+{
+    s.m_call.m_byAttackedOfficerSquares[s.m_call.m_byAttackedOfficerCount] = Sq(square);
+    s.m_call.m_byAttackedOfficerFlags[s.m_call.m_byAttackedOfficerCount++] = 0;
+}
+
 void SetLeadingPawn(TReplyScoring& s, const char* square)
 {
     s.m_pPosition->m_shSetupFlags |= 0x8;
@@ -263,6 +269,10 @@ TEST(ReplyTermsClosing, Terms)
         {"in solve kind 2 a check with a piece White cannot take, 8 men: -6", "3r3k/pp6/8/8/8/B7/5PP1/6K1 b - - 0 1",
          "d8d1", 0, -6, [](TReplyScoring& s) { s.m_pPosition->m_bySolveKind = 2; }},
         {"the same in solve kind 0: nothing", "3r3k/pp6/8/8/8/B7/5PP1/6K1 b - - 0 1", "d8d1", 0, 0},
+        {"a hanging rook defended (-3) while a bishop is left to the opened file (2): -1 in all",
+         "7k/1b6/8/4r3/1n6/8/8/1R2R1K1 b - - 0 1", "b4c6", -1, 0, [](TReplyScoring& s) { ListAttackedOfficer(s, "e5"); }},
+        {"the same with a queen left to the file (4): +4", "7k/1q6/8/4r3/1n6/8/8/1R2R1K1 b - - 0 1", "b4c6", 4, 0,
+         [](TReplyScoring& s) { ListAttackedOfficer(s, "e5"); }},
         {"a material-gain reply: -5", "7k/1p4pp/8/8/8/8/8/R5K1 b - - 0 1", "b7b6", -5, 0,
          [](TReplyScoring& s) {
              s.m_pass.m_byMaterialGainReplyCount = 1;
