@@ -163,6 +163,17 @@ TEST(ReplyTermsOfficers, RookAndQueenOnAttackedSquares)
          0},
         {"with check and fewer plies: +3 +2", "3r3k/8/8/8/b7/2N1N3/8/7K b - - 0 1", "d8d1", 5, 0, nullptr, {10, 11}},
         {"a rook attacked by a pawn only and defended: +3", "3r3k/8/5b2/8/8/4P3/8/7K b - - 0 1", "d8d4", 3, 0},
+        {"a rook beside the White king, defended by its own king: set-up flag 0x2 rates the distance to the king",
+         "7k/r7/7K/8/8/8/8/8 b - - 0 1", "a7g7", -1, 0, [](TReplyScoring& s) { s.m_pPosition->m_shSetupFlags |= 0x2; }},
+        {"a rook onto the key line: -3", "7k/8/7K/8/8/8/8/r7 b - - 0 1", "a1e1", -3, 0, [](TReplyScoring& s) {
+             s.m_pPosition->m_dwSpecialHeuristics = SH_KEYLINE;
+             s.m_pPosition->m_pProblem->m_nKeyLine = 4;
+         }},
+        {"a rook beside the key line: its mobility and lines only", "7k/8/7K/8/8/8/8/r7 b - - 0 1", "a1d1", 0, 0,
+         [](TReplyScoring& s) {
+             s.m_pPosition->m_dwSpecialHeuristics = SH_KEYLINE;
+             s.m_pPosition->m_pProblem->m_nKeyLine = 4;
+         }},
         {"a queen attacked by a rook and defended by a pawn: +5", "3q3k/8/8/4p3/8/8/8/3R3K b - - 0 1", "d8d4", 5, 0},
         {"a queen taking the queen in that case: +4", "3q3k/8/8/4p3/3Q4/8/8/3R3K b - - 0 1", "d8d4", 4, 0},
         {"the same under SH_FINDFORCEDMATE: +1", "3q3k/8/8/4p3/3Q4/8/8/3R3K b - - 0 1", "d8d4", 1, 0,
