@@ -56,7 +56,8 @@ int CheapestUnmarked(const TChessboard& p, const uint8_t* entries, int count, in
     return best;
 }
 
-// The exchange rule: White wins the piece on s.
+} // namespace
+
 bool WinsByExchange(const TChessboard& p, uint8_t s)
 {
     const int f = FileOf(s), r = RankOf(s);
@@ -77,6 +78,8 @@ bool WinsByExchange(const TChessboard& p, uint8_t s)
         return false;
     return !(count == 1 && KingDistance(p.m_byBlackKingFile, p.m_byBlackKingRank, f, r) <= 1);
 }
+
+namespace {
 
 // White's counter-threat of a promotion after a Black move: the best value over the White pawns on the 7th rank.
 int WhitePromotionCounterThreat(TChessboard& p)

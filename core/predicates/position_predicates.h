@@ -293,6 +293,10 @@ bool CanWhitePieceCheckOrUncover(TChessboard& position, uint8_t square);
 bool HasWhitePieceUnattackedCheck(TChessboard& position, uint8_t square);
 
 // ---- Material and capture tests, static exchange tests (material_tests.cpp) --------------------------------
+// The exchange rule: White wins the Black piece on the square (its cheapest unpinned attacker, only rooks under
+// SH_SWEEPINGWHITEROOK, is worth less, or Black has no defender but the king and White two attackers or one out of
+// the Black king's reach).
+bool WinsByExchange(const TChessboard& position, uint8_t square);
 bool IsBlackKingZoneDominated(TChessboard& position);
 bool CanWhiteWinMaterialNearKing(TChessboard& position);
 bool CanWhiteGainMaterialWithTest(TChessboard& position, int plies, int balance);
@@ -1637,3 +1641,59 @@ bool HasBlackPawnLostProtection(const TChessboard& position, int radius);
 // the position's moved-figure list); the Listed form also needs the bit in the position's mask.
 bool IsAmongUnblockFigures(const TChessboard& position, uint8_t square);
 bool IsListedFigureSquare(const TChessboard& position, uint8_t square);
+
+// ---- reply terms B: tests of the reply ordering's closing terms (reply_term_tests_b.cpp) --------------------
+// White has exactly one officer, or two without queen and rook, or (under SH_KEEPKINGONTHEEDGE, with a Black
+// officer on the board) Black has at least three pawns near promotion.
+bool HasFewWhiteOfficers(const TChessboard& position);
+// The Black pawn on (file, rank) runs to promotion: 0 White stops it, 1 it runs, 255 undecided (thin White
+// material that may still catch it). With Black to move its captures of White pieces below it count first. The
+// fourth argument is not read.
+uint8_t IsBlackPawnSafe(TChessboard& position, int file, int rank, uint8_t unused);
+// The White queen on the square has a move, within the pin rule, onto a square Black cannot take on (next to the
+// Black king only with a second White guard), or a line that reaches the Black queen.
+bool HasSafeWhiteQueenMove(TChessboard& position, uint8_t queen);
+// The White king or a pawn of either colour stands on the file or a neighbouring one above the rank (up to the
+// 7th rank).
+bool HasPawnOrWhiteKingAhead(const TChessboard& position, int file, int rank);
+// Low byte: the White officers next to the Black king; high byte (only when there are two or more): those no
+// White piece defends, or only such officers defend, counted until nothing changes.
+uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard& position);
+// Every square next to both squares (at king distance 2) has a White attacker; true without such a square.
+bool AreCommonNeighboursAttackedByWhite(const TChessboard& position, int file1, int rank1, int file2, int rank2);
+// White's only queen wins the piece on the square with a legal check: takes it (Black cannot take back), or
+// checks from a square on a free line to it, out of reach of the Black king's answer. The first queen check onto
+// the square decides. Stores the queen's square when the piece squares are not valid.
+bool CanWhiteQueenCaptureWithCheck(TChessboard& position, int file, int rank);
+// FindBlackAttackerKingFirstPinMarked with the square treated as empty (its byte restored).
+bool FindBlackAttackerKingFirstWithSquareEmptied(TChessboard& position, int file, int rank, uint8_t* out,
+                                                 uint8_t square);
+// White to move: some White move checks and leaves every Black evasion mated in one, or is quiet and mates in one
+// after Black's pass. False with one ply left.
+bool HasWhiteMateInTwoOrMateThreat(TChessboard& position);
+// After a Black move: the highest material value of a White piece next to the White king, pinned, attacked by the
+// piece that moved and at least twice in all, defended only by the king, the mover safe, and (with exactly two
+// attackers) no White counter-chance; 0 when none. The OnLine form also needs a Black queen, or a bishop or rook
+// whose line fits the colours of the piece's and the king's files, among the direct attackers.
+uint8_t GetWinnableWhitePieceNextToKing(TChessboard& position);
+uint8_t GetWinnableWhitePieceNextToKingOnLine(TChessboard& position);
+// White to move: the listed checks (White's legal checking moves) after which Black cannot take the checking piece:
+// the king taking it undefended, another legal capture, en passant of a checking pawn's double step, or the king
+// taking the moved piece beside it after a discovered check. King steps count only when they uncover a check.
+// Kept in order at the front of the list; returns their count.
+uint8_t FilterUncapturableWhiteChecks(TChessboard& position, TMove* checks, uint8_t count);
+// The same over White's generated checking moves, counted only (a generated move that does not check is judged as a
+// direct check); with Black to move, after Black's pass (0 when Black is in check).
+uint8_t CountUncapturableWhiteChecks(TChessboard& position);
+// The highest capture value (pawn 1, bishop and knight 2, rook 3, queen 4; a minor piece 3 when neither side has a
+// queen or rook and no promoting Black pawn was found) of a Black piece that one of the listed checks takes legally
+// (the king only an undefended piece); 0 when none.
+uint8_t BestCaptureByWhiteCheck(const TChessboard& position, const TMove* checks, int count, bool promotingPawn);
+// After a White check (the copy with Black to move): Black cannot answer it by taking the checking piece. A direct
+// check (the moved piece gives it) is taken by the king when White does not guard the square, by another legal
+// capture, or en passant after a pawn's double step; a discovered or double check only by the king taking the
+// moved piece beside it, the square unguarded with the king lifted.
+bool IsWhiteCheckUncapturable(const TChessboard& after, const TMove& move, bool direct);
+// The White king's move from its square uncovers a White line piece's check on the Black king (the squares up to
+// the Black king empty, the move off that line, a rook or queen, bishop or queen behind the square).
+bool DoesKingStepUncoverCheck(const TChessboard& position, const TMove& move);
