@@ -52,11 +52,4 @@ uint8_t GetEarlyFigureUnblockWeight(const TChessboard& position, uint8_t from, u
 uint8_t IsOnFigureEscapeRoute(TChessboard& position, uint8_t from, uint8_t to);
 bool DoesFigureGainActiveLine(const TChessboard& position, TMove move);
 
-// Not yet complete: the predicates of the other score-term groups. IsBlackPawnSafe answers 255 (undecided, which
-// the terms read as safe); the others find nothing (false, 0, 0).
-uint8_t IsBlackPawnSafe(TChessboard& position, int file, int rank, uint8_t unused);
-bool HasPawnOrWhiteKingAhead(const TChessboard& position, int file, int rank);
-uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard& position);
-uint8_t BestCaptureByWhiteCheck(const TChessboard& position, const TMove* checks, int count, bool promotingPawn);
-
 } // namespace reply_pending

@@ -12,9 +12,5 @@ uint8_t BlackKingStepsToCentreNoCapture(TChessboard&) { return 255; }
 uint8_t GetEarlyFigureUnblockWeight(const TChessboard&, uint8_t, uint8_t) { return 0; }
 uint8_t IsOnFigureEscapeRoute(TChessboard&, uint8_t, uint8_t) { return 0; }
 bool DoesFigureGainActiveLine(const TChessboard&, TMove) { return false; }
-uint8_t IsBlackPawnSafe(TChessboard&, int, int, uint8_t) { return 255; }
-bool HasPawnOrWhiteKingAhead(const TChessboard&, int, int) { return false; }
-uint16_t CountUndefendedWhiteOfficersNextToBlackKing(const TChessboard&) { return 0; }
-uint8_t BestCaptureByWhiteCheck(const TChessboard&, const TMove*, int, bool) { return 0; }
 
 } // namespace reply_pending

@@ -24,27 +24,7 @@ int reply_terms_a::LoneMinorOrdinal(const TReplyScoring& s, uint8_t code, bool w
     return 3;
 }
 
-bool IsEnPrise(const TChessboard& p, uint8_t square)
-{
-    const int f = FileOf(square), r = RankOf(square);
-    uint8_t attackers[40];
-    uint8_t count = p.CollectWhiteAttackersWithKingPinMarkedXRay(f, r, attackers);
-    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0)
-        KeepWhiteRookSquares(p, attackers, count);
-    if (count == 0)
-        return false;
-    const uint8_t cheapest = LeastValuablePieceSquare(p.m_board, count, attackers);
-    if (cheapest > 63)
-        return false;
-    if (MaterialValue(p.m_board[square]) > MaterialValue(p.m_board[cheapest]))
-        return true;
-    uint8_t defender;
-    if (p.FindLegalBlackAttacker(f, r, &defender))
-        return false;
-    if (count >= 2)
-        return true;
-    return KingDistance(square, p.BlackKingSquare()) > 1;
-}
+bool IsEnPrise(const TChessboard& p, uint8_t square) { return WinsByExchange(p, square); }
 
 namespace {
 

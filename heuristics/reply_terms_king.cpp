@@ -100,7 +100,7 @@ void ScorePawnBesideKing(TReplyScoring& s, uint8_t n, int& applied)
     const bool pinnedBefore = !b.PassesBlackPinRule(pf, pr, pf, pr - 1);
     const bool pinnedAfter = !a.PassesBlackPinRule(pf, pr, pf, pr - 1);
     const bool listed = call.m_runningPawns.Contains(n);
-    const bool safe = reply_pending::IsBlackPawnSafe(a, pf, pr, 0) != 0;
+    const bool safe = IsBlackPawnSafe(a, pf, pr, 0) != 0;
     const bool noHeavy = !HasWhiteHeavyPiece(a);
     const bool fewOfficers = WhiteOfficers(a) <= 1 || (WhiteOfficers(a) <= 2 && noHeavy);
     const auto unstoppable = [&] { return !call.m_bShortHorizon && pr == 1 && CanWhiteStopBlackPromotion(a, pf, 1) < 1; };
@@ -187,7 +187,7 @@ void ScoreNeighbourhood(TReplyScoring& s, int& applied)
                 const uint8_t n = Square(nf, nr);
                 const uint8_t code = b.m_board[n];
                 if ((code & WHITE) != 0 && KingDistance(n, f) >= 2 && !a.IsSquareAttackedByWhite(nf, nr)) {
-                    if (code == WP && reply_pending::HasPawnOrWhiteKingAhead(b, nf, nr) && pawnLists)
+                    if (code == WP && HasPawnOrWhiteKingAhead(b, nf, nr) && pawnLists)
                         r.m_shAdjustment -= 1;
                     else
                         r.m_shPoints -= 1;
@@ -276,7 +276,7 @@ void ScoreForcedMateChecks(TReplyScoring& s)
     TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
     int base = r.m_shPoints;
-    if ((reply_pending::CountUndefendedWhiteOfficersNextToBlackKing(a) >> 8) >= 2)
+    if ((CountUndefendedWhiteOfficersNextToBlackKing(a) >> 8) >= 2)
         base -= 1;
     TMove checks[TChessboard::MAX_GENERATED_MOVES + 1];
     const int k = ListWhiteUncapturableChecks(a, checks);
@@ -290,7 +290,7 @@ void ScoreForcedMateChecks(TReplyScoring& s)
         if (!HasWhiteHeavyPiece(a) && CountBlackKingFlightsKingLifted(a) > s.m_pass.m_byBlackKingFlights)
             add /= 2;
         r.m_shPoints = static_cast<int16_t>(
-            base + add + reply_pending::BestCaptureByWhiteCheck(a, checks, k, s.m_call.m_bPromotingBlackPawn));
+            base + add + BestCaptureByWhiteCheck(a, checks, k, s.m_call.m_bPromotingBlackPawn));
     }
     TMove scratch[TChessboard::MAX_GENERATED_MOVES + 1];
     if (AddWhiteSixthRankPawnMoves(a, 0, scratch) != 0)
