@@ -10,10 +10,67 @@
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
+#include "heuristics/reply_scoring.h"
+
+// The compiled forms of the one ordering routine.
+enum class TReplyOrderingForm : uint8_t {
+    Full,             // the heuristic cut test on every reply
+    Logging,          // the same with the logging cut test; a move line before the early results
+    WithoutEvaluator, // no cut test; a FindForcedMate mask is narrowed to SH_FINDFORCEDMATE for the call
+};
+
+template <TReplyOrderingForm Form>
+int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::Full>(TChessboard&, int, TMove*);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::Logging>(TChessboard&, int, TMove*);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluator>(TChessboard&, int, TMove*);
+
+inline int OrderBlackRepliesFull(TChessboard& position, int count, TMove* replies)
+{
+    return OrderBlackRepliesT<TReplyOrderingForm::Full>(position, count, replies);
+}
 
 // Not yet complete: every form keeps the replies in generation order and cuts nothing.
-int OrderBlackRepliesFull(TChessboard& position, int count, TMove* replies);
 int OrderBlackRepliesReducedForm(TChessboard& position, int count, TMove* replies, bool withEvaluator);
 
 // Installs the reply orderings into the searches' hooks.
 void InstallReplyOrderingHooks();
+
+// ---- Steps of the frame, exposed for the tests ------------------------------------------------------------------
+// The score byte of a cut reply (never searched); the clamp of the score formula stops at 126.
+constexpr int8_t REPLY_CUT_SCORE = 127;
+
+// The ascending sort of replies by their signed score byte (unstable).
+void SortRepliesByScore(TMove* replies, int count);
+// 4 x points + adjustment in 16-bit arithmetic, clamped to -128..126.
+int8_t ClampReplyScore(int16_t points, int16_t adjustment);
+
+// The values computed once per call (after the entry duties) and at the start of every pass.
+void SetUpReplyCallValues(TReplyScoring& s);
+void SetUpReplyPassValues(TReplyScoring& s);
+
+// What the admission of a made reply decided.
+enum class TReplyAdmission : uint8_t {
+    Admit,     // go on to the scoring
+    NextReply, // the reply is settled (scored -128, or left unscored under a repetition)
+    Return,    // the call ends with m_nResult
+};
+struct TAdmissionResult {
+    TReplyAdmission m_kind = TReplyAdmission::Admit;
+    int m_nResult = 0;
+    bool m_bLogMove = false; // the logging form writes a move line of the reply before the return
+};
+// The repetition test, the check block, the temporary register and the surrounded-king verdict step for the
+// reply s.m_reply made on s.m_pChild (index i in the list).
+TAdmissionResult AdmitReply(TReplyScoring& s, int i);
+
+// The ancestor four, six, ... plies above the position that holds the same board and Black castling rights,
+// found over a stretch of reversible moves; null when the stretch ends first.
+const TChessboard* FindRepeatedAncestor(const TChessboard& position);
+// White, in check, has a legal answer: a king step, a capture of the checker or an interposition.
+bool HasWhiteLegalEvasion(TChessboard& position);
+// Flight squares of the White king, the king lifted off its square.
+uint8_t CountWhiteKingFlightSquares(TChessboard& position);
+// White to move: some legal White move leaves Black no checking reply that mates White and no checking reply
+// after which White can no longer mate.
+bool HasWhiteMoveAllowingNoCheck(TChessboard& position);

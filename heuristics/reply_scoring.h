@@ -36,6 +36,8 @@ struct TReplyCallValues {
     TSquareList m_secondPawns;
     bool m_bOneList = false;
     bool m_bRunningPawnSignal = false;
+    // frame
+    bool m_bNarrowed = false;              // the mask was narrowed to SH_FINDFORCEDMATE for the call
 };
 
 // Per-pass values: computed again at the start of the second pass.

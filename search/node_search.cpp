@@ -859,6 +859,8 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
         // every reply in generation order and never cut).
         if constexpr (Level == 2)
             count = OrderBlackRepliesReduced(position, generated, replies, false);
+        else if constexpr (Logged)
+            count = OrderBlackRepliesLogged(position, generated, replies);
         else
             count = OrderBlackReplies(position, generated, replies);
         // Not yet complete: the queen waiting test (step of the reply loop right after White's first move)

@@ -1,0 +1,238 @@
+// The frame of the Black-reply ordering: its result codes, the clamp, the cut replies, repetitions and the entry
+// and exit duties.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/test_position.h"
+#include "core/rules/special_heuristics.h"
+#include "heuristics/reply_ordering.h"
+#include "search/search_support.h"
+
+namespace {
+
+TMove MoveOf(const char* text)
+{
+    const std::string t(text);
+    return MakeMove(Sq(t.substr(0, 2).c_str()), Sq(t.substr(2, 2).c_str()));
+}
+
+// Plays the moves from the position on its context's stack; returns the last position reached.
+TChessboard& Play(TChessboard& from, const std::vector<const char*>& moves)
+{
+    TChessboard* p = &from;
+    for (const char* text : moves) {
+        TChessboard& child = CopyToChildSlot(*p);
+        TMove move = MoveOf(text);
+        const uint8_t made = p->IsWhiteToMove() ? child.MakeWhiteMove(&move) : child.MakeBlackMove(&move, false);
+        EXPECT_EQ(1, made) << text;
+        p = &child;
+    }
+    return *p;
+}
+
+std::vector<TMove> Moves(const std::vector<const char*>& texts)
+{
+    std::vector<TMove> moves;
+    for (const char* text : texts)
+        moves.push_back(MoveOf(text));
+    return moves;
+}
+
+using TOrdering = int (*)(TChessboard&, int, TMove*);
+constexpr TOrdering FULL = &OrderBlackRepliesT<TReplyOrderingForm::Full>;
+constexpr TOrdering WITHOUT_EVALUATOR = &OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluator>;
+
+TEST(ReplyOrderingFrame, ResultCodes)
+{
+    // Black can mate by Ra1; Kxb2 of the second position leaves White bare.
+    constexpr const char* BACK_RANK = "r6k/8/8/8/8/8/6PP/7K b - - 0 1";
+    constexpr const char* BARE = "8/8/8/8/8/8/kR6/7K b - - 0 1";
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        TOrdering order;
+        std::vector<const char*> replies;
+        int result;
+        const char* first; // entry 0 afterwards, or null
+    } cases[] = {
+        {"no replies", BARE, 40, FULL, {}, 0, nullptr},
+        {"every reply refused", BARE, 40, FULL, {"a2b1", "a2b3"}, 0, nullptr},
+        {"a reply after which White cannot mate replaces entry 0", BARE, 40, WITHOUT_EVALUATOR,
+         {"a2a3", "a2a1", "a2b2"}, 1, "a2b2"},
+        {"a mating reply refutes White's move", BACK_RANK, 40, WITHOUT_EVALUATOR, {"h8g8", "a8a1"}, -2, nullptr},
+        {"the check block waits for a longer horizon", BACK_RANK, 12, WITHOUT_EVALUATOR, {"h8g8", "a8a1"}, 2,
+         nullptr},
+        {"on a short horizon the cut test sees White mated", BACK_RANK, 12, FULL, {"h8g8", "a8a1"}, -2, nullptr},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {c.plies, 41});
+        std::vector<TMove> replies = Moves(c.replies);
+        const int result = c.order(*root, static_cast<int>(replies.size()), replies.data());
+        EXPECT_EQ(c.result, result) << c.what;
+        if (c.first != nullptr) {
+            EXPECT_TRUE(IsSameMove(MoveOf(c.first), replies[0])) << c.what;
+        }
+        if (c.result == 0) {
+            for (const TMove& reply : replies)
+                EXPECT_EQ(REPLY_CUT_SCORE, reply.extra) << c.what;
+        }
+        EXPECT_EQ(0, root->m_pSearchContext->m_state.m_byReplyOrderingActive) << c.what;
+    }
+}
+
+TEST(ReplyOrderingFrame, RefusedRepliesAreDroppedAtTheEnd)
+{
+    // Only Ka3 escapes the rook's file and rank.
+    TTestRoot root("8/8/8/8/8/8/k7/1R5K b - - 0 1", {40, 41});
+    std::vector<TMove> replies = Moves({"a2b2", "a2b3", "a2a3", "a2a1"});
+    EXPECT_EQ(1, WITHOUT_EVALUATOR(*root, 4, replies.data()));
+    EXPECT_TRUE(IsSameMove(MoveOf("a2a3"), replies[0]));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(REPLY_CUT_SCORE, replies[i].extra);
+}
+
+TEST(ReplyOrderingFrame, ScoreClamp)
+{
+    const struct {
+        int16_t points, adjustment;
+        int8_t score;
+    } cases[] = {
+        {10, -5, 35}, {31, 3, 126}, {32, 0, 126}, {8000, 0, 126}, {-32, 0, -128}, {-8000, 0, -128}, {0, -129, -128},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.score, ClampReplyScore(c.points, c.adjustment)) << c.points << " " << c.adjustment;
+}
+
+// Ra1 and Kh8 with White's Ke1: the rook and the king walk and come back.
+constexpr const char* WALK = "7k/8/8/8/8/8/8/R3K3 w - - 0 1";
+
+TEST(ReplyOrderingFrame, Repetition)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> line; // from the root to the position handed to the ordering
+        uint8_t solveKind;
+        int result;
+        int8_t repeatingScore; // the repeating reply's score (entry 0 after the sort), when the call sorts
+    } cases[] = {
+        {"four plies back, strict handling: -3 at once", {"a1a2", "h8g8", "a2a1"}, 0, -3, 0},
+        {"four plies back, lenient handling: -3 after the loop", {"a1a2", "h8g8", "a2a1"}, 2, -3, 0},
+        {"six plies back, lenient handling: the reply scores -128", {"a1a2", "h8g8", "a2b2", "g8h7", "b2a1"}, 2, 0,
+         -128},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(WALK, {41, 41});
+        TChessboard& node = Play(*root, c.line);
+        node.m_bySolveKind = c.solveKind;
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_wPlyMoveIndex[node.m_wPliesLeft] = 0;
+        // The repeating reply first, a harmless one after it.
+        const char* back = c.line.size() == 3 ? "g8h8" : "h7h8";
+        const char* other = c.line.size() == 3 ? "g8f8" : "h7g7";
+        std::vector<TMove> replies = Moves({back, other});
+        const int result = FULL(node, 2, replies.data());
+        if (c.result < 0) {
+            EXPECT_EQ(c.result, result) << c.what;
+            EXPECT_EQ(41, state.m_wPlyMoveIndex[node.m_wPliesLeft]) << c.what;
+        } else {
+            EXPECT_EQ(2, result) << c.what;
+            EXPECT_TRUE(IsSameMove(MoveOf(back), replies[0])) << c.what;
+            EXPECT_EQ(c.repeatingScore, replies[0].extra) << c.what;
+            EXPECT_EQ(0, state.m_wPlyMoveIndex[node.m_wPliesLeft]) << c.what;
+        }
+    }
+}
+
+TEST(ReplyOrderingFrame, RepeatedAncestorNeedsReversibleMoves)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> line;
+        bool repeats; // the line ends on the root's board, found as the root
+    } cases[] = {
+        {"four plies back", WALK, {"a1a2", "h8g8", "a2a1", "g8h8"}, true},
+        {"six plies back", WALK, {"a1a2", "h8g8", "a2b2", "g8h7", "b2a1", "h7h8"}, true},
+        {"two plies of reversible moves are too few", WALK, {"a1a2", "h8g8"}, false},
+        {"a rook that left a8 and came back costs Black's castling", "r3k3/8/8/8/8/8/8/R3K3 w q - 0 1",
+         {"a1a2", "a8a7", "a2a1", "a7a8"}, false},
+        {"a pawn move closes the stretch", "7k/8/8/8/8/8/P7/R3K3 w - - 0 1",
+         {"a1b1", "h8g8", "a2a3", "g8h8", "b1a1", "h8g8"}, false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {41, 41});
+        const TChessboard* found = FindRepeatedAncestor(Play(*root, c.line));
+        EXPECT_EQ(c.repeats, found == &*root) << c.what;
+        if (!c.repeats) {
+            EXPECT_EQ(nullptr, found) << c.what;
+        }
+    }
+}
+
+TEST(ReplyOrderingFrame, EntryAndExitDuties)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> replies;
+        int result;
+    } cases[] = {
+        {"a normal end", "7R/8/8/8/8/8/k7/7K b - - 0 1", {"a2a3", "a2b2"}, 2},
+        {"a decisive reply", "8/8/8/8/8/8/kR6/7K b - - 0 1", {"a2a3", "a2b2"}, 1},
+        {"a refutation", "r6k/8/8/8/8/8/6PP/7K b - - 0 1", {"a8a1"}, -2},
+    };
+    for (const auto& c : cases) {
+        for (const uint8_t active : {0, 1}) {
+            TTestRoot root(c.fen, {40, 41});
+            TSearchState& state = root->m_pSearchContext->m_state;
+            TChessboard outer = *root;
+            state.m_byReplyOrderingActive = active;
+            state.m_pOutermostOrderedPosition = &outer;
+            root->m_dwSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+            root->m_dwHeurParams = 0x1234;
+            std::vector<TMove> replies = Moves(c.replies);
+            EXPECT_EQ(c.result, WITHOUT_EVALUATOR(*root, static_cast<int>(replies.size()), replies.data()))
+                << c.what;
+            EXPECT_EQ(active, state.m_byReplyOrderingActive) << c.what;
+            EXPECT_EQ(active ? &outer : &*root, state.m_pOutermostOrderedPosition) << c.what;
+            EXPECT_EQ(static_cast<uint32_t>(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE), root->m_dwSpecialHeuristics)
+                << c.what;
+            EXPECT_EQ(0x1234u, root->m_dwHeurParams) << c.what;
+        }
+    }
+}
+
+TEST(ReplyOrderingFrame, WhiteKingTests)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t flights;
+    } cases[] = {
+        {"open board", "7k/8/8/8/3K4/8/8/8 w - - 0 1", 8},
+        {"an undefended Black knight beside the king counts, its targets do not", "7k/8/8/8/3Kn3/8/8/8 w - - 0 1",
+         6},
+        {"a rook covers a rank", "7k/8/8/8/3K4/r7/8/8 w - - 0 1", 5},
+    };
+    for (const auto& c : cases) {
+        TChessboard position = PositionFromFen(c.fen);
+        EXPECT_EQ(c.flights, CountWhiteKingFlightSquares(position)) << c.what;
+    }
+    // After Ra1+ White's Kh1 is mated; a free king steps out.
+    TChessboard mated = PositionFromFen("7k/8/8/8/8/8/6PP/r6K w - - 0 1");
+    EXPECT_FALSE(HasWhiteLegalEvasion(mated));
+    TChessboard free = PositionFromFen("7k/8/8/8/8/8/7P/r6K w - - 0 1");
+    EXPECT_TRUE(HasWhiteLegalEvasion(free));
+}
+
+TEST(ReplyOrderingFrame, WhiteMoveAllowingNoCheck)
+{
+    // The White king on h1 behind its pawns: every move but a luft lets Ra1 mate; h3 makes room.
+    TTestRoot open("r6k/8/8/8/8/8/6PP/6K1 w - - 0 1", {41, 41});
+    EXPECT_TRUE(HasWhiteMoveAllowingNoCheck(*open));
+}
+
+} // namespace
