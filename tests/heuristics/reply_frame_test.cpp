@@ -2,6 +2,7 @@
 // and exit duties.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,112 @@ TEST(ReplyOrderingFrame, WhiteMoveAllowingNoCheck)
     // The White king on h1 behind its pawns: every move but a luft lets Ra1 mate; h3 makes room.
     TTestRoot open("r6k/8/8/8/8/8/6PP/6K1 w - - 0 1", {41, 41});
     EXPECT_TRUE(HasWhiteMoveAllowingNoCheck(*open));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplyOrderingSetUp, Switches)
+{
+    const struct {
+        int plies;
+        uint8_t nesting; // the quicker-refutation nesting counter
+        bool light, shortHorizon;
+    } cases[] = {
+        {6, 0, true, true}, {8, 0, false, true}, {12, 0, false, true}, {14, 0, false, false}, {14, 1, true, true},
+        {40, 2, true, true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root("7k/8/8/8/8/8/8/R3K3 b - - 0 1", {c.plies, 41});
+        root->m_pSearchContext->m_state.m_byQuickerRefutationNesting = c.nesting;
+        TReplyScoring s;
+        s.m_pPosition = &*root;
+        SetUpReplyCallValues(s);
+        SetUpReplyPassValues(s);
+        EXPECT_EQ(c.light, s.m_call.m_bLightScoring) << c.plies << " " << int(c.nesting);
+        EXPECT_EQ(c.shortHorizon, s.m_call.m_bShortHorizon) << c.plies << " " << int(c.nesting);
+        // The flight count (the king lifted) is left at 0 under light scoring.
+        EXPECT_EQ(c.light ? 0 : 3, s.m_pass.m_byBlackKingFlights) << c.plies << " " << int(c.nesting);
+        EXPECT_EQ(1, s.m_call.m_byWhiteOfficers);
+        EXPECT_EQ(0, s.m_call.m_byBlackOfficers);
+    }
+}
+
+TEST(ReplyOrderingSetUp, PromotingPawnAndLoneOfficer)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        uint8_t promoting; // square or 255
+        uint8_t danger;    // of Black's lone officer
+    } cases[] = {
+        {"a pawn on a2 pushes unopposed", "K7/8/8/8/8/8/p7/7k b - - 0 1", 20, Sq("a2"), 0},
+        {"light scoring looks for no pawn", "K7/8/8/8/8/8/p7/7k b - - 0 1", 6, 255, 0},
+        {"a pawn whose only way is a capture onto a covered square", "K7/8/8/8/8/7k/1p6/NR6 b - - 0 1", 20, 255, 0},
+        {"an officer beside its king attacked once", "3k4/3n4/8/8/8/8/8/K2R4 b - - 0 1", 20, 255, 1},
+        {"the same attacked twice through an x-ray", "3k4/3n4/8/8/8/8/3R4/K2R4 b - - 0 1", 20, 255, 2},
+        {"an undefended officer beside the White king, away from its own", "7k/8/8/8/8/8/1n6/K7 b - - 0 1", 20, 255,
+         2},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {c.plies, 41});
+        TReplyScoring s;
+        s.m_pPosition = &*root;
+        uint8_t before[64];
+        std::memcpy(before, root->m_board, 64);
+        SetUpReplyCallValues(s);
+        EXPECT_EQ(c.promoting, s.m_call.m_byPromotingBlackPawn) << c.what;
+        EXPECT_EQ(c.promoting != 255, s.m_call.m_bPromotingBlackPawn) << c.what;
+        EXPECT_EQ(c.danger, s.m_call.m_byLoneOfficerDanger) << c.what;
+        EXPECT_EQ(0, std::memcmp(before, root->m_board, 64)) << c.what;
+    }
+}
+
+TEST(ReplyOrderingTests, WhitePawnPromotion)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* pawn;
+        bool safe, checking; // CanWhitePawnPromoteSafely, and the checking scan over every pawn
+    } cases[] = {
+        {"a free push off the king's lines", "8/P6k/8/8/8/8/8/2K5 w - - 0 1", "a7", true, false},
+        {"a free push that checks along the 8th rank", "7k/P7/8/8/8/8/8/2K5 w - - 0 1", "a7", true, true},
+        {"the push covered, the capture free", "2r5/1P6/8/4b2k/8/8/8/7K w - - 0 1", "b7", true, false},
+        {"a covered capture supported by the d7 pawn", "2r4k/1P1P4/b7/8/8/8/8/K7 w - - 0 1", "b7", true, true},
+        {"the same with a second Black attacker", "2r4k/1P1P4/b7/8/8/8/2q5/K7 w - - 0 1", "b7", false, false},
+        {"a covered capture without support", "2r4k/1P6/b7/8/8/8/8/K7 w - - 0 1", "b7", false, false},
+        {"taking the checker while promoting, checking along the 8th rank", "1b5k/P7/8/8/8/8/7K/8 w - - 0 1", "a7",
+         true, true},
+        {"the checker is defended", "1br4k/P7/8/8/8/8/7K/8 w - - 0 1", "a7", false, false},
+    };
+    for (const auto& c : cases) {
+        TChessboard x = PositionFromFen(c.fen);
+        uint8_t before[sizeof(TChessboard)];
+        std::memcpy(before, &x, sizeof before);
+        EXPECT_EQ(c.safe, CanWhitePawnPromoteSafely(x, Sq(c.pawn))) << c.what;
+        EXPECT_EQ(c.checking, WhiteCheckingPromotionScan(x)) << c.what;
+        EXPECT_EQ(0, std::memcmp(before, &x, sizeof before)) << c.what;
+    }
+}
+
+TEST(ReplyOrderingTests, CapturableSquares)
+{
+    // After e2-e4 the d4 pawn takes en passant; the king takes only what White does not cover.
+    TTestRoot root("7k/8/8/8/3p4/8/4P3/K7 w - - 0 1", {41, 41});
+    TChessboard& after = Play(*root, {"e2e4"});
+    EXPECT_TRUE(IsCapturableByBlack(after, Sq("e4")));
+    TChessboard guarded = PositionFromFen("8/8/8/8/8/4k3/3P4/K2R4 b - - 0 1");
+    EXPECT_FALSE(IsCapturableByBlack(guarded, Sq("d2")));
+    TChessboard loose = PositionFromFen("8/8/8/8/8/4k3/3P4/K7 b - - 0 1");
+    EXPECT_TRUE(IsCapturableByBlack(loose, Sq("d2")));
+    // In check from elsewhere only the White king may take, its square emptied for the test.
+    TChessboard check = PositionFromFen("7k/8/8/8/8/8/1rr5/K1r5 w - - 0 1");
+    EXPECT_FALSE(IsCapturableByWhite(check, Sq("b2")));
+    TChessboard free = PositionFromFen("7k/8/8/8/8/8/1r6/K7 w - - 0 1");
+    EXPECT_TRUE(IsCapturableByWhite(free, Sq("b2")));
 }
 
 } // namespace
