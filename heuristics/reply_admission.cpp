@@ -11,6 +11,8 @@
 #include "heuristics/reply_ordering.h"
 #include "register/temporary_register.h"
 #include "core/predicates/position_predicates.h"
+#include "search/analysis_log.h"
+#include "search/level_reply_search.h"
 #include "search/mate_in_two.h"
 #include "search/search_support.h"
 
@@ -73,6 +75,7 @@ bool IsRepetitionConfirmedThreefold(const TChessboard& position, uint16_t a)
 }
 
 // Step 1: the repetition test.
+template <bool Recording>
 TAdmissionResult TestRepetition(TReplyScoring& s, int i)
 {
     const TChessboard& b = *s.m_pPosition;
@@ -88,9 +91,11 @@ TAdmissionResult TestRepetition(TReplyScoring& s, int i)
     const uint16_t d = state.m_byQuickerMateNesting != 0 ? StepsUpToPlies(c, a)
                                                          : static_cast<uint16_t>(a - c.m_wPliesLeft);
     if (!lenient) {
+        if constexpr (Recording)
+            RecordRefutingReply(s, i);
         uint16_t& word = state.m_wPlyMoveIndex[b.m_wPliesLeft];
         word = std::max(word, a);
-        return {TReplyAdmission::Return, -3, false};
+        return {TReplyAdmission::Return, -3};
     }
     const bool confirmed = (d < 5 && state.m_byQuickerMateNesting == 0) || b.m_wPliesLeft >= 16 ||
                            IsRepetitionConfirmedThreefold(b, a);
@@ -98,11 +103,13 @@ TAdmissionResult TestRepetition(TReplyScoring& s, int i)
         return {};
     if (d >= 5) {
         s.m_pReplies[i].extra = -128;
-        return {TReplyAdmission::NextReply, 0, false};
+        return {TReplyAdmission::NextReply, 0};
     }
+    if constexpr (Recording)
+        RecordRefutingReply(s, i);
     s.m_pass.m_bRepetition = true;
     s.m_pass.m_wRepetitionReach = std::min(s.m_pass.m_wRepetitionReach, a);
-    return {TReplyAdmission::NextReply, 0, false};
+    return {TReplyAdmission::NextReply, 0};
 }
 
 // The White king in check: can White take the checker on c (the king with its square emptied, another piece, or
@@ -129,13 +136,26 @@ bool CanWhiteTakeChecker(const TChessboard& c, uint8_t checker)
     return false;
 }
 
+// A check White cannot meet or escape: the other forms end the call with -2 (a move line first when logging);
+// the recording forms note the refutation, write the line and go on.
+template <bool Recording, bool Log>
+bool RefutesByCheck(TReplyScoring& s, int i)
+{
+    if constexpr (Recording)
+        RecordRefutingReply(s, i);
+    if constexpr (Log)
+        LogMove(*s.m_pChild, &s.m_pReplies[i], true);
+    return !Recording;
+}
+
 // Step 2: the reply checks the White king.
-TAdmissionResult TestCheckOnWhiteKing(TReplyScoring& s)
+template <bool Recording, bool Log>
+TAdmissionResult TestCheckOnWhiteKing(TReplyScoring& s, int i)
 {
     TChessboard& b = *s.m_pPosition;
     TChessboard& c = *s.m_pChild;
-    const TAdmissionResult refuted{TReplyAdmission::Return, -2, true};
-    if (!HasWhiteLegalEvasion(c))
+    const TAdmissionResult refuted{TReplyAdmission::Return, -2};
+    if (!HasWhiteLegalEvasion(c) && RefutesByCheck<Recording, Log>(s, i))
         return refuted;
     if (b.m_wPliesLeft < 17)
         return {};
@@ -152,15 +172,17 @@ TAdmissionResult TestCheckOnWhiteKing(TReplyScoring& s)
         if (!captured && CanWhiteTakeChecker(c, checker))
             return {};
     }
-    if (!HasWhiteMoveAllowingNoCheck(c))
-        return refuted;
-    if (b.m_wPliesLeft >= 29 && CountWhiteKingFlightSquares(b) < 3 && !HasWhiteMoveAvoidingBlackMateInTwo(c))
-        return refuted;
+    if (!HasWhiteMoveAllowingNoCheck(c) ||
+        (b.m_wPliesLeft >= 29 && CountWhiteKingFlightSquares(b) < 3 && !HasWhiteMoveAvoidingBlackMateInTwo(c))) {
+        if (RefutesByCheck<Recording, Log>(s, i))
+            return refuted;
+    }
     return {};
 }
 
 // Step 3: the temporary register already knows the child.
-TAdmissionResult ConsultRegister(TReplyScoring& s)
+template <bool Recording>
+TAdmissionResult ConsultRegister(TReplyScoring& s, int i)
 {
     TChessboard& b = *s.m_pPosition;
     TChessboard& c = *s.m_pChild;
@@ -174,12 +196,15 @@ TAdmissionResult ConsultRegister(TReplyScoring& s)
         TRegisterKeyMarker marker(c);
         answer = reg->Find(c.m_wPliesLeft, c, c.m_dwSpecialHeuristics, c.m_dwHeurParams);
     }
-    if (answer == REG_NO_MATE)
-        return {TReplyAdmission::Return, -2, false};
     // A doubtful answer rests on heuristics: the final pass searches on, as the node search does.
-    if (answer == REG_DOUBTFUL && b.m_bySolveKind != PASS_FINAL)
-        return {TReplyAdmission::Return, -1, false};
-    return {};
+    const bool settles = answer == REG_NO_MATE || (answer == REG_DOUBTFUL && b.m_bySolveKind != PASS_FINAL);
+    if (!settles)
+        return {};
+    if constexpr (Recording) {
+        if (b.m_pProblem != nullptr)
+            b.m_pProblem->PushFrontMove(s.m_pReplies[i]);
+    }
+    return {TReplyAdmission::Return, answer == REG_NO_MATE ? -2 : -1};
 }
 
 } // namespace
@@ -249,18 +274,26 @@ bool HasWhiteMoveAllowingNoCheck(TChessboard& position)
     return false;
 }
 
+void RecordRefutingReply(TReplyScoring& s, int i)
+{
+    const TChessboard& b = *s.m_pPosition;
+    if (b.m_bySolveKind == PASS_FINAL || b.m_dwSpecialHeuristics == 0)
+        ReportRefutation(b, s.m_pReplies[i]);
+}
+
+template <bool Recording, bool Log>
 TAdmissionResult AdmitReply(TReplyScoring& s, int i)
 {
-    TAdmissionResult result = TestRepetition(s, i);
+    TAdmissionResult result = TestRepetition<Recording>(s, i);
     if (result.m_kind != TReplyAdmission::Admit)
         return result;
     if (!s.m_call.m_bShortHorizon) {
         if (IsWhiteInCheck(*s.m_pChild)) {
-            result = TestCheckOnWhiteKing(s);
+            result = TestCheckOnWhiteKing<Recording, Log>(s, i);
             if (result.m_kind != TReplyAdmission::Admit)
                 return result;
         }
-        result = ConsultRegister(s);
+        result = ConsultRegister<Recording>(s, i);
         if (result.m_kind != TReplyAdmission::Admit)
             return result;
     }
@@ -269,3 +302,8 @@ TAdmissionResult AdmitReply(TReplyScoring& s, int i)
     // the reply is admitted (no doubtful verdict on a guess).
     return {};
 }
+
+template TAdmissionResult AdmitReply<false, false>(TReplyScoring&, int);
+template TAdmissionResult AdmitReply<false, true>(TReplyScoring&, int);
+template TAdmissionResult AdmitReply<true, false>(TReplyScoring&, int);
+template TAdmissionResult AdmitReply<true, true>(TReplyScoring&, int);

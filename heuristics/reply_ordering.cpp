@@ -59,7 +59,7 @@ void EnterOrdering(TChessboard& position, TReplyCallValues& call)
     state.m_byReplyOrderingActive = 1;
     call.m_dwSavedMask = position.m_dwSpecialHeuristics;
     call.m_dwSavedParams = position.m_dwHeurParams;
-    if constexpr (Form == TReplyOrderingForm::WithoutEvaluator) {
+    if constexpr (IsFormWithoutEvaluator(Form)) {
         if (position.m_dwSpecialHeuristics & SH_FINDFORCEDMATE) {
             call.m_bNarrowed = true;
             position.m_dwSpecialHeuristics = SH_FINDFORCEDMATE;
@@ -122,14 +122,23 @@ int8_t ClampReplyScore(int16_t points, int16_t adjustment)
 
 void SortRepliesByScore(TMove* replies, int count)
 {
-    std::sort(replies, replies + count, [](const TMove& a, const TMove& b) { return a.extra < b.extra; });
+    // Insertion sort: short lists, no allocation, and replies of equal score keep their generation order (the
+    // order the searches used before the replies were scored).
+    for (int i = 1; i < count; ++i) {
+        const TMove reply = replies[i];
+        int j = i;
+        for (; j > 0 && replies[j - 1].extra > reply.extra; --j)
+            replies[j] = replies[j - 1];
+        replies[j] = reply;
+    }
 }
 
 template <TReplyOrderingForm Form>
 int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies)
 {
-    constexpr bool Log = Form == TReplyOrderingForm::Logging;
-    constexpr bool CutTest = Form != TReplyOrderingForm::WithoutEvaluator;
+    constexpr bool Log = IsLoggingForm(Form);
+    constexpr bool Recording = IsRecordingForm(Form);
+    constexpr bool CutTest = !IsFormWithoutEvaluator(Form);
     // Without a search context there is no stack to play the replies on: generation order, nothing cut.
     if (position.m_pSearchContext == nullptr)
         return count;
@@ -170,26 +179,25 @@ int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies)
             r.m_byCapturedKind = move.to != move.from ? position.m_board[move.to] & KIND_MASK : 0;
             r.m_byCapturedOrdinal = static_cast<uint8_t>(ReplyPieceOrdinal(r.m_byCapturedKind));
 
-            const TAdmissionResult admission = AdmitReply(s, i);
-            if (admission.m_kind == TReplyAdmission::Return) {
-                if constexpr (Log) {
-                    if (admission.m_bLogMove)
-                        LogMove(child, &replies[i], true);
-                }
+            const TAdmissionResult admission = AdmitReply<Recording, Log>(s, i);
+            if (admission.m_kind == TReplyAdmission::Return)
                 return admission.m_nResult;
-            }
             if (admission.m_kind == TReplyAdmission::NextReply)
                 continue;
 
+            // The cut test: a cut settles the node, or in the recording forms notes the refutation.
             int16_t start = 0;
             if constexpr (CutTest) {
                 if (position.m_bySolveKind <= 1) {
                     TMove record = replies[i];
                     const uint8_t verdict = RunHeuristicCutTest<Log>(child, &record);
                     if (verdict == CUT_DOUBTFUL || verdict == CUT_IMPOSSIBLE) {
+                        if constexpr (Recording)
+                            RecordRefutingReply(s, i);
                         if constexpr (Log)
                             LogMove(child, &replies[i], true);
-                        return verdict == CUT_DOUBTFUL ? -1 : -2;
+                        if constexpr (!Recording)
+                            return verdict == CUT_DOUBTFUL ? -1 : -2;
                     }
                     if (verdict == CUT_KEEP_UNDECIDED)
                         start = -2;
@@ -242,12 +250,19 @@ int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies)
     int kept = count;
     while (kept > 0 && replies[kept - 1].extra == REPLY_CUT_SCORE)
         --kept;
+    if constexpr (CutTest) {
+        if (kept > 0)
+            return RunQuickerRefutationProbes<Recording, Log>(s, kept - 1);
+    }
     return kept;
 }
 
 template int OrderBlackRepliesT<TReplyOrderingForm::Full>(TChessboard&, int, TMove*);
 template int OrderBlackRepliesT<TReplyOrderingForm::Logging>(TChessboard&, int, TMove*);
 template int OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluator>(TChessboard&, int, TMove*);
+template int OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluatorLogging>(TChessboard&, int, TMove*);
+template int OrderBlackRepliesT<TReplyOrderingForm::Recording>(TChessboard&, int, TMove*);
+template int OrderBlackRepliesT<TReplyOrderingForm::RecordingLogging>(TChessboard&, int, TMove*);
 
 // Not yet complete: generation order, nothing cut.
 int OrderBlackRepliesReducedForm(TChessboard&, int count, TMove*, bool) { return count; }
@@ -257,5 +272,8 @@ void InstallReplyOrderingHooks()
     ReplyOrderingHooks.m_pfnFull = &OrderBlackRepliesT<TReplyOrderingForm::Full>;
     ReplyOrderingHooks.m_pfnLogged = &OrderBlackRepliesT<TReplyOrderingForm::Logging>;
     ReplyOrderingHooks.m_pfnWithoutEvaluator = &OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluator>;
+    ReplyOrderingHooks.m_pfnWithoutEvaluatorLogged = &OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluatorLogging>;
+    ReplyOrderingHooks.m_pfnRecording = &OrderBlackRepliesT<TReplyOrderingForm::Recording>;
+    ReplyOrderingHooks.m_pfnRecordingLogged = &OrderBlackRepliesT<TReplyOrderingForm::RecordingLogging>;
     ReplyOrderingHooks.m_pfnReduced = &OrderBlackRepliesReducedForm;
 }

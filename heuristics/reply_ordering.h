@@ -14,16 +14,35 @@
 
 // The compiled forms of the one ordering routine.
 enum class TReplyOrderingForm : uint8_t {
-    Full,             // the heuristic cut test on every reply
-    Logging,          // the same with the logging cut test; a move line before the early results
-    WithoutEvaluator, // no cut test; a FindForcedMate mask is narrowed to SH_FINDFORCEDMATE for the call
+    Full,                    // the heuristic cut test on every reply, the quicker-refutation probes after the sort
+    Logging,                 // the same with the logging cut test; a move line before the early results
+    WithoutEvaluator,        // no cut test, no probes; a FindForcedMate mask is narrowed to SH_FINDFORCEDMATE
+    WithoutEvaluatorLogging, // the same, writing move lines
+    Recording,               // the level search's form: refutations are noted with the problem, the call goes on
+    RecordingLogging,        // the same, writing move lines and asking the logging cut test
 };
+constexpr bool IsLoggingForm(TReplyOrderingForm f)
+{
+    return f == TReplyOrderingForm::Logging || f == TReplyOrderingForm::WithoutEvaluatorLogging ||
+           f == TReplyOrderingForm::RecordingLogging;
+}
+constexpr bool IsRecordingForm(TReplyOrderingForm f)
+{
+    return f == TReplyOrderingForm::Recording || f == TReplyOrderingForm::RecordingLogging;
+}
+constexpr bool IsFormWithoutEvaluator(TReplyOrderingForm f)
+{
+    return f == TReplyOrderingForm::WithoutEvaluator || f == TReplyOrderingForm::WithoutEvaluatorLogging;
+}
 
 template <TReplyOrderingForm Form>
 int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies);
 extern template int OrderBlackRepliesT<TReplyOrderingForm::Full>(TChessboard&, int, TMove*);
 extern template int OrderBlackRepliesT<TReplyOrderingForm::Logging>(TChessboard&, int, TMove*);
 extern template int OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluator>(TChessboard&, int, TMove*);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluatorLogging>(TChessboard&, int, TMove*);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::Recording>(TChessboard&, int, TMove*);
+extern template int OrderBlackRepliesT<TReplyOrderingForm::RecordingLogging>(TChessboard&, int, TMove*);
 
 inline int OrderBlackRepliesFull(TChessboard& position, int count, TMove* replies)
 {
@@ -40,7 +59,7 @@ void InstallReplyOrderingHooks();
 // The score byte of a cut reply (never searched); the clamp of the score formula stops at 126.
 constexpr int8_t REPLY_CUT_SCORE = 127;
 
-// The ascending sort of replies by their signed score byte (unstable).
+// The ascending sort of replies by their signed score byte; equal scores keep their order.
 void SortRepliesByScore(TMove* replies, int count);
 // 4 x points + adjustment in 16-bit arithmetic, clamped to -128..126.
 int8_t ClampReplyScore(int16_t points, int16_t adjustment);
@@ -58,11 +77,30 @@ enum class TReplyAdmission : uint8_t {
 struct TAdmissionResult {
     TReplyAdmission m_kind = TReplyAdmission::Admit;
     int m_nResult = 0;
-    bool m_bLogMove = false; // the logging form writes a move line of the reply before the return
 };
 // The repetition test, the check block, the temporary register and the surrounded-king verdict step for the
-// reply s.m_reply made on s.m_pChild (index i in the list).
+// reply s.m_reply made on s.m_pChild (index i in the list). The recording forms note a refutation found by a
+// check or a repetition and go on; the logging forms write a move line at a refutation by check.
+template <bool Recording, bool Log>
 TAdmissionResult AdmitReply(TReplyScoring& s, int i);
+extern template TAdmissionResult AdmitReply<false, false>(TReplyScoring&, int);
+extern template TAdmissionResult AdmitReply<false, true>(TReplyScoring&, int);
+extern template TAdmissionResult AdmitReply<true, false>(TReplyScoring&, int);
+extern template TAdmissionResult AdmitReply<true, true>(TReplyScoring&, int);
+
+// The recording step: in a pass that rests on no special heuristic (solve kind 2, or mask 0) reply i refutes
+// White's move; it is settled in the problem's move list and reported through the refutations callback.
+void RecordRefutingReply(TReplyScoring& s, int i);
+
+// The quicker-refutation probes after the sort (full and logging forms): the kept count last + 1, or -1, -2, -3
+// when a short search after one of the kept replies settles the node. Nothing runs with a mask of 0.
+// The recording forms take no verdict but a postponement's -3 and search the kept replies in any case.
+template <bool Recording, bool Log>
+int RunQuickerRefutationProbes(TReplyScoring& s, int last);
+extern template int RunQuickerRefutationProbes<false, false>(TReplyScoring&, int);
+extern template int RunQuickerRefutationProbes<false, true>(TReplyScoring&, int);
+extern template int RunQuickerRefutationProbes<true, false>(TReplyScoring&, int);
+extern template int RunQuickerRefutationProbes<true, true>(TReplyScoring&, int);
 
 // The ancestor four, six, ... plies above the position that holds the same board and Black castling rights,
 // found over a stretch of reversible moves; null when the stretch ends first.

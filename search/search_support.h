@@ -213,24 +213,37 @@ struct TReplyOrderingHooks {
     TReplyOrderingHook m_pfnFull = nullptr;             // with the cut test (the silent searches)
     TReplyOrderingHook m_pfnLogged = nullptr;           // the same, writing the analysis log
     TReplyOrderingHook m_pfnWithoutEvaluator = nullptr; // no cut test; the FindForcedMate narrowing
+    TReplyOrderingHook m_pfnWithoutEvaluatorLogged = nullptr;
+    TReplyOrderingHook m_pfnRecording = nullptr;        // the level search: refutations noted, the call goes on
+    TReplyOrderingHook m_pfnRecordingLogged = nullptr;
     TReducedReplyOrderingHook m_pfnReduced = nullptr;
 };
 extern TReplyOrderingHooks ReplyOrderingHooks;
 
+// The entry of the table, or generation order when it is unset.
+inline int CallReplyOrdering(TReplyOrderingHook hook, TChessboard& position, uint8_t count, TMove* replies)
+{
+    return hook != nullptr ? hook(position, count, replies) : count;
+}
+
 inline int OrderBlackReplies(TChessboard& position, uint8_t count, TMove* replies)
 {
-    return ReplyOrderingHooks.m_pfnFull != nullptr ? ReplyOrderingHooks.m_pfnFull(position, count, replies) : count;
+    return CallReplyOrdering(ReplyOrderingHooks.m_pfnFull, position, count, replies);
 }
 inline int OrderBlackRepliesLogged(TChessboard& position, uint8_t count, TMove* replies)
 {
-    return ReplyOrderingHooks.m_pfnLogged != nullptr ? ReplyOrderingHooks.m_pfnLogged(position, count, replies)
-                                                     : count;
+    return CallReplyOrdering(ReplyOrderingHooks.m_pfnLogged, position, count, replies);
 }
-inline int OrderBlackRepliesWithoutEvaluator(TChessboard& position, uint8_t count, TMove* replies)
+inline int OrderBlackRepliesWithoutEvaluator(TChessboard& position, uint8_t count, TMove* replies, bool logged)
 {
-    return ReplyOrderingHooks.m_pfnWithoutEvaluator != nullptr
-               ? ReplyOrderingHooks.m_pfnWithoutEvaluator(position, count, replies)
-               : count;
+    return CallReplyOrdering(logged ? ReplyOrderingHooks.m_pfnWithoutEvaluatorLogged
+                                    : ReplyOrderingHooks.m_pfnWithoutEvaluator,
+                             position, count, replies);
+}
+inline int OrderBlackRepliesRecording(TChessboard& position, uint8_t count, TMove* replies, bool logged)
+{
+    return CallReplyOrdering(logged ? ReplyOrderingHooks.m_pfnRecordingLogged : ReplyOrderingHooks.m_pfnRecording,
+                             position, count, replies);
 }
 inline int OrderBlackRepliesReduced(TChessboard& position, uint8_t count, TMove* replies, bool withEvaluator)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/test_position.h"
+#include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/reply_ordering.h"
 #include "search/search_support.h"
@@ -340,6 +341,45 @@ TEST(ReplyOrderingTests, CapturableSquares)
     EXPECT_FALSE(IsCapturableByWhite(check, Sq("b2")));
     TChessboard free = PositionFromFen("7k/8/8/8/8/8/1r6/K7 w - - 0 1");
     EXPECT_TRUE(IsCapturableByWhite(free, Sq("b2")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplyOrderingRecording, RefutationsAreNotedAndTheCallGoesOn)
+{
+    // Ra1 mates White. The recording form notes it (in a pass without heuristics) and keeps both replies; the
+    // full form ends the call.
+    const struct {
+        const char* what;
+        TOrdering order;
+        uint8_t solveKind;
+        uint32_t mask;
+        int result;
+        bool recorded;
+    } cases[] = {
+        {"recording, final pass", &OrderBlackRepliesT<TReplyOrderingForm::Recording>, 2, 0, 2, true},
+        {"recording, a pass with a heuristic", &OrderBlackRepliesT<TReplyOrderingForm::Recording>, 1,
+         SH_KEEPKINGONTHEEDGE, 2, false},
+        {"recording, no heuristic in an early pass", &OrderBlackRepliesT<TReplyOrderingForm::Recording>, 1, 0, 2,
+         true},
+        {"full", FULL, 2, 0, -2, false},
+    };
+    for (const auto& c : cases) {
+        TChessProblem problem;
+        TTestRoot root("r6k/8/8/8/8/8/6PP/7K b - - 0 1", {40, 41});
+        root->m_pProblem = &problem;
+        root->m_bySolveKind = c.solveKind;
+        root->m_dwSpecialHeuristics = c.mask;
+        std::vector<TMove> replies = Moves({"h8g8", "a8a1"});
+        EXPECT_EQ(c.result, c.order(*root, 2, replies.data())) << c.what;
+        const std::vector<TMove>& noted = *problem.GetKeyMoves();
+        EXPECT_EQ(c.recorded ? 1u : 0u, noted.size()) << c.what;
+        if (c.recorded && !noted.empty()) {
+            EXPECT_TRUE(IsSameMove(MoveOf("a8a1"), noted[0])) << c.what;
+        }
+    }
 }
 
 } // namespace
