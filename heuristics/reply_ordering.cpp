@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_test.h"
@@ -85,6 +86,24 @@ void RunCheckSurvivalPrePass(TReplyScoring& s)
     }
 }
 
+// A refused reply that the chess rules allow was forbidden by a special heuristic: a mate found is conditional
+// on the heuristics, which the problem notes for the solving report.
+void NoteReplyDroppedByHeuristics(TChessboard& position, const TMove& reply)
+{
+    TChessProblem* problem = position.m_pProblem;
+    if (problem == nullptr || problem->m_bRepliesDroppedByHeuristics.load(std::memory_order_relaxed) != 0)
+        return;
+    // The copy without the heuristics' marks: no mask, no move restriction, no marked pawn.
+    TChessboard& child = CopyToChildSlot(position);
+    child.m_dwSpecialHeuristics = 0;
+    child.m_byRestrictionMode &= static_cast<uint8_t>(~3u);
+    if ((child.m_board[reply.from] & KIND_MASK) == KIND_PAWN)
+        child.m_board[reply.from] = BP;
+    TMove move = reply;
+    if (child.MakeBlackMoveForReplay(&move, false) != 0)
+        problem->m_bRepliesDroppedByHeuristics.store(1, std::memory_order_relaxed);
+}
+
 int CompareMoveScoresForQsort(const void* a, const void* b)
 {
     return CompareMoveScores(*static_cast<const TMove*>(a), *static_cast<const TMove*>(b));
@@ -160,6 +179,8 @@ int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies)
             const uint8_t made = child.MakeBlackMove(&move, false);
             if (made == 0) {
                 replies[i].extra = REPLY_CUT_SCORE;
+                if (position.m_dwSpecialHeuristics != 0)
+                    NoteReplyDroppedByHeuristics(position, replies[i]);
                 continue;
             }
             if (made & 0x80) {

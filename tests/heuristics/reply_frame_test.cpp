@@ -383,3 +383,31 @@ TEST(ReplyOrderingRecording, RefutationsAreNotedAndTheCallGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyOrderingFrame, ReplyForbiddenByAHeuristicMakesTheMateConditional)
+{
+    const struct {
+        const char* what;
+        uint32_t mask;
+        std::vector<const char*> replies;
+        int result;
+        bool conditional;
+    } cases[] = {
+        {"an illegal reply is no heuristic's doing", SH_USEBLOCKBLACKPAWNSLEVEL, {"h8g8", "h8h7"}, 1, false},
+        {"pawn moves blocked at this ply", SH_USEBLOCKBLACKPAWNSLEVEL, {"a7a6", "h8h7"}, 1, true},
+    };
+    for (const auto& c : cases) {
+        TChessProblem problem;
+        TTestRoot root("7k/p7/8/8/8/8/8/K5R1 b - - 0 1", {40, 41});
+        root->m_pProblem = &problem;
+        root->m_dwSpecialHeuristics = c.mask;
+        root->m_pSearchContext->m_state.m_shBlockBlackPawnsPly = 40;
+        std::vector<TMove> replies = Moves(c.replies);
+        EXPECT_EQ(c.result, WITHOUT_EVALUATOR(*root, 2, replies.data())) << c.what;
+        EXPECT_EQ(c.conditional, problem.m_bRepliesDroppedByHeuristics.load() != 0) << c.what;
+    }
+}
+
+} // namespace
