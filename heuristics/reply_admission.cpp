@@ -207,6 +207,39 @@ TAdmissionResult ConsultRegister(TReplyScoring& s, int i)
     return {TReplyAdmission::Return, answer == REG_NO_MATE ? -2 : -1};
 }
 
+// Step 4: a call narrowed to SH_FINDFORCEDMATE with the other heuristics "Partially" asks the surrounded-king
+// assertion under all the position's heuristics.
+template <bool Log>
+bool IsSurroundedKingVerdict(TReplyScoring& s, int i)
+{
+    const TChessboard& b = *s.m_pPosition;
+    TChessboard& c = *s.m_pChild;
+    const TSearchState& state = b.m_pSearchContext->m_state;
+    if (b.m_bySolveKind > 1 || static_cast<int8_t>(state.m_byFFMWithOtherHeuristics) >= 0 ||
+        state.bRunFFMCycleTwice != 0)
+        return false;
+    const uint32_t mask = c.m_dwSpecialHeuristics, params = c.m_dwHeurParams;
+    c.m_dwSpecialHeuristics = s.m_call.m_dwSavedMask;
+    c.m_dwHeurParams = s.m_call.m_dwSavedParams;
+    // The narrowed move did not follow a watched figure: its entry takes the reply's destination.
+    if (c.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
+        for (int k = 0; k < state.m_byTrackedPieceCount && k < 8; ++k) {
+            if (c.m_byMovedBlackPieces[k] == c.m_lastMove.from) {
+                c.m_byMovedBlackPieces[k] = c.m_lastMove.to;
+                break;
+            }
+        }
+    }
+    const bool violated = IsAssertBlackKingSurroundedViolatedT<Log>(c);
+    c.m_dwSpecialHeuristics = mask;
+    c.m_dwHeurParams = params;
+    if constexpr (Log) {
+        if (violated)
+            LogMove(c, &s.m_pReplies[i], true);
+    }
+    return violated;
+}
+
 } // namespace
 
 const TChessboard* FindRepeatedAncestor(const TChessboard& position)
@@ -297,9 +330,10 @@ TAdmissionResult AdmitReply(TReplyScoring& s, int i)
         if (result.m_kind != TReplyAdmission::Admit)
             return result;
     }
-    // Not yet complete: the surrounded-king verdict of a narrowed FindForcedMate call (FFM with other heuristics
-    // "Partially") needs the assertion test of SH_ASSERTBLACKKINGSURROUNDED on the child, which is not built yet;
-    // the reply is admitted (no doubtful verdict on a guess).
+    if constexpr (!Recording) {
+        if (s.m_call.m_bNarrowed && IsSurroundedKingVerdict<Log>(s, i))
+            return {TReplyAdmission::Return, -1};
+    }
     return {};
 }
 

@@ -105,6 +105,20 @@ extern template int RunQuickerRefutationProbes<true, true>(TReplyScoring&, int);
 // The ancestor four, six, ... plies above the position that holds the same board and Black castling rights,
 // found over a stretch of reversible moves; null when the stretch ends first.
 const TChessboard* FindRepeatedAncestor(const TChessboard& position);
+// After a Black reply (White to move): the black king has at least 5 flight squares (king lifted) before and
+// after the reply, SH_ASSERTBLACKKINGSURROUNDED is in the mask and White has no quick mate. The logging form
+// leaves SH_ASSERTBLACKKINGSURROUNDED as the cut reason.
+template <bool Log>
+bool IsAssertBlackKingSurroundedViolatedT(TChessboard& position);
+extern template bool IsAssertBlackKingSurroundedViolatedT<false>(TChessboard&);
+extern template bool IsAssertBlackKingSurroundedViolatedT<true>(TChessboard&);
+// Black king steps from q to an empty square of c3-f6 (64 unreachable), memoised in the caller's two arrays
+// (filled with 255 before the first call); depth 0 for the starting square. With noCapture only empty squares
+// are entered.
+uint8_t CountKingStepsToCentre(const TChessboard& position, uint8_t q, uint8_t* attacked, uint8_t* memo, int depth,
+                               bool noCapture);
+// The black king's steps to the centre (0 on it), at most 6.
+uint8_t BlackKingStepsToCentre(TChessboard& position);
 // White, in check, has a legal answer: a king step, a capture of the checker or an interposition.
 bool HasWhiteLegalEvasion(TChessboard& position);
 // Flight squares of the White king, the king lifted off its square.

@@ -131,6 +131,21 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t p);
 // The Black pawn may go from p to d without exposing its king.
 bool BlackPawnMoveKeepsKingSafe(const TChessboard& b, uint8_t p, uint8_t d);
 
+// Under SH_DONTLETFIGUREUNBLOCK: square s (the reply's to-square) lies on a way out of one of the nearly
+// immobile watched Black figures (1) or not (0). With Follow the figure entry that the last move left is moved
+// along first; the recording instances use the form without it.
+template <bool Follow>
+uint8_t IsOnFigureEscapeRouteT(TChessboard& position, uint8_t from, uint8_t s);
+inline uint8_t IsOnFigureEscapeRoute(TChessboard& p, uint8_t from, uint8_t s) { return IsOnFigureEscapeRouteT<true>(p, from, s); }
+inline uint8_t IsOnFigureEscapeRouteNoFollow(TChessboard& p, uint8_t from, uint8_t s)
+{
+    return IsOnFigureEscapeRouteT<false>(p, from, s);
+}
+// The line piece that the last move uncovered behind its from-square, looking from (file, rank) past the
+// from-square, when the mover's side defends it (or its king covers it against at most one attacker): its
+// square, else 255.
+uint8_t FindDefendedUncoveredLinePiece(TChessboard& position, int file, int rank);
+
 // Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
 // material value is MaterialValue of core/rules/move.h.
 constexpr int ReplyPieceOrdinal(uint8_t code)

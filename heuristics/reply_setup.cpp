@@ -163,9 +163,8 @@ void SetUpReplyCallValues(TReplyScoring& s)
     call.m_bShortHorizon = b.m_wPliesLeft <= 13 || nested;
     call.m_byWhiteOfficers = static_cast<uint8_t>(WhiteOfficers(b));
     call.m_byBlackOfficers = static_cast<uint8_t>(BlackOfficers(b));
-    // Not yet complete: the Black king's steps to the centre (read under SH_KEEPKINGWITHINEXTEDGE) wait for
-    // their step search; the value stays 0 and no term may rely on it yet.
-    call.m_chCentreDistance = 0;
+    if (!call.m_bShortHorizon && (b.m_dwSpecialHeuristics & SH_KEEPKINGWITHINEXTEDGE) != 0)
+        call.m_chCentreDistance = static_cast<int8_t>(BlackKingStepsToCentre(b));
 
     if (!call.m_bLightScoring) {
         call.m_byPromotingBlackPawn = FindPromotingBlackPawn(b);

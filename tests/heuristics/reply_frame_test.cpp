@@ -411,3 +411,116 @@ TEST(ReplyOrderingFrame, ReplyForbiddenByAHeuristicMakesTheMateConditional)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyOrderingTests, SurroundedKingAssertion)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        std::vector<const char*> line; // White's move and Black's reply
+        uint32_t mask;
+        bool violated;
+    } cases[] = {
+        {"a free king in the open, no quick mate", "8/8/8/3k4/8/8/8/K6R w - - 0 1", {"h1h2", "d5e5"},
+         SH_ASSERTBLACKKINGSURROUNDED, true},
+        {"the heuristic is off", "8/8/8/3k4/8/8/8/K6R w - - 0 1", {"h1h2", "d5e5"}, 0, false},
+        {"three flights after the reply", "8/8/8/8/8/1k6/8/K6R w - - 0 1", {"h1h2", "b3a3"},
+         SH_ASSERTBLACKKINGSURROUNDED, false},
+        {"a queen leaves the king four flights", "8/8/8/3k4/8/8/8/K3Q3 w - - 0 1", {"e1e2", "d5d6"},
+         SH_ASSERTBLACKKINGSURROUNDED, false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {41, 41});
+        TChessboard& child = Play(*root, c.line);
+        child.m_dwSpecialHeuristics = c.mask;
+        child.m_pParent->m_dwSpecialHeuristics = c.mask;
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_nDoubtfulReason = 0;
+        EXPECT_EQ(c.violated, IsAssertBlackKingSurroundedViolatedT<true>(child)) << c.what;
+        EXPECT_EQ(c.violated ? static_cast<int32_t>(SH_ASSERTBLACKKINGSURROUNDED) : 0, state.m_nDoubtfulReason)
+            << c.what;
+        EXPECT_EQ(0, state.m_byCutTestNesting) << c.what;
+    }
+}
+
+TEST(ReplyOrderingTests, KingStepsToCentre)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t steps;
+    } cases[] = {
+        {"on the centre", "8/8/8/3k4/8/8/8/K7 w - - 0 1", 0},
+        {"from the corner", "k7/8/8/8/8/8/8/K7 w - - 0 1", 2},
+        {"rooks close the 7th rank and the b-file: unreachable, capped", "k7/7R/8/8/8/8/8/KR6 w - - 0 1", 6},
+    };
+    for (const auto& c : cases) {
+        TChessboard position = PositionFromFen(c.fen);
+        EXPECT_EQ(c.steps, BlackKingStepsToCentre(position)) << c.what;
+    }
+    // An empty centre square answers 0 at depth 0 even when White attacks it; deeper, an attacked square is 64.
+    TChessboard position = PositionFromFen("k7/8/8/8/3R4/8/8/K7 w - - 0 1");
+    uint8_t attacked[64], memo[64];
+    std::memset(attacked, 255, sizeof attacked);
+    std::memset(memo, 255, sizeof memo);
+    EXPECT_EQ(0, CountKingStepsToCentre(position, Sq("d5"), attacked, memo, 0, false));
+    std::memset(memo, 255, sizeof memo);
+    EXPECT_EQ(64, CountKingStepsToCentre(position, Sq("d5"), attacked, memo, 1, false));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplyOrderingTests, FigureEscapeRoute)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t figure; // the watched figure's square (255: a free entry)
+        const char* to;
+        uint8_t answer;
+    } cases[] = {
+        {"a boxed-in knight's step", "n6k/2p5/1p6/8/8/8/8/K7 w - - 0 1", Sq("a8"), "b6", 1},
+        {"a knight with two free targets is mobile", "n6k/8/8/8/8/8/8/K7 w - - 0 1", Sq("a8"), "b6", 0},
+        {"a free entry is passed over", "n6k/2p5/1p6/8/8/8/8/K7 w - - 0 1", 255, "b6", 0},
+        {"a square in front of a watched pawn", "7k/8/8/3p4/8/8/8/K7 w - - 0 1", Sq("d5"), "d4", 1},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {41, 41});
+        TSearchState& state = root->m_pSearchContext->m_state;
+        state.m_byTrackedPieceCount = 1;
+        state.m_byTrackedPieceRootSquares[0] = c.figure == 255 ? Sq("a8") : c.figure;
+        std::memset(root->m_byMovedBlackPieces, 255, sizeof root->m_byMovedBlackPieces);
+        root->m_byMovedBlackPieces[0] = c.figure;
+        EXPECT_EQ(c.answer, IsOnFigureEscapeRouteNoFollow(*root, 0, Sq(c.to))) << c.what;
+        state.m_byTrackedPieceCount = 0;
+        EXPECT_EQ(0, IsOnFigureEscapeRouteNoFollow(*root, 0, Sq(c.to))) << c.what;
+    }
+}
+
+TEST(ReplyOrderingTests, DefendedUncoveredLinePiece)
+{
+    // Black's knight leaves d5 and uncovers what stands on d8 against the White queen on d2.
+    const struct {
+        const char* what;
+        const char* fen;
+        uint8_t found;
+    } cases[] = {
+        {"a rook defended by the bishop", "3r3k/4b3/8/3n4/8/8/3Q4/K7 w - - 0 1", Sq("d8")},
+        {"an undefended rook away from its king", "3r3k/8/8/3n4/8/8/3Q4/K7 w - - 0 1", 255},
+        {"a bishop does not move along the file", "3b3k/4b3/8/3n4/8/8/3Q4/K7 w - - 0 1", 255},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {41, 41});
+        TChessboard& after = Play(*root, {"a1b1", "d5f6"});
+        uint8_t before[64];
+        std::memcpy(before, after.m_board, 64);
+        EXPECT_EQ(c.found, FindDefendedUncoveredLinePiece(after, FileOf(Sq("d2")), RankOf(Sq("d2")))) << c.what;
+        EXPECT_EQ(0, std::memcmp(before, after.m_board, 64)) << c.what;
+    }
+}
+
+} // namespace
