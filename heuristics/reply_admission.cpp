@@ -1,10 +1,8 @@
 // Black-reply ordering: the admission of a made reply before it is scored (repetition, checks on the White king,
 // the temporary register, the surrounded-king verdict).
 #include <algorithm>
-#include <cstring>
 
 #include "core/problem/chess_problem.h"
-#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/cut_test.h"
@@ -14,37 +12,10 @@
 #include "search/analysis_log.h"
 #include "search/level_reply_search.h"
 #include "search/mate_in_two.h"
+#include "search/safe_moves.h"
 #include "search/search_support.h"
 
 namespace {
-
-// The move into the position neither moved a pawn nor captured (a pass counts as reversible).
-bool IsReversibleMoveInto(const TChessboard& position)
-{
-    const TChessboard* parent = position.m_pParent;
-    const TMove& move = position.m_lastMove;
-    if (parent == nullptr || move.to > 63)
-        return false;
-    if ((position.m_board[move.to] & 0x3F) == KIND_PAWN)
-        return false;
-    return parent->m_board[move.to] == EMPTY || move.from == move.to;
-}
-
-constexpr uint8_t BLACK_CASTLING = CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSIDE;
-
-bool IsSamePosition(const TChessboard& a, const TChessboard& b)
-{
-    return std::memcmp(a.m_board, b.m_board, 64) == 0 &&
-           (GetCastlingAvailability(a) & BLACK_CASTLING) == (GetCastlingAvailability(b) & BLACK_CASTLING);
-}
-
-// A repeated ancestor counts when its plies left have the parity of the position's, lie within the solve and
-// are not 0.
-bool IsCountedRepetition(const TChessboard& position, const TChessboard& ancestor)
-{
-    const uint16_t a = ancestor.m_wPliesLeft;
-    return ((a ^ position.m_wPliesLeft) & 1) == 0 && a <= position.m_wPliesAtRoot && a != 0;
-}
 
 // Parent steps from the position up to the first position with the given plies left; 65535 when none.
 uint16_t StepsUpToPlies(const TChessboard& position, uint16_t plies)
@@ -241,20 +212,6 @@ bool IsSurroundedKingVerdict(TReplyScoring& s, int i)
 }
 
 } // namespace
-
-const TChessboard* FindRepeatedAncestor(const TChessboard& position)
-{
-    const TChessboard* earlier = &position;
-    for (int pliesBack = 2;; pliesBack += 2) {
-        for (int step = 0; step < 2; ++step) {
-            if (!IsReversibleMoveInto(*earlier))
-                return nullptr;
-            earlier = earlier->m_pParent;
-        }
-        if (pliesBack >= 4 && IsSamePosition(*earlier, position))
-            return earlier;
-    }
-}
 
 bool HasWhiteLegalEvasion(TChessboard& position)
 {

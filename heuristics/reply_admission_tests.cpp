@@ -13,16 +13,6 @@
 
 namespace {
 
-// The black king's flights with the king lifted (a White line piece's attack passes through its square).
-uint8_t CountLiftedKingFlights(TChessboard& position)
-{
-    const uint8_t king = position.BlackKingSquare();
-    position.m_board[king] = EMPTY;
-    const uint8_t flights = CountBlackKingFlightSquares(position);
-    position.m_board[king] = BK;
-    return flights;
-}
-
 bool IsCentreSquare(int file, int rank) { return file >= 2 && file <= 5 && rank >= 2 && rank <= 5; }
 
 // The square may be entered by the step search: empty, or (capturing, at depth 1) holding a White piece.
@@ -41,8 +31,8 @@ bool IsAssertBlackKingSurroundedViolatedT(TChessboard& position)
         return false;
     ++state->m_byCutTestNesting;
     bool violated = false;
-    if (CountLiftedKingFlights(position) >= 5 && position.m_pParent != nullptr &&
-        CountLiftedKingFlights(*position.m_pParent) >= 5) {
+    if (CountBlackKingFlightSquaresKingLifted(position) >= 5 && position.m_pParent != nullptr &&
+        CountBlackKingFlightSquaresKingLifted(*position.m_pParent) >= 5) {
         bool mate;
         if (position.m_wPliesLeft <= 1) {
             mate = HasWhiteMateInOne(position);

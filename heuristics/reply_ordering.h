@@ -68,6 +68,11 @@ int8_t ClampReplyScore(int16_t points, int16_t adjustment);
 void SetUpReplyCallValues(TReplyScoring& s);
 void SetUpReplyPassValues(TReplyScoring& s);
 
+// The Black officers (square order, at most 16) White can win: defended ones that a White pawn can take (or a
+// queen a White piece worth less than 6 attacks), flag 1; undefended ones White attacks (king included, pinned
+// pieces left out), flagged when the cheapest attacker is worth less. Returns the count.
+uint8_t ListAttackedBlackOfficers(const TChessboard& b, uint8_t* squares, uint8_t* flags);
+
 // What the admission of a made reply decided.
 enum class TReplyAdmission : uint8_t {
     Admit,     // go on to the scoring
@@ -102,9 +107,6 @@ extern template int RunQuickerRefutationProbes<false, true>(TReplyScoring&, int)
 extern template int RunQuickerRefutationProbes<true, false>(TReplyScoring&, int);
 extern template int RunQuickerRefutationProbes<true, true>(TReplyScoring&, int);
 
-// The ancestor four, six, ... plies above the position that holds the same board and Black castling rights,
-// found over a stretch of reversible moves; null when the stretch ends first.
-const TChessboard* FindRepeatedAncestor(const TChessboard& position);
 // After a Black reply (White to move): the black king has at least 5 flight squares (king lifted) before and
 // after the reply, SH_ASSERTBLACKKINGSURROUNDED is in the mask and White has no quick mate. The logging form
 // leaves SH_ASSERTBLACKKINGSURROUNDED as the cut reason.

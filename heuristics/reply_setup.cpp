@@ -1,4 +1,5 @@
 // Black-reply ordering: the values computed once per call and once per pass, before any reply is made.
+#include <algorithm>
 #include <cstring>
 
 #include "core/predicates/position_predicates.h"
@@ -140,6 +141,38 @@ int SideMaterial(const uint8_t* n, int side)
 
 } // namespace
 
+uint8_t ListAttackedBlackOfficers(const TChessboard& b, uint8_t* squares, uint8_t* flags)
+{
+    uint8_t count = 0;
+    for (uint8_t sq = 0; sq < 64 && count < 16; ++sq) {
+        const uint8_t code = b.m_board[sq];
+        const uint8_t kind = code & KIND_MASK;
+        if ((code & BLACK) == 0 || !(kind == KIND_BISHOP || kind == KIND_ROOK || kind == KIND_QUEEN || kind == KIND_KNIGHT))
+            continue;
+        const int f = FileOf(sq), r = RankOf(sq);
+        uint8_t attackers[64];
+        const uint8_t n = b.CollectLegalWhiteAttackersWithKing(f, r, attackers);
+        int cheapest = 100;
+        for (uint8_t k = 0; k < n; ++k)
+            cheapest = std::min(cheapest, MaterialValue(b.m_board[attackers[k] & 63]));
+        bool listed;
+        uint8_t flag;
+        if (b.IsSquareAttackedByBlack(f, r)) {
+            listed = b.CanWhitePawnCaptureOn(f, r) || (kind == KIND_QUEEN && cheapest < 6);
+            flag = 1;
+        } else {
+            listed = n > 0;
+            flag = cheapest < MaterialValue(code) ? 1 : 0;
+        }
+        if (listed) {
+            squares[count] = sq;
+            flags[count] = flag;
+            ++count;
+        }
+    }
+    return count;
+}
+
 void SetUpReplyCallValues(TReplyScoring& s)
 {
     TChessboard& b = *s.m_pPosition;
@@ -152,9 +185,10 @@ void SetUpReplyCallValues(TReplyScoring& s)
         if (static_cast<int8_t>(state.m_byKeySquare) >= 0)
             state.m_byKeyFigureSquare = call.m_byKeyFigureSquare;
     }
-    // Not yet complete: the list of Black officers White can win (more than 33 plies left) needs its analysis,
-    // which is not built yet; the list stays empty.
-    call.m_byAttackedOfficerCount = 0;
+    call.m_byAttackedOfficerCount =
+        b.m_wPliesLeft > 33 ? ListAttackedBlackOfficers(b, call.m_byAttackedOfficerSquares,
+                                                        call.m_byAttackedOfficerFlags)
+                            : 0;
 
     call.m_byQuickerRefutationNesting = state.m_byQuickerRefutationNesting;
     // Not yet complete: no search sets the context's second nesting flag yet; it reads as clear.
@@ -224,12 +258,8 @@ void SetUpReplyPassValues(TReplyScoring& s)
         pass.m_byTrackedDiagonalPiece = tracked < 64 && (df == dr || df == -dr) ? tracked : 255;
     }
 
-    if (!call.m_bLightScoring) {
-        const uint8_t king = b.BlackKingSquare();
-        b.m_board[king] = EMPTY;
-        pass.m_byBlackKingFlights = CountBlackKingFlightSquares(b);
-        b.m_board[king] = BK;
-    }
+    if (!call.m_bLightScoring)
+        pass.m_byBlackKingFlights = CountBlackKingFlightSquaresKingLifted(b);
 
     if (!call.m_bShortHorizon && call.m_byWhiteOfficers == 1) {
         const uint8_t officer = FindFirstWhiteOfficer(b);

@@ -321,6 +321,15 @@ bool IsOnMainDiagonal(uint8_t square)
 
 uint8_t CountBlackKingFlightSquares(const TChessboard& position) { return CountFlights(position, false); }
 
+uint8_t CountBlackKingFlightSquaresKingLifted(TChessboard& position)
+{
+    const uint8_t king = position.BlackKingSquare();
+    position.m_board[king] = EMPTY;
+    const uint8_t flights = CountBlackKingFlightSquares(position);
+    position.m_board[king] = BK;
+    return flights;
+}
+
 uint8_t ListBlackKingFlightSquares(const TChessboard& position)
 {
     uint8_t count = 0;

@@ -27,6 +27,8 @@ bool IsEdgeHeuristicActive(const TChessboard& position, bool withSurrounded);
 // ---- Black king flights and near-king tests (king_surroundings.cpp) ----------------------------------------
 // Neighbours of the Black king without a Black piece that White does not attack (the king stays on its square).
 uint8_t CountBlackKingFlightSquares(const TChessboard& position);
+// The same count with the black king lifted off its square (a White line piece's attack passes through it).
+uint8_t CountBlackKingFlightSquaresKingLifted(TChessboard& position);
 // The same count; the squares are written to the search state's m_byFlightSquares (when there is a context).
 uint8_t ListBlackKingFlightSquares(const TChessboard& position);
 // With the Black king lifted: the squares next to (file, rank) without a Black piece that White does not attack.

@@ -10,6 +10,7 @@
 #include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/reply_ordering.h"
+#include "search/safe_moves.h"
 #include "search/search_support.h"
 
 namespace {
@@ -520,6 +521,37 @@ TEST(ReplyOrderingTests, DefendedUncoveredLinePiece)
         std::memcpy(before, after.m_board, 64);
         EXPECT_EQ(c.found, FindDefendedUncoveredLinePiece(after, FileOf(Sq("d2")), RankOf(Sq("d2")))) << c.what;
         EXPECT_EQ(0, std::memcmp(before, after.m_board, 64)) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplyOrderingSetUp, AttackedBlackOfficers)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        std::vector<std::pair<const char*, uint8_t>> listed; // square and flag
+    } cases[] = {
+        {"a rook attacked by a bishop, undefended", "7k/8/8/3r4/8/1B6/8/K7 b - - 0 1", 40, {{"d5", 1}}},
+        {"a knight attacked by a rook is won but not cheaply", "7k/8/8/3n4/8/8/8/K2R4 b - - 0 1", 40, {{"d5", 0}}},
+        {"a defended rook only a pawn can win", "7k/8/4p3/3r4/2P5/8/8/K2R4 b - - 0 1", 40, {{"d5", 1}}},
+        {"a defended rook out of a pawn's reach", "7k/8/4p3/3r4/8/8/8/K2R4 b - - 0 1", 40, {}},
+        {"not looked at with 33 plies left", "7k/8/8/3r4/8/1B6/8/K7 b - - 0 1", 33, {}},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {c.plies, 41});
+        TReplyScoring s;
+        s.m_pPosition = &*root;
+        SetUpReplyCallValues(s);
+        ASSERT_EQ(c.listed.size(), s.m_call.m_byAttackedOfficerCount) << c.what;
+        for (size_t i = 0; i < c.listed.size(); ++i) {
+            EXPECT_EQ(Sq(c.listed[i].first), s.m_call.m_byAttackedOfficerSquares[i]) << c.what;
+            EXPECT_EQ(c.listed[i].second, s.m_call.m_byAttackedOfficerFlags[i]) << c.what;
+        }
     }
 }
 
