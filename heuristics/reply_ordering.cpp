@@ -54,6 +54,7 @@ template <TReplyOrderingForm Form>
 void EnterOrdering(TChessboard& position, TReplyCallValues& call)
 {
     TSearchState& state = position.m_pSearchContext->m_state;
+    call.m_bRecording = IsRecordingForm(Form);
     call.m_bySavedOrderingActive = state.m_byReplyOrderingActive;
     if (state.m_byReplyOrderingActive == 0)
         state.m_pOutermostOrderedPosition = &position;
@@ -190,6 +191,7 @@ int OrderBlackRepliesT(TChessboard& position, int count, TMove* replies)
             TReplyValues& r = s.m_reply;
             r = TReplyValues{};
             r.m_move = replies[i];
+            r.m_nIndex = i;
             r.m_byFrom = move.from;
             r.m_byTo = move.to;
             r.m_byFromFile = static_cast<uint8_t>(FileOf(move.from));

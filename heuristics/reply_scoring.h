@@ -38,6 +38,7 @@ struct TReplyCallValues {
     bool m_bRunningPawnSignal = false;
     // frame
     bool m_bNarrowed = false;              // the mask was narrowed to SH_FINDFORCEDMATE for the call
+    bool m_bRecording = false;             // the recording form: refutations are noted (RecordRefutingReply)
 };
 
 // Per-pass values: computed again at the start of the second pass.
@@ -87,6 +88,8 @@ struct TReplyValues {
     int16_t m_shPointsSnapshot = 0;
     bool m_bCentreDistanceChanged = false; // set by the special-heuristic group; king terms are passed over then
     bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
+    // frame
+    int m_nIndex = 0;                      // the reply's index in the list
 };
 
 // Everything one ordering call works with.
