@@ -556,3 +556,42 @@ TEST(ReplyOrderingSetUp, AttackedBlackOfficers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyOrderingFrame, LoggingFormsMatchTheirSilentTwins)
+{
+    const std::pair<TOrdering, TOrdering> twins[] = {
+        {FULL, &OrderBlackRepliesT<TReplyOrderingForm::Logging>},
+        {WITHOUT_EVALUATOR, &OrderBlackRepliesT<TReplyOrderingForm::WithoutEvaluatorLogging>},
+        {&OrderBlackRepliesT<TReplyOrderingForm::Recording>, &OrderBlackRepliesT<TReplyOrderingForm::RecordingLogging>},
+    };
+    const struct {
+        const char* fen;
+        int plies;
+        std::vector<const char*> replies;
+    } cases[] = {
+        {"r6k/8/8/8/8/8/6PP/7K b - - 0 1", 40, {"h8g8", "a8a1", "a8a7"}},
+        {"r6k/8/8/8/8/8/6PP/7K b - - 0 1", 12, {"h8g8", "a8a1"}},
+        {"8/8/8/8/8/8/kR6/7K b - - 0 1", 40, {"a2a3", "a2b1", "a2b2"}},
+        {"8/8/8/8/8/8/k7/1R5K b - - 0 1", 40, {"a2b2", "a2b3", "a2a3", "a2a1"}},
+    };
+    for (const auto& [silent, logging] : twins) {
+        for (const auto& c : cases) {
+            std::vector<TMove> lists[2];
+            int results[2];
+            for (int form = 0; form < 2; ++form) {
+                TTestRoot root(c.fen, {c.plies, 41});
+                root->m_pSearchContext->m_state.m_byLogEnable = 0;
+                lists[form] = Moves(c.replies);
+                results[form] = (form == 0 ? silent : logging)(*root, static_cast<int>(lists[form].size()),
+                                                               lists[form].data());
+            }
+            EXPECT_EQ(results[0], results[1]) << c.fen;
+            for (size_t i = 0; results[0] > 0 && i < lists[0].size(); ++i)
+                EXPECT_EQ(MoveToWord(lists[0][i]), MoveToWord(lists[1][i])) << c.fen;
+        }
+    }
+}
+
+} // namespace
