@@ -13,15 +13,6 @@
 
 namespace {
 
-uint8_t CountFlightsKingLifted(TChessboard& position)
-{
-    const uint8_t king = position.BlackKingSquare();
-    position.m_board[king] = EMPTY;
-    const uint8_t flights = CountBlackKingFlightSquares(position);
-    position.m_board[king] = BK;
-    return flights;
-}
-
 // Black's legal moves, counted up to `cap` + 1; isPawn tells whether each of the first two was a pawn move.
 int CountBlackLegalMoves(const TChessboard& position, int cap, bool* pawnMoves)
 {
@@ -143,7 +134,7 @@ TCutStepResult CutStepSaveQueenRook(TChessboard& position, TMove* move, bool& /*
         const uint8_t key = parentQueen ? WQ : WR;
         if ((captured & key) != key) {
             if (parentQueen || !state.m_bKeepWhiteBishop || captured != WB ||
-                (BlackOfficers(position) < 2 && CountFlightsKingLifted(position) < 2))
+                (BlackOfficers(position) < 2 && CountBlackKingFlightSquaresKingLifted(position) < 2))
                 return CutStepPass();
         }
         if (HasWhiteCheckingMateInTwo(position) || CanWhiteRecaptureIntoKnownMate(position))
@@ -174,7 +165,7 @@ TCutStepResult CutStepSaveQueenRook(TChessboard& position, TMove* move, bool& /*
                             (position.m_wStateFlags & SF_WHITE_ROOK_LOST);
     if (!queenGone || !heavyTaken)
         return CutStepPass();
-    if (CountFlightsKingLifted(position) < 3) {
+    if (CountBlackKingFlightSquaresKingLifted(position) < 3) {
         if (HasWhiteMateInOne(position))
             return CutStepAccept();
         if (!CanWhiteForcePromotion(position)) {
@@ -320,7 +311,7 @@ TCutStepResult CutStepDontLoseFigures(TChessboard& position, TMove* move, bool& 
         MarkMoveNodeFilter(move);
         return CutStepPass();
     }
-    if (CountFlightsKingLifted(position) >= 2 || whiteOfficers <= 1 || !HasWhiteUncapturableCheckAnySide(position))
+    if (CountBlackKingFlightSquaresKingLifted(position) >= 2 || whiteOfficers <= 1 || !HasWhiteUncapturableCheckAnySide(position))
         return CutStepCut(SH_DONTLOSEANYFIGURES);
     MarkMoveNodeFilter(move);
     return CutStepPass();

@@ -71,7 +71,7 @@ void SetUpReducedPass(TReplyScoring& s);
 void SetUpReducedReply(TReplyScoring& s, const TMove& reply);
 
 // ---- What the reduced ordering takes from the shared set-up and admission of the full ordering --------------
-// Defined with the full ordering's frame; see reply_reduced_setup.cpp.
+// Defined with the full ordering's frame (reply_ordering.cpp, reply_admission.cpp), but for the sea-snake record.
 
 // Outcomes of the repetition test of a reply (its child in s.m_pChild).
 enum class TReplyRepetition : uint8_t {
@@ -92,13 +92,7 @@ uint32_t FindForcedMateParameterWord(const TChessboard& position);
 // child gets the FindForcedMate mask and its parameter word back. True: the assumption is broken.
 bool IsSurroundedKingVerdictAfterReply(TChessboard& child, const TMove& reply, uint32_t entryMask,
                                        uint32_t entryParams);
-// White promotion tests: one 7th-rank pawn promotes without losing the new piece; some pawn does; some pawn does
-// with check.
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square);
-bool WhitePromotionScan(TChessboard& position);
-bool WhiteCheckingPromotionScan(TChessboard& position);
-// White can take whatever stands on the square (the king, another piece legally, or en passant).
-bool IsCapturableByWhite(TChessboard& position, uint8_t square);
+// The White promotion tests and the capture tests are those of reply_scoring.h.
 // The thread's sea-snake record of the position's search (its squares K, A and B, and the record the position-
 // analysis cache is keyed with); null without one.
 struct TReplySeaSnake {

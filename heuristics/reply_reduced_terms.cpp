@@ -106,8 +106,8 @@ void ScoreSurroundedWithoutLosses(TReplyScoring& s)
     TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
     if (r.m_byMovingPiece == BK) {
-        const int before = CountBlackKingFlightsKingLifted(b);
-        const int after = CountBlackKingFlightsKingLifted(a);
+        const int before = CountBlackKingFlightSquaresKingLifted(b);
+        const int after = CountBlackKingFlightSquaresKingLifted(a);
         if (after > before)
             r.m_shAdjustment -= 2;
         else if (after == before)

@@ -44,6 +44,9 @@ struct TReplyCallValues {
     uint8_t m_bySeaSnakeKing = 255;
     // Reduced ordering: the form of the short mate tests runs no probe after a checking promotion.
     bool m_bNoPromotionProbe = false;
+    // frame
+    bool m_bNarrowed = false;              // the mask was narrowed to SH_FINDFORCEDMATE for the call
+    bool m_bRecording = false;             // the recording form: refutations are noted (RecordRefutingReply)
 };
 
 // Per-pass values: computed again at the start of the second pass.
@@ -68,7 +71,7 @@ struct TReplyPassValues {
     uint8_t m_byBlackKingFlights = 0;      // flight squares of the black king, the king lifted (light scoring: 0)
     uint8_t m_byMaterialGainVerdict = 0;
     uint8_t m_byMaterialGainReplyCount = 0;
-    TMove m_materialGainReplies[8];
+    TMove m_materialGainReplies[TChessboard::MAX_GENERATED_MOVES + 1];
     uint8_t m_byWrongBishopPawn = 255;     // square, file, rank and the king-square score of B
     uint8_t m_byWrongBishopPawnFile = 0;
     uint8_t m_byWrongBishopPawnRank = 0;
@@ -95,6 +98,8 @@ struct TReplyValues {
     bool m_bSkipToClosingTerms = false;    // a group settled the reply's moving-piece terms
     // Reply terms A: the figure sub-score of the special-heuristic group (0 when its figure terms did not run).
     int8_t m_chFigureScore = 0;
+    // frame
+    int m_nIndex = 0;                      // the reply's index in the list
 };
 
 // Everything one ordering call works with.
@@ -118,6 +123,41 @@ void ScoreReplyOfficerMove(TReplyScoring& s);            // running pawns and of
 void ScoreReplyBlackPawnMove(TReplyScoring& s);          // Black pawn moves
 void ScoreReplyQueenThreats(TReplyScoring& s);           // threats to the White queen
 void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
+
+// ---- frame: recurring tests of the ordering ----
+// Can Black (White) take whatever stands on square s of p? In check from elsewhere only the king may take (its
+// square emptied for the test); otherwise the king when s is not covered, a legal piece other than the king, or
+// en passant of a pawn that has just double-stepped to s.
+bool IsCapturableByBlack(const TChessboard& p, uint8_t s);
+bool IsCapturableByWhite(const TChessboard& p, uint8_t s);
+// The White pawn on w (7th rank) promotes without losing the new piece at once: a push, a capture, or a capture
+// of the checker; a covered capture square passes when a second pawn supports it against at most one Black
+// attacker (x-rays counted). The board is as it was afterwards.
+bool CanWhitePawnPromoteSafely(TChessboard& x, uint8_t w);
+// Some White pawn of the 7th rank (a7 upward) passes CanWhitePawnPromoteSafely.
+bool WhitePromotionScan(TChessboard& x);
+// The same for a promotion that gives check (the target on an open line to the Black king); a covered capture
+// square never passes.
+bool WhiteCheckingPromotionScan(TChessboard& x);
+// The Black pawn on p (2nd rank) promotes without White taking the new piece at once (no supported captures).
+bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t p);
+// The Black pawn may go from p to d without exposing its king.
+bool BlackPawnMoveKeepsKingSafe(const TChessboard& b, uint8_t p, uint8_t d);
+
+// Under SH_DONTLETFIGUREUNBLOCK: square s (the reply's to-square) lies on a way out of one of the nearly
+// immobile watched Black figures (1) or not (0). With Follow the figure entry that the last move left is moved
+// along first; the recording instances use the form without it.
+template <bool Follow>
+uint8_t IsOnFigureEscapeRouteT(TChessboard& position, uint8_t from, uint8_t s);
+inline uint8_t IsOnFigureEscapeRoute(TChessboard& p, uint8_t from, uint8_t s) { return IsOnFigureEscapeRouteT<true>(p, from, s); }
+inline uint8_t IsOnFigureEscapeRouteNoFollow(TChessboard& p, uint8_t from, uint8_t s)
+{
+    return IsOnFigureEscapeRouteT<false>(p, from, s);
+}
+// The line piece that the last move uncovered behind its from-square, looking from (file, rank) past the
+// from-square, when the mover's side defends it (or its king covers it against at most one attacker): its
+// square, else 255.
+uint8_t FindDefendedUncoveredLinePiece(TChessboard& position, int file, int rank);
 
 // Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
 // material value is MaterialValue of core/rules/move.h.

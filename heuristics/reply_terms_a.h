@@ -33,23 +33,9 @@ inline bool IsCornerSquare(uint8_t square)
 // stand in for them; each says what it answers in the meantime.
 namespace reply_pending {
 
-// Not yet complete: the 7th-rank promotion tests of the ordering's set-up (a pawn of X promoting without losing the
-// new piece at once; the scan over all such pawns; the scan for a promotion that gives check). Until they are
-// built no such promotion is found (false).
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t pawnSquare);
-bool WhitePromotionScan(TChessboard& position);
-bool WhiteCheckingPromotionScan(TChessboard& position);
-
-// Not yet complete: the Black king's step counts to the centre squares c3-f6 (with and without captures on the
-// way) of the ordering's set-up; 255 = not known, and the centre-distance term then adds nothing.
-uint8_t BlackKingStepsToCentre(TChessboard& position);
-uint8_t BlackKingStepsToCentreNoCapture(TChessboard& position);
-
 // Not yet complete: the SH_DONTLETFIGUREUNBLOCK tests of the ordering's set-up (the weight of freeing a candidate
-// figure near the root, a reply onto a watched figure's escape route, a freed figure reaching an active line).
-// Until they are built they add nothing (0, 0, false).
+// figure near the root, a freed figure reaching an active line). Until they are built they add nothing (0, false).
 uint8_t GetEarlyFigureUnblockWeight(const TChessboard& position, uint8_t from, uint8_t to);
-uint8_t IsOnFigureEscapeRoute(TChessboard& position, uint8_t from, uint8_t to);
 bool DoesFigureGainActiveLine(const TChessboard& position, TMove move);
 
 } // namespace reply_pending

@@ -4,13 +4,7 @@
 
 namespace reply_pending {
 
-bool CanWhitePawnPromoteSafely(TChessboard&, uint8_t) { return false; }
-bool WhitePromotionScan(TChessboard&) { return false; }
-bool WhiteCheckingPromotionScan(TChessboard&) { return false; }
-uint8_t BlackKingStepsToCentre(TChessboard&) { return 255; }
-uint8_t BlackKingStepsToCentreNoCapture(TChessboard&) { return 255; }
 uint8_t GetEarlyFigureUnblockWeight(const TChessboard&, uint8_t, uint8_t) { return 0; }
-uint8_t IsOnFigureEscapeRoute(TChessboard&, uint8_t, uint8_t) { return 0; }
 bool DoesFigureGainActiveLine(const TChessboard&, TMove) { return false; }
 
 } // namespace reply_pending

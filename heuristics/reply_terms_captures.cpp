@@ -55,7 +55,7 @@ void ScorePawnCaptured(TReplyScoring& s)
     if (RankOf(t) != 6) {
         if ((b.m_shSetupFlags & 0x2) == 0)
             r.m_shAdjustment += 3;
-    } else if (reply_pending::CanWhitePawnPromoteSafely(b, t)) {
+    } else if (CanWhitePawnPromoteSafely(b, t)) {
         if (a.m_byPieceCount[PC_WHITE_QUEENS] + a.m_byPieceCount[PC_WHITE_ROOKS] == 0)
             r.m_shAdjustment -= 10;
         else if (b.m_byPieceCount[PC_WHITE_QUEENS] == 0)
@@ -83,11 +83,11 @@ void ScoreHeavyCapture(TReplyScoring& s)
     const bool lastHeavy = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] == 1;
     const bool bareOfMinorsAndPawns = c[PC_WHITE_PAWNS] == 0 && c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] <= 1;
     if (forcedMate) {
-        if (r.m_byCapturedKind == KIND_QUEEN && !reply_pending::WhiteCheckingPromotionScan(a)) {
+        if (r.m_byCapturedKind == KIND_QUEEN && !WhiteCheckingPromotionScan(a)) {
             r.m_shPoints -= 11;
             return;
         }
-        if (r.m_byCapturedKind == KIND_ROOK && lastHeavy && !reply_pending::WhitePromotionScan(a)) {
+        if (r.m_byCapturedKind == KIND_ROOK && lastHeavy && !WhitePromotionScan(a)) {
             r.m_shPoints -= bareOfMinorsAndPawns ? 11 : 7;
             return;
         }
@@ -112,14 +112,14 @@ void ScorePromotionRace(TReplyScoring& s)
     if ((b.m_shSetupFlags & 0x100) != 0
         || ((mask & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) != 0 && s.m_call.m_byBlackOfficers >= 4
             && BlackPieceMaterial(b) > WhitePieceMaterial(b))) {
-        scan = reply_pending::WhitePromotionScan(a) ? 1 : 0;
+        scan = WhitePromotionScan(a) ? 1 : 0;
         if (scan == 0)
             r.m_shPoints -= r.m_byCapturedOrdinal;
     }
     if (HasBit(mask, SH_ASSERTBLACKKINGSURROUNDED) && s.m_call.m_byWhiteOfficers <= 3
         && KingDistance(r.m_byTo, b.BlackKingSquare()) <= 2) {
         if (scan == -1)
-            scan = reply_pending::WhitePromotionScan(a) ? 1 : 0;
+            scan = WhitePromotionScan(a) ? 1 : 0;
         if (scan == 0)
             r.m_shPoints -= 5;
     }
@@ -137,7 +137,7 @@ void ScoreFlightsAfterCapture(TReplyScoring& s)
         return;
     if (a.m_byPieceCount[PC_WHITE_QUEENS] + a.m_byPieceCount[PC_WHITE_ROOKS] != 0 && r.m_byCapturedOrdinal < 3)
         return;
-    if (CountBlackKingFlightsKingLifted(a) >= 3 && !CanWhiteCaptureOnSquare(a, FileOf(r.m_byTo), RankOf(r.m_byTo)))
+    if (CountBlackKingFlightSquaresKingLifted(a) >= 3 && !CanWhiteCaptureOnSquare(a, FileOf(r.m_byTo), RankOf(r.m_byTo)))
         r.m_shPoints -= 3;
 }
 

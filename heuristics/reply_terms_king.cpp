@@ -71,7 +71,7 @@ int KingEdgeValue(TReplyScoring& s)
         if (s.m_call.m_bLightScoring)
             return 0;
         const int limit = KingDistance(a.WhiteKingSquare(), a.BlackKingSquare()) >= 4 || WhiteOfficers(a) <= 1 ? 1 : 2;
-        if (CountBlackKingFlightsKingLifted(a) > limit)
+        if (CountBlackKingFlightSquaresKingLifted(a) > limit)
             return 0;
     }
     if ((b.m_shSetupFlags & 0x2) == 0)
@@ -287,7 +287,7 @@ void ScoreForcedMateChecks(TReplyScoring& s)
         r.m_shPoints = static_cast<int16_t>(base - (CanWhitePawnCheckBlackKing(a) ? 1 : 3));
     } else {
         int add = k;
-        if (!HasWhiteHeavyPiece(a) && CountBlackKingFlightsKingLifted(a) > s.m_pass.m_byBlackKingFlights)
+        if (!HasWhiteHeavyPiece(a) && CountBlackKingFlightSquaresKingLifted(a) > s.m_pass.m_byBlackKingFlights)
             add /= 2;
         r.m_shPoints = static_cast<int16_t>(
             base + add + BestCaptureByWhiteCheck(a, checks, k, s.m_call.m_bPromotingBlackPawn));
@@ -347,7 +347,7 @@ void ScoreReplyBlackKingMove(TReplyScoring& s)
             r.m_shAdjustment -= ef + er + 2;
     }
     if (HasBit(mask, SH_ASSERTBLACKKINGSURROUNDED) && !call.m_bLightScoring) {
-        const int flights = CountBlackKingFlightsKingLifted(a), before = s.m_pass.m_byBlackKingFlights;
+        const int flights = CountBlackKingFlightSquaresKingLifted(a), before = s.m_pass.m_byBlackKingFlights;
         if (flights >= before || (r.m_byCapturedKind == 0 && a.m_chWhiteKingChecker < 0))
             r.m_shAdjustment += 2 * (before - flights);
     }

@@ -4,6 +4,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/reply_ordering.h"
 #include "heuristics/reply_terms_a.h"
 #include "register/position_analysis_cache.h"
 #include "search/search_support.h"
@@ -48,7 +49,7 @@ void ScoreFigureGroup(TReplyScoring& s)
     }
     if (b.m_wPliesAtRoot - b.m_wPliesLeft < 9)
         d -= reply_pending::GetEarlyFigureUnblockWeight(b, f, t);
-    d += reply_pending::IsOnFigureEscapeRoute(a, f, t);
+    d += IsOnFigureEscapeRoute(a, f, t);
     if (IsAmongUnblockFigures(b, f) && reply_pending::DoesFigureGainActiveLine(a, r.m_move)) {
         d -= 2;
         if (r.m_byCapturedKind != 0 && !a.IsSquareAttackedByWhite(FileOf(t), RankOf(t)))
@@ -77,8 +78,8 @@ void ScoreSurroundedThreats(TReplyScoring& s)
     const uint8_t t = r.m_byTo;
     if (r.m_byMovingPiece == BK) {
         const int before =
-            s.m_call.m_bLightScoring ? CountBlackKingFlightsKingLifted(b) : s.m_pass.m_byBlackKingFlights;
-        const int after = CountBlackKingFlightsKingLifted(a);
+            s.m_call.m_bLightScoring ? CountBlackKingFlightSquaresKingLifted(b) : s.m_pass.m_byBlackKingFlights;
+        const int after = CountBlackKingFlightSquaresKingLifted(a);
         if (after > before)
             r.m_shAdjustment -= 2;
         else if (after == before)
@@ -134,7 +135,7 @@ void ScoreCentreDistance(TReplyScoring& s)
     TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
     const int before = s.m_call.m_chCentreDistance;
-    const uint8_t afterSteps = reply_pending::BlackKingStepsToCentreNoCapture(a);
+    const uint8_t afterSteps = BlackKingStepsToCentreNoCapture(a);
     if (afterSteps == 255)
         return;
     const int after = afterSteps;
@@ -163,7 +164,7 @@ void ScoreCentreDistance(TReplyScoring& s)
                     TMove capture = MakeMove(white[i], t, promotes ? KIND_QUEEN : 0);
                     if (taken.MakeWhiteMove(&capture) == 0)
                         continue;
-                    const uint8_t steps = reply_pending::BlackKingStepsToCentre(taken);
+                    const uint8_t steps = BlackKingStepsToCentre(taken);
                     if (steps != 255 && steps >= before) {
                         d = 0;
                         break;

@@ -855,10 +855,12 @@ uint8_t SearchRepliesBody(TChessboard& position, [[maybe_unused]] TDefenceEffort
         count = position.GenerateBlackEvasions(replies);
     } else {
         const uint8_t generated = GenerateBlackReplyList(position, replies);
-        // Not yet complete: the recording orderings of level 1 come with the reply ordering (the stand-ins keep
-        // every reply in generation order and never cut).
         if constexpr (Level == 2)
             count = OrderBlackRepliesReduced(position, generated, replies, false);
+        else if constexpr (Level == 1)
+            count = OrderBlackRepliesRecording(position, generated, replies, Logged);
+        else if constexpr (Logged)
+            count = OrderBlackRepliesLogged(position, generated, replies);
         else
             count = OrderBlackReplies(position, generated, replies);
         // Not yet complete: the queen waiting test (step of the reply loop right after White's first move)

@@ -97,28 +97,33 @@ bool IsMovedPieceUncapturable(TChessboard& position, const TMove& move)
     return covered;
 }
 
-bool RepeatsEarlierPosition(const TChessboard& position)
+const TChessboard* FindRepeatedAncestor(const TChessboard& position)
 {
     // Walk back two plies at a time; every move on the way must be reversible. The first comparison is four plies
     // back.
     const TChessboard* earlier = &position;
-    int pliesBack = 0;
-    for (;;) {
+    for (int pliesBack = 2;; pliesBack += 2) {
         for (int step = 0; step < 2; ++step) {
             if (!IsReversibleMoveInto(*earlier))
-                return false;
+                return nullptr;
             earlier = earlier->m_pParent;
         }
-        pliesBack += 2;
-        if (pliesBack < 4)
-            continue;
-        if (std::memcmp(earlier->m_board, position.m_board, 64) != 0)
-            continue;
-        if ((GetCastlingAvailability(*earlier) & BLACK_CASTLING) != (GetCastlingAvailability(position) & BLACK_CASTLING))
-            continue;
-        return ((earlier->m_wPliesLeft ^ position.m_wPliesLeft) & 1) == 0 && earlier->m_wPliesLeft != 0 &&
-               earlier->m_wPliesLeft <= RootPliesOfSolve(position);
+        if (pliesBack >= 4 && std::memcmp(earlier->m_board, position.m_board, 64) == 0 &&
+            (GetCastlingAvailability(*earlier) & BLACK_CASTLING) == (GetCastlingAvailability(position) & BLACK_CASTLING))
+            return earlier;
     }
+}
+
+bool IsCountedRepetition(const TChessboard& position, const TChessboard& earlier)
+{
+    return ((earlier.m_wPliesLeft ^ position.m_wPliesLeft) & 1) == 0 && earlier.m_wPliesLeft != 0 &&
+           earlier.m_wPliesLeft <= RootPliesOfSolve(position);
+}
+
+bool RepeatsEarlierPosition(const TChessboard& position)
+{
+    const TChessboard* earlier = FindRepeatedAncestor(position);
+    return earlier != nullptr && IsCountedRepetition(position, *earlier);
 }
 
 template <TSafeMoveMode Mode>

@@ -67,3 +67,7 @@ bool IsMovedPieceUncapturable(TChessboard& position, const TMove& move);
 // earlier position lies within the running solve (its plies left not above the root plies, and not 0). Only the
 // first equal board found is judged.
 bool RepeatsEarlierPosition(const TChessboard& position);
+// The first earlier position of that walk with the same board and Black castling state, or null.
+const TChessboard* FindRepeatedAncestor(const TChessboard& position);
+// The earlier position's repetition counts: plies left of the same parity, not 0, not above the root plies.
+bool IsCountedRepetition(const TChessboard& position, const TChessboard& earlier);

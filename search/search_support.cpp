@@ -13,6 +13,8 @@
 #include "register/temporary_register.h"
 #include "search/mate_in_two.h"
 
+TReplyOrderingHooks ReplyOrderingHooks;
+
 namespace {
 
 // The calling thread's node batch (see CountNode): the problem it counts for, the nodes not yet added to it (less

@@ -204,6 +204,50 @@ inline TFilterResult FilterWhiteCandidates(TChessboard&, uint8_t count, TMove*, 
 {
     return TFilterResult{count};
 }
-// Not yet complete: the reply ordering. It keeps every reply in generation order and never cuts.
-inline int OrderBlackReplies(TChessboard&, uint8_t count, TMove*) { return count; }
-inline int OrderBlackRepliesReduced(TChessboard&, uint8_t count, TMove*, bool /*withEvaluator*/) { return count; }
+// The reply orderings live in heuristics/, above this layer: the searches reach them through this table, which
+// InstallReplyOrderingHooks fills at start-up. An unset entry keeps every reply in generation order.
+// Results: k >= 0 replies to search, -1 doubtful, -2 no mate, -3 repetition.
+using TReplyOrderingHook = int (*)(TChessboard& position, int count, TMove* replies);
+using TReducedReplyOrderingHook = int (*)(TChessboard& position, int count, TMove* replies, bool withEvaluator);
+struct TReplyOrderingHooks {
+    TReplyOrderingHook m_pfnFull = nullptr;             // with the cut test (the silent searches)
+    TReplyOrderingHook m_pfnLogged = nullptr;           // the same, writing the analysis log
+    TReplyOrderingHook m_pfnWithoutEvaluator = nullptr; // no cut test; the FindForcedMate narrowing
+    TReplyOrderingHook m_pfnWithoutEvaluatorLogged = nullptr;
+    TReplyOrderingHook m_pfnRecording = nullptr;        // the level search: refutations noted, the call goes on
+    TReplyOrderingHook m_pfnRecordingLogged = nullptr;
+    TReducedReplyOrderingHook m_pfnReduced = nullptr;
+};
+extern TReplyOrderingHooks ReplyOrderingHooks;
+
+// The entry of the table, or generation order when it is unset.
+inline int CallReplyOrdering(TReplyOrderingHook hook, TChessboard& position, uint8_t count, TMove* replies)
+{
+    return hook != nullptr ? hook(position, count, replies) : count;
+}
+
+inline int OrderBlackReplies(TChessboard& position, uint8_t count, TMove* replies)
+{
+    return CallReplyOrdering(ReplyOrderingHooks.m_pfnFull, position, count, replies);
+}
+inline int OrderBlackRepliesLogged(TChessboard& position, uint8_t count, TMove* replies)
+{
+    return CallReplyOrdering(ReplyOrderingHooks.m_pfnLogged, position, count, replies);
+}
+inline int OrderBlackRepliesWithoutEvaluator(TChessboard& position, uint8_t count, TMove* replies, bool logged)
+{
+    return CallReplyOrdering(logged ? ReplyOrderingHooks.m_pfnWithoutEvaluatorLogged
+                                    : ReplyOrderingHooks.m_pfnWithoutEvaluator,
+                             position, count, replies);
+}
+inline int OrderBlackRepliesRecording(TChessboard& position, uint8_t count, TMove* replies, bool logged)
+{
+    return CallReplyOrdering(logged ? ReplyOrderingHooks.m_pfnRecordingLogged : ReplyOrderingHooks.m_pfnRecording,
+                             position, count, replies);
+}
+inline int OrderBlackRepliesReduced(TChessboard& position, uint8_t count, TMove* replies, bool withEvaluator)
+{
+    return ReplyOrderingHooks.m_pfnReduced != nullptr
+               ? ReplyOrderingHooks.m_pfnReduced(position, count, replies, withEvaluator)
+               : count;
+}

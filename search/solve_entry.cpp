@@ -163,6 +163,7 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
                                                     problem.m_settings.m_dwMaxMemRatioForTempReg), true);
     }
     problem.ClearKeyMovesFound();
+    problem.m_bRepliesDroppedByHeuristics.store(0, std::memory_order_relaxed);
     position.m_wPliesLeft = plies;
     position.m_bySolveKind = startPass;
     problem.m_byCommand.store(CMD_RUN);

@@ -321,6 +321,11 @@ bool IsOnMainDiagonal(uint8_t square)
 
 uint8_t CountBlackKingFlightSquares(const TChessboard& position) { return CountFlights(position, false); }
 
+uint8_t CountBlackKingFlightSquaresKingLifted(const TChessboard& position)
+{
+    return CountBlackKingFlightsFrom(position, position.m_byBlackKingFile, position.m_byBlackKingRank);
+}
+
 uint8_t ListBlackKingFlightSquares(const TChessboard& position)
 {
     uint8_t count = 0;

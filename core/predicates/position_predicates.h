@@ -27,6 +27,8 @@ bool IsEdgeHeuristicActive(const TChessboard& position, bool withSurrounded);
 // ---- Black king flights and near-king tests (king_surroundings.cpp) ----------------------------------------
 // Neighbours of the Black king without a Black piece that White does not attack (the king stays on its square).
 uint8_t CountBlackKingFlightSquares(const TChessboard& position);
+// The same count with the black king lifted off its square (a White line piece's attack passes through it).
+uint8_t CountBlackKingFlightSquaresKingLifted(const TChessboard& position);
 // The same count; the squares are written to the search state's m_byFlightSquares (when there is a context).
 uint8_t ListBlackKingFlightSquares(const TChessboard& position);
 // With the Black king lifted: the squares next to (file, rank) without a Black piece that White does not attack.
@@ -1621,9 +1623,6 @@ uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int
 bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);
 
 // ---- reply terms A: tests of the Black-reply score terms (reply_term_tests_a.cpp) ----------------------------
-// The Black king's flight squares counted with the king lifted off its square (a line piece checking it then
-// covers the square behind it).
-uint8_t CountBlackKingFlightsKingLifted(const TChessboard& position);
 // The material of one side's pieces other than pawns and king: queen 9, rook 5, bishop and knight 3.
 int WhitePieceMaterial(const TChessboard& position);
 int BlackPieceMaterial(const TChessboard& position);

@@ -9,11 +9,6 @@
 
 using namespace predicates;
 
-uint8_t CountBlackKingFlightsKingLifted(const TChessboard& position)
-{
-    return CountBlackKingFlightsFrom(position, position.m_byBlackKingFile, position.m_byBlackKingRank);
-}
-
 int WhitePieceMaterial(const TChessboard& p)
 {
     const uint8_t* c = p.m_byPieceCount;

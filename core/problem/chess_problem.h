@@ -390,6 +390,9 @@ public:
     TSettings m_settings{*Settings()};
     std::atomic<uint64_t> m_nNodeCount{0};
     std::atomic<uint64_t> m_nDeepNodeCount{0}; // the search calls it "proof-node counter"
+    // A reply ordering of this solve left out a legal Black reply because a special heuristic forbids it: a mate
+    // found holds only under those heuristics. Cleared where a solve starts.
+    std::atomic<uint8_t> m_bRepliesDroppedByHeuristics{0};
     uint8_t m_nSolveMode = SM_FIRST_KEY;     // SM_* bits; the root drivers also test for the exact value 2
     int8_t m_nKeyLine = -1;
     int16_t m_shKeyDiagonal = -1;

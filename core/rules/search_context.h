@@ -178,6 +178,12 @@ struct TSearchStateFields {
     uint8_t m_byRelaxationScratch = 0;         // kept by the relaxation between its calls
     uint16_t m_wCollectingPly = 0;             // the level-1 reply search examines every reply at these plies left
 
+    // ---- Reply ordering (heuristics/reply_ordering*) ----
+    // Set while a Black-reply ordering runs on this thread (saved and restored by every call), and the position
+    // of the outermost ordering call of that stretch (not cleared when it ends).
+    uint8_t m_byReplyOrderingActive = 0;
+    TChessboard* m_pOutermostOrderedPosition = nullptr;
+
     // ---- Postponement mark (search/: the command-slot poll and the searches that take answers) ----
     // Set when a search of this context answers because of a postponement rather than a proof (a White node one
     // ply below the level answers 1, deeper searches 0); the search that takes the answer clears it and treats

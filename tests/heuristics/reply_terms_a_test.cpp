@@ -65,7 +65,7 @@ public:
         call.m_byBlackOfficers = static_cast<uint8_t>(BlackOfficers(b));
         call.m_runningPawns.m_byCount = 0;
         call.m_secondPawns.m_byCount = 0;
-        m_scoring.m_pass.m_byBlackKingFlights = CountBlackKingFlightsKingLifted(b);
+        m_scoring.m_pass.m_byBlackKingFlights = CountBlackKingFlightSquaresKingLifted(b);
     }
 
     TReplyScoring& Scoring() { return m_scoring; }
