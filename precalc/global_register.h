@@ -142,6 +142,9 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     void SetLoaded() { m_bLoaded = 1; }
     bool IsOnDisk() const { return m_pDataFile != nullptr; }
+    // The raw file holds the 2-bit marks of a generation in progress (six men or more): a White-to-move mate
+    // marked reads its length from the ".details" file; every other index is unknown.
+    bool IsBitData() const { return m_bBitData != 0; }
     bool IsPacked() const { return m_byStorageKind != 0; }
     // Its packed buffer reads from disk.
     bool IsFileBacked() const;
@@ -192,6 +195,8 @@ private:
     bool FixedPieceIndexToPosition(uint64_t index, TChessboard& out) const;
     uint64_t FixedPieceIndexCount() const;
     bool LoadRawFile(const std::string& name, bool generating, bool diskWanted);
+    bool LoadMarksFile(const std::string& name);
+    bool ReadMarkedValue(uint64_t index, uint16_t& value) const;
     bool UnpackLZ4File(const std::string& name);
     bool LoadPackedLZWFile(const std::string& name, bool fileBacked);
     uint64_t LetterRadix(size_t letter) const;
@@ -217,6 +222,10 @@ private:
     std::unique_ptr<RandomAccessLZWBuffer::CRandomAccessPackedBufferBase> m_pPacked;
     std::vector<uint8_t> m_data;
     uint64_t m_qwValidBytes = 0;  // bytes of m_data that came from the file; the rest reads as not available
+    // Bit-data mode: the marks in memory (four indexes a byte), the details file read by index.
+    uint8_t m_bBitData = 0;
+    std::vector<uint8_t> m_marks;
+    std::FILE* m_pDetailsFile = nullptr;
     // Fixed-piece types: per free letter its piece code, its origin square (255: ranges over the free squares)
     // and its radix; the fixed squares and their piece codes; the free squares ascending.
     uint8_t m_bFixedPiece = 0;
