@@ -50,11 +50,14 @@ void StoreValue(uint8_t* values, uint64_t index, uint8_t value)
     std::atomic_ref<uint8_t>(values[index]).store(value, std::memory_order_relaxed);
 }
 
-// A move from a fixed square, or onto one that is not capturable, is never tried.
-bool IsMoveOfFreePiece(const TMove& move, const TGlobalRegister& own, const TSquareList64& capturable)
+// A move from a fixed square, or onto one that is not capturable, is never tried. A fixed square left empty (its
+// White pawn took en passant) is an ordinary square again.
+bool IsMoveOfFreePiece(const TChessboard& position, const TMove& move, const TGlobalRegister& own,
+                       const TSquareList64& capturable)
 {
     const TSquareList64& fixed = own.GetFixedSquares();
-    return !fixed.Contains(move.from) && (!fixed.Contains(move.to) || capturable.Contains(move.to));
+    return !fixed.Contains(move.from) &&
+           (!fixed.Contains(move.to) || capturable.Contains(move.to) || position.m_board[move.to] == EMPTY);
 }
 
 // The fixed squares of a type whose pieces still stand on them after captures (before: a board of the type), and
@@ -109,6 +112,33 @@ bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalReg
 }
 
 bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const TGlobalRegister& own, int n,
+                          const TSquareList64& capturable);
+
+// A Black pawn's double step beside a White pawn (a fixed one too, which otherwise never moves): White's capture en
+// passant refutes it when it mates at once, or when every reply to it is mated within n - 2 moves.
+bool IsRefutedByEnPassant(const TChessboard& position, const TMove& reply, TChessboard& y, const TChessboard& root,
+                          const TGlobalRegister& own, int n, const TSquareList64& capturable)
+{
+    if (position.m_board[reply.from] != BP || reply.from != reply.to + 16 || y.m_wPliesLeft == 0)
+        return false;
+    const int file = FileOf(reply.from);
+    for (const int side : {-1, 1}) {
+        if ((side < 0 && file == 0) || (side > 0 && file == 7))
+            continue;
+        const uint8_t from = static_cast<uint8_t>(reply.to + side);
+        if (y.m_board[from] != WP)
+            continue;
+        TMove capture = MakeMove(from, static_cast<uint8_t>(reply.to + 8));
+        TChessboard& z = CopyToNextSlot(y);
+        if (MakeWhiteMoveForRegister(z, &capture) == 0)
+            continue;
+        if (z.m_wPliesLeft == 0 ? IsBlackMated(z) : AreBlackRepliesMated(z, root, own, n - 1, capturable))
+            return true;
+    }
+    return false;
+}
+
+bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const TGlobalRegister& own, int n,
                           const TSquareList64& capturable)
 {
     TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
@@ -116,7 +146,7 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
     int legal = 0;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        if (!IsMoveOfFreePiece(move, own, capturable))
+        if (!IsMoveOfFreePiece(position, move, own, capturable))
             continue;
         TChessboard& y = CopyToNextSlot(position);
         const uint8_t made = MakeBlackMoveForRegister(y, &move);
@@ -125,7 +155,8 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
         if (made == 255)
             return false;
         ++legal;
-        if (!IsWhiteMateWithin(y, root, own, n, capturable))
+        if (!IsWhiteMateWithin(y, root, own, n, capturable) &&
+            !IsRefutedByEnPassant(position, move, y, root, own, n, capturable))
             return false;
     }
     return legal != 0 || position.m_chBlackKingChecker >= 0;
@@ -153,7 +184,7 @@ bool FindFixedPieceMate(TChessboard& position, const TGlobalRegister& own, int n
     const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        if (!IsMoveOfFreePiece(move, own, capturable))
+        if (!IsMoveOfFreePiece(position, move, own, capturable))
             continue;
         TChessboard& z = CopyToNextSlot(position);
         if (MakeWhiteMoveForRegister(z, &move) == 0)

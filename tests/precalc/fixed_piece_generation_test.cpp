@@ -411,3 +411,132 @@ TEST_F(FixedPieceGenerationTest, LookupReadsTheFixedPieceRegister)
 }
 
 } // namespace
+
+namespace {
+
+// "Qkp(d7)+Kd4+Pe5": the free Black pawn runs from d7 down to d5, beside the fixed White pawn e5, which may take it
+// en passant after d7-d5 although it never moves otherwise. Other material is read from stand-in data (every
+// position of "Q" and "QP" a mate in one, of "P" and "Pp" no mate), which the brute force reads as well.
+constexpr const char* EN_PASSANT_TYPE = "Qkp(d7)+Kd4+Pe5";
+
+bool IsTypeMaterial(const TChessboard& p)
+{
+    const uint8_t* c = p.m_byPieceCount;
+    return c[PC_WHITE_QUEENS] == 1 && c[PC_WHITE_PAWNS] == 1 && c[PC_BLACK_PAWNS] == 1 &&
+           c[PC_WHITE_QUEENS] + c[PC_WHITE_PAWNS] + c[PC_BLACK_PAWNS] == 3 && c[PC_BLACK_QUEENS] == 0;
+}
+
+bool OracleEnPassantMates(TChessboard& position, int n, bool enPassant);
+
+// Black to move: every reply (none onto the fixed White pieces) leaves White a mate within m moves; after d7-d5
+// White may also take en passant.
+bool OracleEnPassantRepliesLose(TChessboard& position, int m, bool enPassant)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const TMove reply = moves[i];
+        if ((reply.to == Square(3, 3) && position.m_board[reply.to] == WK) ||
+            (reply.to == Square(4, 4) && position.m_board[reply.to] == WP))
+            continue;
+        TChessboard& y = CopyToNextSlot(position);
+        TMove made = reply;
+        const uint8_t result = MakeBlackMoveForRegister(y, &made);
+        if (result == 0)
+            continue;
+        if (result == 255)
+            return false;
+        ++legal;
+        bool lost = false;
+        if (IsTypeMaterial(y)) {
+            lost = OracleEnPassantMates(y, m, enPassant);
+        } else {
+            const uint16_t v = LookUpWhiteToMove(y, nullptr);
+            lost = v != PRECALC_UNKNOWN && v >= 1 && v <= 2 * m - 1;
+        }
+        if (!lost && enPassant && position.m_board[reply.from] == BP && reply.from == reply.to + 16) {
+            for (const int side : {-1, 1}) {
+                const int file = FileOf(reply.to) + side;
+                if (lost || file < 0 || file > 7 || y.m_board[reply.to + side] != WP)
+                    continue;
+                TMove capture = MakeMove(static_cast<uint8_t>(reply.to + side), static_cast<uint8_t>(reply.to + 8));
+                TChessboard& z = CopyToNextSlot(y);
+                if (MakeWhiteMoveForRegister(z, &capture) != 0)
+                    lost = IsBlackMated(z) || (m > 1 && OracleEnPassantRepliesLose(z, m - 1, enPassant));
+            }
+        }
+        if (!lost)
+            return false;
+    }
+    return legal != 0;
+}
+
+// White to move mates within n moves: queen moves, and any move for the mate in one.
+bool OracleEnPassantMates(TChessboard& position, int n, bool enPassant)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    for (int i = 0; i < count; ++i) {
+        if (n > 1 && position.m_board[moves[i].from] != WQ)
+            continue;
+        TChessboard& z = CopyToNextSlot(position);
+        TMove move = moves[i];
+        if (MakeWhiteMoveForRegister(z, &move) == 0)
+            continue;
+        if (IsBlackMated(z) || (n > 1 && OracleEnPassantRepliesLose(z, n - 1, enPassant)))
+            return true;
+    }
+    return false;
+}
+
+// The stored mates of up to three moves, and samples of the positions without one (all of them while the pawn
+// stands on d7), against the brute force; some of the mates hold only through White's capture en passant by the
+// fixed pawn.
+TEST_F(FixedPieceGenerationTest, FixedPawnTakesEnPassant)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "Precalc");
+    for (const auto& [text, value] : {std::pair<const char*, uint8_t>{"Q", 1}, {"QP", 1}, {"P", 0}, {"Pp", 0}}) {
+        TGlobalRegister plain{std::string(text)};
+        std::vector<uint8_t> bytes(plain.GetIndexCount(), value);
+        bytes[0] = plain.HasPawns() ? PRECALC_HEADER_48_SQUARE_PAWNS : 0;
+        WriteBytes(plain.GetFileName(PRECALC_RAW, false, false), bytes);
+    }
+    TGlobalRegister reg(EN_PASSANT_TYPE);
+    ASSERT_TRUE(reg.IsFixedPiece());
+    ASSERT_EQ(reg.CanonicalFixedPieceText(), EN_PASSANT_TYPE);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
+    const std::vector<uint8_t> data = ReadBytes(reg.GetFileName(PRECALC_RAW, false, false));
+    ASSERT_EQ(data.size(), reg.GetIndexCount());
+
+    TChessboard work(false);
+    work.m_pSearchContext = TSearchContext::Create(&work, TStackMemory::ReservedPages);
+    std::map<int, int> checked;
+    int throughEnPassant = 0;
+    for (uint64_t d = 0; d < data.size(); ++d) {
+        const int v = data[d];
+        if (!PlaceIndex(reg, d, 3, work))
+            continue;
+        const int bucket = v >= 1 && v <= 3 ? v : 0;
+        const bool pawnOnOrigin = work.m_board[Square(3, 6)] == BP;
+        if (((bucket == 3 && checked[3] >= 40) || (bucket == 0 && checked[0] >= 60)) && !pawnOnOrigin)
+            continue;
+        ++checked[bucket];
+        if (bucket == 0) {
+            EXPECT_FALSE(OracleEnPassantMates(work, 3, true)) << d;
+            continue;
+        }
+        ASSERT_TRUE(PlaceIndex(reg, d, v, work));
+        EXPECT_TRUE(OracleEnPassantMates(work, v, true)) << d;
+        if (v > 1) {
+            EXPECT_FALSE(OracleEnPassantMates(work, v - 1, true)) << d;
+        }
+        if (v > 1 && pawnOnOrigin && !OracleEnPassantMates(work, v, false))
+            ++throughEnPassant;
+    }
+    FreeSearchContext(&work);
+    EXPECT_EQ(checked.size(), 4u);
+    EXPECT_GT(throughEnPassant, 0);
+}
+
+} // namespace
