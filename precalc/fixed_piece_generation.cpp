@@ -97,6 +97,11 @@ bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalReg
                        const TSquareList64& capturable)
 {
     const int limit = 2 * n - 3;
+    switch (DecideFixedPieceReplyByMaterial(y, limit)) {
+    case MATERIAL_NO_MATE: return false;
+    case MATERIAL_MATE: return true;
+    default: break;
+    }
     if (SameCounters(y, root)) {
         const uint64_t index = own.PositionToIndex(y);
         const uint8_t* data = own.GetData();
@@ -163,6 +168,45 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
 }
 
 } // namespace
+
+uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit)
+{
+    const uint8_t* c = position.m_byPieceCount;
+    const int white = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] + c[PC_WHITE_PAWNS];
+    const int total = PiecesBesideKings(position);
+    const int black = total - white;
+    const bool heavyOrPawn = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_PAWNS] != 0;
+    const bool twoKnights = white == 2 && c[PC_WHITE_KNIGHTS] == 2;
+    auto mateInOne = [&] {
+        return limit >= 1 && HasWhiteMateInOneForRegister(position) ? MATERIAL_MATE : MATERIAL_LOOK_UP;
+    };
+    auto mateInTwo = [&] {
+        const bool mate = limit >= 1 && (HasWhiteMateInOneForRegister(position) ||
+                                         (limit >= 3 && position.m_wPliesLeft >= 3 && SearchWhiteMateInTwo(position)));
+        return mate ? MATERIAL_MATE : MATERIAL_LOOK_UP;
+    };
+    if (white == 0 || (total == 1 && !heavyOrPawn))
+        return MATERIAL_NO_MATE;
+    if (total == 2) {
+        const bool knightAgainstPawn = c[PC_WHITE_KNIGHTS] == 1 && c[PC_BLACK_PAWNS] == 1;
+        return twoKnights || (black >= 1 && !heavyOrPawn && !knightAgainstPawn) ? mateInOne() : MATERIAL_LOOK_UP;
+    }
+    if (total != 3)
+        return MATERIAL_LOOK_UP;
+    const bool blackHeavy = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] != 0;
+    if (white == 1) {
+        if (heavyOrPawn)
+            return MATERIAL_LOOK_UP;
+        if (c[PC_BLACK_PAWNS] == 0)
+            return mateInOne();
+        return c[PC_WHITE_KNIGHTS] == 1 || !blackHeavy ? MATERIAL_LOOK_UP : mateInTwo();
+    }
+    if (twoKnights && c[PC_BLACK_QUEENS] == 1)
+        return mateInOne();
+    if (twoKnights && c[PC_BLACK_ROOKS] == 1)
+        return mateInTwo();
+    return MATERIAL_LOOK_UP;
+}
 
 bool IsAttackedFromSquareSet(const TChessboard& position, uint8_t square, const TSquareList64& set)
 {

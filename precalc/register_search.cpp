@@ -143,6 +143,34 @@ bool HasWhiteMateInOneForRegister(TChessboard& position)
     return false;
 }
 
+bool SearchWhiteMateInTwo(TChessboard& position)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    for (int i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        TChessboard& z = CopyToNextSlot(position);
+        if (MakeWhiteMoveForRegister(z, &move) == 0)
+            continue;
+        TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+        const int replyCount = GenerateRegisterMoves(z, replies);
+        int legal = 0;
+        bool refuted = false;
+        for (int r = 0; r < replyCount && !refuted; ++r) {
+            TMove reply = replies[r];
+            TChessboard& y = CopyToNextSlot(z);
+            const uint8_t made = MakeBlackMoveForRegister(y, &reply);
+            if (made == 0)
+                continue;
+            ++legal;
+            refuted = made == 255 || !HasWhiteMateInOneForRegister(y);
+        }
+        if (legal == 0 ? z.m_chBlackKingChecker >= 0 : !refuted)
+            return true;
+    }
+    return false;
+}
+
 uint16_t ReadFixedPieceRegister(const TChessboard& position, uint64_t key, const std::string& typeText, bool& missing)
 {
     TGlobalRegisterHandle reg(GlobalRegisters().GetRegisterOfKey(key, typeText));

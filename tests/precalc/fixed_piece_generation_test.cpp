@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/test_position.h"
 #include "core/rules/search_context.h"
 #include "precalc/browsing.h"
 #include "precalc/fixed_piece_generation.h"
@@ -537,6 +538,35 @@ TEST_F(FixedPieceGenerationTest, FixedPawnTakesEnPassant)
     FreeSearchContext(&work);
     EXPECT_EQ(checked.size(), 4u);
     EXPECT_GT(throughEnPassant, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The material after a reply of the fixed-piece search settles only what it proves: no mate with a lone White minor
+// piece or nothing, a mate where the short mate is there; otherwise the data decides.
+TEST(FixedPieceReplyMaterial, SettlesOnlyWhatItProves)
+{
+    struct TCase {
+        const char* fen;
+        uint8_t expected;
+        const char* what;
+    } cases[] = {
+        {"8/8/8/8/8/2k5/8/B3K3 w - - 0 1", MATERIAL_NO_MATE, "a lone bishop"},
+        {"8/8/8/8/8/2k5/8/4K3 w - - 0 1", MATERIAL_NO_MATE, "a bare king"},
+        {"7k/5K2/5N2/4N3/8/8/8/8 w - - 0 1", MATERIAL_MATE, "two knights with a mate in one"},
+        {"k7/8/8/8/3NN3/8/8/4K3 w - - 0 1", MATERIAL_LOOK_UP, "two knights without one"},
+        {"7k/5K2/5N2/4N3/8/8/8/r7 w - - 0 1", MATERIAL_MATE, "two knights against a rook, mating"},
+        {"7k/5K2/5N2/4N3/8/8/8/q7 w - - 0 1", MATERIAL_MATE, "two knights against a queen, mating"},
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", MATERIAL_LOOK_UP, "a lone rook"},
+        {"8/8/8/8/8/2k1p3/8/N3K3 w - - 0 1", MATERIAL_LOOK_UP, "a knight against a pawn"},
+        {"r7/8/8/8/8/2k5/8/B3K3 w - - 0 1", MATERIAL_LOOK_UP, "a bishop against a rook, no mate in one"},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot position(c.fen);
+        EXPECT_EQ(DecideFixedPieceReplyByMaterial(*position, 3), c.expected) << c.what;
+    }
 }
 
 } // namespace
