@@ -122,6 +122,12 @@ void TGlobalRegister::AdoptData(std::vector<uint8_t>&& data)
         m_pDataFile = nullptr;
     }
     ClosePacked();
+    if (m_pDetailsFile != nullptr) {
+        std::fclose(m_pDetailsFile);
+        m_pDetailsFile = nullptr;
+    }
+    m_bBitData = 0;
+    m_marks.clear();
     m_data = std::move(data);
     m_qwValidBytes = m_data.size();
     m_byValueWidth = 1;

@@ -284,6 +284,22 @@ TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
         WriteBytes(RawName("R") + ".details", details);
     }
     GlobalRegisters().UnloadGlobalRegisters(false);
+    {
+        // The marks verify as partial data (fixing leaves them alone).
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.Path());
+        SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+        const std::vector<uint8_t> marks = ReadBytes(RawName("R"));
+        TVerificationOptions partial;
+        partial.m_bPartial = true;
+        partial.m_bFix = true;
+        const TVerificationResult check = VerifyPrecalcData("R", partial);
+        EXPECT_EQ(check.m_wPartialLongest, 4);
+        EXPECT_EQ(check.m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+        EXPECT_EQ(ReadBytes(RawName("R")), marks);
+        SetPrecalcMessageSink(nullptr);
+        std::filesystem::current_path(before);
+    }
 
     ResumeAfterLevel7("R", bitData);
     EXPECT_EQ(ReadBytes(RawName("R")), rook);
