@@ -182,7 +182,7 @@ uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit)
     };
     auto mateInTwo = [&] {
         const bool mate = limit >= 1 && (HasWhiteMateInOneForRegister(position) ||
-                                         (limit >= 3 && position.m_wPliesLeft >= 3 && SearchWhiteMateInTwo(position)));
+                                         (limit >= 3 && position.m_wPliesLeft >= 3 && HasWhiteMateInTwoForRegister(position)));
         return mate ? MATERIAL_MATE : MATERIAL_LOOK_UP;
     };
     if (white == 0 || (total == 1 && !heavyOrPawn))

@@ -154,7 +154,7 @@ bool HasWhiteMateInOneForRegister(TChessboard& position)
     return HasWhiteMoveWhere(position, [](TChessboard& child) { return IsBlackMated(child); });
 }
 
-bool SearchWhiteMateInTwo(TChessboard& position)
+bool HasWhiteMateInTwoForRegister(TChessboard& position)
 {
     return HasWhiteMoveWhere(position, [](TChessboard& z) {
         TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
