@@ -390,7 +390,8 @@ bool TGlobalRegister::LoadMarksFile(const std::string& name)
     const int header = std::fgetc(details);
     const uint64_t size = (GetIndexCount() + 3) / 4;
     std::vector<uint8_t> marks;
-    bool read = header != EOF;
+    // The marks are held in memory, within the quota of precalculated data like any values.
+    bool read = header != EOF && ReservePrecalcMemory(size, m_qwKey);
     if (read) {
         try {
             marks.resize(size);
@@ -408,7 +409,6 @@ bool TGlobalRegister::LoadMarksFile(const std::string& name)
         std::fclose(details);
         return false;
     }
-    ReservePrecalcMemory(size, m_qwKey); // marks are held whatever the quota says
     if (m_pDetailsFile != nullptr)
         std::fclose(m_pDetailsFile);
     m_pDetailsFile = details;
