@@ -301,7 +301,7 @@ bool TGlobalRegister::LoadPackedLZWFile(const std::string& name, bool fileBacked
     return true;
 }
 
-bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted)
+bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted, bool marksWanted)
 {
     const int header = ReadFileHeaderByte(name);
     const bool large = !m_bFixedPiece && m_sTypeText.size() >= 4;
@@ -316,10 +316,11 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
     const uint64_t count = GetIndexCount();
     const int64_t size = GetFileSize(name);
     const uint64_t expected = count * m_byValueWidth;
-    // The marks of a generation in bit-data mode, finished or not: the mates they mark are read from the details
-    // file, which every save writes before the marks.
+    // The marks of a generation in bit-data mode that has not finished: the mates they mark are read from the
+    // details file, which every save writes before the marks. A generation or verification never reads a smaller
+    // type's unfinished data (its unknown values would count as no mate there, and its longest mate as the bound).
     if (!m_bFixedPiece && size >= 0 && static_cast<uint64_t>(size) == (count + 3) / 4 && (count + 3) / 4 != expected)
-        return LoadMarksFile(name);
+        return (!generating || marksWanted) && LoadMarksFile(name);
     // A generation that has not finished leaves its level (below the final pass) in ".iter", or its marker: the
     // file then holds the generation's working form, which is no data to answer from. A generation in bit-data mode
     // has no final pass: its end moves the marks to ".BIT_DATA" and the details in their place.

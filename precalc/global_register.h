@@ -185,6 +185,11 @@ public:
     // Reads a raw data file of this type into memory as a generation does (no quota refusal, no warning about
     // values not computed); false when it cannot be read whole.
     bool LoadRawData(const std::string& path) { return LoadRawFile(path, true, false) && GetData() != nullptr; }
+    // The same, and the 2-bit marks of a generation that has not finished (IsBitData) are read as well.
+    bool LoadRawDataOrMarks(const std::string& path)
+    {
+        return LoadRawFile(path, true, false, true) && (GetData() != nullptr || IsBitData());
+    }
     bool IsBeingGenerated() const { return m_bGenerating != 0; }
     void SetBeingGenerated(bool on) { m_bGenerating = on ? 1 : 0; }
 
@@ -194,7 +199,7 @@ private:
     bool InitFixedPieceText();
     bool FixedPieceIndexToPosition(uint64_t index, TChessboard& out) const;
     uint64_t FixedPieceIndexCount() const;
-    bool LoadRawFile(const std::string& name, bool generating, bool diskWanted);
+    bool LoadRawFile(const std::string& name, bool generating, bool diskWanted, bool marksWanted = false);
     bool LoadMarksFile(const std::string& name);
     bool ReadMarkedValue(uint64_t index, uint16_t& value) const;
     bool UnpackLZ4File(const std::string& name);

@@ -116,11 +116,11 @@ std::unique_ptr<TGlobalRegister> LoadPartialData(const std::string& typeText, ui
     const std::string raw = reg->GetFileName(PRECALC_RAW, false, false);
     if (FileExists(raw + ".SAVE_PENDING"))
         return nullptr;
+    if (!reg->LoadRawDataOrMarks(raw) || reg->GetValueWidth() != 1)
+        return nullptr;
     const uint64_t count = reg->GetIndexCount();
-    fromMarks = !reg->LoadRawData(raw);
+    fromMarks = reg->IsBitData();
     if (fromMarks) {
-        if (!reg->IsBitData() || reg->GetValueWidth() != 1)
-            return nullptr;
         std::vector<uint8_t> values;
         try {
             values.assign(count, 0);
@@ -134,8 +134,6 @@ std::unique_ptr<TGlobalRegister> LoadPartialData(const std::string& typeText, ui
         }
         reg->AdoptData(std::move(values));
     }
-    if (reg->GetValueWidth() != 1)
-        return nullptr;
     uint8_t* data = reg->GetData();
     uint8_t most = 0;
     for (uint64_t d = 1; d < count; ++d) {

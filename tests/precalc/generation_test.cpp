@@ -266,6 +266,11 @@ TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
         EXPECT_EQ(partial->GetMaxMateIndex(longest, 4, false), 4);
     }
     GlobalRegisters().UnloadGlobalRegisters(false);
+    // A generation or verification running never reads them (its unknown values would count as no mate).
+    MarkGenerationJob("Q", true);
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
+    MarkGenerationJob("Q", false);
+    GlobalRegisters().UnloadGlobalRegisters(false);
     {
         // A batch of mates written to the details file after the marks were saved is no value; a mark whose record
         // is still 0 is unknown.
