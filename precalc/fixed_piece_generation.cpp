@@ -172,7 +172,8 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
 uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit)
 {
     const uint8_t* c = position.m_byPieceCount;
-    const int white = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] + c[PC_WHITE_PAWNS];
+    const int white =
+        c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] + c[PC_WHITE_PAWNS];
     const int total = PiecesBesideKings(position);
     const int black = total - white;
     const bool heavyOrPawn = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_PAWNS] != 0;
@@ -181,8 +182,9 @@ uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit)
         return limit >= 1 && HasWhiteMateInOneForRegister(position) ? MATERIAL_MATE : MATERIAL_LOOK_UP;
     };
     auto mateInTwo = [&] {
-        const bool mate = limit >= 1 && (HasWhiteMateInOneForRegister(position) ||
-                                         (limit >= 3 && position.m_wPliesLeft >= 3 && HasWhiteMateInTwoForRegister(position)));
+        if (mateInOne() == MATERIAL_MATE)
+            return MATERIAL_MATE;
+        const bool mate = limit >= 3 && position.m_wPliesLeft >= 3 && HasWhiteMateInTwoForRegister(position);
         return mate ? MATERIAL_MATE : MATERIAL_LOOK_UP;
     };
     if (white == 0 || (total == 1 && !heavyOrPawn))

@@ -569,4 +569,16 @@ TEST(FixedPieceReplyMaterial, SettlesOnlyWhatItProves)
     }
 }
 
+// The short mates the material rules ask: Kc6-b6 Kb8 Qh8 is a mate in two and none in one; Kb6 at once allows Qh8.
+TEST(FixedPieceReplyMaterial, ShortMates)
+{
+    TTestRoot two("k7/8/2K5/8/8/8/8/7Q w - - 0 1");
+    EXPECT_FALSE(HasWhiteMateInOneForRegister(*two));
+    EXPECT_TRUE(HasWhiteMateInTwoForRegister(*two));
+    TTestRoot one("k7/8/1K6/8/8/8/8/7Q w - - 0 1");
+    EXPECT_TRUE(HasWhiteMateInOneForRegister(*one));
+    TTestRoot none("k7/8/8/8/8/8/8/4K2Q w - - 0 1");
+    EXPECT_FALSE(HasWhiteMateInTwoForRegister(*none));
+}
+
 } // namespace
