@@ -587,6 +587,8 @@ bool TGlobalRegister::WriteMaxMateIndexCache(uint16_t m, const std::set<uint64_t
 
 uint16_t TGlobalRegister::GetMaxMateIndex(std::set<uint64_t>& out, uint64_t limit, bool useCache)
 {
+    // The longest mate found so far by an unfinished generation is no longest mate of the type: never cached.
+    useCache = useCache && !m_bBitData;
     if (useCache) {
         const uint16_t cached = ReadMaxMateIndexCache(out);
         if (cached != PRECALC_UNKNOWN)

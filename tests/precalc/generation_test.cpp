@@ -264,6 +264,12 @@ TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
         EXPECT_GT(mates, 1000u);
         std::set<uint64_t> longest;
         EXPECT_EQ(partial->GetMaxMateIndex(longest, 4, false), 4);
+        // A cache of the complete data is neither read nor written for them.
+        std::filesystem::create_directories(std::filesystem::path(partial->GetMaxMateIndexCachePath()).parent_path());
+        ASSERT_TRUE(partial->WriteMaxMateIndexCache(16, {1}));
+        longest.clear();
+        EXPECT_EQ(partial->GetMaxMateIndex(longest, 4, true), 4);
+        std::filesystem::remove(partial->GetMaxMateIndexCachePath());
     }
     GlobalRegisters().UnloadGlobalRegisters(false);
     // A generation or verification running never reads them (its unknown values would count as no mate).
