@@ -50,11 +50,14 @@ void StoreValue(uint8_t* values, uint64_t index, uint8_t value)
     std::atomic_ref<uint8_t>(values[index]).store(value, std::memory_order_relaxed);
 }
 
-// A move from a fixed square, or onto one that is not capturable, is never tried.
-bool IsMoveOfFreePiece(const TMove& move, const TGlobalRegister& own, const TSquareList64& capturable)
+// A move from a fixed square, or onto one that is not capturable, is never tried. A fixed square left empty (its
+// White pawn took en passant) is an ordinary square again.
+bool IsMoveOfFreePiece(const TChessboard& position, const TMove& move, const TGlobalRegister& own,
+                       const TSquareList64& capturable)
 {
     const TSquareList64& fixed = own.GetFixedSquares();
-    return !fixed.Contains(move.from) && (!fixed.Contains(move.to) || capturable.Contains(move.to));
+    return !fixed.Contains(move.from) &&
+           (!fixed.Contains(move.to) || capturable.Contains(move.to) || position.m_board[move.to] == EMPTY);
 }
 
 // The fixed squares of a type whose pieces still stand on them after captures (before: a board of the type), and
@@ -94,6 +97,11 @@ bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalReg
                        const TSquareList64& capturable)
 {
     const int limit = 2 * n - 3;
+    switch (DecideFixedPieceReplyByMaterial(y, limit)) {
+    case MATERIAL_NO_MATE: return false;
+    case MATERIAL_MATE: return true;
+    default: break;
+    }
     if (SameCounters(y, root)) {
         const uint64_t index = own.PositionToIndex(y);
         const uint8_t* data = own.GetData();
@@ -109,6 +117,33 @@ bool IsWhiteMateWithin(TChessboard& y, const TChessboard& root, const TGlobalReg
 }
 
 bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const TGlobalRegister& own, int n,
+                          const TSquareList64& capturable);
+
+// A Black pawn's double step beside a White pawn (a fixed one too, which otherwise never moves): White's capture en
+// passant refutes it when it mates at once, or when every reply to it is mated within n - 2 moves.
+bool IsRefutedByEnPassant(const TChessboard& position, const TMove& reply, TChessboard& y, const TChessboard& root,
+                          const TGlobalRegister& own, int n, const TSquareList64& capturable)
+{
+    if (position.m_board[reply.from] != BP || reply.from != reply.to + 16 || y.m_wPliesLeft == 0)
+        return false;
+    const int file = FileOf(reply.from);
+    for (const int side : {-1, 1}) {
+        if ((side < 0 && file == 0) || (side > 0 && file == 7))
+            continue;
+        const uint8_t from = static_cast<uint8_t>(reply.to + side);
+        if (y.m_board[from] != WP)
+            continue;
+        TMove capture = MakeMove(from, static_cast<uint8_t>(reply.to + 8));
+        TChessboard& z = CopyToNextSlot(y);
+        if (MakeWhiteMoveForRegister(z, &capture) == 0)
+            continue;
+        if (z.m_wPliesLeft == 0 ? IsBlackMated(z) : AreBlackRepliesMated(z, root, own, n - 1, capturable))
+            return true;
+    }
+    return false;
+}
+
+bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const TGlobalRegister& own, int n,
                           const TSquareList64& capturable)
 {
     TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
@@ -116,7 +151,7 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
     int legal = 0;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        if (!IsMoveOfFreePiece(move, own, capturable))
+        if (!IsMoveOfFreePiece(position, move, own, capturable))
             continue;
         TChessboard& y = CopyToNextSlot(position);
         const uint8_t made = MakeBlackMoveForRegister(y, &move);
@@ -125,13 +160,55 @@ bool AreBlackRepliesMated(TChessboard& position, const TChessboard& root, const 
         if (made == 255)
             return false;
         ++legal;
-        if (!IsWhiteMateWithin(y, root, own, n, capturable))
+        if (!IsWhiteMateWithin(y, root, own, n, capturable) &&
+            !IsRefutedByEnPassant(position, move, y, root, own, n, capturable))
             return false;
     }
     return legal != 0 || position.m_chBlackKingChecker >= 0;
 }
 
 } // namespace
+
+uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit)
+{
+    const uint8_t* c = position.m_byPieceCount;
+    const int white =
+        c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS] + c[PC_WHITE_PAWNS];
+    const int total = PiecesBesideKings(position);
+    const int black = total - white;
+    const bool heavyOrPawn = c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_WHITE_PAWNS] != 0;
+    const bool twoKnights = white == 2 && c[PC_WHITE_KNIGHTS] == 2;
+    auto mateInOne = [&] {
+        return limit >= 1 && HasWhiteMateInOneForRegister(position) ? MATERIAL_MATE : MATERIAL_LOOK_UP;
+    };
+    auto mateInTwo = [&] {
+        if (mateInOne() == MATERIAL_MATE)
+            return MATERIAL_MATE;
+        const bool mate = limit >= 3 && position.m_wPliesLeft >= 3 && HasWhiteMateInTwoForRegister(position);
+        return mate ? MATERIAL_MATE : MATERIAL_LOOK_UP;
+    };
+    if (white == 0 || (total == 1 && !heavyOrPawn))
+        return MATERIAL_NO_MATE;
+    if (total == 2) {
+        const bool knightAgainstPawn = c[PC_WHITE_KNIGHTS] == 1 && c[PC_BLACK_PAWNS] == 1;
+        return twoKnights || (black >= 1 && !heavyOrPawn && !knightAgainstPawn) ? mateInOne() : MATERIAL_LOOK_UP;
+    }
+    if (total != 3)
+        return MATERIAL_LOOK_UP;
+    const bool blackHeavy = c[PC_BLACK_QUEENS] + c[PC_BLACK_ROOKS] != 0;
+    if (white == 1) {
+        if (heavyOrPawn)
+            return MATERIAL_LOOK_UP;
+        if (c[PC_BLACK_PAWNS] == 0)
+            return mateInOne();
+        return c[PC_WHITE_KNIGHTS] == 1 || !blackHeavy ? MATERIAL_LOOK_UP : mateInTwo();
+    }
+    if (twoKnights && c[PC_BLACK_QUEENS] == 1)
+        return mateInOne();
+    if (twoKnights && c[PC_BLACK_ROOKS] == 1)
+        return mateInTwo();
+    return MATERIAL_LOOK_UP;
+}
 
 bool IsAttackedFromSquareSet(const TChessboard& position, uint8_t square, const TSquareList64& set)
 {
@@ -153,7 +230,7 @@ bool FindFixedPieceMate(TChessboard& position, const TGlobalRegister& own, int n
     const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
-        if (!IsMoveOfFreePiece(move, own, capturable))
+        if (!IsMoveOfFreePiece(position, move, own, capturable))
             continue;
         TChessboard& z = CopyToNextSlot(position);
         if (MakeWhiteMoveForRegister(z, &move) == 0)

@@ -14,6 +14,12 @@ class TGlobalRegister;
 // A Black attacker of the square (not pinned, not screened, as the attacker list marks them) stands on the set.
 bool IsAttackedFromSquareSet(const TChessboard& position, uint8_t square, const TSquareList64& set);
 
+// White to move after a Black reply of the fixed-piece search, with `limit` plies for the mate: the material
+// alone settles it (MATERIAL_NO_MATE: a lone White minor piece or nothing; MATERIAL_MATE: light material whose mate
+// in one, or in two with a Black pawn or major piece, is there), else MATERIAL_LOOK_UP. A short test that fails
+// leaves the answer to the data: a longer mate may exist.
+uint8_t DecideFixedPieceReplyByMaterial(TChessboard& position, int limit);
+
 // White to move, 2n - 1 plies left, the position on a search context's stack: White mates in at most n moves.
 // Successors of the register's own material read its data (values of earlier levels); others the plain data of
 // the collection. Throws the "no register" text for a successor of other material without data.

@@ -1,6 +1,8 @@
 #include "precalc/fixed_piece_type.h"
 
 #include "core/predicates/position_predicates.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/special_heuristics.h"
 #include "core/rules/search_context.h"
 #include "precalc/position_type.h"
 
@@ -157,9 +159,10 @@ uint64_t GetRegisterKey(TChessboard& position, TSquareList64& fixed, TSquareList
         CollectSingleQueenMateFixedSquares(position, fixed, capturable);
         return GetFixedPieceKey(position, fixed, capturable);
     };
-    // Not yet complete: the problem keeps no set-up flag that allows these keys for a position carrying
-    // SH_SINGLEQUEENMATE; only the pattern side found by the search context counts.
     if (position.m_pSearchContext != nullptr && position.m_pSearchContext->m_state.m_bySingleQueenSide != 255)
+        return fixedKey();
+    if (position.m_pProblem != nullptr && position.m_pProblem->m_bAllowSingleQueenKeys != 0 &&
+        (position.m_dwSpecialHeuristics & SH_SINGLEQUEENMATE) != 0)
         return fixedKey();
     // A root whose Black pieces are frozen once the single White queen is lifted (its 8 plies, two Black officers
     // and one White queen are the predicate's own conditions).

@@ -105,6 +105,8 @@ TGlobalRegister::~TGlobalRegister()
 {
     if (m_pDataFile != nullptr)
         std::fclose(m_pDataFile);
+    if (m_pDetailsFile != nullptr)
+        std::fclose(m_pDetailsFile);
 }
 
 void TGlobalRegister::ClosePacked()
@@ -120,6 +122,12 @@ void TGlobalRegister::AdoptData(std::vector<uint8_t>&& data)
         m_pDataFile = nullptr;
     }
     ClosePacked();
+    if (m_pDetailsFile != nullptr) {
+        std::fclose(m_pDetailsFile);
+        m_pDetailsFile = nullptr;
+    }
+    m_bBitData = 0;
+    m_marks.clear();
     m_data = std::move(data);
     m_qwValidBytes = m_data.size();
     m_byValueWidth = 1;
@@ -161,7 +169,7 @@ uint64_t TGlobalRegister::GetMemorySize() const
         return 0;
     if (m_byStorageKind != 0)
         return m_pPacked ? m_pPacked->GetMemorySize() : 0;
-    return m_data.size();
+    return m_data.size() + m_marks.size();
 }
 
 bool TGlobalRegister::Load(bool generating, bool keepInMemory)
@@ -293,8 +301,26 @@ bool TGlobalRegister::LoadPackedLZWFile(const std::string& name, bool fileBacked
     return true;
 }
 
-bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted)
+bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool diskWanted, bool marksWanted)
 {
+    const int header = ReadFileHeaderByte(name);
+    const bool large = !m_bFixedPiece && m_sTypeText.size() >= 4;
+    if (large) {
+        m_bMappings = header >= 0 && (header & PRECALC_HEADER_MAPPINGS) ? 1 : 0;
+        if (m_bMappings && !CreateCombinationMappings(*this))
+            return false;
+    }
+    if (header >= 0 && m_bHasPawns)
+        m_b48SquarePawns = (header & PRECALC_HEADER_48_SQUARE_PAWNS) ? 1 : 0;
+    m_byValueWidth = large && header >= 0 && (header & PRECALC_HEADER_TWO_BYTE) ? 2 : 1;
+    const uint64_t count = GetIndexCount();
+    const int64_t size = GetFileSize(name);
+    const uint64_t expected = count * m_byValueWidth;
+    // The marks of a generation in bit-data mode that has not finished: the mates they mark are read from the
+    // details file, which every save writes before the marks. A generation or verification never reads a smaller
+    // type's unfinished data (its unknown values would count as no mate there, and its longest mate as the bound).
+    if (!m_bFixedPiece && size >= 0 && static_cast<uint64_t>(size) == (count + 3) / 4 && (count + 3) / 4 != expected)
+        return (!generating || marksWanted) && LoadMarksFile(name);
     // A generation that has not finished leaves its level (below the final pass) in ".iter", or its marker: the
     // file then holds the generation's working form, which is no data to answer from. A generation in bit-data mode
     // has no final pass: its end moves the marks to ".BIT_DATA" and the details in their place.
@@ -310,24 +336,6 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
                                               " wyglądają na nie do końca wygenerowane.");
             return false;
         }
-    }
-    const int header = ReadFileHeaderByte(name);
-    const bool large = !m_bFixedPiece && m_sTypeText.size() >= 4;
-    if (large) {
-        m_bMappings = header >= 0 && (header & PRECALC_HEADER_MAPPINGS) ? 1 : 0;
-        if (m_bMappings && !CreateCombinationMappings(*this))
-            return false;
-    }
-    if (header >= 0 && m_bHasPawns)
-        m_b48SquarePawns = (header & PRECALC_HEADER_48_SQUARE_PAWNS) ? 1 : 0;
-    m_byValueWidth = large && header >= 0 && (header & PRECALC_HEADER_TWO_BYTE) ? 2 : 1;
-    const uint64_t count = GetIndexCount();
-    const int64_t size = GetFileSize(name);
-    const uint64_t expected = count * m_byValueWidth;
-    if (size >= 0 && static_cast<uint64_t>(size) == count / 4 && count / 4 != expected) {
-        // Not yet complete: files of 2-bit marks (a generation of six or more men in progress) are not read;
-        // such a register has no values to answer with.
-        return false;
     }
     if (size < 0 || static_cast<uint64_t>(size) != expected)
         ShowPrecalcMessage("Warning", "Data file size and/or its header seems improper:\n\n" + name +
@@ -374,6 +382,62 @@ bool TGlobalRegister::LoadRawFile(const std::string& name, bool generating, bool
     return true;
 }
 
+bool TGlobalRegister::LoadMarksFile(const std::string& name)
+{
+    // The details file is only read: the generation that writes it may still run.
+    std::FILE* details = std::fopen((name + ".details").c_str(), "rb");
+    if (details == nullptr)
+        return false;
+    const int header = std::fgetc(details);
+    const uint64_t size = (GetIndexCount() + 3) / 4;
+    std::vector<uint8_t> marks;
+    // The marks are held in memory, within the quota of precalculated data like any values.
+    bool read = header != EOF && ReservePrecalcMemory(size, m_qwKey);
+    if (read) {
+        try {
+            marks.resize(size);
+        } catch (const std::bad_alloc&) {
+            read = false;
+        }
+    }
+    if (read) {
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        read = file != nullptr && std::fread(marks.data(), 1, size, file) == size;
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    if (!read) {
+        std::fclose(details);
+        return false;
+    }
+    if (m_pDetailsFile != nullptr)
+        std::fclose(m_pDetailsFile);
+    m_pDetailsFile = details;
+    m_marks = std::move(marks);
+    m_bBitData = 1;
+    m_byValueWidth = m_sTypeText.size() >= 4 && (header & PRECALC_HEADER_TWO_BYTE) ? 2 : 1;
+    m_data.clear();
+    m_qwValidBytes = 0;
+    return true;
+}
+
+bool TGlobalRegister::ReadMarkedValue(uint64_t index, uint16_t& value) const
+{
+    // Only a White-to-move mark is a value; a record beyond the end of the file, or 0 under a mark (its batch not
+    // written yet), cannot be read.
+    if ((m_marks[index >> 2] >> (2 * (index & 3)) & 1) == 0 || m_pDetailsFile == nullptr)
+        return false;
+    uint8_t bytes[2] = {0, 0};
+    {
+        std::lock_guard<std::mutex> guard(DiskReadLock);
+        if (std::fseek(m_pDetailsFile, static_cast<long>(index * m_byValueWidth), SEEK_SET) != 0 ||
+            std::fread(bytes, 1, m_byValueWidth, m_pDetailsFile) != m_byValueWidth)
+            return false;
+    }
+    value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return value != 0;
+}
+
 void TGlobalRegister::Pack(const std::string& rawName, int maxLevel)
 {
     const int askLevel = Settings()->m_byAskForGlobalRegisterRecompression;
@@ -411,6 +475,8 @@ bool TGlobalRegister::ReadStoredValue(uint64_t index, uint16_t& value) const
 {
     if (index >= GetIndexCount())
         return false;
+    if (m_bBitData)
+        return ReadMarkedValue(index, value);
     if (m_byStorageKind != 0) {
         if (!m_pPacked)
             throw ChessException("Unknown random access buffer in TGlobalRegister::IsMateByIndex()");
@@ -451,6 +517,12 @@ uint16_t TGlobalRegister::ReadPlies(uint64_t index) const
 
 void TGlobalRegister::SetMateByIndex(uint64_t index, uint16_t value)
 {
+    if (m_bBitData) {
+        if (index >= GetIndexCount())
+            return;
+        std::atomic_ref<uint8_t>(m_marks[index >> 2]).fetch_or(static_cast<uint8_t>((value & 3) << (2 * (index & 3))));
+        return;
+    }
     if (m_byStorageKind != 0) {
         if (!m_pPacked)
             throw ChessException("Unknown random access buffer in TGlobalRegister::IsMateByIndex()");
@@ -515,6 +587,8 @@ bool TGlobalRegister::WriteMaxMateIndexCache(uint16_t m, const std::set<uint64_t
 
 uint16_t TGlobalRegister::GetMaxMateIndex(std::set<uint64_t>& out, uint64_t limit, bool useCache)
 {
+    // The longest mate found so far by an unfinished generation is no longest mate of the type: never cached.
+    useCache = useCache && !m_bBitData;
     if (useCache) {
         const uint16_t cached = ReadMaxMateIndexCache(out);
         if (cached != PRECALC_UNKNOWN)

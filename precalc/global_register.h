@@ -142,6 +142,9 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     void SetLoaded() { m_bLoaded = 1; }
     bool IsOnDisk() const { return m_pDataFile != nullptr; }
+    // The raw file holds the 2-bit marks of a generation in progress (six men or more): a White-to-move mate
+    // marked reads its length from the ".details" file; every other index is unknown.
+    bool IsBitData() const { return m_bBitData != 0; }
     bool IsPacked() const { return m_byStorageKind != 0; }
     // Its packed buffer reads from disk.
     bool IsFileBacked() const;
@@ -182,6 +185,11 @@ public:
     // Reads a raw data file of this type into memory as a generation does (no quota refusal, no warning about
     // values not computed); false when it cannot be read whole.
     bool LoadRawData(const std::string& path) { return LoadRawFile(path, true, false) && GetData() != nullptr; }
+    // The same, and the 2-bit marks of a generation that has not finished (IsBitData) are read as well.
+    bool LoadRawDataOrMarks(const std::string& path)
+    {
+        return LoadRawFile(path, true, false, true) && (GetData() != nullptr || IsBitData());
+    }
     bool IsBeingGenerated() const { return m_bGenerating != 0; }
     void SetBeingGenerated(bool on) { m_bGenerating = on ? 1 : 0; }
 
@@ -191,7 +199,9 @@ private:
     bool InitFixedPieceText();
     bool FixedPieceIndexToPosition(uint64_t index, TChessboard& out) const;
     uint64_t FixedPieceIndexCount() const;
-    bool LoadRawFile(const std::string& name, bool generating, bool diskWanted);
+    bool LoadRawFile(const std::string& name, bool generating, bool diskWanted, bool marksWanted = false);
+    bool LoadMarksFile(const std::string& name);
+    bool ReadMarkedValue(uint64_t index, uint16_t& value) const;
     bool UnpackLZ4File(const std::string& name);
     bool LoadPackedLZWFile(const std::string& name, bool fileBacked);
     uint64_t LetterRadix(size_t letter) const;
@@ -217,6 +227,10 @@ private:
     std::unique_ptr<RandomAccessLZWBuffer::CRandomAccessPackedBufferBase> m_pPacked;
     std::vector<uint8_t> m_data;
     uint64_t m_qwValidBytes = 0;  // bytes of m_data that came from the file; the rest reads as not available
+    // Bit-data mode: the marks in memory (four indexes a byte), the details file read by index.
+    uint8_t m_bBitData = 0;
+    std::vector<uint8_t> m_marks;
+    std::FILE* m_pDetailsFile = nullptr;
     // Fixed-piece types: per free letter its piece code, its origin square (255: ranges over the free squares)
     // and its radix; the fixed squares and their piece codes; the free squares ascending.
     uint8_t m_bFixedPiece = 0;

@@ -130,17 +130,48 @@ uint8_t DecideMateByMaterial(const TChessboard& p)
 
 bool IsBlackMated(TChessboard& position) { return position.m_chBlackKingChecker >= 0 && !position.HasBlackLegalEvasion(); }
 
-bool HasWhiteMateInOneForRegister(TChessboard& position)
+namespace {
+
+// White to move: a legal White move whose successor passes the test.
+template <class TTest>
+bool HasWhiteMoveWhere(TChessboard& position, TTest test)
 {
     TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
     const int count = GenerateRegisterMoves(position, moves);
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
         TChessboard& child = CopyToNextSlot(position);
-        if (MakeWhiteMoveForRegister(child, &move) != 0 && IsBlackMated(child))
+        if (MakeWhiteMoveForRegister(child, &move) != 0 && test(child))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool HasWhiteMateInOneForRegister(TChessboard& position)
+{
+    return HasWhiteMoveWhere(position, [](TChessboard& child) { return IsBlackMated(child); });
+}
+
+bool HasWhiteMateInTwoForRegister(TChessboard& position)
+{
+    return HasWhiteMoveWhere(position, [](TChessboard& z) {
+        TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+        const int replyCount = GenerateRegisterMoves(z, replies);
+        int legal = 0;
+        for (int r = 0; r < replyCount; ++r) {
+            TMove reply = replies[r];
+            TChessboard& y = CopyToNextSlot(z);
+            const uint8_t made = MakeBlackMoveForRegister(y, &reply);
+            if (made == 0)
+                continue;
+            ++legal;
+            if (made == 255 || !HasWhiteMateInOneForRegister(y))
+                return false;
+        }
+        return legal != 0 || z.m_chBlackKingChecker >= 0;
+    });
 }
 
 uint16_t ReadFixedPieceRegister(const TChessboard& position, uint64_t key, const std::string& typeText, bool& missing)

@@ -61,6 +61,8 @@ int GenerateRegisterMoves(const TChessboard& position, TMove* moves);
 uint8_t DecideMateByMaterial(const TChessboard& position);
 // White to move: White mates in one.
 bool HasWhiteMateInOneForRegister(TChessboard& position);
+// White to move with at least 3 plies: White mates within two moves (every legal reply met by a mate in one).
+bool HasWhiteMateInTwoForRegister(TChessboard& position);
 // Black to move, in check, without a legal reply.
 bool IsBlackMated(TChessboard& position);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -106,16 +107,34 @@ namespace {
 
 // The data of a generation stopped between levels, read in its working form and turned into stored values: a
 // position not decided yet holds 0 (no mate so far), the Black-to-move mark goes; longest gets the longest mate.
-// Null when the file cannot be read or its save did not finish.
-std::unique_ptr<TGlobalRegister> LoadPartialData(const std::string& typeText, uint16_t& longest)
+// The marks of bit-data mode give the mates they mark (their lengths from the details file) and 0 elsewhere
+// (fromMarks set). Null when the file cannot be read or its save did not finish.
+std::unique_ptr<TGlobalRegister> LoadPartialData(const std::string& typeText, uint16_t& longest, bool& fromMarks)
 {
     auto reg = std::make_unique<TGlobalRegister>(typeText);
     reg->SetBeingGenerated(true);
     const std::string raw = reg->GetFileName(PRECALC_RAW, false, false);
-    if (FileExists(raw + ".SAVE_PENDING") || !reg->LoadRawData(raw) || reg->GetValueWidth() != 1)
+    if (FileExists(raw + ".SAVE_PENDING"))
         return nullptr;
-    uint8_t* data = reg->GetData();
+    if (!reg->LoadRawDataOrMarks(raw) || reg->GetValueWidth() != 1)
+        return nullptr;
     const uint64_t count = reg->GetIndexCount();
+    fromMarks = reg->IsBitData();
+    if (fromMarks) {
+        std::vector<uint8_t> values;
+        try {
+            values.assign(count, 0);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        for (uint64_t d = 1; d < count; ++d) {
+            uint16_t v = 0;
+            if (reg->ReadStoredValue(d, v) && v < 255)
+                values[d] = static_cast<uint8_t>(v);
+        }
+        reg->AdoptData(std::move(values));
+    }
+    uint8_t* data = reg->GetData();
     uint8_t most = 0;
     for (uint64_t d = 1; d < count; ++d) {
         uint8_t v = data[d] & 0x7F;
@@ -150,10 +169,11 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
 
     GlobalRegisters().Forget(key);
     std::unique_ptr<TGlobalRegister> partial;
+    bool fromMarks = false; // the partial data came from 2-bit marks: the raw file holds no values to fix
     uint16_t maxPlies = 0; // the partial mode: 2m - 1 for the longest stored mate m
     TGlobalRegister* reg = nullptr;
     if (options.m_bPartial) {
-        partial = LoadPartialData(typeText, result.m_wPartialLongest);
+        partial = LoadPartialData(typeText, result.m_wPartialLongest, fromMarks);
         reg = partial.get();
         if (reg != nullptr) {
             ShowPrecalcMessage("Information", "Max. mate in the partially generated file is #" +
@@ -173,7 +193,7 @@ TVerificationResult VerifyPrecalcData(const std::string& typeText, const TVerifi
     const int width = header >= 0 && (header & PRECALC_HEADER_TWO_BYTE) ? 2 : 1;
     std::FILE* rawFile = nullptr;
     if (options.m_bFix && header >= 0) {
-        rawFile = std::fopen(raw.c_str(), "rb+");
+        rawFile = fromMarks ? nullptr : std::fopen(raw.c_str(), "rb+");
         if (rawFile == nullptr)
             ShowPrecalcMessage("Information", "Cannot open file " + raw +
                                                   " for update.\nAny detected incoherencies will not be fixed.");

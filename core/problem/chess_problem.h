@@ -407,6 +407,7 @@ public:
     uint8_t m_bAnalysingPosition = 0;        // the search calls it "displayed-position flag"
     uint8_t m_bKeepHeuristics = 0;
     uint8_t m_bNoProgress = 0;               // with m_bAnalysingPosition: progress is not counted
+    uint8_t m_bAllowSingleQueenKeys = 0;     // a position carrying SH_SINGLEQUEENMATE takes a fixed-piece register key
     int16_t m_shSearchPlies = 3;
     uint8_t m_bLookForQuickerMate = 1;       // the search calls it "bounded quicker-mate flag"
     uint8_t m_nMainVariantAsSortIndications = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/test_position.h"
 #include "core/rules/search_context.h"
 #include "precalc/browsing.h"
 #include "precalc/fixed_piece_generation.h"
@@ -408,6 +409,176 @@ TEST_F(FixedPieceGenerationTest, LookupReadsTheFixedPieceRegister)
     }
     SetPrecalcMessageSink(nullptr);
     FreeSearchContext(&board);
+}
+
+} // namespace
+
+namespace {
+
+// "Qkp(d7)+Kd4+Pe5": the free Black pawn runs from d7 down to d5, beside the fixed White pawn e5, which may take it
+// en passant after d7-d5 although it never moves otherwise. Other material is read from stand-in data (every
+// position of "Q" and "QP" a mate in one, of "P" and "Pp" no mate), which the brute force reads as well.
+constexpr const char* EN_PASSANT_TYPE = "Qkp(d7)+Kd4+Pe5";
+
+bool IsTypeMaterial(const TChessboard& p)
+{
+    const uint8_t* c = p.m_byPieceCount;
+    return c[PC_WHITE_QUEENS] == 1 && c[PC_WHITE_PAWNS] == 1 && c[PC_BLACK_PAWNS] == 1 &&
+           c[PC_WHITE_QUEENS] + c[PC_WHITE_PAWNS] + c[PC_BLACK_PAWNS] == 3 && c[PC_BLACK_QUEENS] == 0;
+}
+
+bool OracleEnPassantMates(TChessboard& position, int n, bool enPassant);
+
+// Black to move: every reply (none onto the fixed White pieces) leaves White a mate within m moves; after d7-d5
+// White may also take en passant.
+bool OracleEnPassantRepliesLose(TChessboard& position, int m, bool enPassant)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const TMove reply = moves[i];
+        if ((reply.to == Square(3, 3) && position.m_board[reply.to] == WK) ||
+            (reply.to == Square(4, 4) && position.m_board[reply.to] == WP))
+            continue;
+        TChessboard& y = CopyToNextSlot(position);
+        TMove made = reply;
+        const uint8_t result = MakeBlackMoveForRegister(y, &made);
+        if (result == 0)
+            continue;
+        if (result == 255)
+            return false;
+        ++legal;
+        bool lost = false;
+        if (IsTypeMaterial(y)) {
+            lost = OracleEnPassantMates(y, m, enPassant);
+        } else {
+            const uint16_t v = LookUpWhiteToMove(y, nullptr);
+            lost = v != PRECALC_UNKNOWN && v >= 1 && v <= 2 * m - 1;
+        }
+        if (!lost && enPassant && position.m_board[reply.from] == BP && reply.from == reply.to + 16) {
+            for (const int side : {-1, 1}) {
+                const int file = FileOf(reply.to) + side;
+                if (lost || file < 0 || file > 7 || y.m_board[reply.to + side] != WP)
+                    continue;
+                TMove capture = MakeMove(static_cast<uint8_t>(reply.to + side), static_cast<uint8_t>(reply.to + 8));
+                TChessboard& z = CopyToNextSlot(y);
+                if (MakeWhiteMoveForRegister(z, &capture) != 0)
+                    lost = IsBlackMated(z) || (m > 1 && OracleEnPassantRepliesLose(z, m - 1, enPassant));
+            }
+        }
+        if (!lost)
+            return false;
+    }
+    return legal != 0;
+}
+
+// White to move mates within n moves: queen moves, and any move for the mate in one.
+bool OracleEnPassantMates(TChessboard& position, int n, bool enPassant)
+{
+    TMove moves[TChessboard::MAX_GENERATED_MOVES + 1];
+    const int count = GenerateRegisterMoves(position, moves);
+    for (int i = 0; i < count; ++i) {
+        if (n > 1 && position.m_board[moves[i].from] != WQ)
+            continue;
+        TChessboard& z = CopyToNextSlot(position);
+        TMove move = moves[i];
+        if (MakeWhiteMoveForRegister(z, &move) == 0)
+            continue;
+        if (IsBlackMated(z) || (n > 1 && OracleEnPassantRepliesLose(z, n - 1, enPassant)))
+            return true;
+    }
+    return false;
+}
+
+// The stored mates of up to three moves, and samples of the positions without one (all of them while the pawn
+// stands on d7), against the brute force; some of the mates hold only through White's capture en passant by the
+// fixed pawn.
+TEST_F(FixedPieceGenerationTest, FixedPawnTakesEnPassant)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_folder.Path()) / "Precalc");
+    for (const auto& [text, value] : {std::pair<const char*, uint8_t>{"Q", 1}, {"QP", 1}, {"P", 0}, {"Pp", 0}}) {
+        TGlobalRegister plain{std::string(text)};
+        std::vector<uint8_t> bytes(plain.GetIndexCount(), value);
+        bytes[0] = plain.HasPawns() ? PRECALC_HEADER_48_SQUARE_PAWNS : 0;
+        WriteBytes(plain.GetFileName(PRECALC_RAW, false, false), bytes);
+    }
+    TGlobalRegister reg(EN_PASSANT_TYPE);
+    ASSERT_TRUE(reg.IsFixedPiece());
+    ASSERT_EQ(reg.CanonicalFixedPieceText(), EN_PASSANT_TYPE);
+    ASSERT_EQ(GenerateFixedPiecePrecalcData(reg, TSquareList64{}), 1);
+    const std::vector<uint8_t> data = ReadBytes(reg.GetFileName(PRECALC_RAW, false, false));
+    ASSERT_EQ(data.size(), reg.GetIndexCount());
+
+    TChessboard work(false);
+    work.m_pSearchContext = TSearchContext::Create(&work, TStackMemory::ReservedPages);
+    std::map<int, int> checked;
+    int throughEnPassant = 0;
+    for (uint64_t d = 0; d < data.size(); ++d) {
+        const int v = data[d];
+        if (!PlaceIndex(reg, d, 3, work))
+            continue;
+        const int bucket = v >= 1 && v <= 3 ? v : 0;
+        const bool pawnOnOrigin = work.m_board[Square(3, 6)] == BP;
+        if (((bucket == 3 && checked[3] >= 40) || (bucket == 0 && checked[0] >= 60)) && !pawnOnOrigin)
+            continue;
+        ++checked[bucket];
+        if (bucket == 0) {
+            EXPECT_FALSE(OracleEnPassantMates(work, 3, true)) << d;
+            continue;
+        }
+        ASSERT_TRUE(PlaceIndex(reg, d, v, work));
+        EXPECT_TRUE(OracleEnPassantMates(work, v, true)) << d;
+        if (v > 1) {
+            EXPECT_FALSE(OracleEnPassantMates(work, v - 1, true)) << d;
+        }
+        if (v > 1 && pawnOnOrigin && !OracleEnPassantMates(work, v, false))
+            ++throughEnPassant;
+    }
+    FreeSearchContext(&work);
+    EXPECT_EQ(checked.size(), 4u);
+    EXPECT_GT(throughEnPassant, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The material after a reply of the fixed-piece search settles only what it proves: no mate with a lone White minor
+// piece or nothing, a mate where the short mate is there; otherwise the data decides.
+TEST(FixedPieceReplyMaterial, SettlesOnlyWhatItProves)
+{
+    struct TCase {
+        const char* fen;
+        uint8_t expected;
+        const char* what;
+    } cases[] = {
+        {"8/8/8/8/8/2k5/8/B3K3 w - - 0 1", MATERIAL_NO_MATE, "a lone bishop"},
+        {"8/8/8/8/8/2k5/8/4K3 w - - 0 1", MATERIAL_NO_MATE, "a bare king"},
+        {"7k/5K2/5N2/4N3/8/8/8/8 w - - 0 1", MATERIAL_MATE, "two knights with a mate in one"},
+        {"k7/8/8/8/3NN3/8/8/4K3 w - - 0 1", MATERIAL_LOOK_UP, "two knights without one"},
+        {"7k/5K2/5N2/4N3/8/8/8/r7 w - - 0 1", MATERIAL_MATE, "two knights against a rook, mating"},
+        {"7k/5K2/5N2/4N3/8/8/8/q7 w - - 0 1", MATERIAL_MATE, "two knights against a queen, mating"},
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", MATERIAL_LOOK_UP, "a lone rook"},
+        {"8/8/8/8/8/2k1p3/8/N3K3 w - - 0 1", MATERIAL_LOOK_UP, "a knight against a pawn"},
+        {"r7/8/8/8/8/2k5/8/B3K3 w - - 0 1", MATERIAL_LOOK_UP, "a bishop against a rook, no mate in one"},
+    };
+    for (const TCase& c : cases) {
+        TTestRoot position(c.fen);
+        EXPECT_EQ(DecideFixedPieceReplyByMaterial(*position, 3), c.expected) << c.what;
+    }
+}
+
+// The short mates the material rules ask: Kc6-b6 Kb8 Qh8 is a mate in two and none in one; Kb6 at once allows Qh8.
+TEST(FixedPieceReplyMaterial, ShortMates)
+{
+    TTestRoot two("k7/8/2K5/8/8/8/8/7Q w - - 0 1");
+    EXPECT_FALSE(HasWhiteMateInOneForRegister(*two));
+    EXPECT_TRUE(HasWhiteMateInTwoForRegister(*two));
+    TTestRoot one("k7/8/1K6/8/8/8/8/7Q w - - 0 1");
+    EXPECT_TRUE(HasWhiteMateInOneForRegister(*one));
+    TTestRoot none("k7/8/8/8/8/8/8/4K2Q w - - 0 1");
+    EXPECT_FALSE(HasWhiteMateInTwoForRegister(*none));
 }
 
 } // namespace

@@ -219,7 +219,7 @@ TEST_F(GenerationTest, PartialDataVerification)
 
 // Bit-data mode (2-bit marks in memory, the mate lengths in the ".details" file) run on small material ends with
 // the very bytes of byte mode, header included: R, and P whose promotions look up Q and R. A run of R stopped
-// after level 7 leaves marks that no lookup reads as values, and resumes to the same data.
+// after level 7 leaves marks that lookups read only where they mark a mate, and resumes to the same data.
 TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
 {
     ASSERT_EQ(GeneratePrecalcData("Q", Options(2)), GENERATION_COMPLETE);
@@ -247,8 +247,70 @@ TEST_F(GenerationTest, BitDataModeMatchesByteModeAndResumes)
     ASSERT_EQ(ReadBytes(RawName("R") + ".iter"), (std::vector<uint8_t>{7, 0, 0, 0}));
     EXPECT_EQ(ReadBytes(RawName("R")).size(), rook.size() / 4);
     EXPECT_EQ(ReadBytes(RawName("R") + ".details").size(), rook.size());
-    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
+    {
+        // The marks of the stopped run answer the mates of up to 4 moves with their lengths, everything else
+        // "unknown": never "no mate", never a mate that the complete data does not hold.
+        TGlobalRegisterHandle partial(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")));
+        ASSERT_TRUE(partial);
+        EXPECT_TRUE(partial->IsBitData());
+        uint64_t mates = 0, wrong = 0;
+        for (uint64_t d = 1; d < rook.size(); ++d) {
+            const uint16_t expected = rook[d] >= 1 && rook[d] <= 4 ? 2 * rook[d] - 1 : PRECALC_UNKNOWN;
+            const uint16_t plies = partial->ReadPlies(d);
+            mates += plies != PRECALC_UNKNOWN;
+            wrong += plies != expected;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(mates, 1000u);
+        std::set<uint64_t> longest;
+        EXPECT_EQ(partial->GetMaxMateIndex(longest, 4, false), 4);
+        // A cache of the complete data is neither read nor written for them.
+        std::filesystem::create_directories(std::filesystem::path(partial->GetMaxMateIndexCachePath()).parent_path());
+        ASSERT_TRUE(partial->WriteMaxMateIndexCache(16, {1}));
+        longest.clear();
+        EXPECT_EQ(partial->GetMaxMateIndex(longest, 4, true), 4);
+        std::filesystem::remove(partial->GetMaxMateIndexCachePath());
+    }
     GlobalRegisters().UnloadGlobalRegisters(false);
+    // A generation or verification running never reads them (its unknown values would count as no mate).
+    MarkGenerationJob("Q", true);
+    EXPECT_EQ(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")), nullptr);
+    MarkGenerationJob("Q", false);
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    {
+        // A batch of mates written to the details file after the marks were saved is no value; a mark whose record
+        // is still 0 is unknown.
+        std::vector<uint8_t> details = ReadBytes(RawName("R") + ".details");
+        const std::vector<uint8_t> marks = ReadBytes(RawName("R"));
+        uint64_t marked = 0;
+        while (marked < rook.size() && !((marks[marked / 4] >> (2 * (marked % 4))) & 1))
+            ++marked;
+        ASSERT_LT(marked, rook.size());
+        details[marked] = 0;
+        WriteBytes(RawName("R") + ".details", details);
+        TGlobalRegisterHandle partial(GlobalRegisters().GetRegisterOfKey(PosTypeTextToKey("R")));
+        ASSERT_TRUE(partial);
+        EXPECT_EQ(partial->ReadPlies(marked), PRECALC_UNKNOWN);
+        details[marked] = rook[marked];
+        WriteBytes(RawName("R") + ".details", details);
+    }
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    {
+        // The marks verify as partial data (fixing leaves them alone).
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.Path());
+        SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+        const std::vector<uint8_t> marks = ReadBytes(RawName("R"));
+        TVerificationOptions partial;
+        partial.m_bPartial = true;
+        partial.m_bFix = true;
+        const TVerificationResult check = VerifyPrecalcData("R", partial);
+        EXPECT_EQ(check.m_wPartialLongest, 4);
+        EXPECT_EQ(check.m_sStatus, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+        EXPECT_EQ(ReadBytes(RawName("R")), marks);
+        SetPrecalcMessageSink(nullptr);
+        std::filesystem::current_path(before);
+    }
 
     ResumeAfterLevel7("R", bitData);
     EXPECT_EQ(ReadBytes(RawName("R")), rook);

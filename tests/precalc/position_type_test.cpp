@@ -68,6 +68,8 @@ TEST(PositionTypeTest, TextAlgebra)
 } // namespace
 
 #include "common/test_position.h"
+#include "core/problem/chess_problem.h"
+#include "core/rules/special_heuristics.h"
 #include "core/rules/search_context.h"
 #include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
@@ -128,6 +130,27 @@ TEST(FixedPieceTypeTest, RegisterKeys)
     for (const TCase& c : cases) {
         TTestRoot position(FROZEN, c.plies);
         position->m_pSearchContext->m_state.m_bySingleQueenSide = c.patternSide;
+        EXPECT_EQ(GetRegisterKey(*position, fixed, capturable), c.fixedKey ? key : 0u) << c.what;
+    }
+
+    // Away from the root without the pattern side, the problem's flag lets a position carrying SH_SINGLEQUEENMATE
+    // take the fixed-piece key; either alone does not.
+    struct TFlagCase {
+        uint8_t allow;
+        uint32_t mask;
+        bool fixedKey;
+        const char* what;
+    } flagCases[] = {
+        {1, SH_SINGLEQUEENMATE, true, "the flag and the heuristic"},
+        {0, SH_SINGLEQUEENMATE, false, "the heuristic without the flag"},
+        {1, 0, false, "the flag without the heuristic"},
+    };
+    for (const TFlagCase& c : flagCases) {
+        TChessProblem problem;
+        problem.m_bAllowSingleQueenKeys = c.allow;
+        TTestRoot position(FROZEN, {41, 43});
+        position->m_pProblem = &problem;
+        position->m_dwSpecialHeuristics = c.mask;
         EXPECT_EQ(GetRegisterKey(*position, fixed, capturable), c.fixedKey ? key : 0u) << c.what;
     }
 }
