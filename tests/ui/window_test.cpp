@@ -1330,6 +1330,17 @@ private Q_SLOTS:
         QCOMPARE(m_window->StatusText(), QString("1+1"));
         PasteFen("8/8/8/8/8/2k5/8/Q3K3 w - - 0 1");
         QCOMPARE(m_window->StatusText(), QString("2+1"));
+        // In the position-setting mode a piece dragged off the board tells the new counts.
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        Drag(Square(0, 0), Square(0, 0), QPoint(-200, 25));
+        QCOMPARE(m_window->StatusText(), QString("1+1"));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        // Material that no type holds is refused before anything runs.
+        PasteFen("r1b1k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+        m_messages.clear();
+        m_window->OnCommand(cmd::PRECALCULATE);
+        QCOMPARE(m_messages, QStringList{"Only positions with from 3 up to 6 pieces are handled (and positions "
+                                         "consistent with SH_SINGLEQUEENMATE)"});
         SetPrecalcStartupFolder(QDir::currentPath().toStdString());
     }
 

@@ -821,12 +821,12 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
         if (square > 63)
             return;
         const uint8_t code = problem->m_pRoot->m_board[square];
-        if (code == 0 && m_pPalette->Figure() != 0)
-        {
+        if (code == 0 && m_pPalette->Figure() != 0) {
             m_document.SetStartSquare(static_cast<uint8_t>(square), m_pPalette->Figure());
             ShowPrecalcInfoForDisplayed();
-        } else if (code != 0 && m_pPalette->Figure() == 0)
+        } else if (code != 0 && m_pPalette->Figure() == 0) {
             m_pPalette->SetFigure(code);
+        }
         Refresh();
         return;
     }
@@ -839,6 +839,7 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
         if (square <= 63)
             problem->m_pRoot->m_board[square] = code;
         problem->m_pRoot->RecountPosition(true);
+        ShowPrecalcInfoForDisplayed();
         Refresh();
         return;
     }
