@@ -1328,7 +1328,7 @@ private Q_SLOTS:
         // A pasted position tells the men of each side (and no stored value without data).
         PasteFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
         QCOMPARE(m_window->StatusText(), QString("1+1"));
-        PasteFen("8/8/8/8/8/2k5/8/Q3K3 w - - 0 1");
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
         QCOMPARE(m_window->StatusText(), QString("2+1"));
         // In the position-setting mode a piece dragged off the board tells the new counts.
         m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
@@ -1347,7 +1347,7 @@ private Q_SLOTS:
     void precalcGenerateBrowseVerify()
     {
         UsePrecalcFolder("precalc_generate");
-        PasteFen("8/8/8/8/8/2k5/8/Q3K3 w - - 0 1");
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
         // A generation stopped after a level: the window's run asks whether to go on after it. Stop while the
         // question is open: the run ends before its next level.
         {
@@ -1393,7 +1393,13 @@ private Q_SLOTS:
         QCOMPARE(m_window->StatusText(), QString());
 
         // Longest mates one after another; a step back right after the first does nothing; the set is numbered.
+        // The moves to play again belong to the position before and go.
+        Drag(Square(0, 0), Square(0, 1));
+        QCOMPARE(Moves(), QStringList{"1. Qa1-a2"});
+        m_window->OnCommand(cmd::MOVE_BACK);
+        QVERIFY(m_window->Action(cmd::REDO_MOVE)->isEnabled());
         m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QVERIFY(!m_window->Action(cmd::REDO_MOVE)->isEnabled());
         const QString first = m_window->StatusText();
         QVERIFY2(first.startsWith("#10 (1/"), qPrintable(first));
         const auto firstBoard = m_window->Board()->Board();
@@ -1487,7 +1493,7 @@ private Q_SLOTS:
         Document().Current()->m_settings.m_shLichessLevels = 1; // the problem keeps the settings it was made with
         ClearLiChessAnswers();
         QSignalSpy shown(m_window.get(), &TMainWindow::tablebaseAnswerShown);
-        PasteFen("8/8/8/8/8/2k5/8/Q3K3 w - - 0 1");
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
         QVERIFY(shown.wait(20000));
         QVERIFY(m_window->PanelTabs()->isVisible());
         const int requests = server.Requests();
@@ -1498,7 +1504,7 @@ private Q_SLOTS:
             s.m_shLichessLevels = -1;
             s.m_sLichessTablebaseUrl = "http://127.0.0.1:1/";
         });
-        PasteFen("8/8/8/8/8/2k5/8/R3K3 w - - 0 1");
+        PasteFen("8/8/8/8/8/3k4/8/R3K3 w - - 0 1");
         QCOMPARE(server.Requests(), requests);
         ClearLiChessAnswers();
     }

@@ -28,6 +28,7 @@
 #include "solving/solving_state.h"
 #include "ui/window/command_ids.h"
 #include "ui/window/main_window_shared.h"
+#include "ui/window/status_panel.h"
 #include "ui/window/window_solving_ui.h"
 
 using namespace window_layout;
@@ -261,12 +262,21 @@ void TMainWindow::ShowPrecalcInfoForDisplayed()
     TChessboard* displayed = m_document.Displayed();
     if (displayed == nullptr || Busy())
         return;
+    // Loading a register may take a while: the panel says so meanwhile.
+    m_pStatus->ClearProgress();
+    m_pStatus->SetStatusText(QStringLiteral("Odczyt danych prekalkulowanych dla tego typu pozycji..."));
+    m_pStatus->repaint();
     std::string text;
     try {
         text = FormatPrecalcInfoForPosition(*displayed);
     } catch (...) {
-        // A failed lookup leaves the counts alone.
-        return;
+        // A failed lookup: the counts alone.
+        int white = 0, black = 0;
+        for (uint8_t code : displayed->m_board) {
+            white += (code & WHITE) != 0;
+            black += (code & BLACK) != 0;
+        }
+        text = std::to_string(white) + "+" + std::to_string(black);
     }
     SetStatus(QString::fromStdString(text));
 }

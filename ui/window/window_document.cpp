@@ -672,6 +672,7 @@ bool TWindowDocument::SetStartBoard(const uint8_t (&board)[64])
     PushEditSnapshot();
     std::memcpy(problem->m_pRoot->m_board, board, 64);
     RecountStart();
+    ClearMoveHistory(); // the moves to play again belong to the board before
     return true;
 }
 

@@ -133,7 +133,8 @@ public:
     void TogglePositionSettingMode();
     // Puts the piece code (0: empties the square) onto the start position; pushes an edit snapshot first.
     bool SetStartSquare(uint8_t square, uint8_t code);
-    // The board becomes the start position's (one edit step); false when it is the same.
+    // The board becomes the start position's (one edit step; the moves to play again are dropped); false when it
+    // is the same.
     bool SetStartBoard(const uint8_t (&board)[64]);
     // Stipulation by delta moves (2 x delta plies, within 1 and 599 plies); only in the position-setting mode
     // (one edit step). False when refused.
