@@ -99,11 +99,16 @@ private:
         QTest::mouseMove(board, board->SquareOrigin(to) + offset);
         QTest::mouseRelease(board, Qt::LeftButton, {}, board->SquareOrigin(to) + offset);
     }
-    QStringList Moves() const
+    // The moves list's cells of moves made (and the end cell of a branch marker); with again the moves that can
+    // be played again.
+    QStringList Moves(bool again = false) const
     {
         QStringList moves;
-        for (int i = 0; i < m_window->MovesList()->count(); ++i)
-            moves << m_window->MovesList()->item(i)->text();
+        for (int i = 0; i < m_window->MovesList()->count(); ++i) {
+            const QListWidgetItem* item = m_window->MovesList()->item(i);
+            if (item->data(Qt::UserRole + 4).toBool() == again)
+                moves << item->text();
+        }
         return moves;
     }
     void Solve(uint16_t problemId)
@@ -1526,6 +1531,16 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             m_window->OnCommand(cmd::MOVE_BACK);
         QCOMPARE(mark(), 0);
+        // The moves taken back can be played again: listed after the moves made, light green along the main
+        // variant; a click on one plays the moves up to it.
+        QCOMPARE(Moves(true), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0"}));
+        QListWidget* list = m_window->MovesList();
+        QCOMPARE(list->item(0)->foreground().color(), QColor(166, 240, 166));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1"}));
+        QCOMPARE(Moves(true), QStringList{"2. 0-0"});
+        m_window->OnCommand(cmd::MOVE_BACK);
+        m_window->OnCommand(cmd::MOVE_BACK);
         Drag(Square(0, 6), Square(0, 0));
         QCOMPARE(Moves(), QStringList{"1. Qa7-a1+"});
         QCOMPARE(mark(), 2);

@@ -618,13 +618,29 @@ void TMainWindow::Refresh()
                                                  "Press the right mouse button to add a comment to the move (available only if the move is already a part of a variant). Press the left mouse button to make this move on the chessboard.",
                                                  "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже належить до варіанта). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."));
     }
-    // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on.
+    // The moves that can be played again follow in light colours: green while they agree with the main variant.
+    if (!busy && problem != nullptr && !setting) {
+        const auto main = problem->m_mapVariants.find(MainVariantName(Language()));
+        const size_t agreement = main == problem->m_mapVariants.end() ? 0 : m_document.VariantAgreement(main->second);
+        const std::vector<std::string> again = m_document.MovesToPlayAgain();
+        for (size_t j = 0; j < again.size(); ++j) {
+            const size_t i = moves.size() + j;
+            auto* item = new QListWidgetItem(
+                QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + again[j]), m_pMovesList);
+            item->setForeground(i < agreement ? QColor(166, 240, 166) : QColor(0xBA, 0xBA, 0xBA));
+            item->setData(Qt::UserRole + 4, true);
+        }
+    }
+    // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on;
+    // with moves to play again the end marker goes to the next of them.
     m_branches.clear();
     if (!busy)
         m_branches = m_document.VariantBranches();
     for (size_t b = 0; b < m_branches.size(); ++b) {
-        QListWidgetItem* item = m_branches[b].m_bEnd ? new QListWidgetItem(QString(), m_pMovesList)
-                                                     : m_pMovesList->item(static_cast<int>(m_branches[b].m_nPly));
+        QListWidgetItem* item = !m_branches[b].m_bEnd ? m_pMovesList->item(static_cast<int>(m_branches[b].m_nPly))
+                                : m_pMovesList->count() > static_cast<int>(moves.size())
+                                    ? m_pMovesList->item(static_cast<int>(moves.size()))
+                                    : new QListWidgetItem(QString(), m_pMovesList);
         if (item == nullptr)
             continue;
         item->setIcon(MoveCellIcon(item->data(Qt::UserRole + 3).toBool(), true));

@@ -511,6 +511,15 @@ std::vector<std::string> TWindowDocument::MovesMade() const
     return moves;
 }
 
+std::vector<std::string> TWindowDocument::MovesToPlayAgain() const
+{
+    std::vector<std::string> moves;
+    const TMoveHistory redo = GetMoveHistory(m_nCurrentId);
+    for (auto it = redo.rbegin(); it != redo.rend(); ++it)
+        moves.push_back(it->m_text);
+    return moves;
+}
+
 std::string TWindowDocument::MovesMadeText(bool shortNotation) const
 {
     TChessProblem* problem = Current();

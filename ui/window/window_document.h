@@ -114,6 +114,8 @@ public:
     void TakeBackAllMoves();
     // The moves from the start position to the displayed one, in long notation, in the order played.
     std::vector<std::string> MovesMade() const;
+    // The moves that can be played again (undone moves), the next one first.
+    std::vector<std::string> MovesToPlayAgain() const;
     // "1. e2-e4 e7-e5 2. ..." of the moves made, long or short notation, with check and mate marks.
     std::string MovesMadeText(bool shortNotation) const;
     // Replaces the displayed position of the current problem (a position of its chain).
