@@ -33,7 +33,8 @@ void TMainWindow::LookUpTablebaseForDisplayed()
             }
         }
     }
-    if (!enabled)
+    // While a stored variant is played or the problem selector is open the lookups wait.
+    if (!enabled || AnimationRunning() || m_pSelector != nullptr)
         return;
     const std::string fen = LiChessFenText(*displayed, LICHESS_MOVE_NUMBER);
     if (fen == m_sLookedUpFen)
