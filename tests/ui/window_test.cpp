@@ -1417,6 +1417,24 @@ private Q_SLOTS:
         QCOMPARE(m_window->Board()->Board(), firstBoard);
         m_window->OnCommand(cmd::POSITION_INFO);
         QVERIFY2(m_window->StatusText().startsWith("#10 (indeks tej pozycji: "), qPrintable(m_window->StatusText()));
+        // After the last of the set the next step asks to start again: No keeps the last, Yes shows the first.
+        const QString count = first.section('/', 1);
+        for (int i = 2; i <= 2048 && !m_window->StatusText().endsWith("/" + count); ++i)
+            m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_window->StatusText(), "#10 (" + count.chopped(1) + "/" + count);
+        const QString last = m_window->StatusText();
+        questions.clear();
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer answer) {
+            questions << text;
+            return answer;
+        };
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(questions, QStringList{"Nie ma więcej takich pozycji. Czy zacząć poszukiwanie od początku?"});
+        QCOMPARE(m_window->StatusText(), last);
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_window->StatusText(), first);
+        QCOMPARE(m_window->Board()->Board(), firstBoard);
 
         // By index: the next legal index and back; a typed index with blanks.
         auto shownIndex = [this] {

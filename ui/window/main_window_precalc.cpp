@@ -283,12 +283,12 @@ void TMainWindow::ShowPrecalcInfoForDisplayed()
 
 // ---- Browsing the positions of the displayed position's type ----
 
-TGlobalRegister* TMainWindow::RegisterForBrowsing(bool blackMessage, bool shortTexts)
+TGlobalRegister* TMainWindow::RegisterForBrowsing(bool whiteOnly, bool shortTexts)
 {
     TChessboard* displayed = m_document.Displayed();
     if (displayed == nullptr)
         return nullptr;
-    if (blackMessage && !displayed->IsWhiteToMove()) {
+    if (whiteOnly && !displayed->IsWhiteToMove()) {
         ShowInformation(shortTexts ? Text("Brak informacji o pozycjach przed ruchem czarnych",
                                           "No info about positions before Black's move",
                                           "Немає інформації про позиції перед ходом чорних")
