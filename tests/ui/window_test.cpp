@@ -40,6 +40,7 @@
 #include "precalc/move_evaluation.h"
 #include "precalc/register_collection.h"
 #include "register/temporary_register.h"
+#include "tablebase/lichess_cache_file.h"
 #include "tablebase/lichess_lookup.h"
 #include "ui/window/position_details.h"
 #include "core/problem/heuristic_names.h"
@@ -1529,6 +1530,35 @@ private Q_SLOTS:
         });
         PasteFen("8/8/8/8/8/3k4/8/R3K3 w - - 0 1");
         QCOMPARE(server.Requests(), requests);
+        ClearLiChessAnswers();
+    }
+
+    void tablebaseCacheFileOnProblemSwitch()
+    {
+        // Coming to a problem reads the answers its cache file keeps: problem 1's start position gets its details
+        // without a request (the address is a closed port of this machine).
+        TChessProblem* first = Document().Current();
+        TLiChessAnswer answer;
+        answer.m_byWdl = LICHESS_WIN;
+        TLiChessMove move;
+        move.m_byFrom = Square(0, 6);
+        move.m_byTo = Square(5, 1);
+        move.m_byWdl = LICHESS_LOSS;
+        move.m_shDtm = -4;
+        answer.m_moves.push_back(move);
+        answer.m_shCount = 1;
+        const std::string cache = LiChessCacheFileName(*first->m_pRoot);
+        std::remove(cache.c_str());
+        QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(cache)).absolutePath()));
+        QVERIFY(AppendLiChessCacheFile(LiChessFenText(*first->m_pRoot, LICHESS_MOVE_NUMBER), answer, *first->m_pRoot));
+        ClearLiChessAnswers();
+        UpdateSettings([](TSettings& s) { s.m_shLichessLevels = 1; });
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 1u);
+        QVERIFY(m_window->PanelTabs()->isVisible());
+        UpdateSettings([](TSettings& s) { s.m_shLichessLevels = -1; });
+        std::remove(cache.c_str());
         ClearLiChessAnswers();
     }
 

@@ -591,6 +591,9 @@ void TMainWindow::Refresh()
     m_pBoard->SetSettingMode(setting);
     m_pPalette->setVisible(setting);
     m_pSettingHelp->setVisible(setting);
+    // A problem switch reads the tablebase answers of the new problem before its details are drawn.
+    if (!busy && !setting)
+        LookUpTablebaseForDisplayed();
     RefreshRightPanel(busy, setting);
     if (setting)
         m_pSettingHelp->setText(Text(
@@ -694,8 +697,6 @@ void TMainWindow::Refresh()
         m_pStatus->ClearProgress();
         m_pStatus->SetStatusText(Wide(GetStatusText()));
     }
-    if (!busy && !setting)
-        LookUpTablebaseForDisplayed();
     m_pElapsed->setVisible(busy);
     m_pRemainingMoves->setVisible(busy);
     m_pPeekThread->setVisible(busy);
