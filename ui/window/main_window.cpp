@@ -697,7 +697,7 @@ void TMainWindow::Refresh()
         m_pStatus->ClearProgress();
         m_pStatus->SetStatusText(Wide(GetStatusText()));
     }
-    m_pElapsed->setVisible(busy);
+    m_pElapsed->setVisible(busy || m_bToolRunning);
     m_pRemainingMoves->setVisible(busy);
     m_pPeekThread->setVisible(busy);
     const int32_t peek = SolvingFlags().m_nSelectedThread.load();

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -74,6 +76,11 @@ bool TMainWindow::RunPrecalcTool(const std::function<void()>& work)
     m_toolCommand.store(CMD_RUN);
     UpdateBusyIcon(1);
     UpdateMenusAndTools();
+    // The elapsed time of the run, counted for the current problem.
+    m_elapsedSeconds[m_document.CurrentId()] = 0;
+    m_pElapsed->setText(QString());
+    m_pElapsed->show();
+    m_pElapsedTimer->start();
     {
         // The work runs on a thread of its own while this thread serves events: the progress arrives as queued
         // calls, the questions of the work are answered here, and Stop, Pause and Resume reach the command byte.
@@ -92,6 +99,7 @@ bool TMainWindow::RunPrecalcTool(const std::function<void()>& work)
         worker.join();
     }
     m_bToolRunning = false;
+    m_pElapsedTimer->stop();
     UpdateBusyIcon(0);
     Refresh();
     return true;
