@@ -1368,11 +1368,12 @@ private Q_SLOTS:
             QCOMPARE(GeneratePrecalcData("Q", options), GENERATION_CANCELLED);
         }
         QStringList questions;
-        bool stop = true;
+        // How the open question's run is ended: 1 the Stop command, 2 closing the window (which stays), 0 not.
+        int stop = 1;
         bool stoppable = false;
         m_ui->m_askQuestion = [&](const QString& text, const QString&, TQuestionButtons, TAnswer) {
             questions << text;
-            if (stop) {
+            if (stop == 1) {
                 stoppable = m_window->PrecalcToolRunning() && m_window->Action(cmd::STOP)->isEnabled();
                 m_window->OnCommand(cmd::SOLVE); // refused while the tool runs
                 m_window->OnCommand(cmd::PAUSE); // a paused run resumes, then stops
@@ -1381,20 +1382,26 @@ private Q_SLOTS:
                 m_window->OnCommand(cmd::RESUME);
                 stoppable = stoppable && m_window->Action(cmd::PAUSE)->isEnabled();
                 m_window->OnCommand(cmd::STOP);
+            } else if (stop == 2) {
+                m_window->close();
+                stoppable = m_window->isVisible();
             }
             return TAnswer::Yes;
         };
-        m_window->OnCommand(cmd::PRECALCULATE);
-        QVERIFY(stoppable);
-        QVERIFY(!m_window->Busy());
-        QCOMPARE(questions.size(), 1);
-        QVERIFY(questions[0].startsWith("File already exists and contains up to #3.\n"));
-        QCOMPARE(m_window->StatusText(), QString("Cancelled"));
-        QVERIFY(!m_window->PrecalcToolRunning());
+        for (stop = 1; stop <= 2; ++stop) {
+            stoppable = false;
+            m_window->OnCommand(cmd::PRECALCULATE);
+            QVERIFY(stoppable);
+            QVERIFY(!m_window->Busy());
+            QCOMPARE(questions.size(), stop);
+            QVERIFY(questions.back().startsWith("File already exists and contains up to #3.\n"));
+            QCOMPARE(m_window->StatusText(), QString("Cancelled"));
+            QVERIFY(!m_window->PrecalcToolRunning());
+        }
         // Going on completes the data: the longest mate of KQ against K is 10 moves.
-        stop = false;
+        stop = 0;
         m_window->OnCommand(cmd::PRECALCULATE);
-        QCOMPARE(questions.size(), 2);
+        QCOMPARE(questions.size(), 3);
         QVERIFY2(m_messages.contains("Success"), qPrintable(m_messages.join('\n')));
         QCOMPARE(m_window->StatusText(), QString());
 

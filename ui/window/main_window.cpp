@@ -1204,8 +1204,8 @@ void TMainWindow::changeEvent(QEvent* event)
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
-    // A precalculated-data tool runs inside this window's event loop: it is asked to stop, and the window closes
-    // when it has.
+    // A precalculated-data tool runs inside this window's event loop: it is asked to stop, and the window can be
+    // closed once it has ended.
     if (m_bToolRunning) {
         m_toolCommand.store(CMD_STOP);
         event->ignore();
