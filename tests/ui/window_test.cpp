@@ -35,13 +35,18 @@
 #include "core/rules/move.h"
 #include "problems/tags_variants.h"
 #include "solving/program_setup.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
 #include "precalc/move_evaluation.h"
+#include "precalc/register_collection.h"
 #include "register/temporary_register.h"
+#include "tablebase/lichess_cache_file.h"
 #include "tablebase/lichess_lookup.h"
 #include "ui/window/position_details.h"
 #include "core/problem/heuristic_names.h"
 #include "core/rules/special_heuristics.h"
 #include "tests/problems/diagram_drawing.h"
+#include "tests/tablebase/local_http_server.h"
 #include "solving/solving_driver.h"
 #include "solving/solving_state.h"
 #include "ui/dialogs/about_window.h"
@@ -95,11 +100,16 @@ private:
         QTest::mouseMove(board, board->SquareOrigin(to) + offset);
         QTest::mouseRelease(board, Qt::LeftButton, {}, board->SquareOrigin(to) + offset);
     }
-    QStringList Moves() const
+    // The moves list's cells of moves made (and the end cell of a branch marker); with again the moves that can
+    // be played again.
+    QStringList Moves(bool again = false) const
     {
         QStringList moves;
-        for (int i = 0; i < m_window->MovesList()->count(); ++i)
-            moves << m_window->MovesList()->item(i)->text();
+        for (int i = 0; i < m_window->MovesList()->count(); ++i) {
+            const QListWidgetItem* item = m_window->MovesList()->item(i);
+            if (item->data(Qt::UserRole + 4).toBool() == again)
+                moves << item->text();
+        }
         return moves;
     }
     void Solve(uint16_t problemId)
@@ -240,6 +250,11 @@ private Q_SLOTS:
         m_ui = std::make_unique<TWindowSolvingUi>();
         InitializeHeadlessProgram(m_ui.get());
         SolvingFlags().m_nThreadsPerLevel.store(2);
+        // No online tablebase: the lookups are off, and the address is a closed port of this machine.
+        UpdateSettings([](TSettings& s) {
+            s.m_shLichessLevels = -1;
+            s.m_sLichessTablebaseUrl = "http://127.0.0.1:1/";
+        });
     }
 
     void init()
@@ -330,8 +345,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPoint>("offset");
         QTest::addColumn<QString>("move");
-        QTest::newRow("upper left queen") << QPoint(10, 10) << "1. c7-c8Q";
-        QTest::newRow("upper right rook") << QPoint(40, 10) << "1. c7-c8R";
+        QTest::newRow("upper left queen, check") << QPoint(10, 10) << "1. c7-c8Q+";
+        QTest::newRow("upper right rook, check") << QPoint(40, 10) << "1. c7-c8R+";
         QTest::newRow("lower left bishop") << QPoint(10, 40) << "1. c7-c8B";
         QTest::newRow("lower right knight") << QPoint(40, 40) << "1. c7-c8N";
     }
@@ -355,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->Board()->Board()[Square(0, 6)], EMPTY); // the queen of problem 1 is gone
         QApplication::clipboard()->setText("1. Rh1-h8");
         m_window->OnCommand(cmd::PASTE);
-        QCOMPARE(Moves(), QStringList{"1. Rh1-h8"});
+        QCOMPARE(Moves(), QStringList{"1. Rh1-h8x"}); // the mate is marked
         // A text that is no move, FEN or problem changes nothing (the move made stays on the board) and says why.
         const auto before = m_window->Board()->Board();
         QApplication::clipboard()->setText("no position here");
@@ -1108,7 +1123,7 @@ private Q_SLOTS:
         m_window->OnCommand(cmd::MOVE_BACK);
         Drag(Square(0, 6), Square(0, 0));
         Drag(Square(2, 0), Square(2, 1));
-        QCOMPARE(m_window->StatusText(), QString());
+        QCOMPARE(m_window->StatusText(), QString("3+1")); // nothing to tell but the men of each side
         TAggregatedTemporaryChessboardRegister* reg = Document().Current()->m_pTemporaryRegister;
         QVERIFY(reg != nullptr);
         if (reg->GetBucketCount() == 0)
@@ -1151,7 +1166,7 @@ private Q_SLOTS:
         };
         QVERIFY(list->item(1)->data(Qt::UserRole + 2).toInt() == 0); // no marker on Black's move
         clickMarker(2);
-        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0"}));
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0x"}));
         QCOMPARE(m_window->StatusText(), QString("A"));
         // B now leaves the path at White's second move; its marker replays it.
         clickMarker(2);
@@ -1248,6 +1263,10 @@ private Q_SLOTS:
         QVERIFY(names(HeuristicNameItems(mask, none, 0, false, false)).front().endsWith("/c8c8c8")); // left aside
         QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).front().endsWith("/c8c8ff")); // run along
         QVERIFY(names(HeuristicNameItems(mask, none, 255, false, false)).back().endsWith("/ff"));
+        // SH_CAPTUREKNIGHT's form from the search context, two digits, when it is not the first.
+        QCOMPARE(names(HeuristicNameItems(SH_CAPTUREKNIGHT, none, 0, false, false, 1)),
+                 QStringList{"SH_CAPTUREKNIGHT(, 01)/ff"});
+        QCOMPARE(names(HeuristicNameItems(SH_CAPTUREKNIGHT, none, 0, false, false, 0)), QStringList{"SH_CAPTUREKNIGHT/ff"});
     }
 
     void doubtfulDiagnostic()
@@ -1259,12 +1278,341 @@ private Q_SLOTS:
         QVERIFY2(m_messages.front().endsWith(" No"), qPrintable(m_messages.front()));
     }
 
-    void dialogCommandsNotYetAvailable()
+    void commandsWithoutAction()
     {
-        m_window->OnCommand(cmd::POSITION_INFO);
         m_window->OnCommand(cmd::ACC_NO_ACTION); // Ctrl+P: no action at all
         m_window->OnCommand(cmd::HELPMATE);
-        QCOMPARE(m_messages, QStringList{"This function is not available yet: Information about position"});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    }
+
+    // The precalculated-data tools on a data folder of this test's own (generated by the window where needed).
+    void UsePrecalcFolder(const QString& name)
+    {
+        QDir folder(QDir::current().filePath(name));
+        folder.removeRecursively();
+        QVERIFY(folder.mkpath("Precalc"));
+        SetPrecalcStartupFolder(folder.absolutePath().toStdString());
+        GlobalRegisters().UnloadGlobalRegisters(false);
+    }
+    void PasteFen(const char* fen)
+    {
+        QApplication::clipboard()->setText(fen);
+        m_window->OnCommand(cmd::PASTE);
+    }
+
+    void precalcSurveyAndStatusTexts()
+    {
+        UsePrecalcFolder("precalc_survey");
+        // Nothing loaded: the memory report is its first line.
+        m_window->OnCommand(cmd::GLOBAL_REGISTER_STATUS);
+        QCOMPARE(m_messages, QStringList{"Current size of global register in memory: 0 MB"});
+        m_messages.clear();
+        QStringList questions;
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer answer) {
+            questions << text;
+            return answer;
+        };
+        // Without data: the survey (verification declined) lists the three men without pawns; its question to go
+        // on is declined by default.
+        m_window->OnCommand(cmd::VERIFY_PRECALC_FILES);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(questions[0].startsWith("Should correctness of data be verified?\n\n"));
+        QCOMPARE(questions[1], QString("List of missing precalculated data for positions with 3 pieces without pawns:\n"
+                                       "Q; R\n\nShould program look for missing precalculated data for positions "
+                                       "with more pieces?"));
+        QVERIFY(!m_window->PrecalcToolRunning());
+        // The types looked up without data are listed as unavailable.
+        m_window->OnCommand(cmd::GLOBAL_REGISTER_STATUS);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].endsWith(" Q QR R - unavailable/redundant/not enough memory\n"), qPrintable(m_messages[0]));
+        // The type's data is missing: the information and the browsing say so.
+        m_messages.clear();
+        m_window->OnCommand(cmd::POSITION_INFO);
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_messages, QStringList({"No information about positions of this type",
+                                          "No information about positions of this type"}));
+        // A pasted position tells the men of each side (and no stored value without data).
+        PasteFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+        QCOMPARE(m_window->StatusText(), QString("1+1"));
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
+        QCOMPARE(m_window->StatusText(), QString("2+1"));
+        // In the position-setting mode a piece dragged off the board tells the new counts.
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        Drag(Square(0, 0), Square(0, 0), QPoint(-200, 25));
+        QCOMPARE(m_window->StatusText(), QString("1+1"));
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        // Material that no type holds is refused before anything runs.
+        PasteFen("r1b1k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+        m_messages.clear();
+        m_window->OnCommand(cmd::PRECALCULATE);
+        QCOMPARE(m_messages, QStringList{"Only positions with from 3 up to 6 pieces are handled (and positions "
+                                         "consistent with SH_SINGLEQUEENMATE)"});
+        SetPrecalcStartupFolder(QDir::currentPath().toStdString());
+    }
+
+    void precalcGenerateBrowseVerify()
+    {
+        UsePrecalcFolder("precalc_generate");
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
+        // A generation stopped after a level: the window's run asks whether to go on after it. Stop while the
+        // question is open: the run ends before its next level.
+        {
+            std::atomic<uint8_t> command{0};
+            TGenerationOptions options;
+            options.m_nThreads = 2;
+            options.m_pCommand = &command;
+            options.m_fnLevelSaved = [&command](int level) {
+                if (level == 5)
+                    command = 3;
+            };
+            QCOMPARE(GeneratePrecalcData("Q", options), GENERATION_CANCELLED);
+        }
+        QStringList questions;
+        // How the open question's run is ended: 1 the Stop command, 2 closing the window (which stays), 0 not.
+        int stop = 1;
+        bool stoppable = false;
+        m_ui->m_askQuestion = [&](const QString& text, const QString&, TQuestionButtons, TAnswer) {
+            questions << text;
+            if (stop == 1) {
+                stoppable = m_window->PrecalcToolRunning() && m_window->Action(cmd::STOP)->isEnabled();
+                m_window->OnCommand(cmd::SOLVE); // refused while the tool runs
+                m_window->OnCommand(cmd::PAUSE); // a paused run resumes, then stops
+                stoppable = stoppable && m_window->Action(cmd::RESUME)->isEnabled() &&
+                            !m_window->Action(cmd::PAUSE)->isEnabled();
+                m_window->OnCommand(cmd::RESUME);
+                stoppable = stoppable && m_window->Action(cmd::PAUSE)->isEnabled();
+                m_window->OnCommand(cmd::STOP);
+            } else if (stop == 2) {
+                m_window->close();
+                stoppable = m_window->isVisible();
+            }
+            return TAnswer::Yes;
+        };
+        for (stop = 1; stop <= 2; ++stop) {
+            stoppable = false;
+            m_window->OnCommand(cmd::PRECALCULATE);
+            QVERIFY(stoppable);
+            QVERIFY(!m_window->Busy());
+            QCOMPARE(questions.size(), stop);
+            QVERIFY(questions.back().startsWith("File already exists and contains up to #3.\n"));
+            QCOMPARE(m_window->StatusText(), QString("Cancelled"));
+            QVERIFY(!m_window->PrecalcToolRunning());
+        }
+        // Going on completes the data: the longest mate of KQ against K is 10 moves.
+        stop = 0;
+        m_window->OnCommand(cmd::PRECALCULATE);
+        QCOMPARE(questions.size(), 3);
+        QVERIFY2(m_messages.contains("Success"), qPrintable(m_messages.join('\n')));
+        QCOMPARE(m_window->StatusText(), QString());
+
+        // Longest mates one after another; a step back right after the first does nothing; the set is numbered.
+        // The moves to play again belong to the position before and go.
+        Drag(Square(0, 0), Square(0, 1));
+        QCOMPARE(Moves(), QStringList{"1. Qa1-a2"});
+        m_window->OnCommand(cmd::MOVE_BACK);
+        QVERIFY(m_window->Action(cmd::REDO_MOVE)->isEnabled());
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QVERIFY(!m_window->Action(cmd::REDO_MOVE)->isEnabled());
+        const QString first = m_window->StatusText();
+        QVERIFY2(first.startsWith("#10 (1/"), qPrintable(first));
+        const auto firstBoard = m_window->Board()->Board();
+        m_window->OnCommand(cmd::MAX_MATE_PREVIOUS);
+        QCOMPARE(m_window->StatusText(), first);
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QVERIFY2(m_window->StatusText().startsWith("#10 (2/"), qPrintable(m_window->StatusText()));
+        m_window->OnCommand(cmd::MAX_MATE_PREVIOUS);
+        QCOMPARE(m_window->StatusText(), first);
+        QCOMPARE(m_window->Board()->Board(), firstBoard);
+        m_window->OnCommand(cmd::POSITION_INFO);
+        QVERIFY2(m_window->StatusText().startsWith("#10 (indeks tej pozycji: "), qPrintable(m_window->StatusText()));
+        // After the last of the set the next step asks to start again: No keeps the last, Yes shows the first.
+        const QString count = first.section('/', 1);
+        for (int i = 2; i <= 2048 && !m_window->StatusText().endsWith("/" + count); ++i)
+            m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_window->StatusText(), "#10 (" + count.chopped(1) + "/" + count);
+        const QString last = m_window->StatusText();
+        questions.clear();
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer answer) {
+            questions << text;
+            return answer;
+        };
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(questions, QStringList{"Nie ma więcej takich pozycji. Czy zacząć poszukiwanie od początku?"});
+        QCOMPARE(m_window->StatusText(), last);
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_window->StatusText(), first);
+        QCOMPARE(m_window->Board()->Board(), firstBoard);
+
+        // By index: the next legal index and back; a typed index with blanks.
+        auto shownIndex = [this] {
+            m_window->OnCommand(cmd::POSITION_INFO);
+            return m_window->StatusText().section("indeks tej pozycji: ", 1).chopped(1).toULongLong();
+        };
+        const qulonglong longest = shownIndex();
+        m_window->OnCommand(cmd::NEXT_OF_TYPE);
+        const qulonglong next = shownIndex();
+        QVERIFY(next > longest);
+        m_window->OnCommand(cmd::NEXT_OF_TYPE);
+        QVERIFY(shownIndex() > next);
+        m_window->OnCommand(cmd::PREVIOUS_OF_TYPE);
+        QCOMPARE(shownIndex(), next);
+        QApplication::clipboard()->setText(" " + QString::number(longest) + " ");
+        m_window->OnCommand(cmd::PASTE_BY_INDEX);
+        QCOMPARE(shownIndex(), longest);
+        QCOMPARE(m_window->Board()->Board(), firstBoard);
+        m_messages.clear();
+        for (const char* text : {"4a", "", "99999999999999999999"}) {
+            QApplication::clipboard()->setText(text);
+            m_window->OnCommand(cmd::PASTE_BY_INDEX);
+        }
+        QCOMPARE(m_messages, QStringList(3, "Expected a integer number"));
+        QCOMPARE(shownIndex(), longest);
+
+        // The memory report names the loaded type.
+        m_messages.clear();
+        m_window->OnCommand(cmd::GLOBAL_REGISTER_STATUS);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains("\n\nDetails:\nQ 0 MB LastAccess "), qPrintable(m_messages[0]));
+
+        // The verification of the type finds no fault; the survey from the displayed type verifies it (the log
+        // says so) and lists R as missing.
+        m_window->OnCommand(cmd::VERIFY_PRECALC);
+        QCOMPARE(m_window->StatusText(), QString("Complete (0 fault(s) found, 0 fixable, 0 fixed)"));
+        const QString log = QDir::current().filePath("precalc_survey.log");
+        QFile::remove(log);
+        m_ui->m_logPath = log.toStdString();
+        questions.clear();
+        m_ui->m_askQuestion = [&questions](const QString& text, const QString&, TQuestionButtons, TAnswer answer) {
+            questions << text;
+            return answer;
+        };
+        m_window->OnCommand(cmd::VERIFY_PRECALC_RESUME);
+        m_ui->m_logPath.clear();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains("3 pieces without pawns:\nR\n"), qPrintable(questions[0]));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY2(written.contains("Verification of precalculated data for position type Q complete - all OK"),
+                 qPrintable(written));
+
+        // Black to move: no information; the longest mates only from the start position.
+        Drag(Square(0, 0), Square(0, 1));
+        m_messages.clear();
+        m_window->OnCommand(cmd::NEXT_OF_TYPE);
+        m_window->OnCommand(cmd::MAX_MATE_NEXT);
+        QCOMPARE(m_messages, QStringList({"No info about positions before Black's move",
+                                          "No information about positions before Black's move",
+                                          "This functionality is available only at the starting position of a problem."}));
+        SetPrecalcStartupFolder(QDir::currentPath().toStdString());
+        GlobalRegisters().UnloadGlobalRegisters(false);
+    }
+
+    void tablebaseLookupOfShownPosition()
+    {
+        // The position shown is looked up once (at a server of this machine); its answer brings the details tab.
+        TLocalHttpServer server([](const std::string&) -> std::optional<std::string> {
+            return TLocalHttpServer::Reply(R"({"dtz":1,"dtm":17,"category":"win","moves":[)"
+                                           R"({"uci":"a1a8","category":"loss","dtm":-16,"dtz":-2}]})");
+        });
+        QVERIFY(server.Port() != 0);
+        UpdateSettings([&server](TSettings& s) {
+            s.m_shLichessLevels = 1;
+            s.m_sLichessTablebaseUrl = server.BaseUrl();
+        });
+        Document().Current()->m_settings.m_shLichessLevels = 1; // the problem keeps the settings it was made with
+        ClearLiChessAnswers();
+        QSignalSpy shown(m_window.get(), &TMainWindow::tablebaseAnswerShown);
+        PasteFen("8/8/8/8/8/3k4/8/Q3K3 w - - 0 1");
+        QVERIFY(shown.wait(20000));
+        QVERIFY(m_window->PanelTabs()->isVisible());
+        const int requests = server.Requests();
+        m_window->Refresh();
+        QCOMPARE(server.Requests(), requests);
+        // Switched off: nothing is asked for a new position.
+        UpdateSettings([](TSettings& s) {
+            s.m_shLichessLevels = -1;
+            s.m_sLichessTablebaseUrl = "http://127.0.0.1:1/";
+        });
+        PasteFen("8/8/8/8/8/3k4/8/R3K3 w - - 0 1");
+        QCOMPARE(server.Requests(), requests);
+        ClearLiChessAnswers();
+    }
+
+    void tablebaseCacheFileOnProblemSwitch()
+    {
+        // Coming to a problem reads the answers its cache file keeps: problem 1's start position gets its details
+        // without a request (the address is a closed port of this machine).
+        TChessProblem* first = Document().Current();
+        TLiChessAnswer answer;
+        answer.m_byWdl = LICHESS_WIN;
+        TLiChessMove move;
+        move.m_byFrom = Square(0, 6);
+        move.m_byTo = Square(5, 1);
+        move.m_byWdl = LICHESS_LOSS;
+        move.m_shDtm = -4;
+        answer.m_moves.push_back(move);
+        answer.m_shCount = 1;
+        const std::string cache = LiChessCacheFileName(*first->m_pRoot);
+        std::remove(cache.c_str());
+        QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(cache)).absolutePath()));
+        QVERIFY(AppendLiChessCacheFile(LiChessFenText(*first->m_pRoot, LICHESS_MOVE_NUMBER), answer, *first->m_pRoot));
+        ClearLiChessAnswers();
+        UpdateSettings([](TSettings& s) { s.m_shLichessLevels = 1; });
+        m_window->OnCommand(cmd::NEXT_PROBLEM);
+        m_window->OnCommand(cmd::PREVIOUS_PROBLEM);
+        QCOMPARE(Document().CurrentId(), 1u);
+        QVERIFY(m_window->PanelTabs()->isVisible());
+        UpdateSettings([](TSettings& s) { s.m_shLichessLevels = -1; });
+        std::remove(cache.c_str());
+        ClearLiChessAnswers();
+    }
+
+    void moveMarksAndMainVariantMark()
+    {
+        // Problem 1: 1. Qa7-f2 Kc1-b1 2. 0-0 mates. The mark beside the list: the start position, the main
+        // variant followed, left.
+        m_ui->m_askQuestion = [](const QString&, const QString&, TQuestionButtons, TAnswer) { return TAnswer::Yes; };
+        auto mark = [this] { return m_window->MainVariantMark()->property("mark").toInt(); };
+        QCOMPARE(mark(), 0);
+        Drag(Square(0, 6), Square(5, 1));
+        Drag(Square(2, 0), Square(1, 0));
+        Drag(Square(4, 0), Square(6, 0));
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0x"}));
+        m_window->OnCommand(cmd::SAVE_MAIN_VARIANT);
+        QCOMPARE(mark(), 1);
+        QVERIFY(m_window->MainVariantMark()->isVisible());
+        for (int i = 0; i < 3; ++i)
+            m_window->OnCommand(cmd::MOVE_BACK);
+        QCOMPARE(mark(), 0);
+        // The moves taken back can be played again: listed after the moves made, light green along the main
+        // variant; a click on one plays the moves up to it.
+        QCOMPARE(Moves(true), (QStringList{"1. Qa7-f2", "... Kc1-b1", "2. 0-0"}));
+        QListWidget* list = m_window->MovesList();
+        QCOMPARE(list->item(0)->foreground().color(), QColor(166, 240, 166));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(Moves(), (QStringList{"1. Qa7-f2", "... Kc1-b1"}));
+        QCOMPARE(Moves(true), QStringList{"2. 0-0"});
+        m_window->OnCommand(cmd::MOVE_BACK);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(0, 6), Square(0, 0));
+        QCOMPARE(Moves(), QStringList{"1. Qa7-a1+"});
+        QCOMPARE(mark(), 2);
+        m_window->OnCommand(cmd::MOVE_BACK);
+        Drag(Square(0, 6), Square(5, 1));
+        QCOMPARE(mark(), 1);
+        // A comment on a move of the main variant shows its sign in the list.
+        QVERIFY(m_window->MovesList()->item(0)->icon().isNull());
+        m_window->OnCommand(cmd::COMMENT_LAST_MOVE);
+        QVERIFY(m_window->CommentEditor() != nullptr);
+        QTest::keyClicks(m_window->CommentEditor(), "key");
+        QTest::keyClick(m_window->CommentEditor(), Qt::Key_Return);
+        QVERIFY(!m_window->MovesList()->item(0)->icon().isNull());
+        // A stalemate by White's last move.
+        PasteFen("k7/8/8/1Q6/8/8/8/7K w - - 0 1");
+        Drag(Square(1, 4), Square(1, 5));
+        QCOMPARE(Moves(), QStringList{"1. Qb5-b6="});
     }
 
     void dialogsOpenAndCancel_data()

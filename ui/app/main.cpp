@@ -15,6 +15,7 @@
 #include "platform/ini_file.h"
 #include "problems/options.h"
 #include "solving/program_setup.h"
+#include "tablebase/lichess_lookup.h"
 #include "ui/window/main_window.h"
 #include "ui/window/news.h"
 #include "ui/window/process_control.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
         lockFolder = QDir::tempPath();
     QLockFile instanceLock(QDir(lockFolder).filePath(QStringLiteral("oskavell.lock")));
     const bool secondInstance = !instanceLock.tryLock(0);
+    // A second instance reads the tablebase cache files but never appends to them.
+    SetLiChessFilesReadOnly(secondInstance);
     if (secondInstance && screenshot.isEmpty() &&
         GetPrivateProfileInt("chess", "WarnAboutSecondInstanceOfProgram", 2, optionsPath) > 1)
         QMessageBox::information(nullptr, QStringLiteral("Information"),

@@ -281,6 +281,9 @@ void TMainWindow::BuildLayout()
         Refresh();
     });
     // The position details: every legal move with its value; a click makes the move.
+    m_pMainVariantMark = new QLabel(client);
+    m_pMainVariantMark->resize(16, 16);
+    m_pMainVariantMark->hide();
     m_pDetailsList = new QListWidget(client);
     m_pDetailsList->setGeometry(435, 130, 190, 337);
     m_pDetailsList->setFlow(QListView::TopToBottom);
@@ -306,6 +309,7 @@ void TMainWindow::BuildLayout()
         if (square > 63 || problem == nullptr || problem->m_pRoot->m_board[square] != 0)
             return;
         m_document.SetStartSquare(square, static_cast<uint8_t>(figure));
+        ShowPrecalcInfoForDisplayed();
         Refresh();
     });
     m_pSettingHelp = new QLabel(client);
@@ -327,7 +331,7 @@ void TMainWindow::BuildLayout()
     m_pStartStop->installEventFilter(this);
     connect(m_pStartStop, &QPushButton::clicked, this, [this] {
         const uint8_t play = SolvingFlags().m_nMainVariantMode.load();
-        if (Busy() || play == 1)
+        if (Busy() || m_bToolRunning || play == 1)
             OnCommand(cmd::STOP);
         else if (play == 2)
             OnCommand(cmd::RESUME); // the engine's paused play goes on
@@ -587,6 +591,9 @@ void TMainWindow::Refresh()
     m_pBoard->SetSettingMode(setting);
     m_pPalette->setVisible(setting);
     m_pSettingHelp->setVisible(setting);
+    // A problem switch reads the tablebase answers of the new problem before its details are drawn.
+    if (!busy && !setting)
+        LookUpTablebaseForDisplayed();
     RefreshRightPanel(busy, setting);
     if (setting)
         m_pSettingHelp->setText(Text(
@@ -605,26 +612,58 @@ void TMainWindow::Refresh()
             item->setForeground(variant == MainVariantName(Language()) ? QColor(0, 64, 0) : QColor(0, 0, 64));
             comment = problem->m_mapVariants.at(variant).m_moves.at(i).m_comment;
         }
+        if (!comment.empty()) {
+            item->setIcon(MoveCellIcon(true, false));
+            item->setData(Qt::UserRole + 3, true);
+        }
         item->setToolTip(!comment.empty() ? Wide(comment)
                                           : Text("Kliknij prawym przyciskiem, aby dodać komentarz do ruchu (tylko gdy ruch należy już do wariantu). Kliknij lewym przyciskiem, aby wykonać ten ruch na szachownicy.",
                                                  "Press the right mouse button to add a comment to the move (available only if the move is already a part of a variant). Press the left mouse button to make this move on the chessboard.",
                                                  "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже належить до варіанта). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."));
     }
-    // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on.
+    // The moves that can be played again follow in light colours: green while they agree with the main variant.
+    if (!busy && problem != nullptr && !setting) {
+        const auto main = problem->m_mapVariants.find(MainVariantName(Language()));
+        const size_t agreement = main == problem->m_mapVariants.end() ? 0 : m_document.VariantAgreement(main->second);
+        const std::vector<std::string> again = m_document.MovesToPlayAgain();
+        for (size_t j = 0; j < again.size(); ++j) {
+            const size_t i = moves.size() + j;
+            auto* item = new QListWidgetItem(
+                QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + again[j]), m_pMovesList);
+            item->setForeground(i < agreement ? QColor(166, 240, 166) : QColor(0xBA, 0xBA, 0xBA));
+            item->setData(Qt::UserRole + 4, true);
+        }
+    }
+    // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on;
+    // with moves to play again the end marker goes to the next of them.
     m_branches.clear();
     if (!busy)
         m_branches = m_document.VariantBranches();
     for (size_t b = 0; b < m_branches.size(); ++b) {
-        QListWidgetItem* item = m_branches[b].m_bEnd ? new QListWidgetItem(QString(), m_pMovesList)
-                                                     : m_pMovesList->item(static_cast<int>(m_branches[b].m_nPly));
+        QListWidgetItem* item = !m_branches[b].m_bEnd ? m_pMovesList->item(static_cast<int>(m_branches[b].m_nPly))
+                                : m_pMovesList->count() > static_cast<int>(moves.size())
+                                    ? m_pMovesList->item(static_cast<int>(moves.size()))
+                                    : new QListWidgetItem(QString(), m_pMovesList);
         if (item == nullptr)
             continue;
-        item->setIcon(BranchMarkerIcon());
+        item->setIcon(MoveCellIcon(item->data(Qt::UserRole + 3).toBool(), true));
         item->setData(Qt::UserRole + 2, static_cast<int>(b) + 1);
         const QString tip = Text("Kliknij prawym przyciskiem, aby wyświetlić menu wariantów/odgałęzień",
                                  "Right click to display context menu with variants/branches",
                                  "Клацніть правою кнопкою, щоб показати меню варіантів/відгалужень");
         item->setToolTip(item->toolTip().isEmpty() ? tip : tip + "\n\n" + item->toolTip());
+    }
+    // The main-variant mark beside the last move made (beside the first row at the start position).
+    const int mark = busy || setting || problem == nullptr ? -1 : m_document.MainVariantMark(Language());
+    m_pMainVariantMark->setVisible(mark >= 0 && m_pMovesList->isVisibleTo(m_pMovesList->parentWidget()));
+    if (mark >= 0) {
+        int y = m_pMovesList->y() + 1;
+        if (QListWidgetItem* last = moves.empty() ? nullptr : m_pMovesList->item(static_cast<int>(moves.size()) - 1))
+            y = m_pMovesList->y() + m_pMovesList->viewport()->y() + m_pMovesList->visualItemRect(last).top();
+        m_pMainVariantMark->move(607, y);
+        m_pMainVariantMark->setPixmap(MainVariantMarkPixmap(mark));
+        m_pMainVariantMark->setProperty("mark", mark);
+        m_pMainVariantMark->raise();
     }
     // The header: "id. #n" and the description.
     QString title;
@@ -658,7 +697,7 @@ void TMainWindow::Refresh()
         m_pStatus->ClearProgress();
         m_pStatus->SetStatusText(Wide(GetStatusText()));
     }
-    m_pElapsed->setVisible(busy);
+    m_pElapsed->setVisible(busy || m_bToolRunning);
     m_pRemainingMoves->setVisible(busy);
     m_pPeekThread->setVisible(busy);
     const int32_t peek = SolvingFlags().m_nSelectedThread.load();
@@ -716,7 +755,7 @@ void TMainWindow::UpdateMenusAndTools()
     const bool busy = Busy();
     TChessProblem* problem = m_document.Current();
     TChessboard* displayed = busy ? nullptr : m_document.Displayed();
-    const bool free = !busy && problem != nullptr;
+    const bool free = !busy && !m_bToolRunning && problem != nullptr;
     const bool atStart = !busy && m_document.AtStart();
     const bool whiteToMove = displayed != nullptr && displayed->IsWhiteToMove();
     const bool pliesLeft = displayed != nullptr && displayed->m_wPliesLeft > 0;
@@ -754,10 +793,10 @@ void TMainWindow::UpdateMenusAndTools()
     enable(cmd::ANALYSIS_SETTINGS, busy);
     enable(cmd::SKIP_MOVE, busy);
     enable(cmd::SKIP_TO_ENTERED_MOVE, busy && Settings()->m_bEnableManualEngineControl != 0);
-    enable(cmd::STOP, busy || SolvingFlags().m_nMainVariantMode.load() != 0);
-    enable(cmd::PAUSE, busy && !paused);
+    enable(cmd::STOP, busy || m_bToolRunning || SolvingFlags().m_nMainVariantMode.load() != 0);
+    enable(cmd::PAUSE, (busy && !paused) || (m_bToolRunning && m_toolCommand.load() == CMD_RUN));
     enable(cmd::PAUSE_ONE_THREAD, busy && !paused);
-    enable(cmd::RESUME, busy && paused);
+    enable(cmd::RESUME, (busy && paused) || (m_bToolRunning && m_toolCommand.load() == CMD_PAUSE));
     enable(cmd::SAVE_TEMP_REGISTER, free || (busy && paused));
     enable(cmd::SAVE_TEMP_REGISTER_AS, free || (busy && paused));
     enable(cmd::FIND_NEXT, !m_searchResults.m_setMatches.empty());
@@ -969,6 +1008,47 @@ std::unique_ptr<QMenu> TMainWindow::VariantCommandsMenu()
     return menu;
 }
 
+QIcon TMainWindow::MoveCellIcon(bool comment, bool branch)
+{
+    // The comment sign (a speech bubble) and the branch marker side by side.
+    QPixmap picture(comment && branch ? 31 : comment ? 18 : 13, 15);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (comment) {
+        painter.setPen(QPen(QColor(160, 110, 0), 1));
+        painter.setBrush(QColor(255, 236, 150));
+        painter.drawRoundedRect(QRectF(1.5, 1.5, 15, 9), 2, 2);
+        painter.drawLine(QPointF(5, 10.5), QPointF(4, 14));
+        painter.drawLine(QPointF(4, 14), QPointF(9, 10.5));
+    }
+    if (branch)
+        painter.drawPixmap(comment ? 18 : 0, 1, BranchMarkerIcon().pixmap(13, 13));
+    return QIcon(picture);
+}
+
+QPixmap TMainWindow::MainVariantMarkPixmap(int mark)
+{
+    // At the start a grey ring; the main variant followed a green tick; left a red cross.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (mark == 0) {
+        painter.setPen(QPen(QColor(150, 150, 150), 2));
+        painter.drawEllipse(QRectF(3, 3, 10, 10));
+    } else if (mark == 1) {
+        painter.setPen(QPen(QColor(42, 171, 10), 2.5));
+        painter.drawLine(QPointF(2, 8), QPointF(6, 13));
+        painter.drawLine(QPointF(6, 13), QPointF(14, 3));
+    } else {
+        painter.setPen(QPen(QColor(250, 5, 46), 2.5));
+        painter.drawLine(QPointF(3, 3), QPointF(13, 13));
+        painter.drawLine(QPointF(13, 3), QPointF(3, 13));
+    }
+    return picture;
+}
+
 QIcon TMainWindow::BranchMarkerIcon()
 {
     // A stem with a branch to the right.
@@ -1124,6 +1204,13 @@ void TMainWindow::changeEvent(QEvent* event)
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
+    // A precalculated-data tool runs inside this window's event loop: it is asked to stop, and the window can be
+    // closed once it has ended.
+    if (m_bToolRunning) {
+        m_toolCommand.store(CMD_STOP);
+        event->ignore();
+        return;
+    }
     if (!AskSaveChanges()) {
         event->ignore();
         return;

@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +24,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QIcon;
+class QPixmap;
 class QLineEdit;
 class QFileSystemWatcher;
 class QLabel;
@@ -31,6 +34,9 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TBoardWidget;
+class TGlobalRegister;
+struct TVerificationResult;
+struct TChessboard;
 class TPaletteWidget;
 class TStatusPanel;
 class TWindowSolvingUi;
@@ -45,6 +51,7 @@ public:
     TWindowDocument& Document() { return m_document; }
     TBoardWidget* Board() const { return m_pBoard; }
     QListWidget* MovesList() const { return m_pMovesList; }
+    QLabel* MainVariantMark() const { return m_pMainVariantMark; }
     // The right panel's tabs ("Moves made so far", "Position details"), shown while details exist for the displayed
     // position, and the details list.
     class QTabBar* PanelTabs() const { return m_pPanelTabs; }
@@ -73,6 +80,11 @@ public:
     QString StatusText() const;
     // The commands whose dialogs are not available in this window yet end here.
     void ShowNotYetAvailable(uint16_t command);
+    // A precalculated-data tool (generation, verification, a survey) runs; Stop, Pause and Resume address it.
+    bool PrecalcToolRunning() const { return m_bToolRunning; }
+    // The short text of the displayed position (the men of both sides and the stored value of its data) as the
+    // status text; after edits, pastes and moves on the board.
+    void ShowPrecalcInfoForDisplayed();
     // Refreshes the board, the lists, the header and the menu states from the document.
     void Refresh();
     void UpdateMenusAndTools();
@@ -135,6 +147,8 @@ Q_SIGNALS:
     void fileChangeHandled();
     // The animation of a stored variant ended (played to its end or stopped).
     void animationFinished();
+    // An online tablebase answer for the position shown arrived and was drawn.
+    void tablebaseAnswerShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,6 +184,31 @@ private:
     bool ShowDescriptionLinks(const TChessProblem* problem);
     // The link segment under the point of the strip, -1 for none.
     int DescriptionLinkAt(const QPoint& point) const;
+    // The precalculated-data tools (main_window_precalc.cpp): the commands, true when the command was one.
+    bool OnPrecalcCommand(uint16_t command);
+    // While a tool runs: its Stop, Pause and Resume; true when the command was taken (or must wait).
+    bool OnToolControlCommand(uint16_t command);
+    // Runs the work on a thread of its own while this thread serves events; false (with a note) when a search
+    // or another tool runs.
+    bool RunPrecalcTool(const std::function<void()>& work);
+    // The status text from a tool's thread, through a queued call.
+    void PostToolStatus(const std::string& text);
+    void GeneratePrecalcCommand();
+    // Verifies the type's data on a thread of its own (Stop ends it); false when no run could start.
+    bool VerifyOffUiThread(const std::string& typeText, bool partial, TVerificationResult& result);
+    void VerifyPrecalcCommand(bool partial);
+    void SurveyCommand(bool fromDisplayedType);
+    void ShowGlobalRegisterMemoryStatus();
+    // The register of the displayed position's type with one use taken, or null with the note shown (with
+    // whiteOnly also for Black to move; shortTexts the stepping's wording).
+    TGlobalRegister* RegisterForBrowsing(bool whiteOnly, bool shortTexts);
+    void ShowPositionOfIndex(const TChessboard& position);
+    void StepPositionOfTypeCommand(int step);
+    void ShowPositionIndexInfoCommand();
+    void GoToPositionIndexCommand(const QString& text);
+    void BrowseMaxMatePositionsCommand(bool backward);
+    // Starts the online tablebase lookup of the displayed position when it is a new one (main_window_tablebase.cpp).
+    void LookUpTablebaseForDisplayed();
     void PollSolving();
     void OnSquareReleased(int square, int picked, int promotion);
     void OnSquareRightClicked(int square);
@@ -217,6 +256,10 @@ private:
     // The program's icon: frame -1 idle, 0 to 7 the turning busy icon; paused adds the pause sign.
     static QIcon ProgramIcon(int frame, bool paused);
     static QIcon BranchMarkerIcon();
+    // The icon of a cell of the moves list: the comment sign, the branch marker or both.
+    static QIcon MoveCellIcon(bool comment, bool branch);
+    // The mark of MainVariantMark: 0 start position, 1 main variant followed, 2 left.
+    static QPixmap MainVariantMarkPixmap(int mark);
     void UpdateBusyIcon(int state);
     void UpdateTagsTip();
     QString Text(const char* pl, const char* en, const char* uk) const;
@@ -266,6 +309,7 @@ private:
     QTimer* m_pElapsedTimer = nullptr;
     std::map<uint32_t, int64_t> m_elapsedSeconds;
     QListWidget* m_pMovesList = nullptr;
+    QLabel* m_pMainVariantMark = nullptr; // beside the last move made; its "mark" property: 0, 1 or 2
     class QTabBar* m_pPanelTabs = nullptr;
     QListWidget* m_pDetailsList = nullptr;
     int m_nRightPanelTab = 0; // 0 the moves made, 1 the position details
@@ -298,4 +342,8 @@ private:
     int m_nAppliedLanguage = -1;
     TProblemSearchResults m_searchResults; // the last problem search, for F3 and Shift+F3
     TDescriptionSegments m_descriptionSegments; // the strip's segments while it shows links
+    uint32_t m_nTablebaseProblemId = 0; // the problem whose tablebase answers are loaded
+    std::string m_sLookedUpFen;         // the position looked up last
+    bool m_bToolRunning = false;
+    std::atomic<uint8_t> m_toolCommand{0}; // the running tool's command: 0 run, 1 pause, 3 stop
 };

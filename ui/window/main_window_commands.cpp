@@ -359,8 +359,12 @@ void TMainWindow::PollSolving()
 void TMainWindow::OnCommand(uint16_t command)
 {
     using namespace cmd;
+    if (OnToolControlCommand(command))
+        return;
     TChessProblem* problem = m_document.Current();
     const bool busy = Busy();
+    if (!busy && OnPrecalcCommand(command))
+        return;
     switch (command) {
     case OPEN_DEFAULT_FILE:
         if (AskSaveChanges())
@@ -782,21 +786,6 @@ void TMainWindow::OnCommand(uint16_t command)
         break;
     case ABOUT:
         ShowAboutWindow();
-        break;
-    // The commands whose dialogs or services this window does not have yet.
-    case PRECALCULATE:
-    case MAX_MATE_NEXT:
-    case MAX_MATE_PREVIOUS:
-    case POSITION_INFO:
-    case GLOBAL_REGISTER_STATUS:
-    case NEXT_OF_TYPE:
-    case PREVIOUS_OF_TYPE:
-    case VERIFY_PRECALC:
-    case VERIFY_PRECALC_FILES:
-    case VERIFY_PRECALC_RESUME:
-    case PASTE_BY_INDEX:
-    case VERIFY_PARTIAL_PRECALC:
-        ShowNotYetAvailable(command);
         break;
     default:
         if (command >= PROCESSOR_FIRST && command <= PROCESSOR_LAST) {

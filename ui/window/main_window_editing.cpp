@@ -821,10 +821,12 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
         if (square > 63)
             return;
         const uint8_t code = problem->m_pRoot->m_board[square];
-        if (code == 0 && m_pPalette->Figure() != 0)
+        if (code == 0 && m_pPalette->Figure() != 0) {
             m_document.SetStartSquare(static_cast<uint8_t>(square), m_pPalette->Figure());
-        else if (code != 0 && m_pPalette->Figure() == 0)
+            ShowPrecalcInfoForDisplayed();
+        } else if (code != 0 && m_pPalette->Figure() == 0) {
             m_pPalette->SetFigure(code);
+        }
         Refresh();
         return;
     }
@@ -837,6 +839,7 @@ void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
         if (square <= 63)
             problem->m_pRoot->m_board[square] = code;
         problem->m_pRoot->RecountPosition(true);
+        ShowPrecalcInfoForDisplayed();
         Refresh();
         return;
     }
@@ -864,8 +867,11 @@ void TMainWindow::ReportBoardMove(TBoardMoveResult result, const std::wstring& s
                              "Рушій відмовляється робити цей хід.\nВін унеможливлює мат чорному королю..."));
         return;
     }
-    if (result != TBoardMoveResult::Illegal)
+    if (result != TBoardMoveResult::Illegal) {
         SetStatus(Wide(status));
+        if (status.empty())
+            ShowPrecalcInfoForDisplayed();
+    }
     Refresh();
 }
 
@@ -879,6 +885,7 @@ void TMainWindow::OnSquareRightClicked(int square)
         return;
     problem->m_pRoot->m_board[square] = 0;
     problem->m_pRoot->RecountPosition(true);
+    ShowPrecalcInfoForDisplayed();
     Refresh();
 }
 
@@ -912,6 +919,7 @@ void TMainWindow::PasteFromClipboard(bool mirror)
     }
     try {
         const std::wstring note = m_document.Paste(text, mirror);
+        ShowPrecalcInfoForDisplayed();
         if (!note.empty())
             ShowInformation(Wide(note));
     } catch (const std::wstring& error) {

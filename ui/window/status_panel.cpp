@@ -64,9 +64,9 @@ std::string PassText(const TProgressSnapshot& snapshot)
 
 std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeuristicOptionValues& values,
                                                    uint8_t ffmWithOtherHeuristics, bool initialEdgePass,
-                                                   bool runCycleTwice)
+                                                   bool runCycleTwice, uint8_t captureKnightMode)
 {
-    constexpr uint32_t FFM_BIT = 0x200, EDGE_BIT = 0x40;
+    constexpr uint32_t FFM_BIT = 0x200, EDGE_BIT = 0x40, CAPTURE_KNIGHT_BIT = 0x800000;
     const bool edgePass = (mask & FFM_BIT) != 0 && initialEdgePass;
     bool blue = false, grey = false;
     if ((mask & FFM_BIT) != 0) {
@@ -82,9 +82,16 @@ std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeurist
         const uint32_t bit = uint32_t{1} << b;
         if ((mask & bit) == 0)
             continue;
-        // The bit's name with its options, as the heuristics texts show it (no pass suffixes). Not yet complete:
-        // the figure-list count that the search context keeps for bit 0x800000 is not added to its options.
+        // The bit's name with its options, as the heuristics texts show it (no pass suffixes).
         std::string text = HeuristicsToText(bit, values, 2, true, true);
+        if (bit == CAPTURE_KNIGHT_BIT && captureKnightMode != 0) {
+            char value[8];
+            std::snprintf(value, sizeof value, ", %02u", static_cast<unsigned>(captureKnightMode));
+            if (!text.empty() && text.back() == ')')
+                text.insert(text.size() - 1, value);
+            else
+                text += std::string("(") + value + ")";
+        }
         uint32_t colour = 0x0000FF;
         if (edgePass && (bit == FFM_BIT || bit == EDGE_BIT))
             colour = 0xFF4500;

@@ -27,10 +27,11 @@ struct THeuristicNameItem {
 };
 // The names of the mask's bits, lowest first, each with its options in parentheses; the colours tell the
 // FindForcedMate settings: the heuristics that the initial edge pass applies orange-red, those that FindForcedMate
-// leaves aside grey, those it runs with light blue, the others blue.
+// leaves aside grey, those it runs with light blue, the others blue. SH_CAPTUREKNIGHT's form kept by the search
+// context (captureKnightMode), when not 0, is added to its options as ", " and two digits.
 std::vector<THeuristicNameItem> HeuristicNameItems(uint32_t mask, const THeuristicOptionValues& values,
                                                    uint8_t ffmWithOtherHeuristics, bool initialEdgePass,
-                                                   bool runCycleTwice);
+                                                   bool runCycleTwice, uint8_t captureKnightMode = 0);
 
 // One move of the analysed line.
 struct TProgressMove {

@@ -482,14 +482,41 @@ void TWindowDocument::TakeBackAllMoves()
     }
 }
 
+namespace {
+
+// The mark after a move: "x" when it mates (only tested for the last move), "++" for a double check, "+" for a
+// check; with stalemate, "=" when the last move leaves Black to move without a move and out of check.
+const char* MoveMark(TChessboard& after, bool last, bool stalemate)
+{
+    const uint8_t check = GetCheckKind(after);
+    if (last && check != 0 && IsMate(after, false) != 0)
+        return "x";
+    if (check != 0)
+        return check == 2 ? "++" : "+";
+    if (last && stalemate && !after.IsWhiteToMove() && IsBlackStalemated(after))
+        return "=";
+    return "";
+}
+
+} // namespace
+
 std::vector<std::string> TWindowDocument::MovesMade() const
 {
     std::vector<std::string> moves;
     TChessProblem* problem = Current();
-    for (const TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot;
-         p = p->m_pParent)
-        moves.push_back(p->LastMoveToText().m_text);
+    TChessboard* displayed = Displayed();
+    for (TChessboard* p = displayed; p != nullptr && problem != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+        moves.push_back(p->LastMoveToText().m_text + MoveMark(*p, p == displayed, true));
     std::reverse(moves.begin(), moves.end());
+    return moves;
+}
+
+std::vector<std::string> TWindowDocument::MovesToPlayAgain() const
+{
+    std::vector<std::string> moves;
+    const TMoveHistory redo = GetMoveHistory(m_nCurrentId);
+    for (auto it = redo.rbegin(); it != redo.rend(); ++it)
+        moves.push_back(it->m_text);
     return moves;
 }
 
@@ -512,13 +539,7 @@ std::string TWindowDocument::MovesMadeText(bool shortNotation) const
         } else {
             text += after.LastMoveToText().m_text;
         }
-        const uint8_t check = GetCheckKind(after);
-        if (i + 1 == line.size() && check != 0 && IsMate(after, false) != 0)
-            text += "x";
-        else if (check == 2)
-            text += "++";
-        else if (check == 1)
-            text += "+";
+        text += MoveMark(after, i + 1 == line.size(), false);
         text += ' ';
     }
     return text;
@@ -652,6 +673,18 @@ bool TWindowDocument::SetStartSquare(uint8_t square, uint8_t code)
     return true;
 }
 
+bool TWindowDocument::SetStartBoard(const uint8_t (&board)[64])
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || std::memcmp(problem->m_pRoot->m_board, board, 64) == 0)
+        return false;
+    PushEditSnapshot();
+    std::memcpy(problem->m_pRoot->m_board, board, 64);
+    RecountStart();
+    ClearMoveHistory(); // the moves to play again belong to the board before
+    return true;
+}
+
 bool TWindowDocument::ChangeStipulation(int delta)
 {
     TChessProblem* problem = Current();
@@ -721,7 +754,7 @@ void TWindowDocument::ClearMoveHistory()
     RestoreMoveHistoryMap(histories);
 }
 
-std::vector<TMove> TWindowDocument::KnownLine() const
+std::vector<TMove> TWindowDocument::MadeLine() const
 {
     std::vector<TMove> line;
     TChessProblem* problem = Current();
@@ -729,6 +762,29 @@ std::vector<TMove> TWindowDocument::KnownLine() const
          p = p->m_pParent)
         line.push_back(p->m_lastMove);
     std::reverse(line.begin(), line.end());
+    return line;
+}
+
+int TWindowDocument::MainVariantMark(int language) const
+{
+    TChessProblem* problem = Current();
+    if (problem == nullptr || AtStart())
+        return 0;
+    const std::vector<TMove> made = MadeLine();
+    const auto main = problem->m_mapVariants.find(MainVariantName(language));
+    if (main == problem->m_mapVariants.end() || main->second.m_moves.size() < made.size())
+        return 2;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const TMove& stored = main->second.m_moves[i].m_move;
+        if (made[i].from != stored.from || made[i].to != stored.to || made[i].PromotionKind() != stored.PromotionKind())
+            return 2;
+    }
+    return 1;
+}
+
+std::vector<TMove> TWindowDocument::KnownLine() const
+{
+    std::vector<TMove> line = MadeLine();
     const TMoveHistory redo = GetMoveHistory(m_nCurrentId);
     for (auto it = redo.rbegin(); it != redo.rend(); ++it)
         line.push_back(it->m_move);
@@ -752,10 +808,7 @@ std::vector<TWindowDocument::TVariantBranch> TWindowDocument::VariantBranches() 
     TChessProblem* problem = Current();
     if (problem == nullptr)
         return branches;
-    std::vector<TMove> made;
-    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot; p = p->m_pParent)
-        made.push_back(p->m_lastMove);
-    std::reverse(made.begin(), made.end());
+    const std::vector<TMove> made = MadeLine();
     // For each variant, how far it follows the moves made; it leaves them at that ply when it goes on.
     std::map<size_t, std::vector<std::wstring>> leaving;
     std::vector<std::wstring> continuing;

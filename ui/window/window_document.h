@@ -114,6 +114,8 @@ public:
     void TakeBackAllMoves();
     // The moves from the start position to the displayed one, in long notation, in the order played.
     std::vector<std::string> MovesMade() const;
+    // The moves that can be played again (undone moves), the next one first.
+    std::vector<std::string> MovesToPlayAgain() const;
     // "1. e2-e4 e7-e5 2. ..." of the moves made, long or short notation, with check and mate marks.
     std::string MovesMadeText(bool shortNotation) const;
     // Replaces the displayed position of the current problem (a position of its chain).
@@ -133,6 +135,9 @@ public:
     void TogglePositionSettingMode();
     // Puts the piece code (0: empties the square) onto the start position; pushes an edit snapshot first.
     bool SetStartSquare(uint8_t square, uint8_t code);
+    // The board becomes the start position's (one edit step; the moves to play again are dropped); false when it
+    // is the same.
+    bool SetStartBoard(const uint8_t (&board)[64]);
     // Stipulation by delta moves (2 x delta plies, within 1 and 599 plies); only in the position-setting mode
     // (one edit step). False when refused.
     bool ChangeStipulation(int delta);
@@ -160,6 +165,9 @@ public:
     bool RenameVariant(const std::wstring& from, const std::wstring& to);
     // How many leading moves of the variant agree with the moves made followed by the moves to play again.
     size_t VariantAgreement(const TVariant& variant) const;
+    // The mark beside the last move made: 0 the start position is shown, 1 the moves made are the main variant's
+    // first moves, 2 they leave it (or there is none).
+    int MainVariantMark(int language) const;
     // The variant and move that a comment on the move made at index belongs to: the main variant where it
     // agrees, else the variant agreeing longest; false when the move belongs to no variant.
     bool FindCommentTarget(size_t index, int language, std::wstring& variant) const;
@@ -241,6 +249,8 @@ private:
     void ClearMoveHistory();
     // The moves made, then the moves to play again (the line the board can show).
     std::vector<TMove> KnownLine() const;
+    // The moves from the start position to the displayed position.
+    std::vector<TMove> MadeLine() const;
     // A whole-board edit of the start position (swap, rotate, shift): moves taken back, an edit step first.
     void EditWholeBoard(void (*edit)(TChessProblem&, int), int argument);
 

@@ -16,6 +16,7 @@
 #include "core/rules/search_context.h"
 #include "core/texts/text_utils.h"
 #include "platform/system.h"
+#include "precalc/global_register.h"
 #include "core/texts/play_move_texts.h"
 #include "register/temporary_register.h"
 #include "search/progress_texts.h"
@@ -33,9 +34,34 @@ QString FromWide(const std::wstring& text) { return QString::fromStdWString(text
 
 } // namespace
 
+namespace {
+
+// The messages and questions of the precalculated data (loading, packed-copy offers, generation errors) as the
+// window's boxes, on the user-interface thread; without a window they go to the standard error, and questions
+// are declined.
+void ShowPrecalcMessageInWindow(const std::string& caption, const std::string& text)
+{
+    if (TWindowSolvingUi* ui = TWindowSolvingUi::Instance())
+        ui->ShowMessage(QString::fromStdString(text).toStdWString(), QString::fromStdString(caption).toStdWString(),
+                        TMessageIcon::Information);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+bool AskPrecalcQuestionInWindow(const std::string& text)
+{
+    TWindowSolvingUi* ui = TWindowSolvingUi::Instance();
+    return ui != nullptr && ui->AskQuestion(QString::fromStdString(text).toStdWString(), L"Question",
+                                            TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes;
+}
+
+} // namespace
+
 TWindowSolvingUi::TWindowSolvingUi(QObject* parent) : QObject(parent)
 {
     g_instance.store(this);
+    SetPrecalcMessageSink(&ShowPrecalcMessageInWindow);
+    SetPrecalcQuestionSink(&AskPrecalcQuestionInWindow);
     m_showMessage = [](const QString& text, const QString& caption, TMessageIcon) {
         std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
     };
@@ -225,7 +251,8 @@ void TWindowSolvingUi::OnSearchProgress(TChessboard* position, const void* lineK
         snapshot.m_heuristicNames = HeuristicNameItems(
             GetDisplayedHeuristicsMask(*position), GatherHeuristicOptionValues(*position),
             position->m_pSearchContext->m_state.m_byFFMWithOtherHeuristics,
-            problem->m_AnalysedPosition.m_bFFMInitialEdgePass != 0, problem->m_AnalysedPosition.m_bRunFFMCycleTwice != 0);
+            problem->m_AnalysedPosition.m_bFFMInitialEdgePass != 0, problem->m_AnalysedPosition.m_bRunFFMCycleTwice != 0,
+            position->m_pSearchContext->m_state.m_byCaptureKnightVariant);
     snapshot.m_bValid = true;
     snapshot.m_nProblemId = problem->m_nProblemId;
     snapshot.m_solutions = GetSolutionsFoundSoFarText(problem->m_nProblemId);
