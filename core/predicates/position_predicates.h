@@ -1615,3 +1615,55 @@ uint8_t ListBlackPawnDiscoveringMoves(const TChessboard& position, int file, int
 // White king or pawn in the three files below it, and no entombed White officer there that bears on its path; on
 // the 1st rank, true when the White king is not next to it.
 bool AreBlackPawnPathGuardsMobile(TChessboard& position, int file, int rank);
+
+// ---- Problem analysis (problem_analysis_tests.cpp) ---------------------------------------------------------
+// One pass over the board: men other than pawns of both colours (kings included), pawns of both colours, White's
+// men other than pawns (king included), White's pawns.
+void CountMen(const TChessboard& position, uint8_t& nonPawnMen, uint8_t& pawns, uint8_t& whiteNonPawnMen,
+              uint8_t& whitePawns);
+// Sets SF_WRONG_BISHOP when White's only officer is a bishop that does not control the promotion square of its
+// rook-file pawns (all on one rook file); clears it otherwise.
+void UpdateWrongBishopFlag(TChessboard& position);
+// Some Black officer can be won: mode 1 counts defenders (a lone king, pinned or x-ray defender counts as none)
+// against attackers; mode 0 takes any White attack (next to the White king: an undefended piece, or one that a
+// White piece other than the king attacks).
+bool IsAnyBlackPieceEnPrise(const TChessboard& position, uint8_t mode);
+// A Black pawn on the 2nd rank above a White bishop or knight on the 1st, without a Black pawn beside it, backed
+// from above on its file by a Black rook or queen.
+bool HasBackedBlackPawnAgainstWhiteMinor(const TChessboard& position);
+// The Black king on the edge within two squares of a corner, and the corner's inner diagonal square (b2, g2, b7
+// or g7) empty and not attacked by White.
+bool IsBlackKingNearOpenCornerSquare(const TChessboard& position);
+// White's force is light: at most one officer, two bishops, two officers without pawns on the board, and a few
+// minor-piece cases against three Black officers or without pawns.
+bool IsWhiteForceLight(const TChessboard& position);
+// A small White attack on a Black king off the edge with at most 3 flights and no less Black material.
+bool IsSmallAttackAgainstCentralKing(TChessboard& position, int whiteMaterial, int blackMaterial, int flights);
+// A White queen or rook two files (ranks) from the Black king, on its rank (file) or with a free path to it.
+bool CanWhiteHeavyPieceFlankBlackKing(const TChessboard& position);
+// Material of each side's pieces without pawns (queen 9, rook 5, bishop and knight 3).
+uint8_t WhitePieceMaterial(const TChessboard& position);
+uint8_t BlackPieceMaterial(const TChessboard& position);
+// Line scores of a piece on (file, rank): each square walked up to the first piece or the edge adds 1 when it
+// holds no piece of the scoring side, and 1 more when it lies next to the Black king.
+uint16_t RookLineScoreForWhite(const TChessboard& position, int file, int rank);
+uint16_t RookLineScoreForBlack(const TChessboard& position, int file, int rank);
+uint16_t BishopLineScoreForWhite(const TChessboard& position, int file, int rank);
+uint16_t BishopLineScoreForBlack(const TChessboard& position, int file, int rank);
+// Activity of each side's pieces (kings, line pieces, knights) around the Black king.
+int16_t WhiteActivityScore(const TChessboard& position);
+int16_t BlackActivityScore(const TChessboard& position);
+// White's pieces dominate the board: heavy pieces against none, or White's activity five times Black's (four
+// times with two heavy pieces against none and the Black king on the edge), above 20 and with 3 or more officers.
+bool IsWhiteActivityDominant(const TChessboard& position);
+// The Black piece on the square cannot move because its neighbours (a knight: its jump squares) hold Black
+// pieces; a pawn with its square below occupied and nothing to take. True for an empty square or the king.
+bool IsBlackPieceSelfBlocked(const TChessboard& position, int file, int rank);
+// The first Black rook stands apart from its king (not next to it, not attacked, off its diagonals, with the
+// knight distances that a White knight could exploit excluded).
+bool IsBlackRookDetachedFromKing(const TChessboard& position);
+bool IsBlackBishopDiagonallyAdjacent(const TChessboard& position, int file, int rank);
+// A figure-list piece other than on the square covers it at close range (knight jump, adjacent line piece).
+bool IsSquareCoveredByFigureListPiece(const TChessboard& position, uint8_t square);
+// The White pieces next to square a that are also next to square b, file by file, rank by rank.
+TSquareList& CollectWhitePiecesNextToBoth(TSquareList& out, uint8_t squareA, uint8_t squareB, const uint8_t* board);
