@@ -2,6 +2,7 @@
 // the Black king's surroundings that switch special heuristics on and off. The order is part of the result:
 // later rules test and undo what earlier rules set.
 #include "heuristics/problem_analysis.h"
+#include "heuristics/problem_analysis_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,93 +18,9 @@
 #include "search/reply_tests.h"
 
 using board_lines::KingDistance;
+using namespace problem_analysis;
 
 namespace {
-
-// SH_3MOVESTOMATE: set by every analysis; no search rule reads it yet, so the mask enumeration has no name for it.
-constexpr uint32_t SH_3MOVESTOMATE_BIT = 0x200000;
-
-TSearchState& StateOf(TChessboard& position) { return position.m_pSearchContext->m_state; }
-
-// The counts every rule reads, taken once from the start position.
-struct TCounts {
-    int wq, wr, wb, wn, wp, bq, br, bb, bn, bp;
-    int wqAdj, woff, woffAdj, wqrAdj; // WQ', Woff, Woff', (WQ + WR)'
-    int wmat, bmat;
-    int flights;                      // the Black king's flights, the king lifted
-    int edge;                         // the Black king's edge distance
-    int kdist;
-    bool corner;
-};
-
-int EdgeDistanceOf(int file, int rank) { return std::min(EdgeDistance[file], EdgeDistance[rank]); }
-
-int LiftedKingFlights(const TChessboard& position)
-{
-    return CountBlackKingFlightsFrom(position, position.m_byBlackKingFile, position.m_byBlackKingRank);
-}
-
-TCounts TakeCounts(const TChessboard& position, bool trapped)
-{
-    const uint8_t* c = position.m_byPieceCount;
-    TCounts k{};
-    k.wq = c[PC_WHITE_QUEENS], k.wr = c[PC_WHITE_ROOKS], k.wb = c[PC_WHITE_BISHOPS], k.wn = c[PC_WHITE_KNIGHTS];
-    k.wp = c[PC_WHITE_PAWNS], k.bq = c[PC_BLACK_QUEENS], k.br = c[PC_BLACK_ROOKS], k.bb = c[PC_BLACK_BISHOPS];
-    k.bn = c[PC_BLACK_KNIGHTS], k.bp = c[PC_BLACK_PAWNS];
-    k.woff = k.wq + k.wr + k.wb + k.wn;
-    const int lowered = trapped ? 1 : 0;
-    k.wqAdj = k.wq - lowered, k.woffAdj = k.woff - lowered, k.wqrAdj = k.wq + k.wr - lowered;
-    k.wmat = 9 * k.wq + 5 * k.wr + 3 * (k.wb + k.wn) + k.wp;
-    k.bmat = 9 * k.bq + 5 * k.br + 3 * (k.bb + k.bn) + k.bp;
-    k.flights = LiftedKingFlights(position);
-    k.edge = EdgeDistanceOf(position.m_byBlackKingFile, position.m_byBlackKingRank);
-    k.kdist = KingDistance(position.WhiteKingSquare(), position.BlackKingSquare());
-    k.corner = (position.m_byBlackKingFile == 0 || position.m_byBlackKingFile == 7) &&
-               (position.m_byBlackKingRank == 0 || position.m_byBlackKingRank == 7);
-    return k;
-}
-
-// Black pieces other than the king within king distance `distance` of the Black king (the king lifted).
-int CountBlackPiecesInBox(const TChessboard& position, int distance)
-{
-    int count = 0;
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int f = std::max(0, kf - distance); f <= std::min(7, kf + distance); ++f)
-        for (int r = std::max(0, kr - distance); r <= std::min(7, kr + distance); ++r)
-            if ((f != kf || r != kr) && (position.m_board[Square(f, r)] & BLACK))
-                ++count;
-    return count;
-}
-
-// Black pawns within king distance `distance` of the Black king.
-int CountBlackPawnsInBox(const TChessboard& position, int distance)
-{
-    int count = 0;
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int f = std::max(0, kf - distance); f <= std::min(7, kf + distance); ++f)
-        for (int r = std::max(0, kr - distance); r <= std::min(7, kr + distance); ++r)
-            count += position.m_board[Square(f, r)] == BP ? 1 : 0;
-    return count;
-}
-
-bool IsReplyMapEmpty(const TChessboard& position)
-{
-    const TReplyMap* map = position.m_pProblem->m_pReplyMap;
-    return map == nullptr || map->empty();
-}
-
-bool UsesPredefined(const TChessboard& position)
-{
-    const TChessProblem& problem = *position.m_pProblem;
-    return problem.m_settings.m_byUsePredefinedIndications != 0 || problem.UsesPredefinedSettings();
-}
-
-void ApplyPredefined(TChessboard& position)
-{
-    ApplyPredefinedAdditionalHeuristics(position, &StateOf(position).bSurroundedStrict);
-}
-
-void Recompute(TChessboard& position) { position.m_dwHeurParams = position.ComputeHeurParams(); }
 
 // White pawns on the 7th rank that can advance or take a Black piece.
 int CountAdvanceableWhitePawnsOnSeventhRank(const TChessboard& position)
@@ -130,19 +47,6 @@ bool WhiteForcesPromotion(TChessboard& position)
     // Not yet complete: the Black-to-move form (every legal reply keeps the promotion) is not built; a defence
     // task's start position counts as no forced promotion.
     return false;
-}
-
-// The cached edge probe of the confinement rules.
-bool CachedEdgeProbe(TChessboard& position, TProbeCache& cache, TProbeMap* map)
-{
-    const uint8_t almost = StateOf(position).bKingMoveExceptions ? 1 : 0;
-    return ProbeWithEdgeSettingCached(position, 1, almost, cache.m_byEdge[almost], map);
-}
-
-bool CachedLooseEdgeProbe(TChessboard& position, TProbeCache& cache, TProbeMap* map)
-{
-    const uint8_t almost = StateOf(position).bKingMoveExceptions ? 1 : 0;
-    return ProbeWithEdgeSettingCached(position, 0, almost, cache.m_byLooseEdge[almost], map);
 }
 
 // ---- The material-specific rules -----------------------------------------------------------------------
@@ -272,8 +176,9 @@ bool PrefersSurroundToExtendedEdge(TChessboard& position)
                      c[PC_BLACK_PAWNS];
     if (c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] > 1 && bmat < wmat)
         return false;
-    // Not yet complete: the safe heavy piece beside a cornered Black king (four or more White officers) is not
-    // tested; the rule falls through to the flight count.
+    if (position.m_byBlackKingFile % 7 == 0 && position.m_byBlackKingRank % 7 == 0 && officers >= 4 &&
+        HasSafeHeavyPieceBesideBlackKing(position))
+        return false;
     return LiftedKingFlights(position) <= 2;
 }
 
@@ -606,84 +511,6 @@ uint16_t ApplyMaterialSpecificHeuristics(TChessboard& position, bool small, bool
 
 namespace {
 
-// Steps 26 to 36: the choice among the edge, the extended edge and the surround heuristics.
-// Not yet complete: of the confinement rules only these are built: the edge for a Black king on the edge with
-// its strictness decided by the edge probe, surround for a king with at most one flight and no edge heuristic,
-// the key-rook exception, and the strict-edge probe and fallback at the end. The edge rules for a king off the
-// edge, the confinement passes with their SH_DONTLOSEANYFIGURES and surround switches, and the extended-edge
-// probes with D = 1 come later.
-void ChooseKingConfinement(TChessboard& position, const TCounts& k, TProbeMap* map, TProbeCache& cache,
-                           TProblemAnalysis& out)
-{
-    TSearchState& state = StateOf(position);
-    uint32_t& mask = position.m_dwSpecialHeuristics;
-
-    // 26 item 5 (its walled-king half waits for the blocked-piece passes).
-    if (k.edge == 0) {
-        mask |= SH_KEEPKINGONTHEEDGE;
-        if (!k.corner && k.wqrAdj == 0 && out.m_bWhiteCanForcePromotion == 0 && IsReplyMapEmpty(position) &&
-            BlackOfficers(position) >= 2 + (IsAnyBlackPieceEnPrise(position, 0) ? 1 : 0)) {
-            state.m_bKeepKingOnEdgeStrict = 0;
-        } else {
-            state.m_bKeepKingOnEdgeStrict = 1;
-            if (!CachedEdgeProbe(position, cache, map)) {
-                if (position.m_wPliesLeft >= 9 && !HasBlackOfficerWithSafeMove(position) &&
-                    ProbeEdgeHeuristicAtDepth6(position, map))
-                    state.bKingMoveExceptions = 1;
-                else
-                    state.m_bKeepKingOnEdgeStrict = 0;
-            }
-        }
-        mask &= ~(SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-    }
-
-    // 27 item 8, end of the pass.
-    if (!(mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && k.flights <= 1)
-        mask |= SH_ASSERTBLACKKINGSURROUNDED;
-    if (position.m_wPliesLeft >= 9 && (BlackOfficers(position) + position.m_byPieceCount[PC_BLACK_PAWNS] + 1 > 2 ||
-                                       k.flights > 0))
-        ChooseKeyWhiteFigure(position);
-
-    // 28 items 1 and 4.
-    if ((mask & SH_KEYWHITEFIGURE) && (mask & SH_ASSERTBLACKKINGSURROUNDED) && state.m_byKeyFigureSquare < 64 &&
-        position.m_board[state.m_byKeyFigureSquare] == WR) {
-        const int f = FileOf(state.m_byKeyFigureSquare), r = RankOf(state.m_byKeyFigureSquare);
-        const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-        if ((f == kf && (kf == 0 || kf == 7)) || (r == kr && (kr == 0 || kr == 7)))
-            mask = (mask & ~SH_ASSERTBLACKKINGSURROUNDED) | SH_KEEPKINGONTHEEDGE;
-    }
-    if (k.flights == 0 && k.wqrAdj < 3 && !(mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)))
-        mask |= SH_ASSERTBLACKKINGSURROUNDED;
-
-    // 36 item 2 and 3.
-    if ((mask & SH_KEEPKINGONTHEEDGE) && state.m_bKeepKingOnEdgeStrict && !CachedEdgeProbe(position, cache, map)) {
-        state.m_bKeepKingOnEdgeStrict = 0;
-        if (k.edge != 0)
-            mask &= ~SH_KEEPKINGONTHEEDGE;
-    }
-    while ((mask & SH_KEEPKINGONTHEEDGE) && !state.m_bKeepKingOnEdgeStrict) {
-        bool passed = k.edge == 0 && CachedLooseEdgeProbe(position, cache, map);
-        if (!state.bKingMoveExceptions && IsBlackKingNearOpenCornerSquare(position)) {
-            state.bEdgeIncludeInnerCorners = 1;
-            passed = ProbeWithEdgeSetting(position, 0, 0, 0, map);
-        }
-        if (passed)
-            break;
-        if (state.bKingMoveExceptions) {
-            state.bKingMoveExceptions = 0;
-            continue;
-        }
-        if (state.m_wEdgeReturnMoves == 0) {
-            mask &= ~SH_KEEPKINGONTHEEDGE;
-            mask |= PrefersSurroundToExtendedEdge(position) ? SH_ASSERTBLACKKINGSURROUNDED : SH_KEEPKINGWITHINEXTEDGE;
-        }
-        break;
-    }
-    // 36 item 4.
-    if (!(mask & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) && k.flights <= 2 && k.woff > 2)
-        mask |= SH_ASSERTBLACKKINGSURROUNDED;
-}
-
 void ResetAnalysisState(TChessboard& position)
 {
     TSearchState& state = StateOf(position);
@@ -814,10 +641,10 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
                                 k.edge <= 1;
 
     // 21. SH_SAVEQUEEN/ROOK with a queen and no rook.
+    const int freeOfficers = k.bq + k.br + k.bb + k.bn - CountBlockedTrackedBlackQueens(position) -
+                             CountBlockedTrackedBlackRooks(position) - CountBlockedTrackedBlackBishops(position) -
+                             CountBlockedTrackedBlackKnights(position);
     if (k.wq == 1 && k.wr == 0 && k.wmat < 22 && !CanWhiteForcePromotion(position)) {
-        const int freeOfficers = k.bq + k.br + k.bb + k.bn - CountBlockedTrackedBlackQueens(position) -
-                                 CountBlockedTrackedBlackRooks(position) - CountBlockedTrackedBlackBishops(position) -
-                                 CountBlockedTrackedBlackKnights(position);
         bool allowed = k.woffAdj < 4 || freeOfficers != 0;
         if (allowed && k.corner && k.wb + k.wn > 0) {
             uint8_t bishop = 255;
@@ -873,7 +700,14 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
         mask &= ~SH_DONTLETBLACKQUEENCHECKTWICE;
 
     // 26-29.
-    ChooseKingConfinement(position, k, &probes, cache, out);
+    TConfinementInput confinement;
+    confinement.light = light;
+    confinement.unhemmed = light && position.IsBlackKingUnhemmedAgainstLightMaterial();
+    confinement.promotion = out.m_bWhiteCanForcePromotion != 0;
+    confinement.nonPawnMen = np;
+    confinement.blackMen = bnp + pw - wpc;
+    confinement.freeBlackOfficers = freeOfficers;
+    ChooseKingConfinement(position, k, confinement, &probes, cache, out);
 
     // 30.
     if (scores.empty()) {
@@ -890,6 +724,9 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
             res |= 0x0001;
     if (k.bmat >= 15 && 3 * k.wmat / 2 <= k.bmat)
         res |= 0x0001;
+
+    // 33-36.
+    ChooseEdgeOptions(position, k, confinement, &probes, cache, out);
 
     // 37-38. Not yet complete: the late sea-snake detection, the figure-list pruning and the promoted-piece
     // probe are not run.

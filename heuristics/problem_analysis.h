@@ -51,6 +51,7 @@ struct TProblemAnalysis {
     uint8_t m_bEdgeProbeFailed = 0;
     uint8_t m_bEdgeSetWithFlights = 0;
     uint8_t m_bDontLetKingMoveSet = 0;
+    uint8_t m_bEdgeOpen = 1;              // the edge was not chosen on the strength of a probe
     // Other options.
     uint8_t m_byPassedPawnPairFile = 255;
     uint8_t m_bPromotedQueenRuleRelaxed = 0;

@@ -10,10 +10,22 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/problem_analysis.h"
+#include "search/search_support.h"
 
 namespace {
 
-// A root position linked to a problem, with the plies of a mate in `moves`.
+// White's first moves, all with the score 0.
+TCandidateScoreMap UnscoredFirstMoves(const TChessboard& position)
+{
+    TMove moves[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateWhiteMoveList(position, moves);
+    TCandidateScoreMap scores;
+    scores[0].assign(moves, moves + count);
+    return scores;
+}
+
+// A root position linked to a problem, with the plies of a mate in `moves`, analysed with its first moves scored
+// 0.
 struct TAnalysedRoot {
     TChessProblem problem;
     TTestRoot root;
@@ -25,7 +37,7 @@ struct TAnalysedRoot {
     {
         root->m_pProblem = &problem;
         problem.m_settings.m_byUsePredefinedIndications = predefined ? 1 : 0;
-        word = AnalyseProblemBeforeSolving(*root, TCandidateScoreMap{}, analysis);
+        word = AnalyseProblemBeforeSolving(*root, UnscoredFirstMoves(*root), analysis);
     }
     uint32_t Mask() { return root->m_dwSpecialHeuristics; }
     TSearchState& State() { return root->m_pSearchContext->m_state; }
@@ -88,9 +100,24 @@ TEST(ProblemAnalysis, KeptBitSurvives)
     root->m_shSetupFlags = 0x0800;
     root->m_dwSpecialHeuristics = SH_ZUGZWANG | SH_SEASNAKE;
     TProblemAnalysis analysis;
-    const uint16_t word = AnalyseProblemBeforeSolving(*root, TCandidateScoreMap{}, analysis);
+    const uint16_t word = AnalyseProblemBeforeSolving(*root, UnscoredFirstMoves(*root), analysis);
     EXPECT_EQ(0x0800, word & 0x0800);
     EXPECT_EQ(0u, root->m_dwSpecialHeuristics & (SH_ZUGZWANG | SH_SEASNAKE));
+}
+
+// Larger material with no scored first moves: the analysis ends after the king-confinement rules, without the
+// predefined words and without the kept bit.
+TEST(ProblemAnalysis, EmptyScoreMapEndsEarly)
+{
+    TChessProblem problem;
+    problem.m_settings.m_byUsePredefinedIndications = 1;
+    TTestRoot root("8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n w - - 0 1", TPlies{9, 9});
+    root->m_pProblem = &problem;
+    root->m_shSetupFlags = 0x0800;
+    TProblemAnalysis analysis;
+    const uint16_t word = AnalyseProblemBeforeSolving(*root, TCandidateScoreMap{}, analysis);
+    EXPECT_EQ(0, word & 0x0800);
+    EXPECT_EQ(0u, root->m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
 }
 
 // A known composition gets its predefined words on top of the automatic choice, only when predefined settings
@@ -180,4 +207,119 @@ TEST(ProblemAnalysisTests, HelperPredicates)
     ASSERT_EQ(2, list.m_byCount);
     EXPECT_EQ(Sq("e4"), list.m_bySquares[0]);
     EXPECT_EQ(Sq("e5"), list.m_bySquares[1]);
+}
+
+// A queen (or rook) with a pawn about to promote, near the Black king, against more Black material: every
+// confinement heuristic goes, the officers are kept (pawns before promotion included) and safe mode is on.
+TEST(ProblemAnalysis, PromotingPawnAgainstMoreMaterialKeepsTheOfficers)
+{
+    TAnalysedRoot a("r6r/1P6/4K3/8/3k4/8/pp6/7Q w - - 0 1", 7);
+    EXPECT_NE(0u, a.Mask() & SH_DONTLOSEANYFIGURES);
+    EXPECT_EQ(0u, a.Mask() & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED |
+                              SH_SAVEQUEENROOK | SH_DONTLETBLACKQUEENCHECKTWICE));
+    EXPECT_EQ(2, a.State().DontLoseFiguresScope);
+    EXPECT_EQ(1, a.problem.m_bSafeMode);
+}
+
+TEST(ProblemAnalysis, SurroundDecisions)
+{
+    // A king with two or more flights never gets the strict form.
+    TChessProblem problem;
+    TTestRoot open("8/8/8/3k4/8/8/8/KQR5 w - - 0 1", TPlies{13, 13});
+    open->m_pProblem = &problem;
+    DecideSurroundStrictness(*open);
+    EXPECT_EQ(0, open->m_pSearchContext->m_state.bSurroundedStrict);
+    // Small material without a White queen and minor piece never prefers the surround.
+    TTestRoot small("8/8/8/3k4/8/8/8/KRR5 w - - 0 1", TPlies{13, 13});
+    small->m_pProblem = &problem;
+    small->m_shSetupFlags = 0x0002;
+    EXPECT_FALSE(PrefersSurroundToExtendedEdge(*small));
+}
+
+// The probe cache: a verdict stored at a depth answers that depth and less; the cached forms answer from their
+// byte without probing.
+TEST(ProblemAnalysis, ProbeCaches)
+{
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
+    root->m_pProblem = &problem;
+    TProbeMap map;
+    map[{root->m_dwSpecialHeuristics, root->m_dwHeurParams}] = TProbeVerdict{4, true};
+    EXPECT_FALSE(ProbeQuickerRefutationForDepth(*root, &map, 4));
+    EXPECT_FALSE(ProbeQuickerRefutationForDepth(*root, &map, 2));
+    map[{root->m_dwSpecialHeuristics, root->m_dwHeurParams}] = TProbeVerdict{4, false};
+    EXPECT_TRUE(ProbeQuickerRefutationForDepth(*root, &map, 4));
+
+    uint8_t failed = 0, passed = 1;
+    EXPECT_FALSE(ProbeExtEdgeCached(*root, failed, nullptr));
+    EXPECT_TRUE(ProbeWithEdgeSettingCached(*root, 1, 0, passed, nullptr));
+    EXPECT_EQ(0, failed);
+    EXPECT_EQ(1, passed);
+    EXPECT_EQ(0u, root->m_dwSpecialHeuristics);
+}
+
+// A probe run leaves the mask, the strictness settings and safe mode as they were, and deepens the map entry.
+TEST(ProblemAnalysis, ProbeRestoresThePosition)
+{
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
+    root->m_pProblem = &problem;
+    root->m_dwSpecialHeuristics = SH_AREKINGSNEAR;
+    TSearchState& state = root->m_pSearchContext->m_state;
+    state.m_bKeepKingOnEdgeStrict = 0;
+    state.bKingMoveExceptions = 1;
+    const TChessboard before = *root;
+    TProbeMap map;
+    ProbeWithEdgeSetting(*root, 1, 0, 1, &map);
+    EXPECT_EQ(0, std::memcmp(&before, &*root, sizeof(TChessboard)));
+    EXPECT_EQ(0, state.m_bKeepKingOnEdgeStrict);
+    EXPECT_EQ(1, state.bKingMoveExceptions);
+    EXPECT_EQ(0, problem.m_bSafeMode);
+    ASSERT_EQ(1u, map.size());
+    EXPECT_EQ(SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE, map.begin()->first.first);
+}
+
+// Known compositions: with predefined settings in use their built-in words have the last say over the automatic
+// choice (here as a mate in 5).
+TEST(ProblemAnalysis, KnownCompositionsKeepTheirPredefinedWords)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        uint32_t on;
+        uint32_t off;
+        int strictEdge;     // -1: not looked at
+        int strictSurround; // -1: not looked at
+        int lfqmDepth;
+    } cases[] = {
+        {"DLFU(h1,d5,e7)", "8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n w - - 0 1", SH_DONTLETFIGUREUNBLOCK, 0, -1, -1, -1},
+        {"DontLetKingMove", "3n4/K1B2P1q/2p1N1pp/6p1/1p1p2B1/1p1rkP2/R1PbN1R1/3r4 w - - 0 1", SH_KEEPKINGONTHEEDGE,
+         SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED, 1, -1, -1},
+        {"AssertBKS", "7k/4KR2/5Pq1/8/3B4/5B2/8/8 w - - 0 1", SH_ASSERTBLACKKINGSURROUNDED,
+         SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE, -1, 0, -1},
+        {"AssertBKS(strict) and LFQMDepth(#3)", "4n3/4K3/3BpNp1/1R1bP3/pPPk1pr1/2R3pQ/2PPr2n/q4Bb1 w - - 0 1",
+         SH_ASSERTBLACKKINGSURROUNDED, SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE, -1, 1, 5},
+        {"DontLetPromotedQueenMove NO", "8/p5p1/4K2p/2p2Pb1/P1NkN1p1/1P1B4/p1P3P1/8 w - - 0 1", 0,
+         SH_DONTLETPROMOTEDQUEENMOVE, -1, -1, -1},
+        {"LFQMDepth(#5)", "r5k1/1p1p2p1/N7/1p4N1/1p4p1/8/7Q/bK4n1 w - - 0 1", 0, 0, -1, -1, 9},
+    };
+    for (const auto& c : cases) {
+        TAnalysedRoot a(c.fen, 5, true);
+        EXPECT_EQ(c.on, a.Mask() & c.on) << c.what;
+        EXPECT_EQ(0u, a.Mask() & c.off) << c.what;
+        if (c.strictEdge >= 0) {
+            EXPECT_EQ(c.strictEdge, a.State().m_bKeepKingOnEdgeStrict) << c.what;
+        }
+        if (c.strictSurround >= 0) {
+            EXPECT_EQ(c.strictSurround, a.State().bSurroundedStrict) << c.what;
+        }
+        if (c.lfqmDepth >= 0) {
+            EXPECT_EQ(c.lfqmDepth, a.problem.m_shLFQMDepth) << c.what;
+        }
+    }
+    // The watched pieces of "DLFU(h1,d5,e7)": the Black pawns first, then the knight.
+    TAnalysedRoot dlfu("8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n w - - 0 1", 5, true);
+    EXPECT_EQ(Sq("d5"), dlfu.root->m_byMovedBlackPieces[0]);
+    EXPECT_EQ(Sq("e7"), dlfu.root->m_byMovedBlackPieces[1]);
+    EXPECT_EQ(Sq("h1"), dlfu.root->m_byMovedBlackPieces[2]);
 }
