@@ -738,8 +738,15 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     // 39.
     if (!IsReplyMapEmpty(position))
         mask |= SH_ZUGZWANG;
+    // 40.
+    if ((mask & SH_DONTLETFIGUREUNBLOCK) && ClassifyQueenAgainstPawnWall(position) == 0) {
+        const bool confined = (mask & SH_ASSERTBLACKKINGSURROUNDED) ||
+                              ((mask & SH_KEEPKINGONTHEEDGE) && state.m_bKeepKingOnEdgeStrict && out.m_bEdgeSetWithFlights);
+        if ((k.woffAdj > 1 && confined) || k.wmat > k.bmat)
+            out.m_bFigureListReturnLimit = 1;
+    }
     // 41-43.
-    if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && IsWhiteActivityDominant(position))
+    if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && (IsWhiteActivityDominant(position) || IsLoneBlackPawnBlockingMate(position)))
         out.m_bPromotedQueenRuleRelaxed = 1;
     if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && k.woffAdj == 1 && k.wn == 1 && k.wp == 0)
         mask = (mask & ~SH_DONTLETPROMOTEDFIGUREMOVE) | SH_DONTLETPROMOTEDQUEENMOVE;
@@ -758,6 +765,25 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     // 53-56. Not yet complete: the near-corner level is not computed (SH_KEEPKINGNEARCORNER is not chosen), and
     // the temporary register is left to the solve entry (the analysis may run on a copy sharing it).
     Recompute(position);
+    // 57.
+    out.m_bBlackPawnsHeldByBishop = AreBlackPawnsHeldByWhiteBishop(position) ? 1 : 0;
+    if (out.m_bBlackPawnsHeldByBishop && !(mask & SH_SAVEQUEENROOK)) {
+        mask |= SH_SAVEQUEENROOK;
+        state.m_bySaveQueenRookOption = 0;
+        // Not yet complete: the figure list takes the pieces through the move-making rule's own entry, which
+        // refuses nothing at the root; the entry test of the node filter is not built.
+        for (const bool pawns : {false, true})
+            for (uint8_t sq = 0; sq < 64; ++sq) {
+                const uint8_t code = position.m_board[sq];
+                if ((code & BLACK) && (code & KIND_MASK) != KIND_KING && ((code & KIND_MASK) == KIND_PAWN) == pawns)
+                    position.AddMovedPieceSquare(sq);
+            }
+    }
+    // 58.
+    if (mask & SH_DONTLETFIGUREUNBLOCK) {
+        out.m_bFigureListAtRoot = 1;
+        state.m_wFigureListChangePly = position.m_wPliesLeft;
+    }
     // 63-64.
     if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && k.bmat > k.wmat)
         DecideSurroundStrictness(position);

@@ -59,6 +59,7 @@ struct TProblemAnalysis {
     uint8_t m_bBlackQueenCheckSpecial = 0;
     uint8_t m_bFigureListDynamic = 0;
     uint8_t m_bFigureListAtRoot = 0;
+    uint8_t m_bBlackPawnsHeldByBishop = 0;
 };
 
 // ---- Probes ----------------------------------------------------------------------------------------------
@@ -92,3 +93,12 @@ uint16_t ApplyMaterialSpecificHeuristics(TChessboard& position, bool small, bool
                                          TProblemAnalysis& out);
 // The whole analysis of the root position; returns the set-up word (also left in out.m_wSetupWord).
 uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScoreMap& scores, TProblemAnalysis& out);
+
+// ---- Position tests that play moves --------------------------------------------------------------------------
+// More than 16 plies left, a White bishop and more than two Black pawns, no Black piece with a useful move: more
+// than two Black pawns are held by the bishop (their square in front covered by it, no Black capture there), and
+// no Black pawn can take a White piece.
+bool AreBlackPawnsHeldByWhiteBishop(TChessboard& position);
+// More than 13 plies left: the lowest Black pawn, alone on the 2nd rank and more than 2 from its king, is all
+// that stops a White mate in three (the mate found with the pawn lifted).
+bool IsLoneBlackPawnBlockingMate(TChessboard& position);

@@ -88,6 +88,31 @@ int CountBlackRooksAttackingWhiteKingZone(const TChessboard& position)
     return count;
 }
 
+// Squares next to the Black king on a free line (file or rank) to a White rook.
+int CountWhiteRookLinesNearBlackKing(const TChessboard& position)
+{
+    int count = 0;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    for (int f = kf - 1; f <= kf + 1; ++f)
+        for (int r = kr - 1; r <= kr + 1; ++r) {
+            if (f < 0 || f > 7 || r < 0 || r > 7 || (f == kf && r == kr))
+                continue;
+            bool seen = false;
+            for (uint8_t sq = 0; sq < 64 && !seen; ++sq) {
+                if (position.m_board[sq] != WR || (FileOf(sq) != f && RankOf(sq) != r) || sq == Square(f, r))
+                    continue;
+                const int df = f > FileOf(sq) ? 1 : f < FileOf(sq) ? -1 : 0;
+                const int dr = r > RankOf(sq) ? 1 : r < RankOf(sq) ? -1 : 0;
+                bool clear = true;
+                for (int x = FileOf(sq) + df, y = RankOf(sq) + dr; x != f || y != r; x += df, y += dr)
+                    clear = clear && position.m_board[Square(x, y)] == EMPTY;
+                seen = clear;
+            }
+            count += seen ? 1 : 0;
+        }
+    return count;
+}
+
 bool WhitePawnOnSeventhOrEighth(const TChessboard& position)
 {
     for (uint8_t sq = 48; sq < 64; ++sq)
@@ -301,10 +326,29 @@ void EdgeOptions(TConfinement& c)
     TSearchState& state = c.State();
     uint32_t& mask = c.Mask();
     // 33. Not yet complete: the line-piece test that chooses the surround here is not built.
-    // 34. The surround sub-case needs the queen-against-pawn-wall class, not built yet.
-    if (k.edge == 1 && !c.in.light && !(mask & CONFINEMENTS) && k.wr + k.wq > 0 &&
-        ProbeExtEdgeCached(position, c.cache.m_byExtEdge, c.map))
-        mask |= SH_KEEPKINGWITHINEXTEDGE;
+    // 34.
+    if (k.edge == 1 && !c.in.light) {
+        if (!(mask & CONFINEMENTS)) {
+            if (k.wr + k.wq > 0 && ProbeExtEdgeCached(position, c.cache.m_byExtEdge, c.map))
+                mask |= SH_KEEPKINGWITHINEXTEDGE;
+        } else if ((mask & CONFINEMENTS) == SH_ASSERTBLACKKINGSURROUNDED) {
+            const uint8_t wall = ClassifyQueenAgainstPawnWall(position);
+            const bool probe = wall != 0 || ((k.kdist == 2 ? 1 : 0) + k.wr + k.wq >= 2 && k.wb + k.wn >= 1 &&
+                                             c.in.freeBlackOfficers == 0 && CountWhiteRookLinesNearBlackKing(position) > 1);
+            if (probe) {
+                const uint8_t corner = state.bEdgeIncludeInnerCorners;
+                if (wall == 0)
+                    state.bEdgeIncludeInnerCorners = 1;
+                if (ProbeExtEdgeCached(position, c.cache.m_byExtEdgeAfterSurround, c.map)) {
+                    mask |= SH_KEEPKINGWITHINEXTEDGE;
+                    if (wall != 255)
+                        mask &= ~SH_ASSERTBLACKKINGSURROUNDED;
+                } else {
+                    state.bEdgeIncludeInnerCorners = corner;
+                }
+            }
+        }
+    }
     // 35.
     if (k.flights <= 1 && (mask & SH_KEEPKINGONTHEEDGE) && !state.m_bKeepKingOnEdgeStrict && k.woffAdj >= 2 &&
         k.kdist <= 3 && CountWhitePawnsNearBlackKingWide(position) >= 3 && CountBlackPawnsInBox(position, 1) >= 2 &&

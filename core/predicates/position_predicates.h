@@ -1667,3 +1667,7 @@ bool IsBlackBishopDiagonallyAdjacent(const TChessboard& position, int file, int 
 bool IsSquareCoveredByFigureListPiece(const TChessboard& position, uint8_t square);
 // The White pieces next to square a that are also next to square b, file by file, rank by rank.
 TSquareList& CollectWhitePiecesNextToBoth(TSquareList& out, uint8_t squareA, uint8_t squareB, const uint8_t* board);
+// A lone White queen with pawns against a wall of three Black pawns around a king one line from the edge, the
+// White king on the 1st rank behind a guarded Black pawn: 255 with the Black king on the 4th rank, else 1; 0 when
+// the pattern does not hold.
+uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position);

@@ -444,3 +444,34 @@ TSquareList& CollectWhitePiecesNextToBoth(TSquareList& out, uint8_t squareA, uin
         }
     return out;
 }
+
+// ---- Pattern tests ----------------------------------------------------------------------------------------
+
+uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position)
+{
+    const uint8_t* c = position.m_byPieceCount;
+    if (WhiteOfficers(position) != 1 || c[PC_WHITE_QUEENS] != 1 || c[PC_WHITE_PAWNS] == 0)
+        return 0;
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    if (BlackKingEdgeDistance(position) != 1 || kr < 3)
+        return 0;
+    int wall = 0;
+    for (int f = kf - 1; f <= kf + 1; ++f)
+        for (int r = kr - 1; r <= kr + 1; ++r)
+            wall += OnBoard(f, r) && position.m_board[Square(f, r)] == BP ? 1 : 0;
+    if (wall != 3 || position.m_board[Square(kf, kr - 2)] != WP || position.m_board[Square(kf, kr - 1)] != BP)
+        return 0;
+    for (const int df : {-1, 1})
+        if (OnBoard(kf + df, kr - 1) && position.m_board[Square(kf + df, kr - 1)] != EMPTY)
+            return 0;
+    const int wf = position.m_byWhiteKingFile;
+    if (position.m_byWhiteKingRank != 0 || position.m_board[Square(wf, 1)] != BP ||
+        !position.IsSquareAttackedByBlackIgnoringKing(wf, 1))
+        return 0;
+    if (HasMobileBlackMinorOrMajorPiece(position))
+        return 0;
+    for (uint8_t sq = 0; sq < 64; ++sq)
+        if (position.m_board[sq] == WP && IsWhitePawnUnstoppable(position, sq))
+            return 0;
+    return kr == 3 ? 255 : 1;
+}

@@ -323,3 +323,12 @@ TEST(ProblemAnalysis, KnownCompositionsKeepTheirPredefinedWords)
     EXPECT_EQ(Sq("e7"), dlfu.root->m_byMovedBlackPieces[1]);
     EXPECT_EQ(Sq("h1"), dlfu.root->m_byMovedBlackPieces[2]);
 }
+
+// The queen against a pawn wall: 255 only with the Black king on the 4th rank, 1 higher up, 0 once the pawn in
+// front of the White king is no longer guarded.
+TEST(ProblemAnalysisTests, QueenAgainstPawnWall)
+{
+    EXPECT_EQ(1, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/p1p5/1k6/1p6/1Pp5/1p6/1K6 w - - 0 1")));
+    EXPECT_EQ(255, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/8/p1p5/1k6/1p3p2/1P2p3/4K3 w - - 0 1")));
+    EXPECT_EQ(0, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/p1p5/1k6/1p6/1P6/1p6/1K6 w - - 0 1")));
+}
