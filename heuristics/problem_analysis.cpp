@@ -231,7 +231,7 @@ uint16_t ApplyMaterialSpecificHeuristics(TChessboard& position, bool small, bool
     uint16_t r = 0x0002;
     if (IsWhiteForceLight(position))
         r |= 0x0100;
-    if (bo == 0 && k.bp == 0)
+    if (k.bq + k.br + k.bb + k.bn + k.bp == 0)
         r |= 0x0400;
     if (unhemmed)
         r |= 0x0008;
@@ -358,8 +358,9 @@ uint16_t ApplyMaterialSpecificHeuristics(TChessboard& position, bool small, bool
             ((k.wr + wqAdj == 0 && k.wn + k.wb <= 3) || (wqAdj == 0 && k.wr == 1 && k.wn + k.wb <= 2))) {
             int whitePawnsNear = 0;
             const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+            const int lowest = kr - 2 == 2 ? 1 : std::max(0, kr - 2); // a 3rd-rank bound goes down to the 2nd
             for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
-                for (int rr = std::max(1, kr - 2); rr <= std::min(7, kr + 2); ++rr)
+                for (int rr = lowest; rr <= std::min(7, kr + 2); ++rr)
                     whitePawnsNear += position.m_board[Square(f, rr)] == WP ? 1 : 0;
             const bool ends = (k.bp > 0 && CountBlackPawnsInBox(position, 1) > 1) || (k.wp > 0 && whitePawnsNear > 2);
             if (!ends) {
@@ -574,8 +575,11 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     out.m_byMobileBlackPieces = CountMobileBlackPiecesNoPawnPushes(position, true);
     UpdateWrongBishopFlag(position);
 
-    // 8-10. Not yet complete: the main-diagonal rule, the sea-snake analysis and the single-queen mate set-up
-    // are not run by the analysis yet.
+    // 8-9. Not yet complete: the main-diagonal rule and the sea-snake analysis are not run by the analysis yet
+    // (the search state has no place for the sea-snake record).
+    // 10. The single-queen mate keeps its targets in the search state. Not yet complete: its two square lists and
+    // the far-target test of a lone queen against pawns are not built (no SQM).
+    ApplySingleQueenMateHeuristic(position);
 
     // 11-13.
     out.m_wWhiteMaterial = static_cast<uint16_t>(k.wmat);
@@ -587,8 +591,11 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     // 14. Small material.
     if (np + pw <= 7) {
         res |= ApplyMaterialSpecificHeuristics(position, true, kept, &probes, out);
-        // Not yet complete: the queen-check rating and the edge set-up of the small material are not built;
-        // SH_DONTLETBLACKQUEENCHECKTWICE stays as chosen.
+        // Not yet complete: the rating of the queen-check heuristic is not built; without it the heuristic is not
+        // kept against a Black queen (a rating could only keep or clear it). The edge set-up of the position
+        // predicates is not built either.
+        if (k.bq > 0)
+            mask &= ~SH_DONTLETBLACKQUEENCHECKTWICE;
         problem.ApplyProblemHeuristicSettings(position);
         if (UsesPredefined(position))
             ApplyPredefined(position);
@@ -728,12 +735,25 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     // 33-36.
     ChooseEdgeOptions(position, k, confinement, &probes, cache, out);
 
-    // 37-38. Not yet complete: the late sea-snake detection, the figure-list pruning and the promoted-piece
-    // probe are not run.
+    // 37-38. Not yet complete: the late sea-snake detection and the promoted-piece probe are not run.
+    if (mask & SH_DONTLETFIGUREUNBLOCK)
+        PruneFigureList(position, -1, &probes);
     if (mask & SH_DONTLOSEANYFIGURES)
         mask &= ~SH_SAVEQUEENROOK;
     if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && (mask & SH_DONTLETPROMOTEDFIGUREMOVE))
         mask &= ~SH_DONTLETPROMOTEDQUEENMOVE;
+    while (mask & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) {
+        const uint32_t promoted =
+            (mask & SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE : SH_DONTLETPROMOTEDQUEENMOVE;
+        const uint32_t second = BlackOfficers(position) > 0 ? (mask & SH_KEEPKINGONTHEEDGE) : 0u;
+        const uint8_t verdict = ProbeMaskPair(position, promoted, second, &probes);
+        if (verdict == 0)
+            mask &= ~(SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE);
+        if (verdict != 255 || !state.m_bKeepKingOnEdgeStrict || k.edge != 0)
+            break;
+        state.m_bKeepKingOnEdgeStrict = 0;
+        state.bKingMoveExceptions = 0;
+    }
 
     // 39.
     if (!IsReplyMapEmpty(position))

@@ -80,6 +80,9 @@ uint8_t ProbeMaskPair(TChessboard& position, uint32_t a, uint32_t b, TProbeMap* 
 bool ProbeExtEdgeCached(TChessboard& position, uint8_t& cache, TProbeMap* map);
 bool ProbeWithEdgeSettingCached(TChessboard& position, uint8_t strict, uint8_t almostStrict, uint8_t& cache,
                                 TProbeMap* map);
+// Thins out the figure list of SH_DONTLETFIGUREUNBLOCK: each entry (or only `entry`; -1 all) whose probe, with the
+// list reduced to it, fails is removed; the heuristic goes off when the list empties. Returns the removals.
+uint8_t PruneFigureList(TChessboard& position, int entry, TProbeMap* map);
 
 // ---- Surround decisions ------------------------------------------------------------------------------------
 // When the edge heuristic is given up: keep the Black king surrounded (true) or within the extended edge.

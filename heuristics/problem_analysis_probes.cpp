@@ -232,3 +232,60 @@ bool ProbeWithEdgeSettingCached(TChessboard& position, uint8_t strict, uint8_t a
         cache = ProbeWithEdgeSetting(position, strict, almostStrict, 0, map) ? 1 : 0;
     return cache != 0;
 }
+
+uint8_t PruneFigureList(TChessboard& position, int entry, TProbeMap* map)
+{
+    TSearchState& state = StateOf(position);
+    const uint8_t* c = position.m_byPieceCount;
+    const int whiteMaterial = 9 * c[PC_WHITE_QUEENS] + 5 * c[PC_WHITE_ROOKS] +
+                              3 * (c[PC_WHITE_BISHOPS] + c[PC_WHITE_KNIGHTS]) + c[PC_WHITE_PAWNS];
+    const int blackMaterial = 9 * c[PC_BLACK_QUEENS] + 5 * c[PC_BLACK_ROOKS] +
+                              3 * (c[PC_BLACK_BISHOPS] + c[PC_BLACK_KNIGHTS]) + c[PC_BLACK_PAWNS];
+    const bool withEdge = 2 * whiteMaterial < blackMaterial && (position.m_dwSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
+                          state.m_bKeepKingOnEdgeStrict && WhiteOfficers(position) <= 2 &&
+                          c[PC_WHITE_QUEENS] + c[PC_WHITE_ROOKS] == 0;
+    const uint32_t mask = SH_DONTLETFIGUREUNBLOCK | (withEdge ? SH_KEEPKINGONTHEEDGE : 0u);
+    uint8_t removed = 0;
+    for (int d = entry < 0 ? 0 : entry; d < std::min<int>(state.m_byTrackedPieceCount, 8); ++d) {
+        const int count = std::min<int>(state.m_byTrackedPieceCount, 8);
+        bool passed;
+        if (count == 1) {
+            passed = ProbeWithHeuristicMask(position, mask, map, 0);
+        } else {
+            // The list reduced to entry d; the other listed heavy pieces still count for the heuristic.
+            uint8_t squares[8], roots[8];
+            std::copy(position.m_byMovedBlackPieces, position.m_byMovedBlackPieces + 8, squares);
+            std::copy(state.m_byTrackedPieceRootSquares, state.m_byTrackedPieceRootSquares + 8, roots);
+            for (int i = 0; i < count; ++i)
+                if (i != d && squares[i] < 64 && (position.m_board[squares[i]] & 0x88) == 0x88)
+                    ++state.m_byTrackedHeavySetAside;
+            std::fill(position.m_byMovedBlackPieces, position.m_byMovedBlackPieces + 8, uint8_t{255});
+            std::fill(state.m_byTrackedPieceRootSquares, state.m_byTrackedPieceRootSquares + 8, uint8_t{255});
+            position.m_byMovedBlackPieces[0] = squares[d];
+            state.m_byTrackedPieceRootSquares[0] = roots[d];
+            state.m_byTrackedPieceCount = 1;
+            position.m_dwHeurParams = position.ComputeHeurParams();
+            passed = ProbeWithHeuristicMask(position, mask, map, 0);
+            std::copy(squares, squares + 8, position.m_byMovedBlackPieces);
+            std::copy(roots, roots + 8, state.m_byTrackedPieceRootSquares);
+            state.m_byTrackedPieceCount = static_cast<uint8_t>(count);
+            state.m_byTrackedHeavySetAside = 0;
+            position.m_dwHeurParams = position.ComputeHeurParams();
+        }
+        // Not yet complete: the removal of a passing lone extra-list rook waits for the extra figure list.
+        if (passed) {
+            if (entry >= 0)
+                break;
+            continue;
+        }
+        position.RemoveMovedPieceEntry(d, nullptr);
+        ++removed;
+        if (state.m_byTrackedPieceCount == 0)
+            position.m_dwSpecialHeuristics &= ~SH_DONTLETFIGUREUNBLOCK;
+        position.m_dwHeurParams = position.ComputeHeurParams();
+        if (entry >= 0)
+            break;
+        --d;
+    }
+    return removed;
+}

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/problem_analysis.h"
+#include "heuristics/problem_probes.h"
 #include "search/search_support.h"
 
 namespace {
@@ -331,4 +332,26 @@ TEST(ProblemAnalysisTests, QueenAgainstPawnWall)
     EXPECT_EQ(1, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/p1p5/1k6/1p6/1Pp5/1p6/1K6 w - - 0 1")));
     EXPECT_EQ(255, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/8/p1p5/1k6/1p3p2/1P2p3/4K3 w - - 0 1")));
     EXPECT_EQ(0, ClassifyQueenAgainstPawnWall(*TTestRoot("7Q/8/p1p5/1k6/1p6/1P6/1p6/1K6 w - - 0 1")));
+}
+
+// The heuristics choice of a problem runs the analysis on a copy for problems of more than 5 plies: a known
+// composition gets the automatic choice with its predefined words, the problem itself is not touched, and a
+// mate in 2 keeps the exact search (mask 0).
+TEST(ProblemAnalysis, ChoiceForAProblemWorksOnACopy)
+{
+    TChessProblem problem;
+    LoadFen(*problem.m_pRoot, "6Q1/8/8/5r2/2p5/4K3/7p/7k w - - 0 1");
+    problem.m_pRoot->m_pProblem = &problem;
+    problem.SetMateInMoves(7);
+    problem.m_pRoot->m_wPliesAtRoot = problem.m_pRoot->m_wPliesLeft = problem.m_nStipulationPlies;
+    problem.m_settings.m_byUsePredefinedIndications = 1;
+    const TChessboard before = *problem.m_pRoot;
+    const uint32_t mask = ChooseSpecialHeuristicsForProblem(problem, nullptr);
+    EXPECT_NE(0u, mask & SH_KEEPKINGWITHINEXTEDGE);
+    EXPECT_EQ(0u, mask & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED));
+    EXPECT_EQ(0, std::memcmp(&before, problem.m_pRoot, sizeof(TChessboard)));
+
+    problem.SetMateInMoves(2);
+    problem.m_pRoot->m_wPliesAtRoot = problem.m_pRoot->m_wPliesLeft = problem.m_nStipulationPlies;
+    EXPECT_EQ(0u, ChooseSpecialHeuristicsForProblem(problem, nullptr));
 }
