@@ -38,10 +38,16 @@ struct TConfinementInput {
 int EdgeDistanceOf(int file, int rank);
 int LiftedKingFlights(const TChessboard& position);
 TCounts TakeCounts(const TChessboard& position, bool trapped);
-// Black pieces other than the king within king distance `distance` of the Black king.
-int CountBlackPiecesInBox(const TChessboard& position, int distance);
-// Black pawns within king distance `distance` of the Black king.
-int CountBlackPawnsInBox(const TChessboard& position, int distance);
+// Black men other than the king (only pawns with pawnsOnly) within king distance `distance` of the Black king.
+int CountBlackMenInBox(const TChessboard& position, int distance, bool pawnsOnly);
+inline int CountBlackPiecesInBox(const TChessboard& position, int distance)
+{
+    return CountBlackMenInBox(position, distance, false);
+}
+inline int CountBlackPawnsInBox(const TChessboard& position, int distance)
+{
+    return CountBlackMenInBox(position, distance, true);
+}
 bool IsReplyMapEmpty(const TChessboard& position);
 bool UsesPredefined(const TChessboard& position);
 void ApplyPredefined(TChessboard& position);

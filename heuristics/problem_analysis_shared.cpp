@@ -39,24 +39,16 @@ TCounts TakeCounts(const TChessboard& position, bool trapped)
     return k;
 }
 
-int CountBlackPiecesInBox(const TChessboard& position, int distance)
+int CountBlackMenInBox(const TChessboard& position, int distance, bool pawnsOnly)
 {
     int count = 0;
     const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
     for (int f = std::max(0, kf - distance); f <= std::min(7, kf + distance); ++f)
-        for (int r = std::max(0, kr - distance); r <= std::min(7, kr + distance); ++r)
-            if ((f != kf || r != kr) && (position.m_board[Square(f, r)] & BLACK))
+        for (int r = std::max(0, kr - distance); r <= std::min(7, kr + distance); ++r) {
+            const uint8_t code = position.m_board[Square(f, r)];
+            if ((f != kf || r != kr) && (pawnsOnly ? code == BP : (code & BLACK) != 0))
                 ++count;
-    return count;
-}
-
-int CountBlackPawnsInBox(const TChessboard& position, int distance)
-{
-    int count = 0;
-    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
-    for (int f = std::max(0, kf - distance); f <= std::min(7, kf + distance); ++f)
-        for (int r = std::max(0, kr - distance); r <= std::min(7, kr + distance); ++r)
-            count += position.m_board[Square(f, r)] == BP ? 1 : 0;
+        }
     return count;
 }
 

@@ -61,6 +61,15 @@ int KnightScore(const TChessboard& p, int file, int rank, uint8_t own)
     return score;
 }
 
+// The first piece from (file, rank), the square itself excluded, stepping by (df, dr); EMPTY at the edge.
+uint8_t FirstPieceAlong(const TChessboard& p, int file, int rank, int df, int dr)
+{
+    for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            return p.m_board[Square(f, r)];
+    return EMPTY;
+}
+
 int BlackKingEdgeDistance(const TChessboard& p)
 {
     return std::min(EdgeDistance[p.m_byBlackKingFile], EdgeDistance[p.m_byBlackKingRank]);
@@ -147,14 +156,9 @@ bool HasBackedBlackPawnAgainstWhiteMinor(const TChessboard& position)
         if ((file > 0 && position.m_board[Square(file - 1, 1)] == BP) ||
             (file < 7 && position.m_board[Square(file + 1, 1)] == BP))
             continue;
-        for (int rank = 2; rank < 8; ++rank) {
-            const uint8_t code = position.m_board[Square(file, rank)];
-            if (code == EMPTY)
-                continue;
-            if (code == BR || code == BQ)
-                return true;
-            break;
-        }
+        const uint8_t above = FirstPieceAlong(position, file, 1, 0, 1);
+        if (above == BR || above == BQ)
+            return true;
     }
     return false;
 }
@@ -373,16 +377,9 @@ bool IsBlackRookDetachedFromKing(const TChessboard& position)
         bool clear = true;
         for (int f = kf + df, r = kr + dr; f != wf; f += df, r += dr)
             clear = clear && position.m_board[Square(f, r)] == EMPTY;
-        if (clear) {
-            for (int f = kf - df, r = kr - dr; OnBoard(f, r); f -= df, r -= dr) {
-                const uint8_t code = position.m_board[Square(f, r)];
-                if (code == EMPTY)
-                    continue;
-                if (code == BB || code == BQ)
-                    return false;
-                break;
-            }
-        }
+        const uint8_t behind = clear ? FirstPieceAlong(position, kf, kr, -df, -dr) : EMPTY;
+        if (behind == BB || behind == BQ)
+            return false;
     }
     if (position.m_byPieceCount[PC_WHITE_KNIGHTS] != 0) {
         if (rf == kf || rr == kr) {

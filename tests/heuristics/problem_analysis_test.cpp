@@ -355,3 +355,70 @@ TEST(ProblemAnalysis, ChoiceForAProblemWorksOnACopy)
     problem.m_pRoot->m_wPliesAtRoot = problem.m_pRoot->m_wPliesLeft = problem.m_nStipulationPlies;
     EXPECT_EQ(0u, ChooseSpecialHeuristicsForProblem(problem, nullptr));
 }
+
+namespace {
+
+// Stores a verdict for the mask as ProbeWithHeuristicMask installs it, deep enough to answer every probe.
+void StoreVerdict(TProbeMap& map, TChessboard position, uint32_t mask, bool refuted)
+{
+    position.m_dwSpecialHeuristics = mask;
+    position.m_byRestrictionMode &= static_cast<uint8_t>(~3);
+    map[{mask, position.ComputeHeurParams()}] = TProbeVerdict{255, refuted};
+}
+
+} // namespace
+
+// The pair probe: 1 when the pair passes; 0 when it fails but the second mask alone passes (or there is none);
+// 255 only when both fail.
+TEST(ProblemAnalysis, ProbeMaskPairVerdicts)
+{
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
+    root->m_pProblem = &problem;
+    const uint32_t a = SH_DONTLETPROMOTEDQUEENMOVE, b = SH_KEEPKINGONTHEEDGE;
+    const struct {
+        bool pairRefuted;
+        bool secondRefuted;
+        uint32_t second;
+        uint8_t expected;
+    } cases[] = {
+        {false, true, b, 1},
+        {true, false, b, 0},
+        {true, true, b, 255},
+        {true, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TProbeMap map;
+        StoreVerdict(map, *root, a | c.second, c.pairRefuted);
+        StoreVerdict(map, *root, c.second, c.secondRefuted);
+        EXPECT_EQ(c.expected, ProbeMaskPair(*root, a, c.second, &map));
+    }
+}
+
+// A request deeper than the stored verdict searches again and deepens the entry.
+TEST(ProblemAnalysis, DeeperProbeRunsAgain)
+{
+    TChessProblem problem;
+    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
+    root->m_pProblem = &problem;
+    TProbeMap map;
+    map[{root->m_dwSpecialHeuristics, root->m_dwHeurParams}] = TProbeVerdict{4, true};
+    uint8_t used = 0;
+    ProbeQuickerRefutationForDepth(*root, &map, 6, &used);
+    EXPECT_EQ(6, used);
+    EXPECT_EQ(6, map.begin()->second.m_byDepth);
+}
+
+// Without valid White piece lists the material rules that need them (here the capture of a lone knight) do not
+// apply.
+TEST(ProblemAnalysis, PieceListRulesNeedValidLists)
+{
+    TChessProblem problem;
+    TTestRoot root("8/8/8/3k4/8/8/5n2/R3K3 w - - 0 1", TPlies{13, 13});
+    root->m_pProblem = &problem;
+    root->m_bPieceSquaresValid = 0;
+    TProbeMap map;
+    TProblemAnalysis analysis;
+    ApplyMaterialSpecificHeuristics(*root, true, false, &map, analysis);
+    EXPECT_EQ(0u, root->m_dwSpecialHeuristics & SH_CAPTUREKNIGHT);
+}
