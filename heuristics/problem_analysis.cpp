@@ -49,6 +49,65 @@ bool WhiteForcesPromotion(TChessboard& position)
     return false;
 }
 
+// The Black officers with a legal move (after White's pass), their squares listed.
+uint8_t ListMobileBlackOfficers(TChessboard& position, TSquareList& officers)
+{
+    TSquareList mobile{};
+    CountMobileBlackPieces(position, &mobile);
+    officers.Clear();
+    for (int i = 0; i < mobile.m_byCount; ++i) {
+        const uint8_t kind = position.m_board[mobile.m_bySquares[i]] & KIND_MASK;
+        if (kind != KIND_KING && kind != KIND_PAWN)
+            officers.AddUnique(mobile.m_bySquares[i]);
+    }
+    return officers.m_byCount;
+}
+
+// Step 8, SH_DONTLEAVEMAINDIAGONAL: Black's only mobile officer is a bishop or queen on a long diagonal between
+// its cornered king and a White bishop, and every White capture of it stalemates Black.
+void ChooseMainDiagonalPiece(TChessboard& position)
+{
+    TSquareList officers{};
+    if (ListMobileBlackOfficers(position, officers) != 1)
+        return;
+    const uint8_t s = officers.m_bySquares[0];
+    const int kf = position.m_byBlackKingFile, kr = position.m_byBlackKingRank;
+    const int sf = FileOf(s), sr = RankOf(s);
+    const bool cornered = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
+    if (!IsOnMainDiagonal(s) || !(position.m_board[s] & KIND_BISHOP) || !cornered ||
+        std::abs(sf - kf) != std::abs(sr - kr))
+        return;
+    TMove moves[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t count = position.m_bPieceSquaresValid == 1 ? GenerateWhiteMovesToSquareByPieceList(position, moves, s)
+                                                              : GenerateWhiteMovesToSquare(position, moves, s);
+    if (count == 0)
+        return;
+    TChessboard* child = ChildSlot(position);
+    TMove replies[TChessboard::MAX_GENERATED_MOVES];
+    uint8_t bishop = 255;
+    for (uint8_t i = 0; i < count; ++i) {
+        *child = position;
+        child->m_pParent = &position;
+        if (child->MakeWhiteMove(&moves[i]) == 0)
+            continue;
+        if (child->m_chBlackKingChecker >= 0 || GenerateLegalBlackMoves(*child, replies) != 0)
+            return;
+        const uint8_t from = moves[i].from;
+        const int bf = FileOf(from), br = RankOf(from);
+        if (bishop == 255 && position.m_board[from] == WB && std::abs(bf - sf) == std::abs(br - sr) &&
+            std::abs(bf - kf) == std::abs(br - kr))
+            bishop = from;
+    }
+    if (bishop == 255 ||
+        !IsStrictlyBetweenOnBothAxes(static_cast<int8_t>(sf), static_cast<int8_t>(sr), static_cast<int8_t>(kf),
+                                     static_cast<int8_t>(kr), static_cast<int8_t>(FileOf(bishop)),
+                                     static_cast<int8_t>(RankOf(bishop))))
+        return;
+    position.m_dwSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
+    StateOf(position).MainDiagonalBlackPiece = s;
+    position.m_pProblem->m_bSafeMode = 1;
+}
+
 // ---- The material-specific rules -----------------------------------------------------------------------
 
 void CaptureKnightRules(TChessboard& position, const TCounts& k, int bo, int woffAdj, bool& lonelyRook)
@@ -575,8 +634,11 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     out.m_byMobileBlackPieces = CountMobileBlackPiecesNoPawnPushes(position, true);
     UpdateWrongBishopFlag(position);
 
-    // 8-9. Not yet complete: the main-diagonal rule and the sea-snake analysis are not run by the analysis yet
-    // (the search state has no place for the sea-snake record).
+    // 8.
+    if (out.m_byMobileBlackPieces <= 3)
+        ChooseMainDiagonalPiece(position);
+    // 9. Not yet complete: the sea-snake analysis is not run by the analysis yet (the search state has no place for
+    // the sea-snake record).
     // 10. The single-queen mate keeps its targets in the search state. Not yet complete: its two square lists and
     // the far-target test of a lone queen against pawns are not built (no SQM).
     ApplySingleQueenMateHeuristic(position);
@@ -606,9 +668,10 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
 
     // 15. Larger material.
     const bool light = np + pw <= 12 || wnp + wpc <= 6 || bnp <= 2 || wnp <= 2;
+    const bool unhemmed = light && position.IsBlackKingUnhemmedAgainstLightMaterial(); // U
     if (light) {
         ApplyMaterialSpecificHeuristics(position, false, kept, &probes, out);
-        if (position.IsBlackKingUnhemmedAgainstLightMaterial() && (k.woffAdj == 0 || k.flights >= 2))
+        if (unhemmed && (k.woffAdj == 0 || k.flights >= 2))
             res |= 0x0008;
     }
     if (np >= 12)
@@ -692,10 +755,11 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
 
     // 23. Not yet complete: the promoted-piece rules wait for the test whether a Black pawn promotes in time.
 
-    // 24. SH_DONTRECEDEBLACKKING.
+    // 24. SH_DONTRECEDEBLACKKING. Not yet complete: its second case, a queen and knight against a loose king, is
+    // not tested.
     uint8_t within = 0;
     if (k.wr + k.wqAdj == 0 && k.br + k.bq == 0 && !HasUnstoppableWhitePawn(position, &within) && k.kdist == 2 &&
-        k.edge != 0 && CountWhitePawnsNearBlackKing(position) <= 3 && !position.IsBlackKingUnhemmedAgainstLightMaterial())
+        k.edge != 0 && CountWhitePawnsNearBlackKing(position) <= 3 && !unhemmed)
         mask |= SH_DONTRECEDEBLACKKING;
 
     // 25. SH_DONTLETBLACKQUEENCHECKTWICE.
@@ -709,7 +773,7 @@ uint16_t AnalyseProblemBeforeSolving(TChessboard& position, const TCandidateScor
     // 26-29.
     TConfinementInput confinement;
     confinement.light = light;
-    confinement.unhemmed = light && position.IsBlackKingUnhemmedAgainstLightMaterial();
+    confinement.unhemmed = unhemmed;
     confinement.promotion = out.m_bWhiteCanForcePromotion != 0;
     confinement.nonPawnMen = np;
     confinement.blackMen = bnp + pw - wpc;
