@@ -1671,3 +1671,7 @@ TSquareList& CollectWhitePiecesNextToBoth(TSquareList& out, uint8_t squareA, uin
 // White king on the 1st rank behind a guarded Black pawn: 255 with the Black king on the 4th rank, else 1; 0 when
 // the pattern does not hold.
 uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position);
+// The position after Black's reply: the moved bishop, rook or queen is cramped (fewer than two open ways), not
+// left where White wins it for nothing, and has an outlet along one of its other lines (a White piece worth at
+// least as much, or a square White does not hold). False for knights, kings and pawns.
+bool IsCrampedBlackReplyWithOutlet(const TChessboard& position, const TMove& reply);

@@ -472,3 +472,71 @@ uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position)
             return 0;
     return kr == 3 ? 255 : 1;
 }
+
+bool IsCrampedBlackReplyWithOutlet(const TChessboard& position, const TMove& reply)
+{
+    const uint8_t to = reply.to;
+    const uint8_t code = position.m_board[to];
+    const uint8_t kind = code & KIND_MASK;
+    if (!(code & BLACK) || kind == KIND_KING || kind == KIND_PAWN)
+        return false;
+    const int tf = FileOf(to), tr = RankOf(to);
+    const auto emptyAt = [&position](int f, int r) { return OnBoard(f, r) && position.m_board[Square(f, r)] == EMPTY; };
+    // 1. Mobility: a piece with two open ways is not cramped.
+    int open = 0;
+    if (kind == KIND_KNIGHT) {
+        for (const auto& jump : KNIGHT_JUMPS)
+            open += OnBoard(tf + jump[0], tr + jump[1]) && !(position.m_board[Square(tf + jump[0], tr + jump[1])] & BLACK)
+                        ? 1
+                        : 0;
+    } else {
+        for (const auto* directions : {ROOK_DIRECTIONS, BISHOP_DIRECTIONS}) {
+            if (!(kind & (directions == ROOK_DIRECTIONS ? KIND_ROOK : KIND_BISHOP)))
+                continue;
+            for (int d = 0; d < 4; ++d) {
+                const int df = directions[d][0], dr = directions[d][1];
+                open += emptyAt(tf + df, tr + dr) && emptyAt(tf + 2 * df, tr + 2 * dr) ? 1 : 0;
+            }
+        }
+    }
+    if (open >= 2)
+        return false;
+    // 2. A reply that won nothing worth a minor piece must not stand where White takes it for free.
+    const uint8_t captured = position.m_pParent != nullptr ? position.m_pParent->m_board[to] : EMPTY;
+    if (MaterialValue(captured) < 3) {
+        if (tr >= 2)
+            for (const int df : {-1, 1})
+                if (OnBoard(tf + df, tr - 1) && position.m_board[Square(tf + df, tr - 1)] == WP)
+                    return false;
+        if (position.IsSquareAttackedByWhite(tf, tr) && !position.IsSquareAttackedByBlack(tf, tr))
+            return false;
+    }
+    if (kind == KIND_KNIGHT)
+        return false;
+    // 3. Outlets along the piece's lines, the line it came along left out.
+    uint8_t attackers[40];
+    for (const auto* directions : {ROOK_DIRECTIONS, BISHOP_DIRECTIONS}) {
+        if (!(kind & (directions == ROOK_DIRECTIONS ? KIND_ROOK : KIND_BISHOP)))
+            continue;
+        for (int d = 0; d < 4; ++d) {
+            const int df = directions[d][0], dr = directions[d][1];
+            if (OnBoard(tf + df, tr + dr) && Square(tf + df, tr + dr) == reply.from)
+                continue;
+            for (int f = tf + df, r = tr + dr; OnBoard(f, r); f += df, r += dr) {
+                const uint8_t sq = Square(f, r);
+                const uint8_t there = position.m_board[sq];
+                if (there & BLACK)
+                    break;
+                if ((there & WHITE) && MaterialValue(there) >= MaterialValue(code))
+                    return true;
+                if (!CanWhitePawnCaptureOnInclEnPassant(position, sq) &&
+                    (!position.IsSquareAttackedByWhite(f, r) ||
+                     position.CollectBlackAttackersWithKingPinMarked(f, r, attackers) >= 2))
+                    return true;
+                if (there != EMPTY)
+                    break;
+            }
+        }
+    }
+    return false;
+}

@@ -422,3 +422,27 @@ TEST(ProblemAnalysis, PieceListRulesNeedValidLists)
     ApplyMaterialSpecificHeuristics(*root, true, false, &map, analysis);
     EXPECT_EQ(0u, root->m_dwSpecialHeuristics & SH_CAPTUREKNIGHT);
 }
+
+// A cramped Black reply with an outlet: a rook shut in on a1 by its own pawn, with the 1st rank open, has one;
+// knight, king and pawn replies never count.
+TEST(ProblemAnalysisTests, CrampedReplyWithOutlet)
+{
+    const struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    } cases[] = {
+        {"a rook with the open 1st rank", "k7/8/8/8/8/p6K/8/r7 w - - 0 1", "a2", "a1", true},
+        {"the same rook with a free file as well", "k7/8/8/8/8/7K/8/r7 w - - 0 1", "a2", "a1", false},
+        {"a knight", "k7/8/8/8/8/7K/8/n7 w - - 0 1", "b3", "a1", false},
+        {"a king", "k7/8/8/8/8/7K/8/8 w - - 0 1", "a7", "a8", false},
+        {"a pawn", "k7/8/8/8/8/p6K/8/8 w - - 0 1", "a4", "a3", false},
+    };
+    for (const auto& c : cases) {
+        const TChessboard after = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, IsCrampedBlackReplyWithOutlet(after, MakeMove(Sq(c.from), Sq(c.to))))
+            << c.what;
+    }
+}
