@@ -15,6 +15,13 @@
 
 namespace {
 
+// A test root linked to a problem of its own, with the given plies left and at the root.
+struct TProblemRoot {
+    TChessProblem problem;
+    TTestRoot root;
+    TProblemRoot(const char* fen, int plies) : root(fen, TPlies{plies, plies}) { root->m_pProblem = &problem; }
+};
+
 // White's first moves, all with the score 0.
 TCandidateScoreMap UnscoredFirstMoves(const TChessboard& position)
 {
@@ -95,9 +102,8 @@ TEST(ProblemAnalysis, ConnectedPassedPawnsTakeTheFirstPair)
 // The kept bit 0x0800 of the old set-up word is carried over; every other bit is the analysis' own.
 TEST(ProblemAnalysis, KeptBitSurvives)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 13);
+    TTestRoot& root = linked.root;
     root->m_shSetupFlags = 0x0800;
     root->m_dwSpecialHeuristics = SH_ZUGZWANG | SH_SEASNAKE;
     TProblemAnalysis analysis;
@@ -110,10 +116,10 @@ TEST(ProblemAnalysis, KeptBitSurvives)
 // predefined words and without the kept bit.
 TEST(ProblemAnalysis, EmptyScoreMapEndsEarly)
 {
-    TChessProblem problem;
+    TProblemRoot linked("8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n w - - 0 1", 9);
+    TChessProblem& problem = linked.problem;
+    TTestRoot& root = linked.root;
     problem.m_settings.m_byUsePredefinedIndications = 1;
-    TTestRoot root("8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n w - - 0 1", TPlies{9, 9});
-    root->m_pProblem = &problem;
     root->m_shSetupFlags = 0x0800;
     TProblemAnalysis analysis;
     const uint16_t word = AnalyseProblemBeforeSolving(*root, TCandidateScoreMap{}, analysis);
@@ -225,9 +231,9 @@ TEST(ProblemAnalysis, PromotingPawnAgainstMoreMaterialKeepsTheOfficers)
 TEST(ProblemAnalysis, SurroundDecisions)
 {
     // A king with two or more flights never gets the strict form.
-    TChessProblem problem;
-    TTestRoot open("8/8/8/3k4/8/8/8/KQR5 w - - 0 1", TPlies{13, 13});
-    open->m_pProblem = &problem;
+    TProblemRoot linked("8/8/8/3k4/8/8/8/KQR5 w - - 0 1", 13);
+    TChessProblem& problem = linked.problem;
+    TTestRoot& open = linked.root;
     DecideSurroundStrictness(*open);
     EXPECT_EQ(0, open->m_pSearchContext->m_state.bSurroundedStrict);
     // Small material without a White queen and minor piece never prefers the surround.
@@ -241,9 +247,8 @@ TEST(ProblemAnalysis, SurroundDecisions)
 // byte without probing.
 TEST(ProblemAnalysis, ProbeCaches)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 13);
+    TTestRoot& root = linked.root;
     TProbeMap map;
     map[{root->m_dwSpecialHeuristics, root->m_dwHeurParams}] = TProbeVerdict{4, true};
     EXPECT_FALSE(ProbeQuickerRefutationForDepth(*root, &map, 4));
@@ -262,9 +267,9 @@ TEST(ProblemAnalysis, ProbeCaches)
 // A probe run leaves the mask, the strictness settings and safe mode as they were, and deepens the map entry.
 TEST(ProblemAnalysis, ProbeRestoresThePosition)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 13);
+    TChessProblem& problem = linked.problem;
+    TTestRoot& root = linked.root;
     root->m_dwSpecialHeuristics = SH_AREKINGSNEAR;
     TSearchState& state = root->m_pSearchContext->m_state;
     state.m_bKeepKingOnEdgeStrict = 0;
@@ -372,9 +377,8 @@ void StoreVerdict(TProbeMap& map, TChessboard position, uint32_t mask, bool refu
 // 255 only when both fail.
 TEST(ProblemAnalysis, ProbeMaskPairVerdicts)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 13);
+    TTestRoot& root = linked.root;
     const uint32_t a = SH_DONTLETPROMOTEDQUEENMOVE, b = SH_KEEPKINGONTHEEDGE;
     const struct {
         bool pairRefuted;
@@ -398,9 +402,8 @@ TEST(ProblemAnalysis, ProbeMaskPairVerdicts)
 // A request deeper than the stored verdict searches again and deepens the entry.
 TEST(ProblemAnalysis, DeeperProbeRunsAgain)
 {
-    TChessProblem problem;
-    TTestRoot root("7k/8/8/8/8/8/8/K5R1 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 13);
+    TTestRoot& root = linked.root;
     TProbeMap map;
     map[{root->m_dwSpecialHeuristics, root->m_dwHeurParams}] = TProbeVerdict{4, true};
     uint8_t used = 0;
@@ -413,9 +416,8 @@ TEST(ProblemAnalysis, DeeperProbeRunsAgain)
 // apply.
 TEST(ProblemAnalysis, PieceListRulesNeedValidLists)
 {
-    TChessProblem problem;
-    TTestRoot root("8/8/8/3k4/8/8/5n2/R3K3 w - - 0 1", TPlies{13, 13});
-    root->m_pProblem = &problem;
+    TProblemRoot linked("8/8/8/3k4/8/8/5n2/R3K3 w - - 0 1", 13);
+    TTestRoot& root = linked.root;
     root->m_bPieceSquaresValid = 0;
     TProbeMap map;
     TProblemAnalysis analysis;
