@@ -83,6 +83,19 @@ TEST(ProblemAnalysis, SmallMaterialChoices)
     }
 }
 
+// Black's only mobile officer, a bishop on the long diagonal between its cornered king and a White bishop, whose
+// capture stalemates Black: it must not leave the diagonal, and safe mode is on.
+TEST(ProblemAnalysis, MainDiagonalPiece)
+{
+    TAnalysedRoot a("8/8/8/3B4/8/5b2/6p1/K3R1Bk w - - 0 1", 5);
+    EXPECT_NE(0u, a.Mask() & SH_DONTLEAVEMAINDIAGONAL);
+    EXPECT_EQ(Sq("f3"), a.State().MainDiagonalBlackPiece);
+    EXPECT_EQ(1, a.problem.m_bSafeMode);
+    // Without the guarded bishop on g1 the Black king and pawn can move after the capture: no stalemate, no rule.
+    TAnalysedRoot b("8/8/8/3B4/8/5b2/6p1/K6k w - - 0 1", 5);
+    EXPECT_EQ(0u, b.Mask() & SH_DONTLEAVEMAINDIAGONAL);
+}
+
 // The capture-knight rule sets its relaxation options with the bit.
 TEST(ProblemAnalysis, CaptureKnightOptions)
 {
