@@ -7,14 +7,14 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "search/search_support.h"
 #include "search/solve_entry.h"
+#include "heuristics/problem_analysis.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
 
 uint32_t ChooseSpecialHeuristicsForProblem(const TChessProblem& problem, TKeyWhiteFigureRecord* record)
 {
-    // Not yet complete: the problem analysis that chooses the special heuristics during the root preparation is
-    // not built, so the prepared root keeps the mask 0 (the exact search) and this choice gives 0.
     try {
         TChessProblem copy(problem);
         TChessboard& root = *copy.GetRoot();
@@ -22,6 +22,18 @@ uint32_t ChooseSpecialHeuristicsForProblem(const TChessProblem& problem, TKeyWhi
         CheckStartPosition(root, plies, 1, nullptr);
         TMoveList keyMoves;
         FindMateInPlies(root, plies, &keyMoves, false, false, false, true, true, 1);
+        // The root preparation analyses the problem with more than 5 plies, unless a displayed position keeps its
+        // own heuristics. Not yet complete: the solve entry's preparation does not run the analysis yet, so it is
+        // run here on the prepared root; White's first moves are not scored yet and all enter with the score 0.
+        if (plies > 5 && !(copy.m_bAnalysingPosition && copy.m_bKeepHeuristics)) {
+            TMove moves[MOVE_BUFFER_SIZE];
+            const uint8_t count = GenerateWhiteMoveList(root, moves);
+            TCandidateScoreMap scores;
+            if (count != 0)
+                scores[0].assign(moves, moves + count);
+            TProblemAnalysis analysis;
+            root.m_shSetupFlags = static_cast<int16_t>(AnalyseProblemBeforeSolving(root, scores, analysis));
+        }
         const uint32_t mask = root.m_dwSpecialHeuristics;
         if (record != nullptr && record->m_byMarker == 255 && (mask & SH_KEYWHITEFIGURE) != 0) {
             const TSearchState& state = root.m_pSearchContext->m_state;

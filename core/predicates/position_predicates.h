@@ -1696,3 +1696,61 @@ bool IsWhiteCheckUncapturable(const TChessboard& after, const TMove& move, bool 
 // The White king's move from its square uncovers a White line piece's check on the Black king (the squares up to
 // the Black king empty, the move off that line, a rook or queen, bishop or queen behind the square).
 bool DoesKingStepUncoverCheck(const TChessboard& position, const TMove& move);
+
+// ---- Problem analysis (problem_analysis_tests.cpp) ---------------------------------------------------------
+// One pass over the board: men other than pawns of both colours (kings included), pawns of both colours, White's
+// men other than pawns (king included), White's pawns.
+void CountMen(const TChessboard& position, uint8_t& nonPawnMen, uint8_t& pawns, uint8_t& whiteNonPawnMen,
+              uint8_t& whitePawns);
+// Sets SF_WRONG_BISHOP when White's only officer is a bishop that does not control the promotion square of its
+// rook-file pawns (all on one rook file); clears it otherwise.
+void UpdateWrongBishopFlag(TChessboard& position);
+// Some Black officer can be won: mode 1 counts defenders (a lone king, pinned or x-ray defender counts as none)
+// against attackers; mode 0 takes any White attack (next to the White king: an undefended piece, or one that a
+// White piece other than the king attacks).
+bool IsAnyBlackPieceEnPrise(const TChessboard& position, uint8_t mode);
+// A Black pawn on the 2nd rank above a White bishop or knight on the 1st, without a Black pawn beside it, backed
+// from above on its file by a Black rook or queen.
+bool HasBackedBlackPawnAgainstWhiteMinor(const TChessboard& position);
+// The Black king on the edge within two squares of a corner, and the corner's inner diagonal square (b2, g2, b7
+// or g7) empty and not attacked by White.
+bool IsBlackKingNearOpenCornerSquare(const TChessboard& position);
+// White's force is light: at most one officer, two bishops, two officers without pawns on the board, and a few
+// minor-piece cases against three Black officers or without pawns.
+bool IsWhiteForceLight(const TChessboard& position);
+// A small White attack on a Black king off the edge with at most 3 flights and no less Black material.
+bool IsSmallAttackAgainstCentralKing(TChessboard& position, int whiteMaterial, int blackMaterial, int flights);
+// A White queen or rook two files (ranks) from the Black king, on its rank (file) or with a free path to it.
+bool CanWhiteHeavyPieceFlankBlackKing(const TChessboard& position);
+// (WhitePieceMaterial / BlackPieceMaterial: declared with the reply-term tests above.)
+// Line scores of a piece on (file, rank): each square walked up to the first piece or the edge adds 1 when it
+// holds no piece of the scoring side, and 1 more when it lies next to the Black king.
+uint16_t RookLineScoreForWhite(const TChessboard& position, int file, int rank);
+uint16_t RookLineScoreForBlack(const TChessboard& position, int file, int rank);
+uint16_t BishopLineScoreForWhite(const TChessboard& position, int file, int rank);
+uint16_t BishopLineScoreForBlack(const TChessboard& position, int file, int rank);
+// Activity of each side's pieces (kings, line pieces, knights) around the Black king.
+int16_t WhiteActivityScore(const TChessboard& position);
+int16_t BlackActivityScore(const TChessboard& position);
+// White's pieces dominate the board: heavy pieces against none, or White's activity five times Black's (four
+// times with two heavy pieces against none and the Black king on the edge), above 20 and with 3 or more officers.
+bool IsWhiteActivityDominant(const TChessboard& position);
+// The Black piece on the square cannot move because its neighbours (a knight: its jump squares) hold Black
+// pieces; a pawn with its square below occupied and nothing to take. True for an empty square or the king.
+bool IsBlackPieceSelfBlocked(const TChessboard& position, int file, int rank);
+// The first Black rook stands apart from its king (not next to it, not attacked, off its diagonals, with the
+// knight distances that a White knight could exploit excluded).
+bool IsBlackRookDetachedFromKing(const TChessboard& position);
+bool IsBlackBishopDiagonallyAdjacent(const TChessboard& position, int file, int rank);
+// A figure-list piece other than on the square covers it at close range (knight jump, adjacent line piece).
+bool IsSquareCoveredByFigureListPiece(const TChessboard& position, uint8_t square);
+// The White pieces next to square a that are also next to square b, file by file, rank by rank.
+TSquareList& CollectWhitePiecesNextToBoth(TSquareList& out, uint8_t squareA, uint8_t squareB, const uint8_t* board);
+// A lone White queen with pawns against a wall of three Black pawns around a king one line from the edge, the
+// White king on the 1st rank behind a guarded Black pawn: 255 with the Black king on the 4th rank, else 1; 0 when
+// the pattern does not hold.
+uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position);
+// The position after Black's reply: the moved bishop, rook or queen is cramped (fewer than two open ways), not
+// left where White wins it for nothing, and has an outlet along one of its other lines (a White piece worth at
+// least as much, or a square White does not hold). False for knights, kings and pawns.
+bool IsCrampedBlackReplyWithOutlet(const TChessboard& position, const TMove& reply);
