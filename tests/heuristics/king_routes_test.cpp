@@ -1,0 +1,161 @@
+// The king route search: the one-square route, the move bound (and its widening inside a quicker-mate search),
+// the Black-pawn rule of the square map, the doubling-back rule from 12 squares with its exit-map exemption, the
+// caller's best length, and a stop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "common/test_position.h"
+#include "core/predicates/king_route_search.h"
+#include "core/problem/chess_problem.h"
+
+namespace {
+
+struct TRouteMap {
+    TKingSquareMap m_squares;
+    TRouteMap() { std::memset(m_squares, 1, sizeof m_squares); }
+    void Close(const char* name) { m_squares[Sq(name)] = 0; }
+};
+
+int8_t Route(const TChessboard& p, const char* from, const char* to, const TRouteMap& map, uint8_t* route,
+             const TKingExitMap* exits = nullptr)
+{
+    const uint8_t f = Sq(from), t = Sq(to);
+    return FindKingPath(p, static_cast<uint8_t>(FileOf(f)), static_cast<uint8_t>(RankOf(f)),
+                        static_cast<uint8_t>(FileOf(t)), static_cast<uint8_t>(RankOf(t)), map.m_squares, route, 0,
+                        exits, -1);
+}
+
+TEST(KingRouteSearch, LengthsAndBound)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1", {41, 41});
+    TRouteMap open;
+    uint8_t route[64];
+    EXPECT_EQ(1, Route(p, "c3", "c3", open, route));
+    EXPECT_EQ(Sq("c3"), route[0]);
+    ASSERT_EQ(8, Route(p, "a1", "h8", open, route));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Square(i, i), route[i]); // toward the target first: the diagonal
+
+    // 3 plies: one White move, so only a neighbour of the start.
+    const TChessboard short3 = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1", {3, 3});
+    EXPECT_EQ(2, Route(short3, "c3", "d4", open, route));
+    EXPECT_EQ(-1, Route(short3, "c3", "e5", open, route));
+    // A wall on d1-d7: the detour over d8 has 15 squares (c1 .. c7, d8, e7 .. e1), within a bound of 14 moves
+    // but not of 13.
+    TRouteMap wall;
+    for (const char* s : {"d1", "d2", "d3", "d4", "d5", "d6", "d7"})
+        wall.Close(s);
+    const TChessboard p29 = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1", {29, 29});
+    ASSERT_EQ(15, Route(p29, "c1", "e1", wall, route));
+    EXPECT_EQ(Sq("d8"), route[7]);
+    const TChessboard p27 = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1", {27, 27});
+    EXPECT_EQ(-1, Route(p27, "c1", "e1", wall, route));
+}
+
+TEST(KingRouteSearch, QuickerMateSearchWidensTheBound)
+{
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1", {3, 3});
+    TChessboard& p = root.m_position;
+    TRouteMap open;
+    uint8_t route[64];
+    EXPECT_EQ(-1, Route(p, "a1", "d1", open, route));
+    TSearchState& state = p.m_pSearchContext->m_state;
+    state.m_byQuickerMateNesting = 1;
+    state.m_wQuickerMateDepth = 2; // two White moves withheld: routes of up to 1 + 1 + 2 squares
+    EXPECT_EQ(4, Route(p, "a1", "d1", open, route));
+    EXPECT_EQ(-1, Route(p, "a1", "e1", open, route));
+    state.m_byQuickerMateNesting = 0;
+    state.m_wQuickerMateDepth = 0;
+}
+
+// Only the listed squares are usable.
+TRouteMap OnlySquares(std::initializer_list<const char*> squares)
+{
+    TRouteMap map;
+    std::memset(map.m_squares, 0, sizeof map.m_squares);
+    for (const char* s : squares)
+        map.m_squares[Sq(s)] = 1;
+    return map;
+}
+
+// The Black pawn on c4 guards b3, which the map marks as usable only after its guards.
+constexpr const char* PAWN_ON_C4 = "7k/8/8/8/2p5/8/8/K7 w - - 0 1";
+
+TEST(KingRouteSearch, PawnGuardedSquareOpensOnlyAfterItsGuard)
+{
+    const TChessboard p = PositionFromFen(PAWN_ON_C4, {41, 41});
+    uint8_t route[64];
+    TRouteMap direct = OnlySquares({"a2", "a4"});
+    direct.m_squares[Sq("b3")] = KING_SQUARE_GUARDED_BY_PAWNS;
+    EXPECT_EQ(-1, Route(p, "a2", "a4", direct, route)); // the guard's square is never visited
+    TRouteMap viaGuard = OnlySquares({"d5", "c4", "a2"});
+    viaGuard.m_squares[Sq("b3")] = KING_SQUARE_GUARDED_BY_PAWNS;
+    ASSERT_EQ(4, Route(p, "d5", "a2", viaGuard, route));
+    EXPECT_EQ(Sq("c4"), route[1]);
+    EXPECT_EQ(Sq("b3"), route[2]);
+}
+
+TEST(KingRouteSearch, BestLengthOfTheCallerIsKeptWhenNothingShorter)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1", {41, 41});
+    TRouteMap open;
+    uint8_t route[64];
+    std::memset(route, 0xEE, sizeof route);
+    route[0] = Sq("a1");
+    // From b2 (depth 1 after a1) to e5 takes 4 more squares: 5 in all; a known best of 5 is not beaten.
+    EXPECT_EQ(5, FindKingPath(p, 1, 1, 4, 4, open.m_squares, route, 1, nullptr, 5));
+    EXPECT_EQ(Sq("a1"), route[0]);
+    EXPECT_EQ(5, FindKingPath(p, 1, 1, 4, 4, open.m_squares, route, 1, nullptr, 6));
+    EXPECT_EQ(Sq("e5"), route[4]);
+}
+
+TEST(KingRouteSearch, DoublingBackIsCutFromTwelveSquaresUnlessExempt)
+{
+    // The king must fetch the guard on c4 along a corridor before b3 opens; b3 lies beside the start a2, so the
+    // route a2 b1 c1 d1 e1 f2 g3 f4 e5 d5 c4 b3 a4 runs beside itself at its 12th square.
+    const TChessboard p = PositionFromFen(PAWN_ON_C4, {41, 41});
+    TRouteMap corridor =
+        OnlySquares({"a2", "b1", "c1", "d1", "e1", "f2", "g3", "f4", "e5", "d5", "c4", "a4"});
+    corridor.m_squares[Sq("b3")] = KING_SQUARE_GUARDED_BY_PAWNS;
+    uint8_t route[64];
+    // As the target, b3 is found at its 12th square: the target test comes before the rule.
+    EXPECT_EQ(12, Route(p, "a2", "b3", corridor, route));
+    // Going on from it is cut.
+    EXPECT_EQ(-1, Route(p, "a2", "a4", corridor, route));
+    // With the start a key of the exit map (every neighbour allowed), the pair is exempt.
+    TKingExitMap exits;
+    TSquareList around{};
+    for (const char* s : {"a1", "a3", "b1", "b2", "b3"})
+        around.AddUnique(Sq(s));
+    exits.m_exits[static_cast<int8_t>(Sq("a2"))] = around;
+    ASSERT_EQ(13, Route(p, "a2", "a4", corridor, route, &exits));
+    EXPECT_EQ(Sq("b3"), route[11]);
+    // An exit list also restricts the next step: from a2 only to a1 (closed) leaves no route.
+    TSquareList onlyA1{};
+    onlyA1.AddUnique(Sq("a1"));
+    exits.m_exits[static_cast<int8_t>(Sq("a2"))] = onlyA1;
+    EXPECT_EQ(-1, Route(p, "a2", "b3", corridor, route, &exits));
+}
+
+TEST(KingRouteSearch, StopForAllThreadsEndsTheSearch)
+{
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1", {41, 41});
+    TChessboard& p = root.m_position;
+    TChessProblem problem;
+    p.m_pProblem = &problem;
+    TRouteMap open;
+    uint8_t route[64];
+    EXPECT_EQ(8, Route(p, "a1", "h8", open, route));
+    problem.m_shCommandThread.store(CMD_ALL_THREADS);
+    problem.m_byCommand.store(CMD_STOP);
+    EXPECT_EQ(-1, Route(p, "a1", "h8", open, route));
+    EXPECT_EQ(1, Route(p, "a1", "a1", open, route)); // the start is the target: answered before the poll
+    // A stop for another thread lets the search go on.
+    problem.m_shCommandThread.store(5);
+    EXPECT_EQ(8, Route(p, "a1", "h8", open, route));
+    p.m_pProblem = nullptr;
+}
+
+} // namespace
