@@ -10,6 +10,7 @@
 #include "search/root_drivers.h"
 #include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
+#include "heuristics/root_preparation.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
@@ -26,6 +27,8 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallSeaSnakeAnalysisSteps();
         InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         InstallCutTestHook();
+        // The solve entry and the root drivers sit below the heuristics: the root preparation is handed down.
+        InstallRootPreparationHook();
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });
