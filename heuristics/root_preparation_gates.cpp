@@ -190,7 +190,8 @@ bool HasRootSafePromotion(TChessboard& position)
         if (p.m_board[s + 8] == EMPTY)
             targets[count++] = static_cast<uint8_t>(s + 8);
         for (int df : {-1, 1})
-            if (f + df >= 0 && f + df <= 7 && (p.m_board[Square(f + df, 7)] & BLACK) != 0)
+            if (f + df >= 0 && f + df <= 7 && (p.m_board[Square(f + df, 7)] & BLACK) != 0 &&
+                p.m_board[Square(f + df, 7)] != BK)
                 targets[count++] = static_cast<uint8_t>(Square(f + df, 7));
         for (int i = 0; i < count; ++i) {
             if (checker >= 0 && targets[i] != checker)
