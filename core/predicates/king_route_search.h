@@ -33,3 +33,19 @@ struct TKingExitMap {
 int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
                     const TKingSquareMap& squareMap, uint8_t* route, int8_t depth, const TKingExitMap* exitMap,
                     int8_t bestLength);
+
+// ---- White moves onto a square, and the squares of a running Black pawn ----
+
+// White to move: the White moves that end on the target (empty or a Black piece), pseudo-legal, written from
+// out[0] (room for 32): knights, line pieces (the tracked squares when valid, else a scan from the target), pawns
+// (promotions as queen, rook, bishop, knight; a double step; en passant), the king. In check only the moves that
+// can deal with it: a single check allows moves onto the checker's square or onto its line, anything else (and
+// a double check) only the king's step. Returns the count.
+uint8_t GenerateWhiteMovesOntoSquare(const TChessboard& position, uint8_t target, TMove* out);
+// No White man below (file, rank) on the file or its neighbours would stop a Black pawn for good: a White king or
+// pawn anywhere in that band, or an entombed White officer on the file (or beside it, attacking the file below),
+// answers false. On the first rank: the White king is not next to the square.
+bool IsFileBelowFreeOfFixedWhiteGuards(TChessboard& position, uint8_t file, uint8_t rank);
+// The Black pawns on the second rank (found from a1 up to the first pawn above it) whose square below is empty or
+// that can take a White piece diagonally below. No pin or check is looked at.
+uint8_t CountBlackPawnsReadyToPromote(const uint8_t* board);

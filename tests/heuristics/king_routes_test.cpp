@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "common/test_position.h"
 #include "core/predicates/king_route_search.h"
@@ -156,6 +159,91 @@ TEST(KingRouteSearch, StopForAllThreadsEndsTheSearch)
     problem.m_shCommandThread.store(5);
     EXPECT_EQ(8, Route(p, "a1", "h8", open, route));
     p.m_pProblem = nullptr;
+}
+
+// ---- White moves onto a square ----
+
+std::vector<std::string> MovesOnto(const TChessboard& p, const char* target)
+{
+    TMove out[32];
+    const uint8_t n = GenerateWhiteMovesOntoSquare(p, Sq(target), out);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        std::string t{char('a' + FileOf(out[i].from)), char('1' + RankOf(out[i].from)), char('a' + FileOf(out[i].to)),
+                      char('1' + RankOf(out[i].to))};
+        if (out[i].PromotionKind() != 0)
+            t += out[i].PromotionKind() == KIND_QUEEN ? 'q' : out[i].PromotionKind() == KIND_ROOK ? 'r'
+                 : out[i].PromotionKind() == KIND_BISHOP ? 'b' : 'n';
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+TEST(WhiteMovesOntoSquare, PiecesPawnsAndChecks)
+{
+    using V = std::vector<std::string>;
+    const struct {
+        const char* fen;
+        const char* target;
+        V moves;
+    } cases[] = {
+        // Knights, then line pieces, then pawns, then the king.
+        {"4k3/8/8/8/8/8/2P5/1NK5 w - - 0 1", "c3", V{"b1c3", "c2c3"}},
+        {"4k3/8/8/8/8/2p5/3P4/Q1R1K3 w - - 0 1", "c3", V{"a1c3", "c1c3", "d2c3"}},
+        {"4k3/8/8/8/8/8/8/R3K2Q w - - 0 1", "e2", V{"e1e2"}},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e4", V{"e2e4"}},                 // the double step
+        {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "b8", V{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "c7b8q", "c7b8r",
+                                                       "c7b8b", "c7b8n"}},  // promotions: queen, rook, bishop, knight
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "d6", V{}},                     // no last move recorded: no en passant
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a2", V{"a1a2"}},                  // no pawn move onto rank 2
+        // Single check by the rook on the same rank two squares away: d1 lies between.
+        {"4k3/8/8/8/8/8/8/R1r1K3 w - - 0 1", "d1", V{"e1d1"}},
+        {"4k3/8/8/8/8/1N6/8/R1r1K3 w - - 0 1", "c1", V{"b3c1", "a1c1"}},      // the checker's own square
+        {"4k3/8/8/8/8/1N6/8/R1r1K3 w - - 0 1", "e2", V{"e1e2"}},              // elsewhere: only the king
+        // Double check: at most the king's step.
+        {"4k3/8/8/8/8/3n4/8/R1r1K3 w - - 0 1", "f2", V{"e1f2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.target);
+        TChessboard p = PositionFromFen(c.fen, {13, 13});
+        EXPECT_EQ(c.moves, MovesOnto(p, c.target));
+        // The scan finds what the tracked squares find.
+        p.m_bPieceSquaresValid = 0;
+        V scanned = MovesOnto(p, c.target), expected = c.moves;
+        std::sort(scanned.begin(), scanned.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, scanned);
+    }
+}
+
+// ---- The squares of a running Black pawn ----
+
+TEST(PawnRunSquares, FixedGuardsAndReadyPawns)
+{
+    const struct {
+        const char* fen;
+        const char* square;
+        bool free;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "b5", true},
+        {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "b5", false},   // a White pawn in the band, however far down
+        {"4k3/8/8/8/8/8/1R6/4K3 w - - 0 1", "b5", true},   // a rook on the file that can move
+        {"4k3/8/8/8/8/8/8/K5B1 w - - 0 1", "h2", true},    // a bishop beside the file that attacks none of it
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "d1", false},    // first rank: the White king next to it
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "b1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TChessboard p = PositionFromFen(c.fen, {13, 13});
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.free, IsFileBelowFreeOfFixedWhiteGuards(p, static_cast<uint8_t>(FileOf(s)),
+                                                            static_cast<uint8_t>(RankOf(s))));
+    }
+    // b2 takes on a1 (b1 blocked) but cannot move when a1 is empty; only pawns up to the first one above the
+    // second rank are looked at.
+    EXPECT_EQ(1, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/1p6/RN2K3 w - - 0 1").m_board));
+    EXPECT_EQ(0, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/1p6/1N2K3 w - - 0 1").m_board));
+    EXPECT_EQ(2, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/pp6/4K3 w - - 0 1").m_board));
 }
 
 } // namespace
