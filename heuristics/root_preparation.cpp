@@ -122,14 +122,6 @@ bool IsLegalCheckingCandidate(TChessboard& node, const TMove& move)
     return after.MakeWhiteMove(&m) != 0 && after.m_chBlackKingChecker >= 0;
 }
 
-int OfficersOnBoard(const TChessboard& p)
-{
-    int n = 0;
-    for (int kind = PC_WHITE_QUEENS; kind <= PC_BLACK_KNIGHTS; ++kind)
-        n += p.m_byPieceCount[kind];
-    return n;
-}
-
 // The ordered path: the list rebuilt from the score map (the key -1 of moves that cannot be made left out), each
 // move with its key in the score byte; interference moves go to the front.
 int RebuildOrderedList(const TScoreMap& scores, TMove* moves)
@@ -254,7 +246,7 @@ int PrepareRootCandidates(TChessboard& node, int count, TMove* moves, int* solve
     if (ChooseRootPath(node, false) == TRootPath::Filter)
         return RunFilterPath(node, count, moves, scores, solved);
     const int n = RebuildOrderedList(scores, moves);
-    if (node.m_wPliesLeft >= 13 && n >= 16 && OfficersOnBoard(node) <= 3 && LongestScoreRun(moves, n) > 7 * n / 10 &&
+    if (node.m_wPliesLeft >= 13 && n >= 16 && WhiteOfficers(node) + BlackOfficers(node) <= 3 && LongestScoreRun(moves, n) > 7 * n / 10 &&
         !IsLegalCheckingCandidate(node, moves[0]))
         return RunFilterPath(node, n, moves, scores, solved);
     return n;

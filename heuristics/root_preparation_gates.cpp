@@ -212,9 +212,7 @@ TRootPath ChooseRootPath(TChessboard& node, bool newSeaSnake)
         return TRootPath::Ordered;
     if (Men(node) <= 5 || (node.m_dwSpecialHeuristics & (SH_CAPTUREKNIGHT | SH_SWEEPINGWHITEROOK)) != 0)
         return TRootPath::Filter;
-    const int officers = node.m_byPieceCount[PC_WHITE_QUEENS] + node.m_byPieceCount[PC_WHITE_ROOKS] +
-                         node.m_byPieceCount[PC_WHITE_BISHOPS] + node.m_byPieceCount[PC_WHITE_KNIGHTS];
-    return officers > 0 ? RunMaterialGate(node, newSeaSnake) : RunPawnEndingGate(node, newSeaSnake);
+    return WhiteOfficers(node) > 0 ? RunMaterialGate(node, newSeaSnake) : RunPawnEndingGate(node, newSeaSnake);
 }
 
 TRootPath RunPawnEndingGate(TChessboard& node, bool newSeaSnake)

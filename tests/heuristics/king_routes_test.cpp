@@ -11,6 +11,7 @@
 
 #include "common/test_position.h"
 #include "core/predicates/king_route_search.h"
+#include "heuristics/king_routes.h"
 #include "core/problem/chess_problem.h"
 
 namespace {
@@ -244,6 +245,37 @@ TEST(PawnRunSquares, FixedGuardsAndReadyPawns)
     EXPECT_EQ(1, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/1p6/RN2K3 w - - 0 1").m_board));
     EXPECT_EQ(0, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/1p6/1N2K3 w - - 0 1").m_board));
     EXPECT_EQ(2, CountBlackPawnsReadyToPromote(PositionFromFen("4k3/8/8/8/8/8/pp6/4K3 w - - 0 1").m_board));
+}
+
+// ---- King-route measures ----
+
+TSquareList Squares(std::initializer_list<const char*> names)
+{
+    TSquareList list{};
+    for (const char* n : names)
+        list.AddUnique(Sq(n));
+    return list;
+}
+
+TEST(KingRouteMeasures, BlackKingDistanceToPawnsAndBishopDistance)
+{
+    // A Black officer: 0 whatever the pawns. No listed Black pawn: 1. Pawns next to the king: short routes, 0.
+    EXPECT_EQ(0, RateBlackKingDistanceToPawns(PositionFromFen("k7/8/8/8/8/8/p5n1/K7 w - - 0 1"), Squares({"a2"})));
+    EXPECT_EQ(1, RateBlackKingDistanceToPawns(PositionFromFen("k7/8/8/8/8/8/p7/K7 w - - 0 1"), Squares({"b2"})));
+    EXPECT_EQ(0, RateBlackKingDistanceToPawns(PositionFromFen("k7/p7/8/8/8/8/8/K7 w - - 0 1"), Squares({"a7"})));
+    // One White officer is lifted for the test; with two White officers the answer is 0.
+    EXPECT_EQ(255, RateBlackKingDistanceToPawns(PositionFromFen("k7/8/8/8/8/8/7p/K6R w - - 0 1"), Squares({"h2"})));
+    EXPECT_EQ(0, RateBlackKingDistanceToPawns(PositionFromFen("k7/8/8/8/8/8/7p/KR5R w - - 0 1"), Squares({"h2"})));
+
+    // The Black king on d7 has c6, e6, c8 and e8 of the bishop's colour around it: f1 reaches e6 over c4.
+    const TChessboard p = PositionFromFen("8/3k4/8/8/8/8/8/K4b2 w - - 0 1");
+    EXPECT_EQ(2, GetBishopDistanceFromBlackKingZone(p, Sq("f1"), 255));
+    // A White queen on d5 would block c4-e6; lifted, it does not.
+    const TChessboard queen = PositionFromFen("8/3k4/8/3Q4/8/8/8/K4b2 w - - 0 1");
+    EXPECT_EQ(2, GetBishopDistanceFromBlackKingZone(queen, Sq("f1"), Sq("d5")));
+    // Every light square around the king holds a Black piece: 255.
+    const TChessboard boxed = PositionFromFen("2n1n3/3k4/2n1n3/8/8/8/8/K4b2 w - - 0 1");
+    EXPECT_EQ(255, GetBishopDistanceFromBlackKingZone(boxed, Sq("f1"), 255));
 }
 
 } // namespace
