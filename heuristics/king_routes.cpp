@@ -8,6 +8,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
 #include "search/quicker_mate.h"
+#include "search/search_skeleton.h"
 
 namespace {
 
@@ -95,17 +96,8 @@ uint8_t BishopMovesBetween(const TChessboard& p, uint8_t start, uint8_t goal)
 
 bool HasWhiteKingMoveForcingQuickMate(TChessboard& position)
 {
-    const uint32_t mask = position.m_dwSpecialHeuristics;
-    const uint32_t params = position.m_dwHeurParams;
-    struct TRestore {
-        TChessboard& m_p;
-        uint32_t m_mask, m_params;
-        ~TRestore()
-        {
-            m_p.m_dwSpecialHeuristics = m_mask;
-            m_p.m_dwHeurParams = m_params;
-        }
-    } restore{position, mask, params};
+    // The parameters word stays as it was while SH_SEASNAKE is off for the test.
+    TSpecialHeuristicsGuard guard(position);
     position.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_SEASNAKE);
     TMove moves[10];
     const uint8_t count = position.GenerateWhiteKingMoves(position.m_byWhiteKingFile, position.m_byWhiteKingRank, moves);

@@ -11,6 +11,7 @@
 #include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
 
 namespace {
@@ -161,8 +162,7 @@ int RunFilterPath(TChessboard& node, int count, TMove* moves, const TScoreMap& s
         if (listed)
             std::swap(moves[i], moves[front++]);
     }
-    const uint32_t mask = node.m_dwSpecialHeuristics;
-    const uint32_t params = node.m_dwHeurParams;
+    TSpecialHeuristicsGuard guard(node);
     const int16_t setup = node.m_shSetupFlags;
     int men = 0;
     bool heavyPiece = false;
@@ -170,9 +170,7 @@ int RunFilterPath(TChessboard& node, int count, TMove* moves, const TScoreMap& s
         men += code != EMPTY ? 1 : 0;
         heavyPiece = heavyPiece || (code & KIND_ROOK) != 0;
     }
-    if (men > 7 || heavyPiece)
-        node.m_dwSpecialHeuristics &= SH_SINGLEQUEENMATE;
-    node.m_dwHeurParams = node.ComputeHeurParams();
+    guard.Set(men > 7 || heavyPiece ? guard.SavedMask() & SH_SINGLEQUEENMATE : guard.SavedMask());
 
     std::vector<TMove> before(moves + front, moves + count);
     int settled = 0;
@@ -188,8 +186,7 @@ int RunFilterPath(TChessboard& node, int count, TMove* moves, const TScoreMap& s
     }
     *solved = front > 0 ? 0 : std::clamp(settled, 0, kept);
 
-    node.m_dwSpecialHeuristics = mask;
-    node.m_dwHeurParams = params;
+    guard.Restore();
     node.m_shSetupFlags = setup;
     return n;
 }

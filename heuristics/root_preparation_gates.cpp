@@ -27,17 +27,9 @@ int KingsApart(const TChessboard& p)
 
 bool IsBlackKingOnEdge(const TChessboard& p) { return (p.m_wStateFlags & SF_BLACK_KING_EDGE) == 0; }
 
-// Black pieces on the squares around the Black king.
 int BlackPiecesAroundBlackKing(const TChessboard& p)
 {
-    int count = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
-            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && (p.m_board[Square(f, r)] & BLACK) != 0)
-                ++count;
-        }
-    return count;
+    return CountBlackPiecesAround(p.m_board, p.m_byBlackKingFile, p.m_byBlackKingRank);
 }
 
 // The Black king's flight squares counted with the king lifted off its square.

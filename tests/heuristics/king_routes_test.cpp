@@ -12,6 +12,7 @@
 #include "common/test_position.h"
 #include "core/predicates/king_route_search.h"
 #include "heuristics/king_routes.h"
+#include "search/solve_entry.h"
 #include "core/problem/chess_problem.h"
 
 namespace {
@@ -169,14 +170,8 @@ std::vector<std::string> MovesOnto(const TChessboard& p, const char* target)
     TMove out[32];
     const uint8_t n = GenerateWhiteMovesOntoSquare(p, Sq(target), out);
     std::vector<std::string> texts;
-    for (int i = 0; i < n; ++i) {
-        std::string t{char('a' + FileOf(out[i].from)), char('1' + RankOf(out[i].from)), char('a' + FileOf(out[i].to)),
-                      char('1' + RankOf(out[i].to))};
-        if (out[i].PromotionKind() != 0)
-            t += out[i].PromotionKind() == KIND_QUEEN ? 'q' : out[i].PromotionKind() == KIND_ROOK ? 'r'
-                 : out[i].PromotionKind() == KIND_BISHOP ? 'b' : 'n';
-        texts.push_back(t);
-    }
+    for (int i = 0; i < n; ++i)
+        texts.push_back(MoveToCoordinates(out[i]));
     return texts;
 }
 

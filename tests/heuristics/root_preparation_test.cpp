@@ -101,6 +101,27 @@ TEST(RootPreparation, BishopsThatCannotMateGiveNoCandidate)
     }
 }
 
+TEST(RootPreparation, RefusedHeuristicsChoiceStopsTheProblem)
+{
+    for (const uint8_t answer : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(answer);
+        TTestRoot root("7k/8/8/8/8/8/R7/K6R w - - 0 1", {11, 11});
+        TChessProblem problem;
+        problem.m_settings.m_bPromptHeuristics = 1;
+        problem.m_pfnChooseHeuristics = answer == 1 ? +[](TChessboard*, uint8_t, TMoveList*) -> uint8_t { return 1; }
+                                                    : +[](TChessboard*, uint8_t, TMoveList*) -> uint8_t { return 0; };
+        root.m_position.m_pProblem = &problem;
+        TMove moves[MOVE_BUFFER_SIZE];
+        const uint8_t generated = GenerateWhiteMoveList(root.m_position, moves);
+        int solved = 0;
+        const int count = PrepareRootCandidates(root.m_position, generated, moves, &solved);
+        EXPECT_EQ(answer == 0, count == 0);
+        EXPECT_EQ(answer == 0, problem.m_bStoppedByUser != 0);
+        EXPECT_EQ(answer == 0, problem.m_byCommand.load() == CMD_STOP);
+        root.m_position.m_pProblem = nullptr;
+    }
+}
+
 TEST(RootPreparation, PathGatesOfPliesAndMen)
 {
     const struct {
@@ -114,6 +135,9 @@ TEST(RootPreparation, PathGatesOfPliesAndMen)
         // King, rook and two pawns against king and two pawns, the Black king off the edge with many flights, no
         // White pawn near it, the kings far apart: the filter.
         {"8/pp6/8/4k3/8/8/6PP/K6R w - - 0 1", 13, TRootPath::Filter},
+        // King, queen, knight and pawn against king, bishop and pawn, the Black king on the edge with nothing
+        // beside it, the White king far away: the filter.
+        {"2b4k/p7/8/8/8/K7/1P6/1N1Q4 w - - 0 1", 13, TRootPath::Filter},
         // Two heavy pieces and no set-up findings: the final gate orders.
         {"7k/pp6/8/8/8/8/6PP/KR5R w - - 0 1", 13, TRootPath::Ordered},
     };
