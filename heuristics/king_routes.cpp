@@ -167,3 +167,28 @@ uint8_t GetBishopDistanceFromBlackKingZone(const TChessboard& position, uint8_t 
         }
     return best;
 }
+
+bool FindWhiteKingRouteToSquare(TChessboard& position, uint8_t from, uint8_t to, uint8_t* route,
+                                const TSquareList64* excluded)
+{
+    if (from > 63 || to > 63)
+        return false;
+    // The attack cache of the route search: 255 not yet tested, 0 safe, else refused; excluded squares are
+    // entered as refused before the search.
+    uint8_t attacks[64];
+    std::memset(attacks, NONE, sizeof attacks);
+    if (excluded != nullptr)
+        for (int i = 0; i < excluded->m_byCount; ++i)
+            if (excluded->m_bySquares[i] < 64)
+                attacks[excluded->m_bySquares[i]] = 1;
+    int8_t memo[64];
+    std::memset(memo, -1, sizeof memo);
+    uint8_t path[64];
+    std::memset(path, NONE, sizeof path);
+    path[0] = from;
+    if (!FindWhiteKingRoute(position, 1, path, from, to, attacks, memo))
+        return false;
+    if (route != nullptr)
+        std::memcpy(route, path, sizeof path);
+    return true;
+}

@@ -25,3 +25,8 @@ uint8_t RateBlackKingDistanceAfterKingStep(const TChessboard& position, const TS
 // The fewest bishop moves from a square next to the Black king (of the bishop's colour, no Black piece on it) to the
 // bishop's square, the White queen lifted; 255 when none.
 uint8_t GetBishopDistanceFromBlackKingZone(const TChessboard& position, uint8_t bishopSquare, uint8_t queenSquare);
+
+// A White king route from one square to another over squares Black does not attack (the excluded squares never
+// entered): true when one exists; the route (start first, target last) is copied into route (64 bytes) when given.
+bool FindWhiteKingRouteToSquare(TChessboard& position, uint8_t from, uint8_t to, uint8_t* route,
+                                const TSquareList64* excluded);

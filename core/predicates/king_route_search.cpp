@@ -45,12 +45,8 @@ bool MustAbandonRouteSearch(const TChessboard& position)
         const int16_t target = problem.m_shCommandThread.load(std::memory_order_relaxed);
         if (target != CMD_ALL_THREADS && target != thread)
             return false;
-        if (command >= CMD_STOP) {
-            SpinByteGuard guard(problem.m_byCommandLock);
-            const int16_t confirmed = problem.m_shCommandThread.load(std::memory_order_relaxed);
-            return problem.m_byCommand.load(std::memory_order_relaxed) >= CMD_STOP &&
-                   (confirmed == CMD_ALL_THREADS || confirmed == thread);
-        }
+        if (command >= CMD_STOP)
+            return IsStopPostedForThread(position);
         if (command == CMD_POSTPONE)
             return position.m_wPliesLeft < problem.m_wPostponePlies;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -105,6 +101,20 @@ bool ArePawnGuardsTaken(const TChessboard& position, uint8_t square, const uint8
 }
 
 } // namespace
+
+bool IsStopPostedForThread(const TChessboard& position)
+{
+    if (position.m_pProblem == nullptr)
+        return false;
+    TChessProblem& problem = *position.m_pProblem;
+    if (problem.m_byCommand.load(std::memory_order_relaxed) < CMD_STOP)
+        return false;
+    const int16_t thread = position.m_pSearchContext != nullptr ? position.m_pSearchContext->m_state.m_shThreadId : 0;
+    SpinByteGuard guard(problem.m_byCommandLock);
+    const int16_t target = problem.m_shCommandThread.load(std::memory_order_relaxed);
+    return problem.m_byCommand.load(std::memory_order_relaxed) >= CMD_STOP &&
+           (target == CMD_ALL_THREADS || target == thread);
+}
 
 int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
                     const TKingSquareMap& squareMap, uint8_t* route, int8_t depth, const TKingExitMap* exitMap,

@@ -22,6 +22,10 @@ struct TKingExitMap {
     mutable std::shared_mutex m_lock;
 };
 
+// A stop is posted in the problem's command slot for the position's thread (or for all), confirmed under the
+// slot's spin byte. False without a problem.
+bool IsStopPostedForThread(const TChessboard& position);
+
 // The route from (fromFile, fromRank) to (toFile, toRank); route[0..depth) hold the route so far and the from
 // square is written at route[depth]. Returns the number of squares of the best route found (start and target
 // counted) when it is shorter than bestLength (-1: none known yet), route[0..result) then holding it; otherwise

@@ -273,4 +273,23 @@ TEST(KingRouteMeasures, BlackKingDistanceToPawnsAndBishopDistance)
     EXPECT_EQ(255, GetBishopDistanceFromBlackKingZone(boxed, Sq("f1"), 255));
 }
 
+TEST(KingRouteMeasures, WhiteKingRouteToSquareAvoidsExcludedSquares)
+{
+    // From a1 to a5 the king finds a way; with a2, b1 and b2 excluded it cannot leave a1.
+    TTestRoot root("7k/8/8/8/8/8/8/K7 w - - 0 1", {41, 41});
+    uint8_t route[64];
+    ASSERT_TRUE(FindWhiteKingRouteToSquare(root.m_position, Sq("a1"), Sq("a5"), route, nullptr));
+    EXPECT_EQ(Sq("a1"), route[0]);
+    TSquareList64 wall{};
+    for (const char* s : {"a2", "b1", "b2"})
+        wall.AddUnique(Sq(s));
+    EXPECT_FALSE(FindWhiteKingRouteToSquare(root.m_position, Sq("a1"), Sq("a5"), route, &wall));
+    // A stop posted for all threads ends the search.
+    TChessProblem problem;
+    root.m_position.m_pProblem = &problem;
+    problem.PostStopToAll();
+    EXPECT_FALSE(FindWhiteKingRouteToSquare(root.m_position, Sq("a1"), Sq("h8"), route, nullptr));
+    root.m_position.m_pProblem = nullptr;
+}
+
 } // namespace
