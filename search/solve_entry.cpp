@@ -149,7 +149,8 @@ bool PrepareRootMoves(TChessboard& position, uint16_t plies, TMove* moves, uint8
     } else {
         count = OrderRootWhiteMoves(position, count, moves);
     }
-    if (solved == 0)
+    // Without a key-move list the proven moves stay in the list and are searched like the others.
+    if (solved == 0 || keyMoves == nullptr)
         return false;
     TMoveList proven;
     for (int i = 0; i < solved; ++i)
@@ -157,7 +158,7 @@ bool PrepareRootMoves(TChessboard& position, uint16_t plies, TMove* moves, uint8
     const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
     const size_t limit = SolutionLimit(problem);
     for (int i = 0; i < solved; ++i) {
-        if (keyMoves == nullptr || MoveListContains(*keyMoves, moves[i].from, moves[i].to, moves[i].kind))
+        if (MoveListContains(*keyMoves, moves[i].from, moves[i].to, moves[i].kind))
             continue;
         keyMoves->Add(moves[i]);
         ReportKeyMove(position, moves[i]);

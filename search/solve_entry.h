@@ -63,6 +63,7 @@ std::string MoveToCoordinates(const TMove& move);
 
 // The root preparation of a solve pass (plies above 3, at the root): the one-ply look-ahead orders the root's moves
 // with 4 or 5 plies, the installed root preparation (RootPreparation) with more; a position under analysis keeps
-// its list. Key moves the preparation proved are added to keyMoves (when given) and reported, and leave the list.
+// its list. Key moves the preparation proved are added to keyMoves and reported, and leave the list (without a
+// key-move list they stay in it).
 // True when the solve is over at once (a single solution wanted, or the solution limit reached).
 bool PrepareRootMoves(TChessboard& position, uint16_t plies, TMove* moves, uint8_t& count, TMoveList* keyMoves);
