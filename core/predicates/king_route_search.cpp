@@ -116,12 +116,41 @@ bool IsStopPostedForThread(const TChessboard& position)
            (target == CMD_ALL_THREADS || target == thread);
 }
 
-int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
-                    const TKingSquareMap& squareMap, uint8_t* route, int8_t depth, const TKingExitMap* exitMap,
-                    int8_t bestLength)
+namespace {
+
+constexpr uint8_t UNREACHABLE = 255;
+
+// King steps from every square to the target over the squares the map does not close, the Black-pawn rule and the
+// exit restrictions left out: a lower bound of every route's remaining steps (UNREACHABLE when none exists).
+void FillRelaxedDistances(const TKingSquareMap& squareMap, uint8_t target, uint8_t* distance)
 {
-    if (fromFile > 7 || fromRank > 7 || toFile > 7 || toRank > 7 || depth < 0 || depth >= ROUTE_CAPACITY)
-        return -1;
+    std::memset(distance, UNREACHABLE, 64);
+    uint8_t queue[64];
+    int head = 0, tail = 0;
+    distance[target] = 0;
+    queue[tail++] = target;
+    while (head < tail) {
+        const uint8_t s = queue[head++];
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(s) + df, r = RankOf(s) + dr;
+                if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7)
+                    continue;
+                const uint8_t n = static_cast<uint8_t>(Square(f, r));
+                if (distance[n] != UNREACHABLE)
+                    continue;
+                distance[n] = static_cast<uint8_t>(distance[s] + 1);
+                // A closed square is reached (it may be a route's start) but leads nowhere.
+                if (squareMap[n] != 0)
+                    queue[tail++] = n;
+            }
+    }
+}
+
+int8_t SearchKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromRank, uint8_t toFile,
+                      uint8_t toRank, const TKingSquareMap& squareMap, uint8_t* route, int8_t depth,
+                      const TKingExitMap* exitMap, int8_t bestLength, const uint8_t* distance)
+{
     const uint8_t from = Square(fromFile, fromRank);
     route[depth] = from;
     const int n = depth + 1;
@@ -171,12 +200,14 @@ int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromR
         const int nf = fromFile + step[0], nr = fromRank + step[1];
         if (nf < 0 || nf > 7 || nr < 0 || nr > 7)
             continue;
-        if (bestLength != -1 && n + std::max(std::abs(nf - toFile), std::abs(nr - toRank)) > bestLength)
-            continue;
-        // A step from which even the straight way to the target breaks the move bound finds nothing.
-        if (IsBeyondMoveBound(position, n + 1 + std::max(std::abs(nf - toFile), std::abs(nr - toRank))))
-            continue;
         const uint8_t next = Square(nf, nr);
+        // A route over the step has at least n + 1 + (the relaxed distance) squares: a step from which no route can
+        // beat the best one or keep within the move bound finds nothing.
+        const int fewest = distance[next] == UNREACHABLE ? ROUTE_CAPACITY + 1 : n + 1 + distance[next];
+        if (bestLength != -1 && fewest >= bestLength)
+            continue;
+        if (fewest > ROUTE_CAPACITY || IsBeyondMoveBound(position, fewest))
+            continue;
         if (restricted && !exits.Contains(next))
             continue;
         const uint8_t usable = squareMap[next];
@@ -186,8 +217,9 @@ int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromR
             continue;
         if (IsOnRoute(route, n, next))
             continue;
-        const int8_t result = FindKingPath(position, static_cast<uint8_t>(nf), static_cast<uint8_t>(nr), toFile,
-                                           toRank, squareMap, route, static_cast<int8_t>(n), exitMap, bestLength);
+        const int8_t result = SearchKingPath(position, static_cast<uint8_t>(nf), static_cast<uint8_t>(nr), toFile,
+                                             toRank, squareMap, route, static_cast<int8_t>(n), exitMap, bestLength,
+                                             distance);
         if (result < 0)
             continue;
         if (bestLength == -1 || result < bestLength) {
@@ -199,4 +231,18 @@ int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromR
     if (found)
         std::memcpy(route, best, static_cast<size_t>(bestLength));
     return bestLength;
+}
+
+} // namespace
+
+int8_t FindKingPath(const TChessboard& position, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
+                    const TKingSquareMap& squareMap, uint8_t* route, int8_t depth, const TKingExitMap* exitMap,
+                    int8_t bestLength)
+{
+    if (fromFile > 7 || fromRank > 7 || toFile > 7 || toRank > 7 || depth < 0 || depth >= ROUTE_CAPACITY)
+        return -1;
+    uint8_t distance[64];
+    FillRelaxedDistances(squareMap, Square(toFile, toRank), distance);
+    return SearchKingPath(position, fromFile, fromRank, toFile, toRank, squareMap, route, depth, exitMap, bestLength,
+                          distance);
 }
