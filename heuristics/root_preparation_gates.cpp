@@ -93,18 +93,7 @@ bool HasWinningPawnStep(TChessboard& node)
 bool DoAllBlackMovesLeavePromotion(TChessboard& node)
 {
     TMove moves[MOVE_BUFFER_SIZE];
-    int count = 0;
-    if (node.m_chBlackKingChecker >= 0) {
-        count = node.GenerateBlackEvasions(moves);
-    } else {
-        for (uint8_t s = 0; s < 64; ++s)
-            if ((node.m_board[s] & BLACK) != 0)
-                count += node.GenerateBlackPieceMoves(s, moves + count);
-        if ((node.m_byRestrictionMode & 3) != 0) {
-            const uint8_t king = node.BlackKingSquare();
-            moves[count++] = MakeMove(king, king, 0);
-        }
-    }
+    const int count = GenerateBlackReplyList(node, moves);
     bool anyLegal = false;
     for (int i = 0; i < count; ++i) {
         TChessboard& after = CopyToChildSlot(node);
@@ -338,21 +327,28 @@ bool HasOpenLineToBlackKingZone(const TChessboard& position, uint8_t square)
     return p.m_board[target] != WP;
 }
 
-TSquareList& FilterSquaresWithOpenLine(const TChessboard& position, TSquareList& out, const TSquareList& in)
+namespace {
+
+// The squares of `in`, in order, for which keep(square) holds.
+template <class Keep>
+TSquareList& KeepSquaresIf(TSquareList& out, const TSquareList& in, Keep&& keep)
 {
     out.Clear();
     for (int i = 0; i < in.m_byCount; ++i)
-        if (HasOpenLineToBlackKingZone(position, in.m_bySquares[i]))
+        if (keep(in.m_bySquares[i]))
             out.AddUnique(in.m_bySquares[i]);
     return out;
 }
 
+} // namespace
+
+TSquareList& FilterSquaresWithOpenLine(const TChessboard& position, TSquareList& out, const TSquareList& in)
+{
+    return KeepSquaresIf(out, in, [&](uint8_t s) { return HasOpenLineToBlackKingZone(position, s); });
+}
+
 TSquareList& KeepRookOrQueenSquares(const uint8_t* board, TSquareList& out, const TSquareList& in)
 {
-    out.Clear();
-    for (int i = 0; i < in.m_byCount; ++i) {
-        if ((board[in.m_bySquares[i]] & KIND_ROOK) != 0) // the rook's bit: rooks and queens
-            out.AddUnique(in.m_bySquares[i]);
-    }
-    return out;
+    // The rook's bit: rooks and queens.
+    return KeepSquaresIf(out, in, [&](uint8_t s) { return (board[s] & KIND_ROOK) != 0; });
 }
