@@ -79,6 +79,31 @@ TEST(RootPreparation, OrderedPathSortsByTrialScore)
         EXPECT_LE(moves[i - 1].extra, moves[i].extra) << i;
 }
 
+TEST(RootPreparation, FilterPathKeepsEveryCandidate)
+{
+    // At most 5 men with 13 plies: the node filter orders the list; the candidates it does not keep follow the
+    // ones it keeps, and the mask and set-up flags are as before.
+    for (const char* fen : {"7k/8/8/8/8/8/R7/K6R w - - 0 1", "8/8/8/3k4/8/8/8/KQ6 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        TTestRoot root(fen, {13, 13});
+        TChessboard& p = root.m_position;
+        ASSERT_EQ(TRootPath::Filter, ChooseRootPath(p, false));
+        TMove moves[MOVE_BUFFER_SIZE];
+        const uint8_t generated = GenerateWhiteMoveList(p, moves);
+        const std::vector<TMove> before(moves, moves + generated);
+        const uint32_t mask = p.m_dwSpecialHeuristics;
+        const int16_t setup = p.m_shSetupFlags;
+        int solved = -1;
+        const int count = PrepareRootCandidates(p, generated, moves, &solved);
+        ASSERT_EQ(generated, count);
+        for (const TMove& m : before)
+            EXPECT_TRUE(Contains(moves, count, m));
+        EXPECT_EQ(0, solved);
+        EXPECT_EQ(mask, p.m_dwSpecialHeuristics);
+        EXPECT_EQ(setup, p.m_shSetupFlags);
+    }
+}
+
 TEST(RootPreparation, BishopsThatCannotMateGiveNoCandidate)
 {
     const struct {
