@@ -1,5 +1,7 @@
 #include "search/node_search.h"
 
+#include "core/predicates/position_predicates.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -517,7 +519,7 @@ uint8_t SearchMateNodeImpl(TChessboard& node, uint8_t bProbeRegister)
         } else if (shallow && (mask & EDGE_HEURISTICS)) {
             const int strength = WhiteOfficers(node) + (KingsDistance(node) <= 3 ? 1 : 0);
             if (p >= 9 && strength >= 4)
-                count = GenerateWhiteMoveList(node, moves); // Not yet complete: OrderRootWhiteMoves keeps the order
+                count = OrderRootWhiteMoves(node, GenerateWhiteMoveList(node, moves), moves);
             else
                 incremental = true;
         } else {

@@ -395,9 +395,9 @@ int8_t SolveFirstMovesInThreadsImpl(TRootChessboard& root, uint16_t plies, TMove
 
     // 8. Preparation (plies above 3).
     if (plies > 3) {
-        // Not yet complete: the root ordering and preparation of the heuristics (OrderRootWhiteMoves,
-        // PrepareRootCandidates with its proven keys, the relaxation counts) come with the heuristics; the
-        // first moves keep the generation order and none is proven before the workers start.
+        // Not yet complete: the relaxation counts of the root preparation come with the relaxation.
+        if (PrepareRootMoves(root, plies, candidates, count, &keyMoves))
+            return 1;
         if (root.m_dwSpecialHeuristics == 0 && !bAllowEarlyAnswer)
             root.m_bySolveKind = PASS_FINAL;
         if ((problem.m_dwRequiredHeuristics & ~root.m_dwSpecialHeuristics) != 0)

@@ -251,3 +251,12 @@ inline int OrderBlackRepliesReduced(TChessboard& position, uint8_t count, TMove*
                ? ReplyOrderingHooks.m_pfnReduced(position, count, replies, withEvaluator)
                : count;
 }
+
+// ---- Root preparation hook ----------------------------------------------------------------------------------
+// The root preparation of the heuristics lives above this layer (heuristics/): solving/program_setup.cpp installs
+// it at start-up. It edits the root's candidates in place and returns their new count; *solved leading moves are
+// proven key moves. Without it the solve entry and the root drivers order the root's moves by the one-ply
+// look-ahead alone.
+using TRootPreparation = int (*)(TChessboard& root, int count, TMove* moves, int* solved);
+void InstallRootPreparation(TRootPreparation preparation);
+TRootPreparation RootPreparation();

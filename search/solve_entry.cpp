@@ -1,11 +1,13 @@
 #include "search/solve_entry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <type_traits>
 
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
 #include "core/rules/fen.h"
 #include "core/rules/move_text.h"
@@ -113,10 +115,11 @@ bool ConfirmQuickly(TChessboard& after)
     });
 }
 
-// Not yet complete: the root preparation of the heuristics (PrepareRootCandidates, OrderRootWhiteMoves and the
-// relaxation counts), the single-queen solve, the zugzwang triangles, the FindForcedMate first level and the
-// one-colour reduction come with the special heuristics; with the mask empty none of them changes a move or a
-// verdict, so the root moves are searched in generation order.
+std::atomic<TRootPreparation> g_rootPreparation{nullptr};
+
+// Not yet complete: the relaxation counts of the root preparation, the single-queen solve, the zugzwang triangles,
+// the FindForcedMate first level and the one-colour reduction come with the special heuristics; with the mask
+// empty none of them changes a move or a verdict.
 
 // The silent solve entry holds no log guard.
 struct TNoLogGuard {
@@ -124,6 +127,51 @@ struct TNoLogGuard {
 };
 
 } // namespace
+
+void InstallRootPreparation(TRootPreparation preparation) { g_rootPreparation.store(preparation); }
+
+TRootPreparation RootPreparation() { return g_rootPreparation.load(); }
+
+bool PrepareRootMoves(TChessboard& position, uint16_t plies, TMove* moves, uint8_t& count, TMoveList* keyMoves)
+{
+    TChessProblem& problem = *position.m_pProblem;
+    // Not yet complete: a position under analysis goes to the node candidate filter, which the searches do not
+    // reach yet; its list stays as generated.
+    if (problem.m_bAnalysingPosition)
+        return false;
+    int solved = 0;
+    if (plies <= 5) {
+        count = OrderRootWhiteMoves(position, count, moves);
+    } else if (const TRootPreparation prepare = RootPreparation(); prepare != nullptr) {
+        const int prepared = prepare(position, count, moves, &solved);
+        count = static_cast<uint8_t>(std::clamp(prepared, 0, static_cast<int>(count)));
+        solved = std::clamp(solved, 0, static_cast<int>(count));
+    } else {
+        count = OrderRootWhiteMoves(position, count, moves);
+    }
+    // Without a key-move list the proven moves stay in the list and are searched like the others.
+    if (solved == 0 || keyMoves == nullptr)
+        return false;
+    TMoveList proven;
+    for (int i = 0; i < solved; ++i)
+        proven.Add(moves[i]);
+    const bool singleSolution = (problem.m_nSolveMode & SM_ALL_KEYS) == 0;
+    const size_t limit = SolutionLimit(problem);
+    for (int i = 0; i < solved; ++i) {
+        if (MoveListContains(*keyMoves, moves[i].from, moves[i].to, moves[i].kind))
+            continue;
+        keyMoves->Add(moves[i]);
+        ReportKeyMove(position, moves[i]);
+        if (singleSolution || keyMoves->Size() >= limit)
+            return true;
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (!MoveListContains(proven, moves[i].from, moves[i].to, moves[i].kind))
+            moves[kept++] = moves[i];
+    count = static_cast<uint8_t>(kept);
+    return false;
+}
 
 bool MoveListContains(const TMoveList& list, uint8_t from, uint8_t to, uint8_t promotionKind)
 {
@@ -184,9 +232,11 @@ uint8_t FindMateInPliesImpl(TChessboard& position, uint16_t plies, TMoveList* ke
     TMove moves[MOVE_BUFFER_SIZE];
     uint8_t count = plies == 1 ? position.GenerateWhiteCheckingMoves(moves) : GenerateWhiteMoveList(position, moves);
 
-    // 5. Root preparation (the heuristics' part is not built yet; see above).
+    // 5. Root preparation.
     if (plies > 3 && !isRoot)
         position.m_dwHeurParams = position.ComputeHeurParams();
+    if (plies > 3 && isRoot && PrepareRootMoves(position, plies, moves, count, keyMoves))
+        return NR_MATE;
 
     // 6. Refusals.
     if ((problem.m_dwRequiredHeuristics & ~position.m_dwSpecialHeuristics) != 0)

@@ -60,3 +60,10 @@ TSolveOutcome SolveMateFromFen(const TSolveRequest& request);
 
 // Coordinate form of a move: from and to squares, then the promotion letter in lower case ("e7e8q").
 std::string MoveToCoordinates(const TMove& move);
+
+// The root preparation of a solve pass (plies above 3, at the root): the one-ply look-ahead orders the root's moves
+// with 4 or 5 plies, the installed root preparation (RootPreparation) with more; a position under analysis keeps
+// its list. Key moves the preparation proved are added to keyMoves and reported, and leave the list (without a
+// key-move list they stay in it).
+// True when the solve is over at once (a single solution wanted, or the solution limit reached).
+bool PrepareRootMoves(TChessboard& position, uint16_t plies, TMove* moves, uint8_t& count, TMoveList* keyMoves);

@@ -11,6 +11,7 @@
 #include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
 #include "heuristics/reply_ordering.h"
+#include "heuristics/root_preparation.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
@@ -28,6 +29,8 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         InstallCutTestHook();
         InstallReplyOrderingHooks(); // the searches order Black's replies through hooks (they sit below heuristics/)
+        // The solve entry and the root drivers sit below the heuristics: the root preparation is handed down.
+        InstallRootPreparationHook();
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });

@@ -2,25 +2,88 @@
 // gets and with which parameters).
 #include <cstdlib>
 
+#include "core/predicates/king_route_search.h"
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "core/rules/search_context.h"
 #include "core/rules/search_hooks.h"
+#include "core/rules/special_heuristics.h"
 
 using namespace predicates;
 
 // ---- King march -------------------------------------------------------------------------------------------------
 
-bool DetectWhiteKingMarch(TChessboard&, bool)
+bool DetectWhiteKingMarch(TChessboard& position, bool require)
 {
-    // Not yet complete: waits for the White king's path search of the candidate trials (FindWhiteKingPathToBlackKing
-    // answers "no route" until then), so no king march is ever detected (the king-march state is never switched on).
-    return false;
+    TChessboard& p = position;
+    const bool unblock = (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
+    // Each condition below must hold, in this order (the cheap counters first, the route search and Black's moves
+    // last).
+    if (p.m_byPieceCount[PC_BLACK_ROOKS] + p.m_byPieceCount[PC_BLACK_QUEENS] == 0 || (require && !unblock))
+        return false;
+    if (KingDistance(p.m_byWhiteKingFile, p.m_byWhiteKingRank, p.m_byBlackKingFile, p.m_byBlackKingRank) < 4)
+        return false;
+    if (!p.HasBlackKingFlightSquare(p.m_byBlackKingFile, p.m_byBlackKingRank) || !HasWhiteUncapturableCheck(p))
+        return false;
+    if (unblock) {
+        const uint8_t tracked = p.m_pSearchContext != nullptr ? p.m_pSearchContext->m_state.m_byTrackedPieceCount : 0;
+        bool movable = false;
+        for (int i = 0; i < tracked && i < 8 && !movable; ++i) {
+            const int8_t s = static_cast<int8_t>(p.m_byMovedBlackPieces[i]);
+            movable = s >= 0 && s < 64 && CanBlackPieceMoveLegally(p, FileOf(s), RankOf(s));
+        }
+        if (!movable)
+            return false;
+    }
+    int entombed = CountEntombedWhitePieces(p);
+    if (entombed == 0)
+        entombed = IsProtectedBlackPawnBlockadedOnSecondRank(p) ? 1 : 0;
+    if (static_cast<uint8_t>(WhiteOfficers(p) - entombed) > 2 || CountBlackOfficersWithSafeMove(p) > 1)
+        return false;
+
+    // The White king's way: squares without a White piece other than the king, not excluded by the node filter,
+    // and not attacked by a Black piece other than the king unless a lone Black piece holds them.
+    const TSquareList64* excluded =
+        p.m_pSearchContext != nullptr ? &p.m_pSearchContext->m_state.m_byKingMarchExcludedSquares : nullptr;
+    const uint8_t whiteKing = p.WhiteKingSquare(), blackKing = p.BlackKingSquare();
+    TKingSquareMap passable{};
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (s == blackKing) {
+            passable[s] = 1;
+            continue;
+        }
+        if (((p.m_board[s] & WHITE) != 0 && s != whiteKing) || (excluded != nullptr && excluded->Contains(s)))
+            continue;
+        passable[s] = !p.IsSquareAttackedByBlackIgnoringKing(FileOf(s), RankOf(s)) ||
+                              IsPromotionSquareHeldByOneBlackPiece(p, s)
+                          ? 1
+                          : 0;
+    }
+    uint8_t route[64];
+    if (FindKingPath(p, static_cast<uint8_t>(p.m_byWhiteKingFile), static_cast<uint8_t>(p.m_byWhiteKingRank),
+                     static_cast<uint8_t>(p.m_byBlackKingFile), static_cast<uint8_t>(p.m_byBlackKingRank), passable,
+                     route, 0, nullptr, -1) <= 0)
+        return false;
+
+    --p.m_wPliesLeft;
+    const bool blackMoves = BlackHasLegalMove(p);
+    ++p.m_wPliesLeft;
+    if (blackMoves)
+        return false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = p.m_byBlackKingFile + df, r = p.m_byBlackKingRank + dr;
+            if ((df != 0 || dr != 0) && IsOnBoard(f, r) && p.m_board[Square(f, r)] == BP &&
+                HasBlackPieceSafeMoveOnSquare(p, static_cast<uint8_t>(Square(f, r))))
+                return false;
+        }
+    return true;
 }
 
 bool DetectWhiteKingMarchAfterForcingMoves(TChessboard&, int)
 {
-    // Not yet complete: rests on DetectWhiteKingMarch, which waits for the candidate trials' king path; never
-    // detects a march.
+    // Not yet complete: the searches for Black's only defence after a forcing White move are not built; no line of
+    // forcing moves is followed, so only the direct test can detect a march.
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/predicates/king_route_search.h"
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 
@@ -14,12 +15,13 @@ namespace {
 
 constexpr int ROUTE_SIZE = 64;
 
-// Not yet complete: the stop request of the command slot lives in the problem object, above this layer; the
-// thread's own stop level, which the scheduler raises when a stop reaches the thread, stands in for it.
+// A stop posted for the thread in the problem's command slot, or the thread's own stop level (which the scheduler
+// raises when a stop reaches the thread).
 bool IsRouteSearchStopped(const TChessboard& position)
 {
-    return position.m_pSearchContext != nullptr &&
-           position.m_pSearchContext->m_state.m_byStopLevel.load(std::memory_order_relaxed) >= 2;
+    return (position.m_pSearchContext != nullptr &&
+            position.m_pSearchContext->m_state.m_byStopLevel.load(std::memory_order_relaxed) >= 2) ||
+           IsStopPostedForThread(position);
 }
 
 int Distance(uint8_t a, uint8_t b) { return KingDistance(FileOf(a), RankOf(a), FileOf(b), RankOf(b)); }

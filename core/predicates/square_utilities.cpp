@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/predicates/king_route_search.h"
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
@@ -242,12 +243,37 @@ bool CanBlackKingLeaveEdge(const TChessboard& position)
     return false;
 }
 
-void FindWhiteKingPathToBlackKing(const TChessboard& /*position*/, int8_t* out)
+void FindWhiteKingPathToBlackKing(const TChessboard& position, int8_t* out)
 {
-    // Not yet complete: the king-route search over the allowed squares belongs to the candidate-trial helpers,
-    // which are not built; no route is known.
     out[0] = -1;
     out[1] = -1;
+    TChessboard p = position; // the pawn-run test moves the White king for a moment
+    const uint8_t whiteKing = p.WhiteKingSquare(), blackKing = p.BlackKingSquare();
+    TKingSquareMap allowed{};
+    for (uint8_t s = 0; s < 64; ++s) {
+        const int f = FileOf(s), r = RankOf(s);
+        if (s != blackKing && ((p.m_board[s] & WHITE) != 0 && s != whiteKing))
+            continue;
+        if (s != blackKing && p.IsSquareAttackedByBlackIgnoringKing(f, r))
+            continue;
+        const bool nextToKing = KingDistance(f, r, p.m_byBlackKingFile, p.m_byBlackKingRank) <= 1;
+        allowed[s] = nextToKing || !CanBlackPawnRunWithWhiteKingOn(p, s) ? 1 : 0;
+    }
+    const uint8_t mode = p.m_byRestrictionMode & 3;
+    if ((p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0 && mode != 0 && mode != 3)
+        for (uint8_t s = 0; s < 64; ++s)
+            if (((FileOf(s) + RankOf(s)) & 1) != (mode == 1 ? 1 : 0))
+                allowed[s] = 0;
+    // Not yet complete: with a White bishop, SH_KEEPKINGONTHEEDGE and the edge pass, the diagonals of the bishop
+    // in range of the Black king would be closed where the White king gives the Black king a flight; the range
+    // test of that bishop is not built, so those squares stay allowed.
+    uint8_t route[64];
+    const int8_t length = FindKingPath(p, static_cast<uint8_t>(FileOf(whiteKing)), static_cast<uint8_t>(RankOf(whiteKing)),
+                                       p.m_byBlackKingFile, p.m_byBlackKingRank, allowed, route, 0, nullptr, -1);
+    if (length > 1) {
+        out[0] = static_cast<int8_t>(route[1]);
+        out[1] = static_cast<int8_t>(length - 1);
+    }
 }
 
 uint8_t GetWhiteKingPathLength(const TChessboard& position)
