@@ -5,8 +5,11 @@
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
+#include "heuristics/relaxation.h"
 
 namespace {
+
+constexpr uint64_t MAX_COUNTED_RELAXATIONS = 1024;
 
 struct TMenCounts {
     uint8_t m_byOfficers = 0;      // men other than pawns of both colours, kings included
@@ -70,8 +73,6 @@ void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validatio
     checks[9] = blackQueens;
 }
 
-uint8_t TryRelaxSpecialHeuristics(TChessboard&) { return 0; }
-
 void CountPossibleRelaxations(TChessboard& position, uint64_t out[2], bool stopAtEdge)
 {
     TChessProblem* problem = position.m_pProblem;
@@ -83,12 +84,13 @@ void CountPossibleRelaxations(TChessboard& position, uint64_t out[2], bool stopA
     TSearchState* state = position.m_pSearchContext != nullptr ? &position.m_pSearchContext->m_state : nullptr;
     TSearchState* savedState = state != nullptr ? new TSearchState(*state) : nullptr;
 
-    // Not yet complete: the initial edge pass of FindForcedMate comes with the relaxation; without it the count
-    // starts from the mask as it is.
+    // The count starts from the initial edge pass of FindForcedMate when there is one. Every step removes or
+    // weakens something; the bound only keeps a fault from hanging the caller.
+    RelaxFFMToExtEdge(position);
     uint64_t count = 0;
     uint64_t timed = 0;
     uint8_t step = TryRelaxSpecialHeuristics(position);
-    while (step != 0) {
+    while (step != 0 && count < MAX_COUNTED_RELAXATIONS) {
         ++count;
         if (step & 0x80)
             ++timed;
