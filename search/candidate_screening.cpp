@@ -81,6 +81,8 @@ bool IsSweepingRookMoveSkipped(TChessboard& child, uint8_t captured)
     return false;
 }
 
+} // namespace
+
 bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured)
 {
     const TMove& move = child.m_lastMove;
@@ -114,6 +116,8 @@ bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t cap
         child.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_SWEEPINGWHITEROOK);
     return false;
 }
+
+namespace {
 
 // Test 2: SH_ASSERTBLACKKINGSURROUNDED. True skips the candidate.
 bool ScreenSurroundedKing(const TChessboard& node, TChessboard& child)

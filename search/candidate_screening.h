@@ -25,6 +25,10 @@ struct TScreening {
 // the candidate, made from node. Reads the child's mask and may change the child as told above.
 TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child);
 
+// Test 1, SH_SWEEPINGWHITEROOK (captured: what stood on the candidate's arrival square): true skips the
+// candidate; a safe capture of a Black officer while the Black king has a flight clears the bit in the child.
+bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured);
+
 // The effective flight limit of the Black king for SH_ASSERTBLACKKINGSURROUNDED (before the exceptions of the
 // flight count): the base by check state and material, plus one for a queen promotion and one for the capture of
 // a Black officer. Exposed for the tests.
