@@ -206,6 +206,7 @@ struct TSearchStateFields {
     uint8_t RelaxStateA = 0;                    // pending swap of SH_DONTLETFIGUREUNBLOCK and SH_KEYWHITEFIGURE
     uint8_t RelaxStateB = 0;                    // the figure list is suspended for one pass
     uint8_t CurrentKeyFigureSquare = 255;       // the key figure's square along the line the candidate cuts follow
+    uint16_t ProbeDepth = 0;                    // depth of the quick refutation search's node being searched
     // ---- end of relaxation state ----
 
     // ---- Postponement mark (search/: the command-slot poll and the searches that take answers) ----
