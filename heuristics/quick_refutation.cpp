@@ -196,3 +196,5 @@ uint8_t QuickRefutationBlackNode(TChessboard& b, uint16_t depth)
         return QR_MATE;
     return IsBlackInCheck(b) ? QR_MATE : QR_NO_MATE;
 }
+
+void InstallQuickRefutationHook() { SearchHooks.m_pfnQuickRefutationWhiteNode = &QuickRefutationWhiteNode; }

@@ -18,3 +18,6 @@ constexpr uint8_t QR_STOPPED = 3;  // stopped or postponed, or a repetition of a
 uint8_t QuickRefutationWhiteNode(TChessboard& position, uint16_t depth);
 // Black to move.
 uint8_t QuickRefutationBlackNode(TChessboard& position, uint16_t depth);
+
+// Hands QuickRefutationWhiteNode to the probe loop of the predicates, which sit below this layer.
+void InstallQuickRefutationHook();

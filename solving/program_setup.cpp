@@ -10,6 +10,7 @@
 #include "search/root_drivers.h"
 #include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
+#include "heuristics/quick_refutation.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/start_position_check.h"
 #include "core/problem/ui_services.h"
@@ -26,6 +27,7 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallSeaSnakeAnalysisSteps();
         InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         InstallCutTestHook();
+        InstallQuickRefutationHook(); // the predicates' probe loop asks the quick refutation search from below
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });

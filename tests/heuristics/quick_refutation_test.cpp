@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
 #include "core/problem/chess_problem.h"
+#include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/quick_refutation.h"
 
@@ -47,6 +49,18 @@ TEST(QuickRefutation, StopEndsBlackNodeWithMateAndWhiteNodeWithStop)
     black->m_pProblem = &problem;
     black->m_pSearchContext->m_state.m_byStopLevel.store(2);
     EXPECT_EQ(QuickRefutationBlackNode(*black, 3), QR_MATE);
+}
+
+TEST(QuickRefutation, ProbeLoopAsksTheSearch)
+{
+    // White without a legal move after Black's reply: the reply refutes, once the search is installed.
+    const auto previous = SearchHooks.m_pfnQuickRefutationWhiteNode;
+    TTestRoot root("8/8/8/8/8/k7/2q5/K7 w - - 0 1");
+    SearchHooks.m_pfnQuickRefutationWhiteNode = nullptr;
+    EXPECT_EQ(RunQuickerRefutationLoop(*root, 2, 4, false), 0);
+    InstallQuickRefutationHook();
+    EXPECT_EQ(RunQuickerRefutationLoop(*root, 2, 4, false), QR_NO_MATE);
+    SearchHooks.m_pfnQuickRefutationWhiteNode = previous;
 }
 
 } // namespace
