@@ -17,6 +17,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/cut_steps.h"
 #include "heuristics/king_surroundings_tests.h"
 #include "heuristics/start_position_check.h"
 #include "platform/system.h"
@@ -109,14 +110,6 @@ int BlackNeighbours(const TChessboard& p, int* squares)
     return count;
 }
 
-uint8_t FirstSquareOf(const TChessboard& p, uint8_t code)
-{
-    for (uint8_t s = 0; s < 64; ++s)
-        if (p.m_board[s] == code)
-            return s;
-    return 255;
-}
-
 void Recompute(TChessboard& p) { p.m_dwHeurParams = p.ComputeHeurParams(); }
 
 uint8_t MaskResult(const TChessboard& p) { return p.m_dwSpecialHeuristics != 0 ? RELAX_STEP : RELAX_NOTHING_LEFT; }
@@ -201,31 +194,6 @@ bool PrefersSurroundToExtendedEdge(const TChessboard&) { return false; }
 // Not yet complete: the queen-against-pawn-wall class of the problem analysis is not built here; 0 (none).
 int ClassifyQueenAgainstPawnWall(const TChessboard&) { return 0; }
 
-struct TMenCount {
-    int officers = 0;      // men other than pawns of both colours, kings included
-    int pawns = 0;
-    int whiteOfficers = 0; // White's men other than pawns, king included
-    int whitePawns = 0;
-};
-
-TMenCount CountMen(const TChessboard& p)
-{
-    TMenCount men;
-    for (uint8_t code : p.m_board) {
-        if (code == EMPTY)
-            continue;
-        const bool white = (code & WHITE) != 0;
-        if ((code & KIND_MASK) == KIND_PAWN) {
-            ++men.pawns;
-            men.whitePawns += white;
-        } else {
-            ++men.officers;
-            men.whiteOfficers += white;
-        }
-    }
-    return men;
-}
-
 bool ExtendedEdgeSealed(const TChessboard& p, int f, int r)
 {
     if (p.CanWhitePawnCaptureOn(f, r))
@@ -254,7 +222,7 @@ bool PassesAlmostStrictTest(TChessboard& p, const TMaterial& m)
     const int n = BlackNeighbours(p, &squares);
     if (n != squares - 1) {
         if (m.wq > 0 && CountWhitePiecesControllingBlackKingZoneWithKing(p) > 1 &&
-            CountWhitePieceSafeMoves(p, FirstSquareOf(p, WQ)) > 1)
+            CountWhitePieceSafeMoves(p, FirstSquareHolding(p, WQ)) > 1)
             return true;
         if (m.woff + m.boff <= 3 && n == squares - 2)
             return true;
@@ -263,7 +231,7 @@ bool PassesAlmostStrictTest(TChessboard& p, const TMaterial& m)
     if (CountMobileBlackPieces(p, &mobile) == 1 && mobile.m_byCount == 1) {
         const uint8_t s = mobile.m_bySquares[0];
         if (p.m_board[s] == BR && KingDistance(s, p.BlackKingSquare()) <= 1 && m.wq == 1 &&
-            CountMobileWhitePieces(p) < 3 && HasWhitePieceSafeMoveNoRepetition(p, FirstSquareOf(p, WQ)))
+            CountMobileWhitePieces(p) < 3 && HasWhitePieceSafeMoveNoRepetition(p, FirstSquareHolding(p, WQ)))
             return true;
     }
     return false;
@@ -699,14 +667,14 @@ bool IsLoneQueenWithoutPromotion(TChessboard& position)
 bool ShouldKeepKingWithinExtendedEdge(TChessboard& position)
 {
     const TMaterial m = MaterialOf(position);
-    const TMenCount men = CountMen(position);
-    if ((men.officers + men.pawns < 13 || men.whiteOfficers + men.whitePawns < 6) &&
+    const TMenCounts men = CountMenByKind(position);
+    if ((men.m_byOfficers + men.m_byPawns < 13 || men.m_byWhiteOfficers + men.m_byWhitePawns < 6) &&
         CountWhitePiecesNearBlackKingWide(position) < 3 && m.wq + m.wr == 0 && CanWhiteForcePromotion(position)) {
         int squares = 0;
         return m.bmat < m.wmat || m.bq == 0 || FlightsWithKingLifted(position) < 2 ||
                CountBlackKingSecondRingFreeSquares(position) < 4 || BlackNeighbours(position, &squares) > 1;
     }
-    if (men.whiteOfficers < 4 && m.wq + m.wr == 0) {
+    if (men.m_byWhiteOfficers < 4 && m.wq + m.wr == 0) {
         int free = 0;
         const uint8_t king = position.BlackKingSquare();
         for (uint8_t s = 0; s < 64; ++s) {

@@ -11,14 +11,9 @@ namespace {
 
 constexpr uint64_t MAX_COUNTED_RELAXATIONS = 1024;
 
-struct TMenCounts {
-    uint8_t m_byOfficers = 0;      // men other than pawns of both colours, kings included
-    uint8_t m_byPawns = 0;
-    uint8_t m_byWhiteOfficers = 0; // White's men other than pawns, king included
-    uint8_t m_byWhitePawns = 0;
-};
+} // namespace
 
-TMenCounts CountMenOnBoard(const TChessboard& position)
+TMenCounts CountMenByKind(const TChessboard& position)
 {
     TMenCounts counts;
     for (uint8_t code : position.m_board) {
@@ -37,8 +32,6 @@ TMenCounts CountMenOnBoard(const TChessboard& position)
     return counts;
 }
 
-} // namespace
-
 void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validationFlag, const TChessboard* counted)
 {
     position.m_wPliesLeft = plies;
@@ -56,7 +49,7 @@ void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validatio
     problem->m_fProgressPercent.exchange(0.0f);
     problem->m_nNodeCount.exchange(0);
     problem->m_nDeepNodeCount.exchange(0);
-    const TMenCounts men = CountMenOnBoard(counted != nullptr ? *counted : position);
+    const TMenCounts men = CountMenByKind(counted != nullptr ? *counted : position);
     uint8_t* checks = problem->m_abStartChecks;
     checks[0] = men.m_byOfficers;
     checks[1] = men.m_byPawns;

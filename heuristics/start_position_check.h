@@ -6,6 +6,15 @@
 
 struct TChessboard;
 
+// The men of a position by kind, as the start check records them.
+struct TMenCounts {
+    uint8_t m_byOfficers = 0;      // men other than pawns of both colours, kings included
+    uint8_t m_byPawns = 0;
+    uint8_t m_byWhiteOfficers = 0; // White's men other than pawns, king included
+    uint8_t m_byWhitePawns = 0;
+};
+TMenCounts CountMenByKind(const TChessboard& position);
+
 // Sets the plies left and at the root, validates the position (its own messages), refuses a side not to move in
 // check ("Black king cannot be checked in the mate task starting postition." / "White king cannot be checked in
 // the mate-defence task starting postition."), clears the problem's progress and node counters and records the
