@@ -189,6 +189,34 @@ TEST(Relaxation, BlackToMoveFollowsItsParent)
     EXPECT_EQ(child.m_dwHeurParams, child.ComputeHeurParams());
 }
 
+TEST(Relaxation, EdgeFollowUpWithPawnsOnly)
+{
+    // Black king in the corner, White with pawns only. Without a promotion in sight and with fewer than five
+    // White pawns near the king nothing follows the edge rule; a pawn that runs through lets the extended edge
+    // take over.
+    const struct {
+        const char* what;
+        const char* fen;
+        uint32_t after;
+    } cases[] = {
+        {"one blocked pawn", "k7/p7/P7/8/8/8/8/K7 w - - 0 1", 0},
+        {"a pawn that runs through", "k7/2K5/1P6/PPPP4/8/8/8/8 w - - 0 1", SH_KEEPKINGWITHINEXTEDGE},
+    };
+    for (const auto& c : cases) {
+        TRelaxFixture f(c.fen, SH_KEEPKINGONTHEEDGE);
+        ExpectSteps(f, {{c.after != 0 ? RELAX_STEP : RELAX_NOTHING_LEFT, c.after}}, c.what);
+    }
+}
+
+TEST(Relaxation, CornerSealNeedsTheKingInAQuarter)
+{
+    for (const char* fen : {"3k4/8/8/8/8/8/8/K1B5 w - - 0 1", "8/8/8/8/k7/8/8/K1B5 w - - 0 1"}) {
+        TRelaxFixture f(fen, SH_KEEPKINGWITHINEXTEDGE);
+        EXPECT_FALSE(SetEdgeIncludeCornerIfSealed(*f.root)) << fen;
+        EXPECT_EQ(f.State().bEdgeIncludeCorner, 0) << fen;
+    }
+}
+
 // ---- FindForcedMate ----
 
 TEST(Relaxation, FindForcedMateWidensThenDropsOrRestarts)
@@ -226,6 +254,15 @@ TEST(Relaxation, FindForcedMateWidensThenDropsOrRestarts)
         EXPECT_EQ(f.root->m_dwSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGWITHINEXTEDGE));
         ExpectSteps(f, {{RELAX_STEP, mask | SH_ASSERTBLACKKINGSURROUNDED}}, "restore");
         EXPECT_EQ(f.State().bFFMInitialEdgePass, 0);
+    }
+    {
+        // A lone White queen against blocked Black pieces skips the class "#1+".
+        TRelaxFixture f("4k3/8/8/8/8/8/8/K1Q5 w - - 0 1", mask);
+        f.State().m_byFFMStartMode = 2;
+        f.State().m_byFFMMode = 3;
+        f.State().m_byFFMRelaxationCount = 5;
+        ExpectSteps(f, {{RELAX_STEP, mask}}, "lone queen");
+        EXPECT_EQ(f.State().m_byFFMMode, 5);
     }
     {
         // Class 5 without a White queen in a short problem goes on to 6.
