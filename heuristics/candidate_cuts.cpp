@@ -70,9 +70,13 @@ bool HasRookCheckingSquare(const TChessboard& c)
     return false;
 }
 
-// Test 4: after a Black reply that carries the cut test's mark.
-bool IsCutAfterMarkedReply(const TChessboard& node, TChessboard& child, const TSearchState& state)
+} // namespace
+
+bool IsCutAfterMarkedReply(const TChessboard& node, TChessboard& child)
 {
+    if (child.m_pSearchContext == nullptr)
+        return false;
+    const TSearchState& state = child.m_pSearchContext->m_state;
     const TMove& reply = node.m_lastMove;
     const TChessboard* before = node.m_pParent;
     if (before == nullptr || !(reply.kind & 0x80))
@@ -109,6 +113,8 @@ bool IsCutAfterMarkedReply(const TChessboard& node, TChessboard& child, const TS
     return false;
 }
 
+namespace {
+
 // Test 5: the key White figure may leave its line to the Black king only in the directions the key-figure test
 // allows. Writes the context's current key-figure square when the candidate stays.
 bool IsCutByKeyFigure(const TChessboard& node, const TChessboard& child, uint8_t keySquare, TSearchState& state)
@@ -127,6 +133,8 @@ bool IsCutByKeyFigure(const TChessboard& node, const TChessboard& child, uint8_t
 
 bool IsCutBySurroundRule(const TChessboard& node, TChessboard& c)
 {
+    if (c.m_pSearchContext == nullptr)
+        return false;
     const TSearchState& state = c.m_pSearchContext->m_state;
     const uint32_t mask = c.m_dwSpecialHeuristics;
     if (!(mask & SH_ASSERTBLACKKINGSURROUNDED) || ((mask & SH_FINDFORCEDMATE) && state.bRunFFMCycleTwice))
@@ -211,9 +219,15 @@ TCandidateCut CutWhiteCandidate(const TChessboard& node, TChessboard& child, uin
         OnDiagonalThrough(move.from, child.m_byBlackKingFile, child.m_byBlackKingRank) &&
         !OnDiagonalThrough(move.to, child.m_byBlackKingFile, child.m_byBlackKingRank))
         return cutBy(SH_DONTLEAVEMAINDIAGONAL);
-    if (IsCutAfterMarkedReply(node, child, state))
+    if (IsCutAfterMarkedReply(node, child))
         return cutBy(SH_DONTLETPROMOTEDFIGUREMOVE);
     if (IsCutByKeyFigure(node, child, keySquare, state))
         return cutBy(SH_KEYWHITEFIGURE);
     return cut;
+}
+
+void InstallCandidateCutHooks()
+{
+    SetScreeningSurroundTest(&IsCutBySurroundRule);
+    SetScreeningMarkedReplyTest(&IsCutAfterMarkedReply);
 }

@@ -22,3 +22,9 @@ TCandidateCut CutWhiteCandidate(const TChessboard& node, TChessboard& child, uin
 // Test 2 alone, SH_ASSERTBLACKKINGSURROUNDED: the Black king has more flights after the candidate than the limit
 // allows. Exposed for the tests.
 bool IsCutBySurroundRule(const TChessboard& node, TChessboard& child);
+// Test 4 alone: after a Black reply carrying the cut test's mark, the strict promoted-piece and figure-list
+// rules (true cuts) and the lost-officer flag of SH_DONTLOSEANYFIGURES (set in the child).
+bool IsCutAfterMarkedReply(const TChessboard& node, TChessboard& child);
+
+// Hands tests 2 and 4 to the candidate screening of the node searches, which sit below this layer.
+void InstallCandidateCutHooks();

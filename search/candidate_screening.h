@@ -40,3 +40,11 @@ int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& chil
 // skips the candidate.
 using TScreeningCutTest = uint8_t (*)(TChessboard& position, TMove* move);
 void SetScreeningCutTest(TScreeningCutTest test);
+
+// ---- The candidate cuts of the special heuristics in the screening ------------------------------------------------
+// The surround rule (test 2) and the tests after a marked Black reply (test 4) are the special-heuristic candidate
+// cuts, which live above the searches; they reach the screening through these pointers, installed at start-up.
+// A test answers true to skip the candidate; null leaves the screening's own reduced forms in force.
+using TScreeningRuleTest = bool (*)(const TChessboard& node, TChessboard& child);
+void SetScreeningSurroundTest(TScreeningRuleTest test);
+void SetScreeningMarkedReplyTest(TScreeningRuleTest test);

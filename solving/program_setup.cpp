@@ -8,6 +8,7 @@
 #include "register/temporary_register_file.h"
 #include "search/leaf_mate_tests.h"
 #include "search/root_drivers.h"
+#include "heuristics/candidate_cuts.h"
 #include "heuristics/cut_test.h"
 #include "heuristics/predefined_variants.h"
 #include "heuristics/quick_refutation.h"
@@ -28,6 +29,7 @@ void InitializeHeadlessProgram(TSolvingUi* ui)
         InstallPrecalcSearchHooks(); // the searches read precalculated data found under ./Precalc
         InstallCutTestHook();
         InstallQuickRefutationHook(); // the predicates' probe loop asks the quick refutation search from below
+        InstallCandidateCutHooks();   // the node searches' screening asks the candidate cuts from below
         // The root drivers sit below the solving layer: its relaxation step is handed down as a function.
         SetRelaxSpecialHeuristics(&TryRelaxSpecialHeuristics);
     });

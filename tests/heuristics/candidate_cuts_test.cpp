@@ -11,6 +11,7 @@
 #include "heuristics/candidate_cuts.h"
 #include "heuristics/cut_step_lines.h"
 #include "search/candidate_screening.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -130,6 +131,22 @@ TEST(CandidateCuts, EmptyMaskChangesNothing)
         EXPECT_EQ(0, std::memcmp(before, &child, sizeof before)) << line;
         EXPECT_EQ(state.CurrentKeyFigureSquare, keyBefore) << line;
     }
+}
+
+TEST(CandidateCuts, ScreeningAsksTheSurroundRule)
+{
+    // The node searches' screening of a heuristic pass runs the same surround rule once it is installed.
+    TTestRoot root("4k3/8/8/8/8/8/8/KB6 w - - 0 1");
+    root->m_dwSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
+    root->m_bySolveKind = PASS_HEURISTIC;
+    TChessboard& child = PlayCutStepLine(*root, "a1a2", SH_ASSERTBLACKKINGSURROUNDED);
+    EXPECT_TRUE(ScreenWhiteCandidate(*root, child).m_bPass) << "the reduced form lets it through";
+    InstallCandidateCutHooks();
+    const TScreening screening = ScreenWhiteCandidate(*root, child);
+    SetScreeningSurroundTest(nullptr);
+    SetScreeningMarkedReplyTest(nullptr);
+    EXPECT_FALSE(screening.m_bPass);
+    EXPECT_EQ(screening.m_dwCuttingBit, uint32_t(SH_ASSERTBLACKKINGSURROUNDED));
 }
 
 } // namespace
