@@ -423,6 +423,33 @@ TEST(Relaxation, FigureListReductions)
     EXPECT_FALSE(DropMinorPiecesFromFigureList(*f.root)) << "one entry is not shortened";
 }
 
+TEST(Relaxation, FigureListWithReturnLimitReleasesRooksFirst)
+{
+    // Three free Black officers: the listed rook is released first, then the whole list goes and, with the
+    // fallback on, the candidate filter is told.
+    TRelaxFixture f("q3k3/8/2b5/8/8/3r4/8/K1B5 w - - 0 1", SH_DONTLETFIGUREUNBLOCK | SH_AREKINGSNEAR);
+    TSearchState& s = f.State();
+    const uint8_t listed[] = {Sq("d3"), Sq("c6")};
+    for (int i = 0; i < 2; ++i) {
+        s.m_byTrackedPieceSquaresAux[i] = listed[i];
+        f.root->m_byMovedBlackPieces[i] = listed[i];
+    }
+    s.m_byTrackedPieceCount = 2;
+    s.bFigureListReturnLimit = 1;
+    s.FreeBlackOfficerCount = 3;
+    s.ReleasableBlackRooks.AddUnique(Sq("d3"));
+    ExpectSteps(f, {{RELAX_STEP, SH_DONTLETFIGUREUNBLOCK | SH_AREKINGSNEAR}}, "rook released");
+    EXPECT_EQ(s.m_byTrackedPieceCount, 1);
+    EXPECT_EQ(s.bRelaxFilterFlag, 0);
+    ExpectSteps(f, {{RELAX_STEP, SH_AREKINGSNEAR}}, "list dropped");
+    EXPECT_EQ(s.bRelaxFilterFlag, 1);
+    EXPECT_EQ(s.bApplyDLFUDynamically, 0);
+    // The list left behind still turns EFF (a step of its own) before the last bit goes.
+    ExpectSteps(f, {{RELAX_STEP, SH_AREKINGSNEAR}}, "EFF");
+    EXPECT_EQ(s.bRelaxFilterFlag, 0) << "cleared at every call";
+    ExpectSteps(f, {{RELAX_NOTHING_LEFT, 0}}, "last");
+}
+
 // ---- The count of the steps ahead ----
 
 TEST(Relaxation, CountLeavesEverythingAsItWas)
