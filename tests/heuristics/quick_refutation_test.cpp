@@ -8,6 +8,8 @@
 #include "core/rules/search_hooks.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/quick_refutation.h"
+#include "register/temporary_register.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -49,6 +51,31 @@ TEST(QuickRefutation, StopEndsBlackNodeWithMateAndWhiteNodeWithStop)
     black->m_pProblem = &problem;
     black->m_pSearchContext->m_state.m_byStopLevel.store(2);
     EXPECT_EQ(QuickRefutationBlackNode(*black, 3), QR_MATE);
+}
+
+TEST(QuickRefutation, RegisterAnswersFirst)
+{
+    // A stored no-mate answers the White node as doubtful, never as a refutation; a stored mate answers mate.
+    TChessProblem problem;
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.m_pOwnerProblem = &problem;
+    reg.SetBucketCount(1024, false);
+    reg.SetCapacity(1000);
+    problem.m_pTemporaryRegister = &reg;
+    {
+        TTestRoot root("8/8/8/4k3/8/8/8/K1Q5 w - - 0 1", {5, 11});
+        root->m_pProblem = &problem;
+        EXPECT_EQ(QuickRefutationWhiteNode(*root, 2), QR_MATE) << "optimistic without an entry";
+        StoreVerdict(*root, 5, false);
+        EXPECT_EQ(QuickRefutationWhiteNode(*root, 2), QR_DOUBTFUL);
+    }
+    {
+        TTestRoot root("8/8/8/8/8/k7/2q5/K7 w - - 0 1", {5, 11});
+        root->m_pProblem = &problem;
+        StoreVerdict(*root, 3, true);
+        EXPECT_EQ(QuickRefutationWhiteNode(*root, 2), QR_MATE) << "the register speaks before the moves";
+    }
+    problem.m_pTemporaryRegister = nullptr;
 }
 
 TEST(QuickRefutation, ProbeLoopAsksTheSearch)
