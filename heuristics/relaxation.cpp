@@ -337,18 +337,21 @@ uint8_t RelaxFindForcedMate(TChessboard& p, TSearchState& s)
         (m.wq > 0 && m.woff > 2 && CanWhiteQueenMove(p) && HasWhiteMoveThreateningMateInOne(p));
     TChessProblem* problem = p.m_pProblem;
     if (!timeRuleBarred && problem != nullptr) {
+        // The tick table is shared by the problem's threads: its entries are read and written atomically, the
+        // stamp under the process-wide tick lock.
         const uint8_t i = s.m_byRelaxationCount;
-        if (problem->m_anPlyTicks[i] < problem->m_nSolveStartTick64) {
+        std::atomic_ref<uint64_t> tick(problem->m_anPlyTicks[i]);
+        if (tick.load(std::memory_order_relaxed) < problem->m_nSolveStartTick64) {
             int attempts = 0;
             while (g_tickLock.fetch_add(1) + 1 > 1) {
                 g_tickLock.fetch_sub(1);
                 if (++attempts % 100 == 0)
                     std::this_thread::yield();
             }
-            problem->m_anPlyTicks[i] = Now();
+            tick.store(Now(), std::memory_order_relaxed);
             g_tickLock.fetch_sub(1);
         }
-        const uint64_t calc = problem->m_anPlyTicks[i] - problem->m_nLastProgressTick;
+        const uint64_t calc = tick.load(std::memory_order_relaxed) - problem->m_nLastProgressTick;
         if (calc >= 800 && calc <= 1200) {
             SolvingUi().WriteProgramLog("Time dependent relaxation near the limit: calcTime=" + std::to_string(calc) +
                                         " msec.; limit=1000 msec. " +
