@@ -75,6 +75,9 @@ bool HasWhiteMateInTwoProbe(TChessboard& position);
 // to mate; false when the recapture is refused.
 bool DoesBlackRecaptureHold(TChessboard& position, uint8_t a, uint8_t b, uint8_t c);
 
+// The first square, a1 to h8, holding the piece code; 255 when none does (cut_steps_pieces.cpp).
+uint8_t FirstSquareHolding(const TChessboard& position, uint8_t code);
+
 // ---- Node tests of Black pieces (cut_steps_promoted.cpp) -------------------------------------------------------
 // A Black piece next to the Black king that no other Black piece defends can be won: with the White king next
 // to it, a White piece other than the king takes it legally; otherwise two White attackers, one of them neither

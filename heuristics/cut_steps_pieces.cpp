@@ -35,13 +35,6 @@ bool IsListedMovedBlackPiece(const TChessboard& position, uint8_t square)
     return false;
 }
 
-uint8_t FirstSquareHolding(const TChessboard& position, uint8_t code)
-{
-    for (uint8_t square = 0; square < 64; ++square)
-        if (position.m_board[square] == code)
-            return square;
-    return 255;
-}
 
 // The mate check of the key-figure and one-colour steps: accept when White mates in one, else cut.
 TCutStepResult AcceptOnMateInOne(TChessboard& position, uint32_t bit)
@@ -118,6 +111,14 @@ TCutStepResult CrossedKnight(const TChessboard& position)
 }
 
 } // namespace
+
+uint8_t FirstSquareHolding(const TChessboard& position, uint8_t code)
+{
+    for (uint8_t square = 0; square < 64; ++square)
+        if (position.m_board[square] == code)
+            return square;
+    return 255;
+}
 
 uint8_t GetPieceRootSquare(const TChessboard& position, uint8_t square)
 {

@@ -5,17 +5,15 @@
 #include "core/problem/chess_problem.h"
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
+#include "heuristics/relaxation.h"
 
 namespace {
 
-struct TMenCounts {
-    uint8_t m_byOfficers = 0;      // men other than pawns of both colours, kings included
-    uint8_t m_byPawns = 0;
-    uint8_t m_byWhiteOfficers = 0; // White's men other than pawns, king included
-    uint8_t m_byWhitePawns = 0;
-};
+constexpr uint64_t MAX_COUNTED_RELAXATIONS = 1024;
 
-TMenCounts CountMenOnBoard(const TChessboard& position)
+} // namespace
+
+TMenCounts CountMenByKind(const TChessboard& position)
 {
     TMenCounts counts;
     for (uint8_t code : position.m_board) {
@@ -34,8 +32,6 @@ TMenCounts CountMenOnBoard(const TChessboard& position)
     return counts;
 }
 
-} // namespace
-
 void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validationFlag, const TChessboard* counted)
 {
     position.m_wPliesLeft = plies;
@@ -53,7 +49,7 @@ void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validatio
     problem->m_fProgressPercent.exchange(0.0f);
     problem->m_nNodeCount.exchange(0);
     problem->m_nDeepNodeCount.exchange(0);
-    const TMenCounts men = CountMenOnBoard(counted != nullptr ? *counted : position);
+    const TMenCounts men = CountMenByKind(counted != nullptr ? *counted : position);
     uint8_t* checks = problem->m_abStartChecks;
     checks[0] = men.m_byOfficers;
     checks[1] = men.m_byPawns;
@@ -70,8 +66,6 @@ void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validatio
     checks[9] = blackQueens;
 }
 
-uint8_t TryRelaxSpecialHeuristics(TChessboard&) { return 0; }
-
 void CountPossibleRelaxations(TChessboard& position, uint64_t out[2], bool stopAtEdge)
 {
     TChessProblem* problem = position.m_pProblem;
@@ -83,12 +77,13 @@ void CountPossibleRelaxations(TChessboard& position, uint64_t out[2], bool stopA
     TSearchState* state = position.m_pSearchContext != nullptr ? &position.m_pSearchContext->m_state : nullptr;
     TSearchState* savedState = state != nullptr ? new TSearchState(*state) : nullptr;
 
-    // Not yet complete: the initial edge pass of FindForcedMate comes with the relaxation; without it the count
-    // starts from the mask as it is.
+    // The count starts from the initial edge pass of FindForcedMate when there is one. Every step removes or
+    // weakens something; the bound only keeps a fault from hanging the caller.
+    RelaxFFMToExtEdge(position);
     uint64_t count = 0;
     uint64_t timed = 0;
     uint8_t step = TryRelaxSpecialHeuristics(position);
-    while (step != 0) {
+    while (step != 0 && count < MAX_COUNTED_RELAXATIONS) {
         ++count;
         if (step & 0x80)
             ++timed;

@@ -6,6 +6,15 @@
 
 struct TChessboard;
 
+// The men of a position by kind, as the start check records them.
+struct TMenCounts {
+    uint8_t m_byOfficers = 0;      // men other than pawns of both colours, kings included
+    uint8_t m_byPawns = 0;
+    uint8_t m_byWhiteOfficers = 0; // White's men other than pawns, king included
+    uint8_t m_byWhitePawns = 0;
+};
+TMenCounts CountMenByKind(const TChessboard& position);
+
 // Sets the plies left and at the root, validates the position (its own messages), refuses a side not to move in
 // check ("Black king cannot be checked in the mate task starting postition." / "White king cannot be checked in
 // the mate-defence task starting postition."), clears the problem's progress and node counters and records the
@@ -18,8 +27,7 @@ void CheckStartPosition(TChessboard& position, uint16_t plies, uint8_t validatio
 // SH_ASSERTBLACKKINGSURROUNDED. The position, its search state and the problem come back unchanged.
 void CountPossibleRelaxations(TChessboard& position, uint64_t out[2], bool stopAtEdge);
 
-// One relaxation step of the position's special heuristics: 0 nothing is left to relax, 1 an ordinary step,
-// 255 a time-dependent widening.
-// Not yet complete: the relaxation of the special heuristics is not built; the heuristics are off (mask 0), so
-// nothing is relaxed and the answer is always 0.
+// One relaxation step of the position's special heuristics (heuristics/relaxation.cpp): 0 nothing is left to
+// relax (the mask is empty now), 1 an ordinary step, 255 a time-dependent widening of the FindForcedMate class.
+// A position with Black to move relaxes its parent and takes over the parent's mask. An empty mask is left alone.
 uint8_t TryRelaxSpecialHeuristics(TChessboard& position);

@@ -12,6 +12,8 @@ using board_lines::KingDistance;
 namespace {
 
 TScreeningCutTest ScreeningCutTest = nullptr;
+TScreeningRuleTest ScreeningSurroundTest = nullptr;
+TScreeningRuleTest ScreeningMarkedReplyTest = nullptr;
 
 bool IsOfficerCode(uint8_t code)
 {
@@ -81,6 +83,8 @@ bool IsSweepingRookMoveSkipped(TChessboard& child, uint8_t captured)
     return false;
 }
 
+} // namespace
+
 bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured)
 {
     const TMove& move = child.m_lastMove;
@@ -114,6 +118,8 @@ bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t cap
         child.m_dwSpecialHeuristics &= ~static_cast<uint32_t>(SH_SWEEPINGWHITEROOK);
     return false;
 }
+
+namespace {
 
 // Test 2: SH_ASSERTBLACKKINGSURROUNDED. True skips the candidate.
 bool ScreenSurroundedKing(const TChessboard& node, TChessboard& child)
@@ -196,7 +202,8 @@ TScreening ScreenByOwnTests(const TChessboard& node, TChessboard& child)
 
     // 2. The Black king kept surrounded. Not yet complete: the "run FindForcedMate cycle twice" setting is not
     // carried by the search context; it reads as off, so the test runs whatever SH_FINDFORCEDMATE says.
-    if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && ScreenSurroundedKing(node, child))
+    if ((mask & SH_ASSERTBLACKKINGSURROUNDED) &&
+        (ScreeningSurroundTest != nullptr ? ScreeningSurroundTest(node, child) : ScreenSurroundedKing(node, child)))
         return skip(SH_ASSERTBLACKKINGSURROUNDED);
 
     // 3. A White bishop that leaves a diagonal of the Black king, in the edge pass.
@@ -208,6 +215,11 @@ TScreening ScreenByOwnTests(const TChessboard& node, TChessboard& child)
     }
 
     // 4. and 5. After a Black reply that carries the heuristic mark.
+    if (ScreeningMarkedReplyTest != nullptr) {
+        if (ScreeningMarkedReplyTest(node, child))
+            return skip(SH_DONTLETPROMOTEDFIGUREMOVE);
+        return result;
+    }
     const TMove& blackLast = node.m_lastMove;
     if (node.m_pParent != nullptr && (blackLast.kind & 0x80)) {
         // Not yet complete: the figure-square and promoted-piece tests run only with the "strict (less
@@ -239,3 +251,5 @@ TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child)
 }
 
 void SetScreeningCutTest(TScreeningCutTest test) { ScreeningCutTest = test; }
+void SetScreeningSurroundTest(TScreeningRuleTest test) { ScreeningSurroundTest = test; }
+void SetScreeningMarkedReplyTest(TScreeningRuleTest test) { ScreeningMarkedReplyTest = test; }

@@ -25,6 +25,10 @@ struct TScreening {
 // the candidate, made from node. Reads the child's mask and may change the child as told above.
 TScreening ScreenWhiteCandidate(const TChessboard& node, TChessboard& child);
 
+// Test 1, SH_SWEEPINGWHITEROOK (captured: what stood on the candidate's arrival square): true skips the
+// candidate; a safe capture of a Black officer while the Black king has a flight clears the bit in the child.
+bool ScreenSweepingRook(const TChessboard& node, TChessboard& child, uint8_t captured);
+
 // The effective flight limit of the Black king for SH_ASSERTBLACKKINGSURROUNDED (before the exceptions of the
 // flight count): the base by check state and material, plus one for a queen promotion and one for the capture of
 // a Black officer. Exposed for the tests.
@@ -36,3 +40,11 @@ int AssertSurroundedFlightLimit(const TChessboard& node, const TChessboard& chil
 // skips the candidate.
 using TScreeningCutTest = uint8_t (*)(TChessboard& position, TMove* move);
 void SetScreeningCutTest(TScreeningCutTest test);
+
+// ---- The candidate cuts of the special heuristics in the screening ------------------------------------------------
+// The surround rule (test 2) and the tests after a marked Black reply (test 4) are the special-heuristic candidate
+// cuts, which live above the searches; they reach the screening through these pointers, installed at start-up.
+// A test answers true to skip the candidate; null leaves the screening's own reduced forms in force.
+using TScreeningRuleTest = bool (*)(const TChessboard& node, TChessboard& child);
+void SetScreeningSurroundTest(TScreeningRuleTest test);
+void SetScreeningMarkedReplyTest(TScreeningRuleTest test);

@@ -19,9 +19,13 @@ constexpr bool IsOfficer(uint8_t code)
     return code != EMPTY && kind != KIND_KING && kind != KIND_PAWN;
 }
 
-// Not yet complete: the quicker analysis of a Black reply belongs to the problem analysis, which is not built;
-// it finds nothing ("White still mates within the depth"), so no reply is ever shown to refute by it.
-uint8_t RunQuickerAnalysis(TChessboard&, uint16_t) { return 0; }
+// The quick refutation search at one depth, installed from above; without it nothing is found ("White still
+// mates within the depth"), so no reply is shown to refute.
+uint8_t RunQuickerAnalysis(TChessboard& position, uint16_t depth)
+{
+    const auto search = SearchHooks.m_pfnQuickRefutationWhiteNode;
+    return search != nullptr ? search(position, depth) : 0;
+}
 
 // Within the last nine moves of the line (the root's own move never read), a promotion or the capture of an
 // officer.

@@ -115,13 +115,20 @@ THeuristicOptionValues GatherHeuristicOptionValues(const TChessboard& position)
         v.KeySquare = state.m_byKeySquare;
         v.KeyWhiteFigureSquare = state.m_byKeyFigureSquare;
         v.FFMMode = state.m_byFFMMode;
+        v.bAlmostStrictKeepKingOnTheEdge = state.bAlmostStrictKeepKingOnTheEdge;
+        v.bEdgeIncludeCorner = state.bEdgeIncludeCorner;
+        v.bStrictExtendedEdge = state.bStrictExtendedEdge;
+        v.bFigureListEff = state.bFigureListEff;
+        v.bFFMInitialEdgePass = state.bFFMInitialEdgePass;
+        v.bRunFFMCycleTwice = state.bRunFFMCycleTwice;
+        v.bStrictAssertBlackKingSurrounded = state.bSurroundedStrict;
     }
     if (position.m_pProblem != nullptr) {
         v.KeyLine = position.m_pProblem->m_nKeyLine;
         v.KeyDiagonal = position.m_pProblem->m_shKeyDiagonal;
     }
-    // Not yet complete: the other option fields of the search context (edge relaxation, main diagonal, the
-    // FindForcedMate cycle flags, promoted-piece strictness, pawn mode, corner limit, sea snake) come with the
+    // Not yet complete: the other option fields of the search context (edge relaxation, main diagonal,
+    // promoted-piece strictness, pawn mode, corner limit, sea snake) come with the
     // heuristics that set them; until then they read as off.
     return v;
 }
@@ -260,7 +267,8 @@ std::string HeuristicsToText(uint32_t mask, const THeuristicOptionValues& values
 std::string HeuristicsToText(const TChessboard& position)
 {
     const bool safeMode = position.m_pProblem != nullptr && position.m_pProblem->m_bSafeMode != 0;
-    // Not yet complete: the context's flag for applying the figure list dynamically is not built; it reads as set.
+    const bool dynamic =
+        position.m_pSearchContext == nullptr || position.m_pSearchContext->m_state.bApplyDLFUDynamically != 0;
     return HeuristicsToText(position.m_dwSpecialHeuristics, GatherHeuristicOptionValues(position),
-                            position.m_bySolveKind, safeMode, true);
+                            position.m_bySolveKind, safeMode, dynamic);
 }

@@ -183,6 +183,36 @@ struct TSearchStateFields {
     // of the outermost ordering call of that stretch (not cleared when it ends).
     uint8_t m_byReplyOrderingActive = 0;
     TChessboard* m_pOutermostOrderedPosition = nullptr;
+    // ---- Relaxation state (heuristics/relaxation.cpp) ----
+    // Options and analysis results that the step-by-step relaxation of the special heuristics reads, and the
+    // state it keeps between its calls. The problem analysis sets the options; every field is 0 until it does.
+    // Other fields it reads: bLetRelaxHeuristics, the FindForcedMate bytes, InitialEdgePassSavedMask (the mask
+    // of the initial edge pass), m_bEnableHeurFallback, m_bKeepKingOnEdgeStrict, bSurroundedStrict,
+    // bApplyDLFUDynamically, m_byTrackedPieceCount with the tracked squares (the figure list) and
+    // m_byRelaxationCount (the relaxation counter, which indexes the problem's tick table).
+    uint8_t FFMRelaxCountFirstCycle = 0;        // FindForcedMate widenings while bRunFFMCycleTwice is set
+    uint8_t bAlmostStrictKeepKingOnTheEdge = 0; // "ALMOST_STRICT" form of the strict edge rule
+    uint8_t bStrictExtendedEdge = 0;            // "strict" form of SH_KEEPKINGWITHINEXTEDGE
+    uint8_t bEdgeIncludeCorner = 0;             // "incl.corner" of the edge heuristics
+    uint8_t bEdgeSetWithFlights = 0;            // the edge heuristic was chosen while the Black king had flights
+    uint8_t FigureListPreviousCount = 0;        // the figure-list count before its last reduction
+    uint8_t FigureListMinorCount = 0;
+    uint8_t bFigureListEff = 0;                 // "EFF" of SH_DONTLETFIGUREUNBLOCK
+    TSquareList ReleasableBlackRooks{};         // Black rooks released from the figure list first
+    uint8_t bFigureListReturnLimit = 0;
+    uint8_t bFilteredSearchActive = 0;
+    uint8_t bRelaxFilterFlag = 0;               // the figure list was dropped while the fallback is on
+    uint8_t FreeBlackOfficerCount = 0;
+    uint8_t BlockedBlackPieceCount = 0;
+    uint8_t bPromotedQueenRuleRelaxed = 0;      // SH_DONTLETPROMOTEDQUEENMOVE may be dropped early
+    uint8_t bBlackQueenCheckSpecial = 0;        // SH_DONTLETBLACKQUEENCHECKTWICE may be dropped early
+    uint8_t MobileBlackPieceCount = 0;          // mobile Black pieces at the root
+    uint8_t CandidateSelectionFlag = 0;
+    uint8_t RelaxStateA = 0;                    // pending swap of SH_DONTLETFIGUREUNBLOCK and SH_KEYWHITEFIGURE
+    uint8_t RelaxStateB = 0;                    // the figure list is suspended for one pass
+    uint8_t CurrentKeyFigureSquare = 255;       // the key figure's square along the line the candidate cuts follow
+    uint16_t ProbeDepth = 0;                    // depth of the quick refutation search's node being searched
+    // ---- end of relaxation state ----
 
     // ---- Postponement mark (search/: the command-slot poll and the searches that take answers) ----
     // Set when a search of this context answers because of a postponement rather than a proof (a White node one

@@ -68,6 +68,10 @@ struct TSearchHooks {
     // with castling rights, en passant or pass moves, which the data do not hold).
     uint16_t (*m_pfnReadGlobalRegisterPlies)(void* reg, const TChessboard& position) = nullptr;
 
+    // The quick refutation search of a position after a Black reply (heuristics/quick_refutation.cpp): the
+    // probe loop of the predicates asks it at each depth.
+    uint8_t (*m_pfnQuickRefutationWhiteNode)(TChessboard& position, uint16_t depth) = nullptr;
+
     // The precalculated data may be used at all (off when "MaxMemRatioForPrecalculatedData" is 0); kept by the
     // settings when they are read or changed.
     bool m_bPrecalculatedDataOn = true;

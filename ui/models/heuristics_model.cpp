@@ -15,6 +15,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/texts/play_move_texts.h"
 #include "core/texts/text_utils.h"
+#include "heuristics/relaxation.h"
 #include "heuristics/start_position_check.h"
 #include "search/quicker_mate.h"
 
@@ -796,12 +797,7 @@ std::wstring HeuristicsPassSummary(const TDialogForm& form, TChessboard& positio
         return std::wstring();
     }
     TSearchContext* context = position.m_pSearchContext;
-    if (context != nullptr && context->m_state.bFFMInitialEdgePass && (position.m_dwSpecialHeuristics & SH_FINDFORCEDMATE)) {
-        context->m_state.InitialEdgePassSavedMask = position.m_dwSpecialHeuristics;
-        position.m_dwSpecialHeuristics &= ~(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-        position.m_dwSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
-        position.m_dwHeurParams = position.ComputeHeurParams();
-    }
+    RelaxFFMToExtEdge(position);
     // Pass 1 of a position without the sea-snake bit but with a move map runs the sea snake after those moves
     // only, and pass 1b without it.
     // Not yet complete: the detection that proposes a map for a position without the bit comes with the
