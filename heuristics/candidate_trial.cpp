@@ -527,7 +527,7 @@ uint16_t TryCandidateMoveImpl(TChessboard& p, TCandidateTrial& trial, bool quick
                 && !(IsNextTo(static_cast<uint8_t>(queenCheck), c.m_byBlackKingFile, c.m_byBlackKingRank)
                      && !c.IsSquareAttackedByWhite(FileOf(queenCheck), RankOf(queenCheck)))) {
                 uint8_t attacker;
-                uint8_t attackers[16];
+                uint8_t attackers[40];
                 const bool guarded =
                     a.FindLegalBlackAttacker(FileOf(r.to), RankOf(r.to), &attacker)
                     || (IsNextTo(r.to, a.m_byBlackKingFile, a.m_byBlackKingRank)

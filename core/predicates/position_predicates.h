@@ -1659,3 +1659,12 @@ bool IsBlackPawnBlocked(const TChessboard& position, uint8_t square, bool checkP
 bool IsDeepFindForcedMateMode(const TChessboard& position);
 // White rooks and queens that bear on the Black king's neighbourhood along open files and ranks.
 uint8_t CountHeavyPieceLines(const TChessboard& position);
+// The piece on the square stands in, next to, or on a free diagonal toward the 7x7 box around the target.
+bool CanReachBlackKingBoxDiagonally(const TChessboard& position, uint8_t square, uint8_t target);
+// The piece on the square (a White bishop moves as White, anything else as Black) has a diagonal step next to the
+// Black king, or onto a central square (files and ranks c..f / 3..6) free of its own pieces that its pin allows.
+bool HasCentralDiagonalStep(const TChessboard& position, uint8_t square);
+// The same without the king's neighbourhood, onto an inner square (files and ranks b..g / 2..7).
+bool HasInnerDiagonalStep(const TChessboard& position, uint8_t square);
+// Every knight jump from the square that stays on the board lands on a Black piece other than the king.
+bool AreKnightJumpsOnBlackPieces(const TChessboard& position, int file, int rank);

@@ -1,6 +1,8 @@
 // The position tests of the candidate trials: repetitions along the line, tempo markers, whether a White piece or
 // a 7th-rank pawn is safe from Black, whether a position may be looked up by its board, and the small tests over
 // the moved-piece list and Black's pawns that the trials ask.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/predicates/position_predicates.h"
@@ -147,7 +149,7 @@ bool CanWhitePawnPromoteSafely(TChessboard& x, uint8_t p, bool push)
             if (sf < 0 || sf > 7 || other == p || x.m_board[other] != WP)
                 continue;
             TemporaryPieceRemoval second(x, other);
-            uint8_t capturers[16];
+            uint8_t capturers[40];
             return x.CollectLegalBlackAttackersWithKingXRay(FileOf(target), RankOf(target), capturers) <= 1;
         }
         return false;
@@ -293,4 +295,98 @@ uint8_t CountHeavyPieceLines(const TChessboard& x)
             ++lines;
     }
     return lines;
+}
+
+// ---- Diagonal reach toward the Black king ----------------------------------------------------------------------
+bool CanReachBlackKingBoxDiagonally(const TChessboard& x, uint8_t square, uint8_t target)
+{
+    const int sx = FileOf(square), sy = RankOf(square);
+    const int l = std::max(0, FileOf(target) - 3), r = std::min(7, FileOf(target) + 3);
+    const int b = std::max(0, RankOf(target) - 3), t = std::min(7, RankOf(target) + 3);
+    if (sx >= l && sx <= r && sy >= b && sy <= t)
+        return true;
+    const int fileGap = sx < l ? l - sx : sx > r ? sx - r : 0;
+    const int rankGap = sy < b ? b - sy : sy > t ? sy - t : 0;
+    const int reach = std::max(fileGap, rankGap);
+    if (reach <= 1)
+        return true;
+    const int n = reach - 1;
+    const auto close = [](int a, int c) { return std::abs(std::abs(a) - std::abs(c)) <= 3; };
+    const auto upRight = [&] { return IsDiagonalFreeUpRight(x.m_board, sx, sy, n); };
+    const auto downRight = [&] { return IsDiagonalFreeDownRight(x.m_board, sx, sy, n); };
+    const auto upLeft = [&] { return IsDiagonalFreeUpLeft(x.m_board, sx, sy, n); };
+    const auto downLeft = [&] { return IsDiagonalFreeDownLeft(x.m_board, sx, sy, n); };
+    if (sx <= l + 1) {
+        if (sy <= b + 1)
+            return close(sx - l, sy - b) && upRight();
+        if (sy >= t - 1)
+            return close(sx - l, sy - t) && downRight();
+        return (close(sx - l, sy - t) && upRight()) || (close(sx - l, sy - b) && downRight());
+    }
+    if (sx >= r - 1) {
+        if (sy <= b + 1)
+            return close(sx - r, sy - b) && upLeft();
+        if (sy >= t - 1)
+            return close(sx - r, sy - t) && downLeft();
+        return (close(sx - r, sy - t) && upLeft()) || (close(sx - r, sy - b) && downLeft());
+    }
+    if (sy >= t - 1)
+        return (close(sx - r, sy - t) && downRight()) || (close(sx - l, sy - t) && downLeft());
+    return (close(sx - r, sy - b) && upRight()) || (close(sx - l, sy - b) && upLeft());
+}
+
+namespace {
+
+// A diagonal step of the piece on s to d is allowed by the pin rule of its own king.
+bool IsDiagonalStepAllowed(const TChessboard& x, uint8_t s, int df, int dr)
+{
+    const bool white = x.m_board[s] == WB;
+    const int kf = white ? x.m_byWhiteKingFile : x.m_byBlackKingFile;
+    const int kr = white ? x.m_byWhiteKingRank : x.m_byBlackKingRank;
+    const int sf = FileOf(s), sr = RankOf(s);
+    if (!AreAligned(sf, sr, kf, kr) || (sf == kf && sr == kr))
+        return true;
+    // The step runs along the line through the king.
+    if ((sf + df - kf) * (sr - kr) == (sr + dr - kr) * (sf - kf))
+        return true;
+    return white ? !x.IsPinnedToWhiteKing(sf, sr) : !x.IsPinnedToBlackKing(sf, sr);
+}
+
+template <bool Central>
+bool HasDiagonalStepInto(const TChessboard& x, uint8_t s)
+{
+    const bool white = x.m_board[s] == WB;
+    const uint8_t own = white ? WHITE : BLACK;
+    const int lo = Central ? 2 : 1, hi = Central ? 5 : 6;
+    for (int df = -1; df <= 1; df += 2)
+        for (int dr = -1; dr <= 1; dr += 2) {
+            const int f = FileOf(s) + df, r = RankOf(s) + dr;
+            if (!IsOnBoard(f, r))
+                continue;
+            if (Central && KingDistance(f, r, x.m_byBlackKingFile, x.m_byBlackKingRank) <= 1)
+                return true;
+            if (f >= lo && f <= hi && r >= lo && r <= hi && (x.m_board[Square(f, r)] & own) == 0
+                && IsDiagonalStepAllowed(x, s, df, dr))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool HasCentralDiagonalStep(const TChessboard& x, uint8_t square) { return HasDiagonalStepInto<true>(x, square); }
+bool HasInnerDiagonalStep(const TChessboard& x, uint8_t square) { return HasDiagonalStepInto<false>(x, square); }
+
+bool AreKnightJumpsOnBlackPieces(const TChessboard& x, int file, int rank)
+{
+    static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto& j : jumps) {
+        const int f = file + j[0], r = rank + j[1];
+        if (!IsOnBoard(f, r))
+            continue;
+        const uint8_t code = x.m_board[Square(f, r)];
+        if ((code & BLACK) == 0 || code == BK)
+            return false;
+    }
+    return true;
 }

@@ -1,0 +1,135 @@
+// The chess tests of the node filter and the root preparation around the Black king.
+#include <gtest/gtest.h>
+
+#include "common/test_position.h"
+#include "core/predicates/position_predicates.h"
+#include "heuristics/node_filter_helpers.h"
+
+namespace {
+
+TEST(KingZoneCounts, GuardsAndDefenders)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        int guards;
+        bool next;
+    } cases[] = {
+        {"the king alone", "7k/8/8/8/8/8/8/K7 w - - 0 1", 0, false},
+        {"a pawn next to the king does not guard", "7k/6p1/8/8/8/8/8/K7 w - - 0 1", 0, true},
+        {"a knight does", "7k/6n1/8/8/8/8/8/K7 w - - 0 1", 1, true},
+        {"a rook two squares away does not", "5r1k/8/8/8/8/8/8/K7 w - - 0 1", 0, false},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.guards, CountBlackKingGuards(p)) << c.what;
+        EXPECT_EQ(c.next, HasBlackPieceNextToKing(p)) << c.what;
+    }
+    // The rook on e1 defends e5, e6, e7 and e8 of the zone of the king on g7, once each.
+    const TChessboard rook = PositionFromFen("8/6k1/8/8/8/8/8/K3r3 w - - 0 1");
+    EXPECT_EQ(4, CountBlackDefenceOfKingZone(rook) - CountBlackDefenceOfKingZone(PositionFromFen("8/6k1/8/8/8/8/8/K7 w - - 0 1")));
+}
+
+TEST(KingZoneCounts, WhiteAttacksNearTheKing)
+{
+    // The rook on g1 reaches g7 and g8 of the king's neighbourhood, and g6 as well of its zone.
+    const TChessboard bare = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    const TChessboard rook = PositionFromFen("7k/8/8/8/8/8/8/K5R1 w - - 0 1");
+    EXPECT_EQ(0, CountWhiteAttacksNearBlackKing(bare));
+    EXPECT_EQ(2, CountWhiteAttacksNearBlackKing(rook)); // g7, g8
+    EXPECT_EQ(2, CountWhiteAttackersNearBlackKing(rook));
+    EXPECT_EQ(3, CountWhiteAttackOnKingZone(rook));
+}
+
+TEST(KingZoneCounts, CommonNeighbours)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/K2R4 w - - 0 1");
+    EXPECT_TRUE(AreCommonNeighboursAttackedByWhite(p, 0, 4, 3, 4)); // three files apart: none
+    EXPECT_TRUE(AreCommonNeighboursAttackedByWhite(p, 2, 4, 4, 4)); // d3, d4, d5: the rook's file
+    EXPECT_FALSE(AreCommonNeighboursAttackedByWhite(p, 5, 4, 7, 4)); // g3..g5 unattacked
+}
+
+TEST(KingZoneCounts, EdgeDistances)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* square;
+        int one, two;
+    } cases[] = {
+        {"king in the centre", "8/8/8/4k3/8/8/8/K7 w - - 0 1", "a5", 255, 255},
+        {"king on the 8th rank: file distance", "4k3/8/8/8/8/8/8/K7 w - - 0 1", "g8", 1, 0},
+        {"king on the 8th rank, next square", "4k3/8/8/8/8/8/8/K7 w - - 0 1", "f1", 0, 0},
+        {"king on the h-file: rank distance", "8/8/8/7k/8/8/8/K7 w - - 0 1", "h1", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.one, IsBeyondOneAlongEdge(p, Sq(c.square))) << c.what;
+        EXPECT_EQ(c.two, IsBeyondTwoAlongEdge(p, Sq(c.square))) << c.what;
+    }
+}
+
+TEST(KingZoneCounts, ControlledSquaresInABox)
+{
+    // The box a1..b2 is held by the White king; f1 by nothing.
+    TChessboard king = PositionFromFen("7k/8/8/8/8/8/8/1K6 w - - 0 1");
+    EXPECT_TRUE(HasControlledSquareInBox(king, 0, 0, 1, 1));
+    EXPECT_FALSE(HasControlledSquareInBox(king, 5, 0, 5, 0));
+    TChessboard rook = PositionFromFen("7k/8/8/8/8/8/8/K4R2 w - - 0 1");
+    EXPECT_TRUE(HasControlledSquareInBox(rook, 5, 0, 5, 3));
+    TChessboard guarded = PositionFromFen("7k/8/8/8/8/8/3n4/K4R2 w - - 0 1"); // the knight takes f1 and f3
+    EXPECT_TRUE(HasControlledSquareInBox(guarded, 5, 0, 5, 3));           // f2 and f4 stay
+    EXPECT_FALSE(HasControlledSquareInBox(guarded, 5, 0, 5, 0));
+    // Lifting the rook: nothing on the f-file is held; the board comes back unchanged.
+    EXPECT_FALSE(HasControlledSquareInBoxWithout(rook, 5, 0, 5, 3, Sq("f1")));
+    EXPECT_EQ(WR, rook.m_board[Sq("f1")]);
+    EXPECT_TRUE(IsBoxAttackedByWhiteWithout(rook, 5, 0, 5, 3, Sq("a1")));
+    EXPECT_FALSE(IsBoxAttackedByWhiteWithout(rook, 5, 1, 5, 3, Sq("f1")));
+    EXPECT_EQ(WR, rook.m_board[Sq("f1")]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DiagonalReach, BoxAroundTheBlackKing)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* piece;
+        bool reaches;
+    } cases[] = {
+        {"inside the box", "7k/8/8/8/4B3/8/8/K7 w - - 0 1", "e4", true},
+        {"one step outside", "7k/8/8/8/8/3B4/8/K7 w - - 0 1", "d3", true},
+        {"free diagonal toward the box", "7k/8/8/8/8/8/1B6/K7 w - - 0 1", "b2", true},
+        {"the diagonal blocked", "7k/8/8/8/8/2P5/1B6/K7 w - - 0 1", "b2", false},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.reaches, CanReachBlackKingBoxDiagonally(p, Sq(c.piece), p.BlackKingSquare())) << c.what;
+    }
+}
+
+TEST(DiagonalReach, CentralAndInnerSteps)
+{
+    // Next to the Black king the step counts even onto a White piece; a bishop in the corner has only b2 (inner,
+    // not central); a bishop pinned on a file moves nowhere.
+    const TChessboard near = PositionFromFen("8/8/8/8/4k3/3P4/2B5/K7 w - - 0 1");
+    EXPECT_TRUE(HasCentralDiagonalStep(near, Sq("c2")));
+    const TChessboard corner = PositionFromFen("7k/8/8/8/8/8/8/B1K5 w - - 0 1");
+    EXPECT_FALSE(HasCentralDiagonalStep(corner, Sq("a1")));
+    EXPECT_TRUE(HasInnerDiagonalStep(corner, Sq("a1")));
+    const TChessboard pinned = PositionFromFen("4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    EXPECT_FALSE(HasInnerDiagonalStep(pinned, Sq("e2")));
+    EXPECT_TRUE(HasInnerDiagonalStep(PositionFromFen("7k/8/8/8/8/8/4B3/4K3 w - - 0 1"), Sq("e2")));
+}
+
+TEST(DiagonalReach, KnightJumpsOnBlackPieces)
+{
+    EXPECT_TRUE(AreKnightJumpsOnBlackPieces(PositionFromFen("7k/8/8/8/8/1p6/2p5/K7 w - - 0 1"), 0, 0));
+    EXPECT_FALSE(AreKnightJumpsOnBlackPieces(PositionFromFen("7k/8/8/8/8/1p6/8/K7 w - - 0 1"), 0, 0));
+    EXPECT_FALSE(AreKnightJumpsOnBlackPieces(PositionFromFen("8/8/8/8/8/1k6/2p5/K7 w - - 0 1"), 0, 0)); // the king
+}
+
+} // namespace
