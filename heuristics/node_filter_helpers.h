@@ -37,3 +37,22 @@ bool HasControlledSquareInBoxWithout(TChessboard& position, int firstFile, int u
 // White attacks a square of the box with the square emptied.
 bool IsBoxAttackedByWhiteWithout(TChessboard& position, int firstFile, int unused, int lastFile, int lastRank,
                                  uint8_t square);
+
+// ---- Short-mate tests of Black's replies -------------------------------------------------------------------------
+// White to move: the short-mate test (mate in one with one ply left, else mate within three plies; a position with
+// more plies is asked on a copy cut to three).
+bool HasWhiteShortMateWithinThreePlies(TChessboard& position);
+// After a Black move: the Black pawn that made it attacks a White bishop, rook, queen or knight, or can step once
+// more (the square in front empty, the pawn above the 2nd rank) to attack one.
+bool DoesMovedBlackPawnThreatenWhiteOfficer(const TChessboard& position);
+// White to move: a mate in one, or a queen promotion Black cannot take at once.
+bool HasWhiteMateInOneOrStrongMove(TChessboard& position);
+// Black to move: every reply but the quiet moves of the piece on `exempt` (255 none) allows the short mate; a quiet
+// pawn step counts only when nothing White stands below it on its file or it threatens a White officer. A reply
+// after which White can no longer mate answers false.
+bool DoAllBlackRepliesAllowShortMateExcept(TChessboard& position, uint8_t exempt);
+// The same with the exempt piece named by a pair of squares (the first, or the second when the first holds no Black
+// piece; null: none).
+bool DoAllBlackRepliesAllowShortMate(TChessboard& position, const uint8_t* pair);
+// Black to move: every reply leaves White a mate in one or a strong move; without a legal reply, true only in check.
+bool DoAllBlackRepliesAllowWhiteFollowUp(TChessboard& position);

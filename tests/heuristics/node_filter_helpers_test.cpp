@@ -4,6 +4,7 @@
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
 #include "heuristics/node_filter_helpers.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -130,6 +131,65 @@ TEST(DiagonalReach, KnightJumpsOnBlackPieces)
     EXPECT_TRUE(AreKnightJumpsOnBlackPieces(PositionFromFen("7k/8/8/8/8/1p6/2p5/K7 w - - 0 1"), 0, 0));
     EXPECT_FALSE(AreKnightJumpsOnBlackPieces(PositionFromFen("7k/8/8/8/8/1p6/8/K7 w - - 0 1"), 0, 0));
     EXPECT_FALSE(AreKnightJumpsOnBlackPieces(PositionFromFen("8/8/8/8/8/1k6/2p5/K7 w - - 0 1"), 0, 0)); // the king
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShortMateReplies, EveryReplyAllowsAShortMate)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool all;
+    } cases[] = {
+        {"the only king move is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
+        {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
+        {"the king walks away", "7k/8/8/8/8/8/8/K6R b - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {6, 7});
+        EXPECT_EQ(c.all, DoAllBlackRepliesAllowShortMate(*root, nullptr)) << c.what;
+    }
+    // With the knight's quiet moves exempt only the king's move counts: Kg8 is met by Ra8 mate.
+    TTestRoot knight("7k/8/6K1/n7/8/8/8/1R6 b - - 0 1", {6, 7});
+    const uint8_t pair[2] = {Sq("a5"), 255};
+    EXPECT_TRUE(DoAllBlackRepliesAllowShortMate(*knight, pair));
+}
+
+TEST(ShortMateReplies, FollowUpAfterMateAndStalemate)
+{
+    TTestRoot mated("R6k/8/6K1/8/8/8/8/8 b - - 0 1", {6, 7});
+    EXPECT_TRUE(DoAllBlackRepliesAllowWhiteFollowUp(*mated));
+    TTestRoot stalemated("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {6, 7});
+    EXPECT_FALSE(DoAllBlackRepliesAllowWhiteFollowUp(*stalemated));
+    // Kg8 is met by a queen mate on the 8th rank or g7; the a-pawn's step by Qg7 mate.
+    TTestRoot queen("7k/p7/6K1/8/8/8/8/3Q4 b - - 0 1", {6, 7});
+    EXPECT_TRUE(DoAllBlackRepliesAllowWhiteFollowUp(*queen));
+}
+
+TEST(ShortMateReplies, PawnThreatsToOfficers)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool threat;
+    } cases[] = {
+        {"attacks a knight at once", "7k/p7/8/1N6/8/8/8/K7 b - - 0 1", "a7", "a6", true},
+        {"one step more attacks it", "7k/p7/8/8/1N6/8/8/K7 b - - 0 1", "a7", "a6", true},
+        {"nothing within reach", "7k/p7/8/8/8/1N6/8/K7 b - - 0 1", "a7", "a6", false},
+        {"a pawn is no officer", "7k/p7/8/1P6/8/8/8/K7 b - - 0 1", "a7", "a6", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {6, 7});
+        TChessboard& after = CopyToChildSlot(*root);
+        TMove move = MakeMove(Sq(c.from), Sq(c.to));
+        ASSERT_NE(0, after.MakeBlackMove(&move, false)) << c.what;
+        EXPECT_EQ(c.threat, DoesMovedBlackPawnThreatenWhiteOfficer(after)) << c.what;
+    }
 }
 
 } // namespace
