@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/rules/chessboard.h"
+#include "core/rules/move.h"
 
 // ---- The Black king's neighbourhood (the squares at king distance 1) and zone (distance 1 or 2) ------------------
 // Black pieces other than pawns next to the Black king.
@@ -56,3 +57,22 @@ bool DoAllBlackRepliesAllowShortMateExcept(TChessboard& position, uint8_t exempt
 bool DoAllBlackRepliesAllowShortMate(TChessboard& position, const uint8_t* pair);
 // Black to move: every reply leaves White a mate in one or a strong move; without a legal reply, true only in check.
 bool DoAllBlackRepliesAllowWhiteFollowUp(TChessboard& position);
+
+// ---- Pawn races and loose pawns ----------------------------------------------------------------------------------
+// Square y lies in the forward cone of square x (by file distance and ranks; three files or more apart: false).
+bool IsInForwardCone(const TChessboard& position, uint8_t x, uint8_t y);
+// A White officer reaches the path of the Black pawn on the square (its square down to the first rank) in time:
+// j + 1 moves for the path square j ranks below the pawn.
+bool CanWhiteOfficerStopPawn(const TChessboard& position, uint8_t pawn);
+// Over the Black pawns more than one square from the Black king (below rank 6 only those no Black pawn protects):
+// the smallest key 16 * max(r, f) + r + f to the White king (127 none); *blackKingKey receives the same pawn's key
+// to the Black king. Each considered pawn goes into `considered`.
+uint8_t FindBlackPawnNearestWhiteKing(const TChessboard& position, TSquareList64& considered,
+                                      uint8_t* blackKingKey);
+// Over the White pawns no White pawn protects: the largest key to the White king (255 none).
+uint8_t FindLooseWhitePawnFarthestFromKing(const TChessboard& position, TSquareList64& considered);
+// Black pawns in the 5x5 box around the square.
+uint8_t CountBlackPawnsNear(const TChessboard& position, uint8_t square);
+// Squares along the ray (to the board's edge, through pieces) that Black does not control: no Black attacker, or
+// only Black pawns that nothing else protects.
+uint8_t CountUncontrolledRaySquares(const TChessboard& position, int file, int rank, int fileStep, int rankStep);

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/candidate_trial_lists.h"
 #include "heuristics/safe_checks.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/sweeping_rook.h"
@@ -517,8 +518,30 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             return CutWorstWhiteMoves(p, kept);
         OrderQueenPair(p, moves);
     }
-    // Not yet complete: the rescoring of a long tie run needs the rescoring trials of the node-filter helpers; the
-    // sorted order stands.
+    // Rescoring of a long tie run at the head: the rescoring trials count every Black officer reply that gains
+    // material or lands safely, and only the tie run is sorted again by that count.
+    const int tieRun = kept >= 6 && ScoreOf(moves[0]) >= 5 ? GetLeadingScoreRun(moves, kept) : 0;
+    if (tieRun >= 6) {
+        const bool sweep = (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0;
+        const bool quick = p.m_wPliesLeft <= 41 && promotionPawn >= 64;
+        bool differ = false;
+        for (int i = 0; i < tieRun; ++i) {
+            TCandidateTrial trial(moves[i]);
+            trial.m_cCallerTag = safeCheck;
+            trial.m_cWatchedPawnSquare = promotionPawn < 64 ? static_cast<int8_t>(promotionPawn) : -1;
+            trial.m_shCallerValue = values.m_shZoneScore;
+            const bool pinnedOfficers = pinned.m_byCount != 0, inCheck = whiteInCheck && !checkAnswered;
+            if (sweep)
+                RescoreCandidateMoveShortSearch(p, trial, quick, pinnedOfficers, 0, inCheck);
+            else
+                RescoreCandidateMove(p, trial, quick, pinnedOfficers, 0, inCheck);
+            SetScore(moves[i], trial.m_cScore);
+            differ = differ || trial.m_cScore != ScoreOf(moves[0]);
+        }
+        if (differ)
+            std::stable_sort(moves, moves + tieRun,
+                             [](const TMove& a, const TMove& b) { return CompareMoveScoresUnsigned(a, b) < 0; });
+    }
     if (atRoot && kept >= 16) {
         const int officers = p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS]
                              + p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]

@@ -193,3 +193,66 @@ TEST(ShortMateReplies, PawnThreatsToOfficers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PawnRaceHelpers, ForwardCone)
+{
+    const TChessboard p = PositionFromFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    const struct {
+        int fx, rx, fy, ry;
+        bool inside;
+    } cases[] = {
+        {3, 5, 4, 2, false}, {3, 1, 3, 4, true}, {3, 4, 3, 2, true}, // same file, two ranks back: ry >= 1
+        {3, 4, 3, 1, false}, {3, 2, 5, 4, true}, {0, 0, 3, 7, false}, {3, 1, 4, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.inside, IsInForwardCone(p, Square(c.fx, c.rx), Square(c.fy, c.ry)))
+            << c.fx << c.rx << " " << c.fy << c.ry;
+}
+
+TEST(PawnRaceHelpers, OfficerStopsPawn)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool stops;
+    } cases[] = {
+        {"only White pawns", "7k/8/8/8/p7/8/7P/K7 w - - 0 1", false},
+        {"a rook on the pawn's file", "7k/8/8/8/p7/8/8/R3K3 w - - 0 1", true},
+        {"a rook two moves away", "7k/8/8/8/p7/8/8/4K2R w - - 0 1", true},
+        {"a knight too far", "7k/8/8/8/p7/8/8/4K2N w - - 0 1", false},
+        {"a bishop on the path's diagonal", "7k/8/8/8/p7/8/2B5/4K3 w - - 0 1", true},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.stops, CanWhiteOfficerStopPawn(p, Sq("a4"))) << c.what;
+    }
+}
+
+TEST(PawnRaceHelpers, LoosePawnsAndRays)
+{
+    // The pawn on g7 stands next to the Black king and is ignored; a5 is the only one left.
+    const TChessboard p = PositionFromFen("7k/6p1/8/p7/8/8/1P6/K7 w - - 0 1");
+    TSquareList64 considered{};
+    uint8_t toBlackKing = 0;
+    EXPECT_EQ(16 * 4 + 4 + 0, FindBlackPawnNearestWhiteKing(p, considered, &toBlackKing));
+    EXPECT_EQ(1, considered.m_byCount);
+    EXPECT_EQ(16 * 7 + 3 + 7, toBlackKing);
+    TSquareList64 none{};
+    EXPECT_EQ(127, FindBlackPawnNearestWhiteKing(PositionFromFen("7k/6p1/8/8/8/8/8/K7 w - - 0 1"), none, nullptr));
+    TSquareList64 white{};
+    EXPECT_EQ(16 * 1 + 1 + 1, FindLooseWhitePawnFarthestFromKing(p, white));
+    EXPECT_EQ(1, CountBlackPawnsNear(p, Sq("b6")));
+    EXPECT_EQ(1, CountBlackPawnsNear(p, Sq("h6")));
+    EXPECT_EQ(0, CountBlackPawnsNear(p, Sq("d2")));
+    // Along the first rank Black controls nothing. Up the b-file from b2 the king controls nothing either, and b4,
+    // attacked only by the unprotected a5 pawn, still counts: all six squares.
+    EXPECT_EQ(7, CountUncontrolledRaySquares(p, 0, 0, 1, 0));
+    EXPECT_EQ(6, CountUncontrolledRaySquares(p, 1, 1, 0, 1));
+    // With the a5 pawn protected by a b6 pawn, b4 is controlled.
+    const TChessboard guarded = PositionFromFen("7k/6p1/1p6/p7/8/8/1P6/K7 w - - 0 1");
+    EXPECT_EQ(5, CountUncontrolledRaySquares(guarded, 1, 1, 0, 1));
+}
+
+} // namespace
