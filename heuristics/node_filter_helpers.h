@@ -76,3 +76,15 @@ uint8_t CountBlackPawnsNear(const TChessboard& position, uint8_t square);
 // Squares along the ray (to the board's edge, through pieces) that Black does not control: no Black attacker, or
 // only Black pawns that nothing else protects.
 uint8_t CountUncontrolledRaySquares(const TChessboard& position, int file, int rank, int fileStep, int rankStep);
+
+// ---- Tests over Black's replies ------------------------------------------------------------------------------------
+// Black to move: every reply allows a mate in one, two or three (a reply after which White can no longer mate, or
+// one that escapes, answers false).
+bool DoAllRepliesAllowShortMate(TChessboard& position);
+// Black to move and in check by a safe checker: every evasion is a king move, and each one that does not come
+// closer to the edge still allows a mate in four.
+bool IsKingDrivenToEdgeMate(TChessboard& position);
+// Black to move, not in check: White mates in one after a Black pass; the mating move goes to the search state.
+bool FindWhiteMateInOneAfterPass(TChessboard& position);
+// A Black pawn has a legal push to a square White does not attack (or Black defends) or a legal capture.
+bool HasMobileBlackPawn(TChessboard& position);

@@ -256,3 +256,67 @@ TEST(PawnRaceHelpers, LoosePawnsAndRays)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplyTests, ShortMatesAfterEveryReply)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool all;
+    } cases[] = {
+        {"the only reply is mated at once", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
+        {"a refutation by the move maker", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
+        {"the king escapes", "8/8/8/3k4/8/8/8/K6R b - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {8, 9});
+        EXPECT_EQ(c.all, DoAllRepliesAllowShortMate(*root)) << c.what;
+    }
+}
+
+TEST(ReplyTests, KingDrivenToTheEdge)
+{
+    // Black in check may only move its king: toward the edge the moves are passed over, the others mated.
+    TTestRoot driven("6k1/8/6K1/8/8/8/8/R7 b - - 0 1", {8, 9});
+    driven->m_chBlackKingChecker = -1; // not in check: false
+    EXPECT_FALSE(IsKingDrivenToEdgeMate(*driven));
+    // An interposition is possible: false.
+    TTestRoot interpose("k7/8/1K6/8/8/8/7r/R7 b - - 0 1", {8, 9});
+    EXPECT_FALSE(IsKingDrivenToEdgeMate(*interpose));
+    // The checking rook next to the king, unprotected: false.
+    TTestRoot hanging("k7/1R6/8/8/8/8/8/6K1 b - - 0 1", {8, 9});
+    EXPECT_FALSE(IsKingDrivenToEdgeMate(*hanging));
+    // Ra1+ against the king on a5 with the White king on c5... only king moves, each mated soon.
+    TTestRoot edge("8/8/8/k1K5/8/8/8/R7 b - - 0 1", {8, 9});
+    EXPECT_TRUE(IsKingDrivenToEdgeMate(*edge));
+}
+
+TEST(ReplyTests, MateAfterAPassAndMobilePawns)
+{
+    TTestRoot pass("7k/8/6K1/8/8/8/8/R7 b - - 0 1", {8, 9});
+    EXPECT_TRUE(FindWhiteMateInOneAfterPass(*pass));
+    EXPECT_TRUE(IsSameMove(MakeMove(Sq("a1"), Sq("a8")), pass->m_pSearchContext->m_state.m_mateMove));
+    TTestRoot none("7k/8/8/8/8/8/8/K5R1 b - - 0 1", {8, 9});
+    EXPECT_FALSE(FindWhiteMateInOneAfterPass(*none));
+
+    struct {
+        const char* what;
+        const char* fen;
+        bool mobile;
+    } cases[] = {
+        {"a free push", "7k/p7/8/8/8/8/8/K7 b - - 0 1", true},
+        {"the push square attacked", "7k/p7/1P6/8/8/8/8/K7 b - - 0 1", true}, // it takes b6 instead
+        {"blocked and nothing to take", "7k/p7/P7/8/8/8/8/K7 b - - 0 1", false},
+        {"pinned on the king's file pushes to a defended square", "4k3/4pb2/8/8/8/8/8/K3R3 b - - 0 1", true},
+        {"pinned on a diagonal, the push leaves it", "8/8/8/8/1B6/8/3p4/4k2K b - - 0 1", false},
+        {"push square covered by White", "7k/8/8/p7/8/1P6/8/K7 b - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {8, 9});
+        EXPECT_EQ(c.mobile, HasMobileBlackPawn(*root)) << c.what;
+    }
+}
+
+} // namespace
