@@ -17,6 +17,7 @@
 #include "search/node_search.h"
 #include "search/safe_moves.h"
 #include "search/search_support.h"
+#include "search/short_mate_tests.h"
 
 namespace {
 
@@ -129,13 +130,6 @@ bool ProbeMateInOne(TChessboard& a)
     return HasWhiteMateInOne(a);
 }
 
-// Not yet complete: the short-search members' own mate-within-three-plies test is not built; the full test
-// stands in (it records no move).
-template <bool Recording>
-bool ProbeMateInTwo(TChessboard& a)
-{
-    return HasWhiteMateInTwo(a);
-}
 
 template <bool Recording>
 bool ProbeNode(TChessboard& a)
@@ -241,11 +235,10 @@ bool ProbeReply(TChessboard& p, TChessboard& a, uint8_t e, bool pawnDoubleStep)
         mate = ProbeMateInOne<recording>(a);
     if (e <= 1 || mate)
         return mate;
-    if (e == 3 || a.m_wPliesLeft <= 3) {
-        if (a.m_wPliesLeft == 1)
-            return HasWhiteMateInOne(a);
-        return ProbeMateInTwo<recording>(a.m_wPliesLeft > 3 ? ProbeCopy(a, 3) : a);
-    }
+    // Not yet complete: the short-search members' own mate-within-three-plies test is not built; the full test
+    // stands in for them too (it notes no mating move).
+    if (e == 3 || a.m_wPliesLeft <= 3)
+        return HasWhiteMateWithinThreePlies(a);
     const uint16_t plies = ProbePlies(a, e == DEEP_PROBE ? 9 : e);
     TChessboard& searched = plies == a.m_wPliesLeft ? a : ProbeCopy(a, plies);
     if (e == DEEP_PROBE) {
@@ -749,8 +742,5 @@ bool HasForcedWhiteMateAfterBlackMove(TChessboard& position, const TMove& move)
     after.MakeBlackMove(&made, true);
     // Not yet complete: the restricted forced-mate search of the position predicates is not built; the complete
     // mate-within-three-plies test stands in (every mate it reports is real).
-    if (after.m_wPliesLeft < 3)
-        return after.m_wPliesLeft >= 1 && HasWhiteMateInOne(after);
-    TChessboard& limited = after.m_wPliesLeft > 3 ? ProbeCopy(after, 3) : after;
-    return HasWhiteMateInTwo(limited);
+    return HasWhiteMateWithinThreePlies(after);
 }

@@ -40,9 +40,6 @@ bool IsBoxAttackedByWhiteWithout(TChessboard& position, int firstFile, int unuse
                                  uint8_t square);
 
 // ---- Short-mate tests of Black's replies -------------------------------------------------------------------------
-// White to move: the short-mate test (mate in one with one ply left, else mate within three plies; a position with
-// more plies is asked on a copy cut to three).
-bool HasWhiteShortMateWithinThreePlies(TChessboard& position);
 // After a Black move: the Black pawn that made it attacks a White bishop, rook, queen or knight, or can step once
 // more (the square in front empty, the pawn above the 2nd rank) to attack one.
 bool DoesMovedBlackPawnThreatenWhiteOfficer(const TChessboard& position);

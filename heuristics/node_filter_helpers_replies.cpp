@@ -1,10 +1,9 @@
 // Short-mate tests over Black's replies.
 #include "heuristics/node_filter_helpers.h"
 
-#include "core/predicates/predicate_support.h"
-#include "search/leaf_mate_tests.h"
-#include "search/mate_in_two.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
+#include "search/short_mate_tests.h"
 #include "search/stored_verdicts.h"
 
 namespace {
@@ -43,21 +42,6 @@ bool IsHarmlessPawnStep(const TChessboard& after, const TChessboard& before, con
 
 } // namespace
 
-bool HasWhiteShortMateWithinThreePlies(TChessboard& p)
-{
-    if (p.m_wPliesLeft == 0)
-        return false;
-    if (p.m_wPliesLeft == 1)
-        return HasWhiteMateInOne(p);
-    if (p.m_wPliesLeft <= 3)
-        return HasWhiteMateInTwo(p);
-    TChessboard& copy = *ChildSlot(p);
-    copy = p;
-    copy.m_pParent = p.m_pParent;
-    copy.m_wPliesLeft = 3;
-    return HasWhiteMateInTwo(copy);
-}
-
 bool DoesMovedBlackPawnThreatenWhiteOfficer(const TChessboard& p)
 {
     const TMove last = p.m_lastMove;
@@ -79,25 +63,14 @@ bool HasWhiteMateInOneOrStrongMove(TChessboard& p)
 
 bool DoAllBlackRepliesAllowShortMateExcept(TChessboard& p, uint8_t exempt)
 {
-    TMove replies[predicates::MOVE_BUFFER];
-    const int count = predicates::GenerateBlackTrialMoves(p, replies);
-    for (int i = 0; i < count; ++i) {
-        const TMove reply = replies[i];
-        if (exempt < 64 && reply.from == exempt && p.m_board[reply.to] == EMPTY)
-            continue;
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = reply;
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if (result == 255)
-            return false;
-        if (IsHarmlessPawnStep(after, p, reply))
-            continue;
-        if (!HasWhiteShortMateWithinThreePlies(after))
-            return false;
-    }
-    return true;
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(p, replies);
+    const auto quietExempt = [&](const TMove& reply) {
+        return exempt < 64 && reply.from == exempt && p.m_board[reply.to] == EMPTY;
+    };
+    return WalkBlackReplyListExcept(p, replies, count, quietExempt, [&](TChessboard& after, const TMove& reply) {
+               return IsHarmlessPawnStep(after, p, reply) || HasWhiteMateWithinThreePlies(after);
+           }).m_end == TReplyWalk::Complete;
 }
 
 bool DoAllBlackRepliesAllowShortMate(TChessboard& p, const uint8_t* pair)
@@ -110,18 +83,6 @@ bool DoAllBlackRepliesAllowShortMate(TChessboard& p, const uint8_t* pair)
 
 bool DoAllBlackRepliesAllowWhiteFollowUp(TChessboard& p)
 {
-    TMove replies[predicates::MOVE_BUFFER];
-    const int count = predicates::GenerateBlackTrialMoves(p, replies);
-    bool played = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = replies[i];
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if (result == 255 || after.m_wPliesLeft == 0 || !HasWhiteMateInOneOrStrongMove(after))
-            return false;
-        played = true;
-    }
-    return played || p.m_chBlackKingChecker >= 0;
+    return DoAllBlackRepliesPass(
+        p, [](TChessboard& after) { return after.m_wPliesLeft != 0 && HasWhiteMateInOneOrStrongMove(after); });
 }

@@ -10,7 +10,9 @@
 #include "search/fixed_depth.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
+#include "search/short_mate_tests.h"
 
 namespace {
 
@@ -32,26 +34,13 @@ bool IsPawnMoveAllowedByPin(const TChessboard& p, int file, int rank, int df)
 
 bool DoAllRepliesAllowShortMate(TChessboard& p)
 {
-    TMove replies[predicates::MOVE_BUFFER];
-    const int count = predicates::GenerateBlackTrialMoves(p, replies);
-    for (int i = 0; i < count; ++i) {
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = replies[i];
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if (result == 255 || after.m_wPliesLeft == 0)
-            return false;
-        if (HasWhiteMateInOne(after))
-            continue;
-        if (after.m_wPliesLeft == 1)
-            return false;
-        if (HasWhiteShortMateWithinThreePlies(after))
-            continue;
-        if (after.m_wPliesLeft < 5 || !HasWhiteMateInThreeForFilter(after))
-            return false;
-    }
-    return true;
+    return WalkBlackReplies(p, [](TChessboard& after, const TMove&) {
+               if (after.m_wPliesLeft == 0)
+                   return false;
+               if (HasWhiteMateWithinThreePlies(after))
+                   return true;
+               return after.m_wPliesLeft >= 5 && HasWhiteMateInThreeForFilter(after);
+           }).m_end == TReplyWalk::Complete;
 }
 
 bool IsKingDrivenToEdgeMate(TChessboard& p)
