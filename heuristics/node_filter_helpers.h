@@ -85,3 +85,13 @@ bool IsKingDrivenToEdgeMate(TChessboard& position);
 bool FindWhiteMateInOneAfterPass(TChessboard& position);
 // A Black pawn has a legal push to a square White does not attack (or Black defends) or a legal capture.
 bool HasMobileBlackPawn(TChessboard& position);
+
+// ---- Reach toward the Black king ----------------------------------------------------------------------------------
+// The White piece on the square reaches a square within king distance 1 of the Black king in one move (a knight
+// by distance alone, line pieces over empty squares).
+bool CanWhitePieceReachKingZone(const TChessboard& position, int file, int rank);
+// The Black knight, rook, bishop or queen on the square moves to a square next to its king free of Black pieces.
+bool CanPieceReachBlackKingZone(const TChessboard& position, int file, int rank);
+// A rook on the square reaches, along its file and then along a rank, a Black officer next to the Black king; the
+// turning square is free of White pieces and no Black piece but the king can take there.
+bool CanRookHitGuardNextToKing(const TChessboard& position, uint8_t square);
