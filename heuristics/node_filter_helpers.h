@@ -95,3 +95,13 @@ bool CanPieceReachBlackKingZone(const TChessboard& position, int file, int rank)
 // A rook on the square reaches, along its file and then along a rank, a Black officer next to the Black king; the
 // turning square is free of White pieces and no Black piece but the king can take there.
 bool CanRookHitGuardNextToKing(const TChessboard& position, uint8_t square);
+
+// ---- Captures -----------------------------------------------------------------------------------------------------
+// White to move: a capture of a Black officer onto a safe square that gives check or threatens mate in one.
+bool HasSafeForcingCapture(TChessboard& position);
+// White can take a Black piece other than the king on a square the move restriction allows.
+bool CanCaptureBlackPieceOnAllowedSquare(TChessboard& position);
+// The first square has two or more White attackers, or one that does not stand on the second square.
+bool HasOtherWhiteAttacker(const TChessboard& position, uint8_t square, uint8_t other);
+// 2 when White can take on a listed square on the board's edge (at once), else 1 when on any listed square, else 0.
+uint8_t RateCapturableSquares(TChessboard& position, const TSquareList& squares);

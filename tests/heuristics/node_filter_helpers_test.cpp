@@ -370,3 +370,50 @@ TEST(KingZoneReach, BlackHelpersAndRookSwings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CaptureTests, SafeForcingCaptures)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool found;
+    } cases[] = {
+        {"Rxb8+ takes a knight with check, safe", "1n5k/8/8/8/8/8/8/KR6 w - - 0 1", true},
+        {"only a pawn to take", "7k/1p6/8/8/8/8/8/KR6 w - - 0 1", false},
+        {"the knight next to the king, unprotected", "6nk/8/8/8/8/8/8/K5R1 w - - 0 1", false},
+        {"the knight next to the king, protected", "6nk/8/8/8/8/8/6R1/K5R1 w - - 0 1", true},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {9, 9});
+        EXPECT_EQ(c.found, HasSafeForcingCapture(*root)) << c.what;
+    }
+}
+
+TEST(CaptureTests, AllowedSquaresAttackersAndRatings)
+{
+    // The rook takes the knight on b8 (file + rank even: mode 2's colour, not mode 1's).
+    TTestRoot root("1n5k/8/8/8/8/8/8/KR6 w - - 0 1", {9, 9});
+    EXPECT_TRUE(CanCaptureBlackPieceOnAllowedSquare(*root));
+    root->m_byRestrictionMode = 1;
+    EXPECT_FALSE(CanCaptureBlackPieceOnAllowedSquare(*root));
+    root->m_byRestrictionMode = 2;
+    EXPECT_TRUE(CanCaptureBlackPieceOnAllowedSquare(*root));
+    root->m_byRestrictionMode = 0;
+
+    EXPECT_FALSE(HasOtherWhiteAttacker(*root, Sq("h5"), Sq("b1")));
+    EXPECT_FALSE(HasOtherWhiteAttacker(*root, Sq("b5"), Sq("b1")));
+    EXPECT_TRUE(HasOtherWhiteAttacker(*root, Sq("b5"), Sq("a1")));
+
+    TTestRoot two("7k/8/8/8/3n4/8/8/KR1n4 w - - 0 1", {9, 9});
+    TSquareList inner{};
+    inner.AddUnique(Sq("d4"));
+    EXPECT_EQ(0, RateCapturableSquares(*two, inner));
+    TSquareList both{};
+    both.AddUnique(Sq("d4"));
+    both.AddUnique(Sq("d1"));
+    EXPECT_EQ(2, RateCapturableSquares(*two, both));
+}
+
+} // namespace
