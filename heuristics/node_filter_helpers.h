@@ -105,3 +105,16 @@ bool CanCaptureBlackPieceOnAllowedSquare(TChessboard& position);
 bool HasOtherWhiteAttacker(const TChessboard& position, uint8_t square, uint8_t other);
 // 2 when White can take on a listed square on the board's edge (at once), else 1 when on any listed square, else 0.
 uint8_t RateCapturableSquares(TChessboard& position, const TSquareList& squares);
+
+// ---- Attackable Black officers -------------------------------------------------------------------------------------
+// The Black officers White can win, with a flag each (1: a cheaper White attacker or a White pawn takes); at most 15
+// entries. A protected officer counts when a White pawn can take it, the Black queen also when an unpinned direct
+// White attacker worth less than 6 bears on it; an unprotected one when any White piece attacks it.
+uint8_t ListAttackedBlackOfficers(const TChessboard& position, uint8_t* squares, uint8_t* flags);
+// Some Black officer would be listed (an unprotected one when a White piece can capture it).
+bool HasAttackableBlackOfficer(const TChessboard& position);
+// Black to move: some reply keeps the officer on the square (another piece comes to defend it, or the officer
+// steps to a square where a second Black piece defends it; a reply after which White can no longer mate counts).
+bool CanBlackKeepOfficer(TChessboard& position, uint8_t square);
+// Under SH_DONTLETFIGUREUNBLOCK: the square holds a tracked blocking piece still on its starting square.
+bool IsTrackedBlockingPiece(const TChessboard& position, uint8_t square);

@@ -417,3 +417,46 @@ TEST(CaptureTests, AllowedSquaresAttackersAndRatings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlackOfficers, ListedTargets)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        int listed;
+        int flag;
+    } cases[] = {
+        {"a defended knight attacked by a bishop", "7k/8/8/3p4/4n3/8/6B1/K7 w - - 0 1", 0, 0},
+        {"a defended knight a White pawn takes", "7k/8/8/3p4/4n3/3P4/8/K7 w - - 0 1", 1, 1},
+        {"the defended queen and a rook", "7k/8/8/3p4/4q3/8/8/K3R3 w - - 0 1", 1, 1},
+        {"the defended queen and only the White queen", "7k/8/8/3p4/4q3/8/8/K3Q3 w - - 0 1", 0, 0},
+        {"an undefended rook and a cheaper bishop", "7k/8/8/8/4r3/8/6B1/K7 w - - 0 1", 1, 1},
+        {"an undefended knight and a rook", "7k/8/8/8/4n3/8/8/K3R3 w - - 0 1", 1, 0},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        uint8_t squares[15], flags[15];
+        const int n = ListAttackedBlackOfficers(p, squares, flags);
+        EXPECT_EQ(c.listed, n) << c.what;
+        if (n == 1) {
+            EXPECT_EQ(c.flag, flags[0]) << c.what;
+        }
+        EXPECT_EQ(c.listed != 0, HasAttackableBlackOfficer(p)) << c.what;
+    }
+}
+
+TEST(BlackOfficers, KeepingAnOfficer)
+{
+    // The knight on e4, attacked by the rook, can be defended by the d-pawn's step; without the pawn, and with only
+    // unattacked squares to go to, it is not kept.
+    TTestRoot pawn("7k/8/3p4/8/4n3/8/8/K3R3 b - - 0 1", {8, 9});
+    EXPECT_TRUE(CanBlackKeepOfficer(*pawn, Sq("e4")));
+    TTestRoot alone("7k/8/8/8/4n3/8/8/K3R3 b - - 0 1", {8, 9});
+    EXPECT_FALSE(CanBlackKeepOfficer(*alone, Sq("e4")));
+    // Tracked blocking pieces need SH_DONTLETFIGUREUNBLOCK.
+    EXPECT_FALSE(IsTrackedBlockingPiece(*alone, Sq("e4")));
+}
+
+} // namespace
