@@ -327,6 +327,16 @@ uint16_t TryCandidateMoveImpl(TChessboard& p, TCandidateTrial& trial, bool quick
         trial.m_bDoubleOrDiscoveredCheck =
             c.m_chBlackKingChecker == DOUBLE_CHECK || c.m_chBlackKingChecker != move.to ? 1 : 0;
     }
+    // With fewer than three plies White has no move left after a reply: every legal reply survives, and the
+    // positions after the replies are not made (their plies would run below zero).
+    if (p.m_wPliesLeft < 3) {
+        TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
+        const int count = GenerateBlackReplyList(c, replies);
+        const int legal = FilterLegalBlackMoves(c, replies, static_cast<uint8_t>(count));
+        trial.m_cReplies = static_cast<uint8_t>(legal);
+        trial.m_bMate = legal == 0 && c.m_chBlackKingChecker >= 0 ? 1 : 0;
+        return Verdict(0, legal);
+    }
     // 4. Pinned officers.
     if (pinnedOfficers) {
         TSquareList pinned{};

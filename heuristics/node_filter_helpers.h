@@ -118,3 +118,9 @@ bool HasAttackableBlackOfficer(const TChessboard& position);
 bool CanBlackKeepOfficer(TChessboard& position, uint8_t square);
 // Under SH_DONTLETFIGUREUNBLOCK: the square holds a tracked blocking piece still on its starting square.
 bool IsTrackedBlockingPiece(const TChessboard& position, uint8_t square);
+
+// ---- Threat moves -------------------------------------------------------------------------------------------------
+// White to move: appends to the array (count moves already there) the quiet moves of the White piece on the square
+// that land where Black cannot take the piece and after which, were Black to pass, White mates in one or in the
+// short-mate test; no move twice. The new count.
+int CollectSafeThreatMovesOfPiece(TChessboard& position, uint8_t square, int count, TMove* moves);

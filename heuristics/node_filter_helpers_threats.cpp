@@ -109,3 +109,26 @@ bool HasMobileBlackPawn(TChessboard& p)
     }
     return false;
 }
+
+int CollectSafeThreatMovesOfPiece(TChessboard& p, uint8_t square, int count, TMove* moves)
+{
+    TMove own[32];
+    const int n = p.GenerateWhitePieceMoves(square, own);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& after = CopyToChildSlot(p);
+        TMove made = own[i];
+        if (after.MakeWhiteMove(&made) == 0 || after.m_chBlackKingChecker >= 0)
+            continue;
+        // Black not in check here: the capture-safety test reads as the capturability rule.
+        if (!IsSafeFromBlackCapture(after, own[i].to))
+            continue;
+        TChessboard& pass = CopyToChildSlot(after);
+        if (!pass.MakeNullMoveAtBlackKing() || pass.m_wPliesLeft == 0)
+            continue;
+        if (!HasWhiteMateInOne(pass) && !HasWhiteMateWithinThreePlies(pass))
+            continue;
+        if (std::none_of(moves, moves + count, [&](const TMove& m) { return IsSameMove(m, own[i]); }))
+            moves[count++] = own[i];
+    }
+    return count;
+}

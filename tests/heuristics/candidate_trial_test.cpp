@@ -76,6 +76,18 @@ TEST(CandidateTrial, MateStalemateAndIllegalCandidates)
     EXPECT_EQ(TRIAL_ILLEGAL, Try(*inCheck, pass));
 }
 
+TEST(CandidateTrial, LastMoveOfTheSolution)
+{
+    // With one ply left nothing follows a reply: the mate counts 0, any other move its legal replies.
+    TTestRoot root("k7/8/1K6/8/8/8/8/Q7 w - - 0 1", {1, 1});
+    TCandidateTrial mate(M("a1", "a7"));
+    EXPECT_EQ(0, Try(*root, mate));
+    EXPECT_TRUE(mate.m_bMate);
+    TCandidateTrial quiet(M("a1", "c1"));
+    EXPECT_EQ(1, Try(*root, quiet)); // Kb8
+    EXPECT_EQ(1, quiet.m_cReplies);
+}
+
 TEST(CandidateTrial, CountsSurvivorsByKind)
 {
     // After Rd1-d2 nothing mates in two: every Black reply survives, two pawn moves and five king moves, three of

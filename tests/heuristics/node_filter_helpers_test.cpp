@@ -460,3 +460,31 @@ TEST(BlackOfficers, KeepingAnOfficer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ThreatMoves, SafeQuietThreatsOfOnePiece)
+{
+    // With the king on g6 holding g7 and h7, the rook's quiet moves along the b-file and first rank keep the
+    // threat of a mate on the 8th rank; Rb8+ itself checks and is left out.
+    TTestRoot root("7k/8/6K1/8/8/8/8/1R6 w - - 0 1", {9, 9});
+    TMove moves[64];
+    const int n = CollectSafeThreatMovesOfPiece(*root, Sq("b1"), 0, moves);
+    EXPECT_GT(n, 0);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& after = CopyToChildSlot(*root);
+        TMove made = moves[i];
+        ASSERT_NE(0, after.MakeWhiteMove(&made));
+        EXPECT_LT(after.m_chBlackKingChecker, 0) << int(moves[i].to);
+    }
+    // A second call on the same array adds nothing twice.
+    EXPECT_EQ(n, CollectSafeThreatMovesOfPiece(*root, Sq("b1"), n, moves));
+    // A rook move onto a square the Black rook takes is not stored.
+    TTestRoot guarded("7k/8/6K1/8/8/8/8/1R5r w - - 0 1", {9, 9});
+    TMove g[64];
+    const int m = CollectSafeThreatMovesOfPiece(*guarded, Sq("b1"), 0, g);
+    for (int i = 0; i < m; ++i)
+        EXPECT_NE(0, RankOf(g[i].to)) << "on the rook's rank";
+}
+
+} // namespace
