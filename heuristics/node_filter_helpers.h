@@ -124,3 +124,9 @@ bool IsTrackedBlockingPiece(const TChessboard& position, uint8_t square);
 // that land where Black cannot take the piece and after which, were Black to pass, White mates in one or in the
 // short-mate test; no move twice. The new count.
 int CollectSafeThreatMovesOfPiece(TChessboard& position, uint8_t square, int count, TMove* moves);
+
+// ---- Escapes after White's evasion -------------------------------------------------------------------------------
+// Black to move after White's evasion took the checking piece: some reply (Black's pawn pushes left out) escapes:
+// White can no longer mate, a new piece White cannot take, or no quicker mate within nine plies (the sea-snake
+// heuristic off for the test).
+bool CanBlackEscapeQuickMate(TChessboard& position);

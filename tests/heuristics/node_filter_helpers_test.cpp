@@ -488,3 +488,26 @@ TEST(ThreatMoves, SafeQuietThreatsOfOnePiece)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EvasionEscapes, QuickMateAfterTakingTheChecker)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool escapes;
+    } cases[] = {
+        {"no legal reply", "R6k/8/6K1/8/8/8/8/8 b - - 0 1", false},
+        {"the only reply is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", false},
+        {"the king runs free", "8/8/8/3k4/8/8/8/K6R b - - 0 1", true},
+        {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", true},
+        {"a pawn push is not tried", "7k/p7/6K1/8/8/8/8/R7 b - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen, {10, 11});
+        EXPECT_EQ(c.escapes, CanBlackEscapeQuickMate(*root)) << c.what;
+    }
+}
+
+} // namespace
