@@ -130,3 +130,14 @@ int CollectSafeThreatMovesOfPiece(TChessboard& position, uint8_t square, int cou
 // White can no longer mate, a new piece White cannot take, or no quicker mate within nine plies (the sea-snake
 // heuristic off for the test).
 bool CanBlackEscapeQuickMate(TChessboard& position);
+
+// ---- White pawns on the seventh rank -------------------------------------------------------------------------------
+// A White pawn on the 7th rank with its promotion square empty promotes: the Black king is more than two squares
+// from that square, or two and not taking the unprotected pawn, or next to it while White holds the square twice
+// (or once from a protected square) and protects the pawn.
+bool CanSeventhRankPawnPromote(const TChessboard& position);
+// A White pawn on the 7th rank, its square ahead empty, neither square attacked by Black and no other Black piece
+// able to reach the promotion square.
+bool HasFreeSeventhRankPawn(TChessboard& position);
+// A White pawn on the 7th rank within one file of the Black king with its promotion square empty.
+bool HasSeventhRankPawnNearBlackKing(const TChessboard& position);

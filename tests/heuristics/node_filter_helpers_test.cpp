@@ -511,3 +511,34 @@ TEST(EvasionEscapes, QuickMateAfterTakingTheChecker)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SeventhRankPawns, PromotionTests)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool promotes, nearKing;
+    } cases[] = {
+        {"the Black king far away", "7k/1P6/8/8/8/8/8/K7 w - - 0 1", true, false},
+        {"two squares away, next to the unprotected pawn", "8/2P5/3k4/8/8/8/8/K7 w - - 0 1", false, true},
+        {"two squares away, the pawn protected", "8/2P5/1P1k4/8/8/8/8/K7 w - - 0 1", true, true},
+        {"next to the promotion square, held once from an unprotected square", "3k4/2P5/QP6/8/8/8/8/1K6 w - - 0 1",
+         false, true},
+        {"next to the promotion square, held from a protected square", "3k4/2P5/QP6/8/8/8/8/RK6 w - - 0 1", true,
+         true},
+        {"the promotion square taken", "1n5k/1P6/8/8/8/8/8/K7 w - - 0 1", false, false},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.promotes, CanSeventhRankPawnPromote(p)) << c.what;
+        EXPECT_EQ(c.nearKing, HasSeventhRankPawnNearBlackKing(p)) << c.what;
+    }
+    TChessboard free = PositionFromFen("7k/1P6/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(HasFreeSeventhRankPawn(free));
+    TChessboard guarded = PositionFromFen("7k/1P6/8/8/8/8/1r6/7K w - - 0 1"); // the rook on b2 attacks b7
+    EXPECT_FALSE(HasFreeSeventhRankPawn(guarded));
+}
+
+} // namespace
