@@ -141,3 +141,8 @@ bool CanSeventhRankPawnPromote(const TChessboard& position);
 bool HasFreeSeventhRankPawn(TChessboard& position);
 // A White pawn on the 7th rank within one file of the Black king with its promotion square empty.
 bool HasSeventhRankPawnNearBlackKing(const TChessboard& position);
+
+// ---- Black moves that attack a square ------------------------------------------------------------------------------
+// Black to move: the moves of the Black piece on `square` after which `target` is attacked by Black, by the moved
+// piece or by a Black line piece whose line the move opens (at most 64, pins against the Black king respected).
+uint8_t CollectBlackPieceMovesToAttackSquare(TChessboard& position, uint8_t square, uint8_t target, TMove* moves);

@@ -1,6 +1,10 @@
 // The chess tests of the node filter and the root preparation around the Black king.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/test_position.h"
 #include "core/predicates/position_predicates.h"
 #include "heuristics/node_filter_helpers.h"
@@ -539,6 +543,56 @@ TEST(SeventhRankPawns, PromotionTests)
     EXPECT_TRUE(HasFreeSeventhRankPawn(free));
     TChessboard guarded = PositionFromFen("7k/1P6/8/8/8/8/1r6/7K w - - 0 1"); // the rook on b2 attacks b7
     EXPECT_FALSE(HasFreeSeventhRankPawn(guarded));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> AttackMoves(const char* fen, const char* piece, const char* target)
+{
+    TTestRoot root(fen, {8, 9});
+    TMove moves[64];
+    const int n = CollectBlackPieceMovesToAttackSquare(*root, Sq(piece), Sq(target), moves);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        std::string name;
+        for (uint8_t s : {moves[i].from, moves[i].to}) {
+            name += static_cast<char>('a' + FileOf(s));
+            name += static_cast<char>('1' + RankOf(s));
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(BlackAttackMoves, ByPieceKind)
+{
+    using V = std::vector<std::string>;
+    // The king two squares from the target: the common neighbours White does not attack; three squares: none.
+    V king = AttackMoves("8/8/8/4k3/8/8/8/KR6 b - - 0 1", "e5", "c4");
+    std::sort(king.begin(), king.end());
+    EXPECT_EQ((V{"e5d4", "e5d5"}), king);
+    // With a White rook on the 4th rank d4 is attacked: only d5.
+    EXPECT_EQ(V{"e5d5"}, AttackMoves("8/8/8/4k3/7R/8/8/K7 b - - 0 1", "e5", "c4"));
+    EXPECT_EQ(V{}, AttackMoves("8/8/8/4k3/8/8/8/K7 b - - 0 1", "e5", "b4"));
+    // A pawn on the 7th rank three ranks above an adjacent-file target: the double step when both squares are empty.
+    EXPECT_EQ(V{"d7d5"}, AttackMoves("7k/3p4/8/8/8/8/8/K7 b - - 0 1", "d7", "e4"));
+    EXPECT_EQ(V{}, AttackMoves("7k/3p4/3P4/8/8/8/8/K7 b - - 0 1", "d7", "e4"));
+    // A rook pinned on its file: no crossing move along its rank (the file crossing stays).
+    EXPECT_EQ(V{"e5e3"}, AttackMoves("4k3/8/8/4r3/8/8/8/K3R3 b - - 0 1", "e5", "b3"));
+    EXPECT_EQ((V{"e5b5", "e5e3"}), AttackMoves("4k3/8/8/4r3/8/8/8/K7 b - - 0 1", "e5", "b3"));
+    // A knight between the target and a Black rook on the file: no jump attacks e2 itself, every jump unmasks.
+    const V knight = AttackMoves("k3r3/8/8/4n3/8/8/8/K7 b - - 0 1", "e5", "e2");
+    EXPECT_EQ(8u, knight.size());
+    // From d5 one jump (to c3 or f4) attacks e2 directly; with nothing behind it nothing unmasks.
+    V direct = AttackMoves("k7/8/8/3n4/8/8/8/K7 b - - 0 1", "d5", "e2");
+    std::sort(direct.begin(), direct.end());
+    EXPECT_EQ((V{"d5c3", "d5f4"}), direct);
+    // A queen never unmasks.
+    const V queen = AttackMoves("k3r3/8/8/4q3/8/8/8/K7 b - - 0 1", "e5", "e2");
+    for (const std::string& m : queen)
+        EXPECT_NE("e5a5", m);
 }
 
 } // namespace
