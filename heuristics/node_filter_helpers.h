@@ -146,3 +146,11 @@ bool HasSeventhRankPawnNearBlackKing(const TChessboard& position);
 // Black to move: the moves of the Black piece on `square` after which `target` is attacked by Black, by the moved
 // piece or by a Black line piece whose line the move opens (at most 64, pins against the Black king respected).
 uint8_t CollectBlackPieceMovesToAttackSquare(TChessboard& position, uint8_t square, uint8_t target, TMove* moves);
+// The moves of the Black pieces (the one on `excluded` and one on the target apart) that bring an attack to bear on
+// (file, rank): the king always, a pawn on its king's file with a free square ahead or beside its king against a
+// White piece, any other piece unless it is pinned immobile. At most 64 moves; their number.
+uint8_t CollectBlackMovesAttackingSquare(TChessboard& position, int file, int rank, TMove* moves, uint8_t excluded);
+// Black to move: a reply takes on `square` at once, makes White's mate impossible, or brings the moved piece to
+// attack the square next (asked after a White pass). The scan ends, without an answer, at the first reply onto the
+// stop square.
+bool CanBlackAttackSquareByMove(TChessboard& position, uint8_t square, uint8_t stop);

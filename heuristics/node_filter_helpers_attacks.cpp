@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -231,4 +232,75 @@ uint8_t CollectBlackPieceMovesToAttackSquare(TChessboard& p, uint8_t square, uin
     if (square >= 64 || target >= 64 || (p.m_board[square] & BLACK) == 0)
         return 0;
     return TAttackCollector(p, square, target, moves).Run();
+}
+
+namespace {
+
+// The Black pawn on (f, r) joins the defence of a square: on its king's file with the square ahead free, or
+// diagonally below its king with a White piece to take (or its king one file from the edge on that side).
+bool IsPawnAdmitted(const TChessboard& p, int f, int r)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
+    if (f == kf && r > 0 && p.m_board[Square(f, r - 1)] == EMPTY)
+        return true;
+    for (int side = -1; side <= 1; side += 2) {
+        if (f != kf + side || r != kr - 1 || kf + side < 0 || kf + side > 7)
+            continue;
+        const int edgeFile = side < 0 ? 1 : 6;
+        const int cf = f + side, cr = r - 1;
+        if (kf == edgeFile || (IsOnBoard(cf, cr) && (p.m_board[Square(cf, cr)] & WHITE) != 0))
+            return true;
+    }
+    return !IsPinnedImmobileToBlackKing(p, f, r);
+}
+
+} // namespace
+
+uint8_t CollectBlackMovesAttackingSquare(TChessboard& p, int file, int rank, TMove* moves, uint8_t excluded)
+{
+    const uint8_t target = Square(file, rank);
+    uint8_t n = 0;
+    for (uint8_t s = 0; s < 64 && n < 64; ++s) {
+        const uint8_t code = p.m_board[s];
+        if ((code & BLACK) == 0 || s == excluded || s == target)
+            continue;
+        const uint8_t kind = code & KIND_MASK;
+        if (kind == KIND_PAWN ? !IsPawnAdmitted(p, FileOf(s), RankOf(s))
+                              : kind != KIND_KING && IsPinnedImmobileToBlackKing(p, FileOf(s), RankOf(s)))
+            continue;
+        TMove own[64];
+        const uint8_t count = CollectBlackPieceMovesToAttackSquare(p, s, target, own);
+        for (int i = 0; i < count && n < 64; ++i)
+            moves[n++] = own[i];
+    }
+    return n;
+}
+
+bool CanBlackAttackSquareByMove(TChessboard& p, uint8_t square, uint8_t stop)
+{
+    TMove replies[MOVE_BUFFER_SIZE];
+    const uint8_t count = GenerateBlackReplyList(p, replies);
+    for (int i = 0; i < count; ++i) {
+        const TMove reply = replies[i];
+        // The caller passes White's threat square as the stop square: the scan ends there (see the header).
+        if (reply.to == stop)
+            return false;
+        TChessboard& after = CopyToChildSlot(p);
+        TMove made = reply;
+        const uint8_t result = after.MakeBlackMove(&made, false);
+        if (result == 0)
+            continue;
+        if ((result & 0x80) != 0)
+            return true;
+        uint8_t attacker;
+        if (after.FindLegalBlackAttacker(FileOf(square), RankOf(square), &attacker))
+            return true;
+        TChessboard& pass = CopyToChildSlot(after);
+        if (!pass.MakeNullMoveAtWhiteKing())
+            continue;
+        TMove next[64];
+        if (CollectBlackPieceMovesToAttackSquare(pass, reply.to, square, next) != 0)
+            return true;
+    }
+    return false;
 }

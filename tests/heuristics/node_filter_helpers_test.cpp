@@ -12,6 +12,21 @@
 
 namespace {
 
+// A table of positions with the answer a test must give, each named by what it shows.
+struct TFenCase {
+    const char* what;
+    const char* fen;
+    bool expected;
+};
+template <typename Test>
+void ExpectAnswers(std::initializer_list<TFenCase> cases, TPlies plies, Test&& test)
+{
+    for (const TFenCase& c : cases) {
+        TTestRoot root(c.fen, plies);
+        EXPECT_EQ(c.expected, test(*root)) << c.what;
+    }
+}
+
 TEST(KingZoneCounts, GuardsAndDefenders)
 {
     struct {
@@ -93,10 +108,6 @@ TEST(KingZoneCounts, ControlledSquaresInABox)
     EXPECT_EQ(WR, rook.m_board[Sq("f1")]);
 }
 
-} // namespace
-
-namespace {
-
 TEST(DiagonalReach, BoxAroundTheBlackKing)
 {
     struct {
@@ -137,25 +148,15 @@ TEST(DiagonalReach, KnightJumpsOnBlackPieces)
     EXPECT_FALSE(AreKnightJumpsOnBlackPieces(PositionFromFen("8/8/8/8/8/1k6/2p5/K7 w - - 0 1"), 0, 0)); // the king
 }
 
-} // namespace
-
-namespace {
-
 TEST(ShortMateReplies, EveryReplyAllowsAShortMate)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        bool all;
-    } cases[] = {
-        {"the only king move is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
-        {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
-        {"the king walks away", "7k/8/8/8/8/8/8/K6R b - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen, {6, 7});
-        EXPECT_EQ(c.all, DoAllBlackRepliesAllowShortMate(*root, nullptr)) << c.what;
-    }
+    ExpectAnswers(
+        {
+            {"the only king move is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
+            {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
+            {"the king walks away", "7k/8/8/8/8/8/8/K6R b - - 0 1", false},
+        },
+        {6, 7}, [](TChessboard& p) { return DoAllBlackRepliesAllowShortMate(p, nullptr); });
     // With the knight's quiet moves exempt only the king's move counts: Kg8 is met by Ra8 mate.
     TTestRoot knight("7k/8/6K1/n7/8/8/8/1R6 b - - 0 1", {6, 7});
     const uint8_t pair[2] = {Sq("a5"), 255};
@@ -195,10 +196,6 @@ TEST(ShortMateReplies, PawnThreatsToOfficers)
         EXPECT_EQ(c.threat, DoesMovedBlackPawnThreatenWhiteOfficer(after)) << c.what;
     }
 }
-
-} // namespace
-
-namespace {
 
 TEST(PawnRaceHelpers, ForwardCone)
 {
@@ -259,25 +256,15 @@ TEST(PawnRaceHelpers, LoosePawnsAndRays)
     EXPECT_EQ(5, CountUncontrolledRaySquares(guarded, 1, 1, 0, 1));
 }
 
-} // namespace
-
-namespace {
-
 TEST(ReplyTests, ShortMatesAfterEveryReply)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        bool all;
-    } cases[] = {
-        {"the only reply is mated at once", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
-        {"a refutation by the move maker", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
-        {"the king escapes", "8/8/8/3k4/8/8/8/K6R b - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen, {8, 9});
-        EXPECT_EQ(c.all, DoAllRepliesAllowShortMate(*root)) << c.what;
-    }
+    ExpectAnswers(
+        {
+            {"the only reply is mated at once", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", true},
+            {"a refutation by the move maker", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", false},
+            {"the king escapes", "8/8/8/3k4/8/8/8/K6R b - - 0 1", false},
+        },
+        {8, 9}, [](TChessboard& p) { return DoAllRepliesAllowShortMate(p); });
 }
 
 TEST(ReplyTests, KingDrivenToTheEdge)
@@ -305,27 +292,17 @@ TEST(ReplyTests, MateAfterAPassAndMobilePawns)
     TTestRoot none("7k/8/8/8/8/8/8/K5R1 b - - 0 1", {8, 9});
     EXPECT_FALSE(FindWhiteMateInOneAfterPass(*none));
 
-    struct {
-        const char* what;
-        const char* fen;
-        bool mobile;
-    } cases[] = {
-        {"a free push", "7k/p7/8/8/8/8/8/K7 b - - 0 1", true},
-        {"the push square attacked", "7k/p7/1P6/8/8/8/8/K7 b - - 0 1", true}, // it takes b6 instead
-        {"blocked and nothing to take", "7k/p7/P7/8/8/8/8/K7 b - - 0 1", false},
-        {"pinned on the king's file pushes to a defended square", "4k3/4pb2/8/8/8/8/8/K3R3 b - - 0 1", true},
-        {"pinned on a diagonal, the push leaves it", "8/8/8/8/1B6/8/3p4/4k2K b - - 0 1", false},
-        {"push square covered by White", "7k/8/8/p7/8/1P6/8/K7 b - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen, {8, 9});
-        EXPECT_EQ(c.mobile, HasMobileBlackPawn(*root)) << c.what;
-    }
+    ExpectAnswers(
+        {
+            {"a free push", "7k/p7/8/8/8/8/8/K7 b - - 0 1", true},
+            {"the push square attacked", "7k/p7/1P6/8/8/8/8/K7 b - - 0 1", true}, // it takes b6 instead
+            {"blocked and nothing to take", "7k/p7/P7/8/8/8/8/K7 b - - 0 1", false},
+            {"pinned on the king's file pushes to a defended square", "4k3/4pb2/8/8/8/8/8/K3R3 b - - 0 1", true},
+            {"pinned on a diagonal, the push leaves it", "8/8/8/8/1B6/8/3p4/4k2K b - - 0 1", false},
+            {"push square covered by White", "7k/8/8/p7/8/1P6/8/K7 b - - 0 1", false},
+        },
+        {8, 9}, [](TChessboard& p) { return HasMobileBlackPawn(p); });
 }
-
-} // namespace
-
-namespace {
 
 TEST(KingZoneReach, WhitePieces)
 {
@@ -373,26 +350,16 @@ TEST(KingZoneReach, BlackHelpersAndRookSwings)
     EXPECT_FALSE(CanRookHitGuardNextToKing(PositionFromFen("7k/6n1/8/8/8/8/8/K7 w - - 0 1"), Sq("g1")));
 }
 
-} // namespace
-
-namespace {
-
 TEST(CaptureTests, SafeForcingCaptures)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        bool found;
-    } cases[] = {
-        {"Rxb8+ takes a knight with check, safe", "1n5k/8/8/8/8/8/8/KR6 w - - 0 1", true},
-        {"only a pawn to take", "7k/1p6/8/8/8/8/8/KR6 w - - 0 1", false},
-        {"the knight next to the king, unprotected", "6nk/8/8/8/8/8/8/K5R1 w - - 0 1", false},
-        {"the knight next to the king, protected", "6nk/8/8/8/8/8/6R1/K5R1 w - - 0 1", true},
-    };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen, {9, 9});
-        EXPECT_EQ(c.found, HasSafeForcingCapture(*root)) << c.what;
-    }
+    ExpectAnswers(
+        {
+            {"Rxb8+ takes a knight with check, safe", "1n5k/8/8/8/8/8/8/KR6 w - - 0 1", true},
+            {"only a pawn to take", "7k/1p6/8/8/8/8/8/KR6 w - - 0 1", false},
+            {"the knight next to the king, unprotected", "6nk/8/8/8/8/8/8/K5R1 w - - 0 1", false},
+            {"the knight next to the king, protected", "6nk/8/8/8/8/8/6R1/K5R1 w - - 0 1", true},
+        },
+        {9, 9}, [](TChessboard& p) { return HasSafeForcingCapture(p); });
 }
 
 TEST(CaptureTests, AllowedSquaresAttackersAndRatings)
@@ -419,10 +386,6 @@ TEST(CaptureTests, AllowedSquaresAttackersAndRatings)
     both.AddUnique(Sq("d1"));
     EXPECT_EQ(2, RateCapturableSquares(*two, both));
 }
-
-} // namespace
-
-namespace {
 
 TEST(BlackOfficers, ListedTargets)
 {
@@ -463,10 +426,6 @@ TEST(BlackOfficers, KeepingAnOfficer)
     EXPECT_FALSE(IsTrackedBlockingPiece(*alone, Sq("e4")));
 }
 
-} // namespace
-
-namespace {
-
 TEST(ThreatMoves, SafeQuietThreatsOfOnePiece)
 {
     // With the king on g6 holding g7 and h7, the rook's quiet moves along the b-file and first rank keep the
@@ -491,32 +450,18 @@ TEST(ThreatMoves, SafeQuietThreatsOfOnePiece)
         EXPECT_NE(0, RankOf(g[i].to)) << "on the rook's rank";
 }
 
-} // namespace
-
-namespace {
-
 TEST(EvasionEscapes, QuickMateAfterTakingTheChecker)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        bool escapes;
-    } cases[] = {
-        {"no legal reply", "R6k/8/6K1/8/8/8/8/8 b - - 0 1", false},
-        {"the only reply is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", false},
-        {"the king runs free", "8/8/8/3k4/8/8/8/K6R b - - 0 1", true},
-        {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", true},
-        {"a pawn push is not tried", "7k/p7/6K1/8/8/8/8/R7 b - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen, {10, 11});
-        EXPECT_EQ(c.escapes, CanBlackEscapeQuickMate(*root)) << c.what;
-    }
+    ExpectAnswers(
+        {
+            {"no legal reply", "R6k/8/6K1/8/8/8/8/8 b - - 0 1", false},
+            {"the only reply is mated", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", false},
+            {"the king runs free", "8/8/8/3k4/8/8/8/K6R b - - 0 1", true},
+            {"the king takes White's last piece", "7k/6Q1/8/8/8/8/8/K7 b - - 0 1", true},
+            {"a pawn push is not tried", "7k/p7/6K1/8/8/8/8/R7 b - - 0 1", false},
+        },
+        {10, 11}, [](TChessboard& p) { return CanBlackEscapeQuickMate(p); });
 }
-
-} // namespace
-
-namespace {
 
 TEST(SeventhRankPawns, PromotionTests)
 {
@@ -544,10 +489,6 @@ TEST(SeventhRankPawns, PromotionTests)
     TChessboard guarded = PositionFromFen("7k/1P6/8/8/8/8/1r6/7K w - - 0 1"); // the rook on b2 attacks b7
     EXPECT_FALSE(HasFreeSeventhRankPawn(guarded));
 }
-
-} // namespace
-
-namespace {
 
 std::vector<std::string> AttackMoves(const char* fen, const char* piece, const char* target)
 {
@@ -593,6 +534,25 @@ TEST(BlackAttackMoves, ByPieceKind)
     const V queen = AttackMoves("k3r3/8/8/4q3/8/8/8/K7 b - - 0 1", "e5", "e2");
     for (const std::string& m : queen)
         EXPECT_NE("e5a5", m);
+}
+
+TEST(BlackAttackMoves, AllPiecesAndTheNextMove)
+{
+    // Toward b1: the knight's jumps to a3 and d2, the rook's crossings b2 and h1.
+    TTestRoot root("K6k/8/8/8/2n5/8/7r/8 b - - 0 1", {8, 9});
+    TMove moves[64];
+    const int all = CollectBlackMovesAttackingSquare(*root, 1, 0, moves, 255);
+    EXPECT_EQ(4, all);
+    const int withoutRook = CollectBlackMovesAttackingSquare(*root, 1, 0, moves, Sq("h2"));
+    EXPECT_EQ(2, withoutRook);
+    for (int i = 0; i < withoutRook; ++i)
+        EXPECT_EQ(Sq("c4"), moves[i].from);
+    // A mating square a7 (White's threat move ends on a6): a Black queen guards it after any reply; a lone king
+    // far away never does (the king itself does not count as a guard).
+    TTestRoot guard("k7/8/8/8/8/8/7q/K7 b - - 0 1", {8, 9});
+    EXPECT_TRUE(CanBlackAttackSquareByMove(*guard, Sq("a7"), Sq("a6")));
+    TTestRoot far("7k/8/8/8/8/8/8/K7 b - - 0 1", {8, 9});
+    EXPECT_FALSE(CanBlackAttackSquareByMove(*far, Sq("a7"), Sq("a6")));
 }
 
 } // namespace
