@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
 
 namespace {
@@ -279,28 +280,18 @@ uint8_t CollectBlackMovesAttackingSquare(TChessboard& p, int file, int rank, TMo
 bool CanBlackAttackSquareByMove(TChessboard& p, uint8_t square, uint8_t stop)
 {
     TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(p, replies);
-    for (int i = 0; i < count; ++i) {
-        const TMove reply = replies[i];
-        // The caller passes White's threat square as the stop square: the scan ends there (see the header).
-        if (reply.to == stop)
-            return false;
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = reply;
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if ((result & 0x80) != 0)
-            return true;
+    int count = GenerateBlackReplyList(p, replies);
+    // The caller passes White's threat square as the stop square: the scan ends there (see the header).
+    for (int i = 0; i < count; ++i)
+        if (replies[i].to == stop)
+            count = i;
+    const TReplyWalk walk = WalkBlackReplyList(p, replies, count, [&](TChessboard& after, const TMove& reply) {
         uint8_t attacker;
         if (after.FindLegalBlackAttacker(FileOf(square), RankOf(square), &attacker))
-            return true;
+            return false;
         TChessboard& pass = CopyToChildSlot(after);
-        if (!pass.MakeNullMoveAtWhiteKing())
-            continue;
         TMove next[64];
-        if (CollectBlackPieceMovesToAttackSquare(pass, reply.to, square, next) != 0)
-            return true;
-    }
-    return false;
+        return !pass.MakeNullMoveAtWhiteKing() || CollectBlackPieceMovesToAttackSquare(pass, reply.to, square, next) == 0;
+    });
+    return walk.m_end != TReplyWalk::Complete;
 }

@@ -139,28 +139,20 @@ bool CanBlackEscapeQuickMate(TChessboard& p)
 {
     TMove replies[MOVE_BUFFER_SIZE];
     const uint8_t count = GenerateBlackReplyList(p, replies);
-    for (int i = 0; i < count; ++i) {
-        const TMove reply = replies[i];
-        if (reply.from != reply.to && p.m_board[reply.from] == BP && p.m_board[reply.to] == EMPTY
-            && FileOf(reply.from) == FileOf(reply.to))
-            continue;
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = reply;
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if ((result & 0x80) != 0)
-            return true;
+    const auto isPush = [&](const TMove& reply) {
+        return reply.from != reply.to && p.m_board[reply.from] == BP && p.m_board[reply.to] == EMPTY
+               && FileOf(reply.from) == FileOf(reply.to);
+    };
+    const TReplyWalk walk = WalkBlackReplyListExcept(p, replies, count, isPush, [](TChessboard& after, const TMove& reply) {
         if (reply.PromotionKind() != 0 && !CanWhiteCaptureOnSquare(after, FileOf(reply.to), RankOf(reply.to)))
-            return true;
+            return false;
         if ((after.m_dwSpecialHeuristics & SH_SEASNAKE) != 0) {
             after.m_dwSpecialHeuristics &= ~SH_SEASNAKE;
             after.m_dwHeurParams = after.ComputeHeurParams();
         }
         // Not yet complete: the sea-snake squares are not handed to this test, so no reply counts as the pendulum
         // piece leaving its squares (which would be given two more plies); every reply gets the nine-ply search.
-        if (!LookForQuickerMateUpTo9(after))
-            return true;
-    }
-    return false;
+        return LookForQuickerMateUpTo9(after);
+    });
+    return walk.m_end != TReplyWalk::Complete;
 }
