@@ -154,3 +154,6 @@ uint8_t CollectBlackMovesAttackingSquare(TChessboard& position, int file, int ra
 // attack the square next (asked after a White pass). The scan ends, without an answer, at the first reply onto the
 // stop square.
 bool CanBlackAttackSquareByMove(TChessboard& position, uint8_t square, uint8_t stop);
+// White to move: the listed moves that are allowed, quiet (no check), leave the moved piece safe and threaten mate
+// in one or two after a Black pass.
+int CountSafeThreatMoves(TChessboard& position, int count, const TMove* moves);

@@ -156,3 +156,17 @@ bool CanBlackEscapeQuickMate(TChessboard& p)
     });
     return walk.m_end != TReplyWalk::Complete;
 }
+
+int CountSafeThreatMoves(TChessboard& p, int count, const TMove* moves)
+{
+    int threats = 0;
+    for (int i = 0; i < count; ++i) {
+        TChessboard& after = CopyToChildSlot(p);
+        TMove made = moves[i];
+        if (after.MakeWhiteMove(&made) == 0 || after.m_chBlackKingChecker >= 0 || IsLastMovedWhitePieceEnPrise(after))
+            continue;
+        if (ThreatensMateInOne(after) || ThreatensMateInTwo(after))
+            ++threats;
+    }
+    return threats;
+}

@@ -440,6 +440,10 @@ TEST(ThreatMoves, SafeQuietThreatsOfOnePiece)
         ASSERT_NE(0, after.MakeWhiteMove(&made));
         EXPECT_LT(after.m_chBlackKingChecker, 0) << int(moves[i].to);
     }
+    EXPECT_EQ(n, CountSafeThreatMoves(*root, n, moves));
+    // The checking Rb8+ is no quiet threat.
+    const TMove check = MakeMove(Sq("b1"), Sq("b8"));
+    EXPECT_EQ(0, CountSafeThreatMoves(*root, 1, &check));
     // A second call on the same array adds nothing twice.
     EXPECT_EQ(n, CollectSafeThreatMovesOfPiece(*root, Sq("b1"), n, moves));
     // A rook move onto a square the Black rook takes is not stored.
