@@ -157,3 +157,7 @@ bool CanBlackAttackSquareByMove(TChessboard& position, uint8_t square, uint8_t s
 // White to move: the listed moves that are allowed, quiet (no check), leave the moved piece safe and threaten mate
 // in one or two after a Black pass.
 int CountSafeThreatMoves(TChessboard& position, int count, const TMove* moves);
+// The rank and file through the square, bit-coded: 1 / 2 the rank / file scanned without an obstacle, 4 / 8 a
+// White rook or queen holds it, 16 / 32 that piece is attacked by Black, 64 / 128 it stands in or reaches the Black
+// king's zone.
+uint8_t RateLinesThroughSquare(const TChessboard& position, int file, int rank);

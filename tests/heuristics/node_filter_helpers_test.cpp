@@ -559,4 +559,18 @@ TEST(BlackAttackMoves, AllPiecesAndTheNextMove)
     EXPECT_FALSE(CanBlackAttackSquareByMove(*far, Sq("a7"), Sq("a6")));
 }
 
+TEST(KingZoneReach, LinesThroughASquare)
+{
+    // d4: a White bishop on the rank stops its scan (bit 0 clear); the open d-file scores 2.
+    EXPECT_EQ(2, RateLinesThroughSquare(PositionFromFen("7k/8/8/8/1B1P4/8/8/K7 w - - 0 1"), 3, 3));
+    // A White rook on the a-file edge square of the rank holds it (5), far from the king; the open file adds 2.
+    EXPECT_EQ(5 + 2, RateLinesThroughSquare(PositionFromFen("7k/8/8/8/R7/8/8/1K6 w - - 0 1"), 3, 3));
+    // A rook on the 7th rank, one rank from the Black king: it reaches the zone along its rank (bit 6).
+    const uint8_t seventh = RateLinesThroughSquare(PositionFromFen("7k/R7/8/8/8/8/8/1K6 w - - 0 1"), 3, 6);
+    EXPECT_EQ(5 + 2, seventh & 7);
+    EXPECT_NE(0, seventh & 64);
+    // The d-file held by a rook on d1 that a Black bishop attacks (10 + 32), the open rank 1.
+    EXPECT_EQ(1 + 10 + 32, RateLinesThroughSquare(PositionFromFen("7k/8/8/7b/8/8/8/1K1R4 w - - 0 1"), 3, 4));
+}
+
 } // namespace
