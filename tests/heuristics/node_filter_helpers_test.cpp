@@ -27,6 +27,22 @@ void ExpectAnswers(std::initializer_list<TFenCase> cases, TPlies plies, Test&& t
     }
 }
 
+// The same for a test of one piece's square on a board without a search context.
+struct TPieceCase {
+    const char* what;
+    const char* fen;
+    const char* piece;
+    bool expected;
+};
+template <typename Test>
+void ExpectPieceAnswers(std::initializer_list<TPieceCase> cases, Test&& test)
+{
+    for (const TPieceCase& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        EXPECT_EQ(c.expected, test(p, Sq(c.piece))) << c.what;
+    }
+}
+
 TEST(KingZoneCounts, GuardsAndDefenders)
 {
     struct {
@@ -110,21 +126,14 @@ TEST(KingZoneCounts, ControlledSquaresInABox)
 
 TEST(DiagonalReach, BoxAroundTheBlackKing)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        const char* piece;
-        bool reaches;
-    } cases[] = {
-        {"inside the box", "7k/8/8/8/4B3/8/8/K7 w - - 0 1", "e4", true},
-        {"one step outside", "7k/8/8/8/8/3B4/8/K7 w - - 0 1", "d3", true},
-        {"free diagonal toward the box", "7k/8/8/8/8/8/1B6/K7 w - - 0 1", "b2", true},
-        {"the diagonal blocked", "7k/8/8/8/8/2P5/1B6/K7 w - - 0 1", "b2", false},
-    };
-    for (const auto& c : cases) {
-        const TChessboard p = PositionFromFen(c.fen);
-        EXPECT_EQ(c.reaches, CanReachBlackKingBoxDiagonally(p, Sq(c.piece), p.BlackKingSquare())) << c.what;
-    }
+    ExpectPieceAnswers(
+        {
+            {"inside the box", "7k/8/8/8/4B3/8/8/K7 w - - 0 1", "e4", true},
+            {"one step outside", "7k/8/8/8/8/3B4/8/K7 w - - 0 1", "d3", true},
+            {"free diagonal toward the box", "7k/8/8/8/8/8/1B6/K7 w - - 0 1", "b2", true},
+            {"the diagonal blocked", "7k/8/8/8/8/2P5/1B6/K7 w - - 0 1", "b2", false},
+        },
+        [](const TChessboard& p, uint8_t s) { return CanReachBlackKingBoxDiagonally(p, s, p.BlackKingSquare()); });
 }
 
 TEST(DiagonalReach, CentralAndInnerSteps)
@@ -306,43 +315,29 @@ TEST(ReplyTests, MateAfterAPassAndMobilePawns)
 
 TEST(KingZoneReach, WhitePieces)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        const char* piece;
-        bool reaches;
-    } cases[] = {
-        {"knight three files and two ranks away", "7k/8/4N3/8/8/8/8/K7 w - - 0 1", "e6", true},
-        {"knight three files and three ranks away", "7k/8/8/4N3/8/8/8/K7 w - - 0 1", "e5", false},
-        {"rook off both lines", "7k/8/8/8/8/8/3R4/K7 w - - 0 1", "d2", false},
-        {"rook up the g-file", "7k/8/8/8/8/8/8/K5R1 w - - 0 1", "g1", true},
-        {"rook up the g-file, blocked", "7k/8/8/8/6P1/8/8/K5R1 w - - 0 1", "g1", false},
-        {"bishop on the long diagonal", "7k/8/8/8/8/8/1B6/K7 w - - 0 1", "b2", true},
-        {"bishop, the diagonal blocked", "7k/8/8/8/3P4/8/1B6/K7 w - - 0 1", "b2", false},
-    };
-    for (const auto& c : cases) {
-        const TChessboard p = PositionFromFen(c.fen);
-        EXPECT_EQ(c.reaches, CanWhitePieceReachKingZone(p, FileOf(Sq(c.piece)), RankOf(Sq(c.piece)))) << c.what;
-    }
+    ExpectPieceAnswers(
+        {
+            {"knight three files and two ranks away", "7k/8/4N3/8/8/8/8/K7 w - - 0 1", "e6", true},
+            {"knight three files and three ranks away", "7k/8/8/4N3/8/8/8/K7 w - - 0 1", "e5", false},
+            {"rook off both lines", "7k/8/8/8/8/8/3R4/K7 w - - 0 1", "d2", false},
+            {"rook up the g-file", "7k/8/8/8/8/8/8/K5R1 w - - 0 1", "g1", true},
+            {"rook up the g-file, blocked", "7k/8/8/8/6P1/8/8/K5R1 w - - 0 1", "g1", false},
+            {"bishop on the long diagonal", "7k/8/8/8/8/8/1B6/K7 w - - 0 1", "b2", true},
+            {"bishop, the diagonal blocked", "7k/8/8/8/3P4/8/1B6/K7 w - - 0 1", "b2", false},
+        },
+        [](const TChessboard& p, uint8_t s) { return CanWhitePieceReachKingZone(p, FileOf(s), RankOf(s)); });
 }
 
 TEST(KingZoneReach, BlackHelpersAndRookSwings)
 {
-    struct {
-        const char* what;
-        const char* fen;
-        const char* piece;
-        bool reaches;
-    } cases[] = {
-        {"knight jumps next to its king", "7k/8/5n2/8/8/8/8/K7 w - - 0 1", "f6", true},
-        {"knight too far", "7k/8/8/8/8/2n5/8/K7 w - - 0 1", "c3", false},
-        {"rook along the 7th rank", "7k/r7/8/8/8/8/8/K7 w - - 0 1", "a7", true},
-        {"rook along the 7th rank, blocked", "7k/r1P5/8/8/8/8/8/K7 w - - 0 1", "a7", false},
-    };
-    for (const auto& c : cases) {
-        const TChessboard p = PositionFromFen(c.fen);
-        EXPECT_EQ(c.reaches, CanPieceReachBlackKingZone(p, FileOf(Sq(c.piece)), RankOf(Sq(c.piece)))) << c.what;
-    }
+    ExpectPieceAnswers(
+        {
+            {"knight jumps next to its king", "7k/8/5n2/8/8/8/8/K7 w - - 0 1", "f6", true},
+            {"knight too far", "7k/8/8/8/8/2n5/8/K7 w - - 0 1", "c3", false},
+            {"rook along the 7th rank", "7k/r7/8/8/8/8/8/K7 w - - 0 1", "a7", true},
+            {"rook along the 7th rank, blocked", "7k/r1P5/8/8/8/8/8/K7 w - - 0 1", "a7", false},
+        },
+        [](const TChessboard& p, uint8_t s) { return CanPieceReachBlackKingZone(p, FileOf(s), RankOf(s)); });
     // A rook on c1 goes up to c7 (safe) and along the 7th rank hits the knight on g7 beside the king on h8.
     EXPECT_TRUE(CanRookHitGuardNextToKing(PositionFromFen("7k/6n1/8/8/8/8/8/K7 w - - 0 1"), Sq("c1")));
     // A pawn on c5 blocks the file; a rook on the g-file is less than two files from the king.
