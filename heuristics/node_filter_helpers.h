@@ -161,3 +161,6 @@ int CountSafeThreatMoves(TChessboard& position, int count, const TMove* moves);
 // White rook or queen holds it, 16 / 32 that piece is attacked by Black, 64 / 128 it stands in or reaches the Black
 // king's zone.
 uint8_t RateLinesThroughSquare(const TChessboard& position, int file, int rank);
+// The Black piece on the square was a Black pawn a few Black moves ago (at most seven of its moves looked at): it
+// has promoted.
+bool IsPieceFromRecentBlackPawn(const TChessboard& position, uint8_t square);

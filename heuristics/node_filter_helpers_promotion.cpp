@@ -53,3 +53,22 @@ bool HasSeventhRankPawnNearBlackKing(const TChessboard& p)
             return true;
     return false;
 }
+
+bool IsPieceFromRecentBlackPawn(const TChessboard& p, uint8_t square)
+{
+    // Not yet complete: the problem keeps no flag that opens the root's own history, so the root looks at nothing.
+    if (p.m_wPliesLeft == p.m_wPliesAtRoot || p.m_pParent == nullptr)
+        return false;
+    uint8_t tracked = square;
+    const TChessboard* x = &p;
+    for (int step = 0; step <= 6 && x != nullptr && x->m_pParent != nullptr; ++step) {
+        const TMove last = x->m_lastMove;
+        if (last.to == tracked && last.from != last.to) {
+            if (x->m_pParent->m_board[last.from] == BP)
+                return true;
+            tracked = last.from;
+        }
+        x = x->m_pParent->m_pParent;
+    }
+    return false;
+}

@@ -568,4 +568,22 @@ TEST(KingZoneReach, LinesThroughASquare)
     EXPECT_EQ(1 + 10 + 32, RateLinesThroughSquare(PositionFromFen("7k/8/8/7b/8/8/8/1K1R4 w - - 0 1"), 3, 4));
 }
 
+TEST(SeventhRankPawns, PromotedBlackPieces)
+{
+    // b2-b1=Q, then the queen goes on: two Black moves later the piece on its new square still came from a pawn.
+    TTestRoot root("7k/8/8/8/8/8/1p6/6RK b - - 0 1", {40, 41});
+    TChessboard& promoted = CopyToChildSlot(*root);
+    TMove promotion = MakeMove(Sq("b2"), Sq("b1"), KIND_QUEEN);
+    ASSERT_NE(0, promoted.MakeBlackMove(&promotion, false));
+    EXPECT_TRUE(IsPieceFromRecentBlackPawn(promoted, Sq("b1")));
+    TChessboard& white = CopyToChildSlot(promoted);
+    TMove kingMove = MakeMove(Sq("h1"), Sq("h2"));
+    ASSERT_NE(0, white.MakeWhiteMove(&kingMove));
+    TChessboard& again = CopyToChildSlot(white);
+    TMove queenMove = MakeMove(Sq("b1"), Sq("b5"));
+    ASSERT_NE(0, again.MakeBlackMove(&queenMove, false));
+    EXPECT_TRUE(IsPieceFromRecentBlackPawn(again, Sq("b5")));
+    EXPECT_FALSE(IsPieceFromRecentBlackPawn(again, Sq("h8")));
+}
+
 } // namespace
