@@ -49,7 +49,7 @@ TPrecalculatedData FindPrecalculatedDataOfPosition(const TChessboard& position)
     return onDisk ? TPrecalculatedData::OnDisk : TPrecalculatedData::InMemory;
 }
 
-TNodeFilterServices g_filterServices{&TryCandidateMoveByReplyCount, &FindPrecalculatedDataOfPosition,
+TNodeFilterServices g_filterServices{&TryFilterCandidate, &FindPrecalculatedDataOfPosition,
                                      // Not yet complete: the online tablebase is not asked yet.
                                      [](const TChessboard&, TTablebaseAnswer&) { return false; }};
 
@@ -332,6 +332,14 @@ bool IsWrongBishopRookPawnEnding(const TChessboard& p)
 
 const TNodeFilterServices& NodeFilterServices() { return g_filterServices; }
 void SetNodeFilterServices(const TNodeFilterServices& services) { g_filterServices = services; }
+
+uint16_t TryFilterCandidate(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                            bool inCheckWithoutAnswer)
+{
+    if ((node.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0)
+        return TryCandidateMoveShortSearch(node, trial, shallow, pinnedOfficers, 0, inCheckWithoutAnswer);
+    return TryCandidateMove(node, trial, shallow, pinnedOfficers, 0, inCheckWithoutAnswer);
+}
 
 uint8_t GetFilterNestingDepth() { return t_filter.m_byNesting; }
 uint8_t GetFilterTrialByte() { return t_filter.m_byTrial; }

@@ -9,6 +9,7 @@
 
 #include "core/rules/chessboard.h"
 #include "core/rules/move.h"
+#include "heuristics/candidate_trial.h"
 
 // The filter's per-call state: set by one stage and read by the later ones. It lives on the caller's stack for one
 // call and is never shared.
@@ -42,53 +43,6 @@ struct TNodeFilterState {
     uint8_t m_bQueenFileBishop = 0;
 };
 
-// One candidate's trial against Black's replies: the caller clears it and fills the move and its node facts; the
-// trial fills the rest.
-struct TCandidateTrial {
-    TMove m_move{};
-    uint8_t m_bSafeCheck = 0;
-    uint8_t m_byPromotionPawnSquare = 255;
-    int16_t m_shZoneScore = 0;
-    int16_t m_shZoneMinimum = 0x7FFF;
-    int16_t m_shZoneMinimumAfterCapture = 0x7FFF;
-    // Results.
-    TChessboard* m_pChild = nullptr; // the node after the move, in the next slot of the stack
-    uint8_t m_bCheck = 0;
-    uint8_t m_bMate = 0;            // check and no legal reply
-    uint8_t m_bRepetition = 0;
-    uint8_t m_bKingPair = 0;
-    uint8_t m_byReplies = 0;        // legal Black replies examined
-    TMove m_lastReply{};
-    uint8_t m_byFollowUpMoves = 0;  // follow-up moves the trial collected
-    uint8_t m_bDoubleCheck = 0;     // double or discovered check
-    uint8_t m_bMaterialLoss = 0;
-    uint8_t m_bUnansweredCheck = 0;
-    uint8_t m_bSingleReplyWarning = 0;
-    uint8_t m_byReplyThreat = 0;
-    uint8_t m_byRookLiftMates = 0;
-    uint8_t m_byPromotionReplies = 0;
-    uint8_t m_bySafePromotionReplies = 0;
-    uint8_t m_byPawnReplies = 0;
-    uint8_t m_byKingReplies = 0;
-    uint8_t m_byEdgeKingReplies = 0;    // king replies to an edge square from a square that is no corner
-    uint8_t m_byCapturingReplies = 0;   // replies that take the moved piece
-    uint8_t m_byUnblockingPawnReplies = 0;
-    uint8_t m_byHangingReplies = 0;
-    uint8_t m_byOfficerReplies = 0;
-    uint8_t m_byPinnedOfficersAfter = 0;
-    uint8_t m_bPromotionPawnTaken = 0;
-    uint8_t m_bPromotionApproached = 0;
-    uint8_t m_bCheckingReplies = 0;
-    uint8_t m_bPromotionHold = 0;
-    uint8_t m_bQueenCheckBlock = 0;
-    uint8_t m_byUncapturableReplies = 0;
-};
-
-// The verdicts of a trial: illegal, no legal Black reply (mate or stalemate), a repetition; otherwise the number of
-// replies still to be answered.
-constexpr uint16_t TRIAL_ILLEGAL = 0xFFFF;
-constexpr uint16_t TRIAL_REPETITION = 127;
-
 // Where the precalculated data of a position's material is held.
 enum class TPrecalculatedData : uint8_t { None, InMemory, OnDisk };
 
@@ -119,12 +73,9 @@ struct TNodeFilterServices {
 const TNodeFilterServices& NodeFilterServices();
 void SetNodeFilterServices(const TNodeFilterServices& services);
 
-// Not yet complete: the candidate trial of the node-filter helpers. It plays the move and counts Black's legal
-// replies by kind (pawn, king, edge king, officer, promotion, capture of the moved piece) and the White officers
-// pinned after the move; no reply is answered by a short search yet, so every legal reply counts as one still to
-// be answered, and the findings of those searches (material loss, hanging pieces, threats) stay 0.
-uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
-                                      bool inCheckWithoutAnswer);
+// The trial the filter uses by default: the short-search member under SH_SWEEPINGWHITEROOK, else the plain one.
+uint16_t TryFilterCandidate(TChessboard& node, TCandidateTrial& trial, bool shallow, bool pinnedOfficers,
+                            bool inCheckWithoutAnswer);
 
 // The filter. position: the node (White to move, with its thread's search context); moves: count candidates,
 // reordered in place with a score in each fourth byte. *settled: 0, or the number of moves proven to mate by the

@@ -272,47 +272,47 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     const int r = captured == EMPTY ? 0 : CapturedRank(p, captured);
     const uint8_t promotion = move.kind & KIND_MASK;
     const bool check = trial.m_bCheck != 0;
-    const TChessboard* child = trial.m_pChild;
+    const TChessboard* child = trial.m_pPosition;
     const int heavyAndMinors = WhiteOfficerCount(p);
     // ---- Block A: reply counts.
-    int a = v + trial.m_byRookLiftMates;
-    if (a == 1 && trial.m_byOfficerReplies != 0 && (p.m_shSetupFlags & FLAG_NO_EXTRA_OFFICER_RULE) == 0
+    int a = v + trial.m_cRookSweepMates;
+    if (a == 1 && trial.m_cOfficerCaptures != 0 && (p.m_shSetupFlags & FLAG_NO_EXTRA_OFFICER_RULE) == 0
         && Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) <= 1 && state.m_byWhiteOfficers < state.m_byBlackOfficers + 2)
         a = promotion != 0 ? 2 : 3;
     if (values.m_byPromotionPawn < 64) {
-        if (trial.m_bPromotionPawnTaken)
+        if (trial.m_bWatchedPawnTaken)
             a *= heavyAndMinors <= 1 ? 16 : 4;
-        else if (trial.m_bPromotionApproached)
+        else if (trial.m_bWatchedPawnStopped)
             a *= heavyAndMinors <= 1 ? 6 : 2;
     }
-    if (trial.m_byHangingReplies != 0)
-        a = std::max(a - trial.m_byHangingReplies, 0);
-    int b = a - trial.m_byPawnReplies;
-    int pawns = trial.m_byPawnReplies;
-    if (trial.m_byPromotionReplies != 0) {
-        b += trial.m_bySafePromotionReplies - trial.m_byPromotionReplies;
-        pawns += (trial.m_byPromotionReplies - trial.m_bySafePromotionReplies + 3) / 4;
+    if (trial.m_cRookSweepReplies != 0)
+        a = std::max(a - trial.m_cRookSweepReplies, 0);
+    int b = a - trial.m_cPawnReplies;
+    int pawns = trial.m_cPawnReplies;
+    if (trial.m_cPromotionReplies != 0) {
+        b += trial.m_cSafePromotionReplies - trial.m_cPromotionReplies;
+        pawns += (trial.m_cPromotionReplies - trial.m_cSafePromotionReplies + 3) / 4;
     }
-    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0 && b > trial.m_byKingReplies && trial.m_byReplyThreat == 0
+    if ((p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0 && b > trial.m_cKingReplies && trial.m_cScore == 0
         && !(Count(p, PC_WHITE_PAWNS) == 0 && Count(p, PC_WHITE_ROOKS) == 1 && heavyAndMinors == 1)) {
-        const int d = b - trial.m_byKingReplies;
-        b = trial.m_byKingReplies;
+        const int d = b - trial.m_cKingReplies;
+        b = trial.m_cKingReplies;
         pawns = std::min(pawns + d, 3);
     }
     bool edgeSingle = false;
     if ((p.m_shSetupFlags & FLAG_BIT_14) != 0) {
         a *= 4;
-    } else if (pawns == 0 && trial.m_byEdgeKingReplies == 1 && b == 1 && !IsBlackKingOnEdge(p) && child != nullptr
+    } else if (pawns == 0 && trial.m_cKingToEdgeReplies == 1 && b == 1 && !IsBlackKingOnEdge(p) && child != nullptr
                && GetMaxBlackKingFlightsAfterReply(*const_cast<TChessboard*>(child)) == 0) {
         edgeSingle = true;
     } else {
         const bool strong = Material(p, 0) + 1 >= 2 * Material(p, 1) && heavyAndMinors >= 5;
         if ((check && captured != EMPTY) || values.m_byKingBox >= 8 || values.m_byBlackKingFlights == 0 || strong) {
-            a = 4 * (b + trial.m_byUnblockingPawnReplies) - trial.m_byEdgeKingReplies + pawns;
+            a = 4 * (b + trial.m_cUnblockingPawnReplies) - trial.m_cKingToEdgeReplies + pawns;
         } else {
-            const int t = b + trial.m_byUnblockingPawnReplies - trial.m_byEdgeKingReplies;
+            const int t = b + trial.m_cUnblockingPawnReplies - trial.m_cKingToEdgeReplies;
             const int m = std::min(t, 4);
-            a = 3 * trial.m_byEdgeKingReplies + 4 * m + (t - m) + pawns;
+            a = 3 * trial.m_cKingToEdgeReplies + 4 * m + (t - m) + pawns;
             // ---- Block B: a quiet queen move that pins a Black piece near the king.
             if (movingKind == KIND_QUEEN && captured == EMPTY && !check && child != nullptr
                 && (IsNextToBlackKingInLine(p, from) || (!CanBlackTakeOn(p, from) && WalksReachBlackKing(p, from)))) {
@@ -336,7 +336,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             a /= 2;
     }
     // ---- Block D: the check evasion.
-    if (trial.m_bUnansweredCheck && p.m_chWhiteKingChecker >= 0)
+    if (trial.m_bUncapturableCheckReply && p.m_chWhiteKingChecker >= 0)
         a = a + a / 2 + 1;
     // ---- Block E: captures.
     if (r >= 1 && b >= 1) {
@@ -366,7 +366,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     // Under SH_DONTLETFIGUREUNBLOCK an officer capture that leaves Black no officer reply is made forcing: at once
     // with check, else a score of 2 unless a safe checking capture is there; a queen retaking a piece that has just
     // come back to its root square, when Black's free officers are only rooks beside the king, is left alone.
-    if (r >= 2 && trial.m_byOfficerReplies == 0 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0
+    if (r >= 2 && trial.m_cOfficerCaptures == 0 && (p.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0
         && !values.m_bRelaxationCapture && CanBlackPieceMove(p, FileOf(to), RankOf(to)) && IsBlackPieceEntombed(p, to) == 0
         && child != nullptr) {
         const TChessboard& root = RootOf(p);
@@ -380,7 +380,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
             const bool whiteInCheck = p.m_chWhiteKingChecker >= 0;
             if (check)
                 a = 1;
-            else if (a >= 3 && !(!whiteInCheck && (trial.m_byPromotionReplies != 0 || trial.m_bCheckingReplies)))
+            else if (a >= 3 && !(!whiteInCheck && (trial.m_cPromotionReplies != 0 || trial.m_bCheckReply)))
                 a = whiteInCheck || !HasSafeCheckingCapture(p, to) ? 2 : a;
         }
     }
@@ -392,14 +392,14 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                && p.BlackKingSquare() == context->m_byKeySquare && FileOf(from) != FileOf(to)) {
         a = std::max(a - 6, 0);
     }
-    if (trial.m_bMaterialLoss && child != nullptr) {
+    if (trial.m_bMaterialAtRisk && child != nullptr) {
         const int w = GetWinnableLoneHeavyPieceValue(*child);
         const int rm = promotion != 0 ? 4 : CapturedRank(p, moving);
-        const bool decisive = trial.m_bKingPair || v <= 1;
+        const bool decisive = trial.m_bKingShuttle || v <= 1;
         if ((a != 1 || (heavyAndMinors < 4 && a >= r))
             && !(r >= std::max(RankOfValue(w), rm) || (decisive && IsEdgeSquareHeldOnlyByBlackKnight(*child, to))))
             a += 4 * std::max(w, promotion != 0 ? 9 : MaterialValue(moving));
-        if (captured == EMPTY && trial.m_shZoneMinimumAfterCapture < values.m_shZoneScore - 6)
+        if (captured == EMPTY && trial.m_shMinKingZoneScoreAfterCapture < values.m_shZoneScore - 6)
             a *= 2;
     }
     if (values.m_bRecapture && !IsClearLineFromMoveDestination(p.m_board, move, p.m_lastMove.to))
@@ -418,8 +418,8 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     }
     if (state.m_chKeyFigureSquare >= 0 && from == static_cast<uint8_t>(state.m_chKeyFigureSquare)) {
         if (!state.m_bKeyFigureAttacked)
-            a += 4 + (trial.m_byCapturingReplies != 0 ? 18 : 0);
-        else if (trial.m_byCapturingReplies == 0)
+            a += 4 + (trial.m_cCapturesOfMovedPiece != 0 ? 18 : 0);
+        else if (trial.m_cCapturesOfMovedPiece == 0)
             a = std::max(a - 4, 0);
     }
     if (movingKind == KIND_KING) {
@@ -430,7 +430,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     } else if ((p.m_byRestrictionMode & 3) != 0 && captured == EMPTY) {
         a += 10;
     }
-    if ((move.kind & MOVE_MARK_NODE_FILTER) != 0 && trial.m_bDoubleCheck) {
+    if ((move.kind & MOVE_MARK_NODE_FILTER) != 0 && trial.m_bDoubleOrDiscoveredCheck) {
         const int distance = KingDistance(FileOf(to), RankOf(to), p.m_byBlackKingFile, p.m_byBlackKingRank);
         if (movingKind == KIND_KNIGHT && distance >= 4) {
             a += (distance - 2) / 2;
@@ -462,7 +462,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                 if (CanBlackGiveDangerousCheck(c))
                     a += std::max(a, 3);
             }
-        } else if (IsBlackKingOnEdge(p) && trial.m_byKingReplies != 0
+        } else if (IsBlackKingOnEdge(p) && trial.m_cKingReplies != 0
                    && ((tf == kf && kf >= 1 && kf <= 6) || (tr == kr && kr >= 1 && kr <= 6))) {
             a *= 4;
         }
@@ -499,7 +499,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         a += 8;
     }
     if (a >= 2 && movingKind == KIND_KNIGHT && (FileOf(to) % 7 == 0 || RankOf(to) % 7 == 0) && check
-        && !trial.m_bDoubleCheck)
+        && !trial.m_bDoubleOrDiscoveredCheck)
         a += 1;
     if (probe) {
         const int which = values.m_shProbeDepths[0] != 0 ? 0 : values.m_shProbeDepths[1] != 0 ? 1 : -1;
@@ -517,8 +517,8 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
     }
     if (values.m_bHangingLastPiece)
         a = (p.m_pParent != nullptr && to == p.m_lastMove.to && from == p.m_pParent->m_lastMove.to) ? 1 : a + 1;
-    if (values.m_byPinnedOfficers != 0 && trial.m_byPinnedOfficersAfter < values.m_byPinnedOfficers)
-        a = std::max(a - (values.m_byPinnedOfficers - trial.m_byPinnedOfficersAfter), 0);
+    if (values.m_byPinnedOfficers != 0 && trial.m_cPinnedOfficers < values.m_byPinnedOfficers)
+        a = std::max(a - (values.m_byPinnedOfficers - trial.m_cPinnedOfficers), 0);
     if (queenThreat && a >= 1)
         a -= 1;
     if (captured != EMPTY && captured != BP && (p.m_shSetupFlags & 0x2) != 0 && !IsBlackKingOnEdge(p)) {
@@ -534,7 +534,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                                 && Count(p, PC_WHITE_KNIGHTS) + Count(p, PC_WHITE_ROOKS) + Count(p, PC_WHITE_QUEENS) == 0;
         if (loneBishop && IsFileBelowEmptyAndUnguarded(p, to))
             a /= 4;
-        if (p.m_byBlackKingRank >= 6 && !trial.m_bMaterialLoss && std::abs(FileOf(to) - p.m_byBlackKingFile) <= 1
+        if (p.m_byBlackKingRank >= 6 && !trial.m_bMaterialAtRisk && std::abs(FileOf(to) - p.m_byBlackKingFile) <= 1
             && RankOf(to) >= 5)
             a -= a / 4;
     }
@@ -543,7 +543,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         && CanBlackKnightReturnToKing(p, to) && !CanBlackKnightReturnToKing(*p.m_pParent, p.m_lastMove.from)
         && !CanBlackTakeOn(*child, to))
         a /= 2;
-    if (trial.m_bSingleReplyWarning)
+    if (trial.m_bSingleReplyFlag)
         a *= 4;
     if (values.m_bSecondAnalysisMap && captured == BP && p.m_pParent != nullptr && to == p.m_pParent->m_lastMove.to
         && (movingKind == KIND_PAWN || !p.IsSquareAttackedByBlackIgnoringKing(FileOf(to), RankOf(to))))
@@ -568,7 +568,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
         const int tf = FileOf(to), tr = RankOf(to), ff = FileOf(from), fr = RankOf(from);
         const int sweep = values.m_chSweepingRook;
         if (check && captured == EMPTY) {
-            if (trial.m_byKingReplies != 0)
+            if (trial.m_cKingReplies != 0)
                 a *= 2;
             else
                 a = sweep >= 1 ? a / 6 : a * 4;
@@ -599,7 +599,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                 a += SumBlackPawnMobility(c) - pawns + 1;
             if (kr > 0) {
                 const bool onKingLines = tf == kf || tr == kr;
-                if (!trial.m_bMaterialLoss && tr == 0 && CanRookCutKingFromBelow(c, to))
+                if (!trial.m_bMaterialAtRisk && tr == 0 && CanRookCutKingFromBelow(c, to))
                     a /= 2;
                 if (!onKingLines && tf != ff && sweep >= 0 && TestBlackPawnAheadOnFile(c, to) != 0)
                     a /= 3;
@@ -618,7 +618,7 @@ int AdjustTrialScore(TChessboard& node, const TNodeFilterState& state, const TTr
                         a += 1;
                 }
             }
-        } else if (tr == 0 && trial.m_byCapturingReplies == 0) {
+        } else if (tr == 0 && trial.m_cCapturesOfMovedPiece == 0) {
             a /= 12;
         } else if ((captured == BB || captured == BN) && CanBlackTakeOn(c, to)) {
             a *= 12;
@@ -733,7 +733,7 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
     const uint8_t moving = p.m_board[from], captured = p.m_board[to];
     const int movingKind = moving & KIND_MASK;
     const bool check = trial.m_bCheck != 0;
-    TChessboard* child = trial.m_pChild;
+    TChessboard* child = trial.m_pPosition;
     // ---- Block K: two rooks against a minor piece in the corner.
     if (!(startLate && values.m_bRookCorner)) {
         if (values.m_bRookCorner && child != nullptr) {
@@ -746,12 +746,12 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
                 a *= 3;
             else if (d == -1)
                 a = a * 3 / 2;
-            else if (d == 1 || (d == 0 && e == 2 && trial.m_bDoubleCheck && movingKind == KIND_BISHOP && onLines(from)
+            else if (d == 1 || (d == 0 && e == 2 && trial.m_bDoubleOrDiscoveredCheck && movingKind == KIND_BISHOP && onLines(from)
                                 && onLines(to)))
                 a = std::max(2 * a / 3, std::min(a, 1));
             else if (d == 2)
                 a = std::max(a / 3, std::min(a, 1));
-            if (trial.m_bMaterialLoss)
+            if (trial.m_bMaterialAtRisk)
                 a *= 16;
         } else if (!values.m_bRookCorner && child != nullptr && IsBlackKingOnEdge(p)
                    && EdgeDistance[p.m_byBlackKingFile] < 2 && EdgeDistance[p.m_byBlackKingRank] < 2
@@ -778,7 +778,7 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
     const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank;
     // ---- Block L: a rook against many Black pawns.
     if (!startLate && a >= 2 && movingKind == KIND_ROOK && (p.m_shSetupFlags & 0x20) != 0
-        && Count(p, PC_BLACK_PAWNS) >= 5 && !trial.m_bMaterialLoss && child != nullptr) {
+        && Count(p, PC_BLACK_PAWNS) >= 5 && !trial.m_bMaterialAtRisk && child != nullptr) {
         const uint8_t r1 = RateRookSquare(*child, tf, tr);
         const int k1 = r1 & 3;
         if (k1 != 0) {
@@ -836,7 +836,7 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
                     a = mate ? std::max(a / 3, 1) : std::max(a / 2, 1);
             }
         }
-        if (movingKind == KIND_KING && !trial.m_bCheckingReplies && IsWhiteKingCaughtHigh(*child))
+        if (movingKind == KIND_KING && !trial.m_bCheckReply && IsWhiteKingCaughtHigh(*child))
             a /= 2;
     }
     // ---- Block O: the queen-target square.
@@ -936,7 +936,7 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
         a = 2 * a + a / 2;
     // ---- Block U: the pawn double step and the lone officer.
     if (notes.m_bDecisive && movingKind == KIND_PAWN && to == from + 16 && !check) {
-        const uint8_t s = trial.m_lastReply.from;
+        const uint8_t s = trial.m_lastSurvivingReply.from;
         const int side = FileOf(s) - FileOf(to);
         if (s < 64 && RankOf(s) == RankOf(to) && std::abs(side) == 1) {
             const int beside = from + side;
@@ -972,17 +972,17 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
         }
     }
     // ---- Block V: threats.
-    if (trial.m_bQueenCheckBlock)
+    if (trial.m_bQueenCheckParried)
         a *= 2;
-    if (trial.m_byUncapturableReplies != 0 && (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0)
-        a *= trial.m_byUncapturableReplies + 1;
+    if (trial.m_cStrayFigureReplies != 0 && (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) == 0)
+        a *= trial.m_cStrayFigureReplies + 1;
     // ---- Block W: king-march mode. Not yet complete: the last-move target test and the pawn test of SH_KEYSQUARE
     // are not built; the march-step rules apply.
     if (state.m_bKingMarchMode) {
         if (state.m_chMarchStep < 0) {
             if (!check)
                 a *= 2;
-        } else if (trial.m_bCheckingReplies) {
+        } else if (trial.m_bCheckReply) {
             a *= 4;
         } else {
             a = movingKind == KIND_KING && to == static_cast<uint8_t>(state.m_chMarchStep) ? 0 : a + 1;
@@ -1002,10 +1002,10 @@ int AdjustLateTrialScore(TChessboard& node, const TNodeFilterState& state, TTria
         }
     }
     // ---- Block Y: checking replies.
-    if (trial.m_bCheckingReplies)
+    if (trial.m_bCheckReply)
         a += 1;
     // ---- Block Z: the promotion hold.
-    if (trial.m_bPromotionHold)
+    if (trial.m_bPromotionThreatHolds)
         a /= 2;
     else if ((move.kind & KIND_MASK) != 0 && child != nullptr && !CanBlackTakeOn(*child, to))
         a /= 2;

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter.h"
+#include "heuristics/candidate_trial_lists.h"
 #include "heuristics/safe_checks.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/sweeping_rook.h"
@@ -286,71 +287,6 @@ bool IsShallowTrialNode(const TChessboard& position, uint8_t promotionPawn)
     return ListWhitePiecesControllingBlackKingZone(p, controlling) < 3;
 }
 
-uint16_t TryCandidateMoveByReplyCount(TChessboard& node, TCandidateTrial& trial, bool, bool, bool)
-{
-    TChessboard& child = CopyToChildSlot(node);
-    const TMove move = trial.m_move;
-    TMove played = move;
-    if (child.MakeWhiteMove(&played) == 0)
-        return TRIAL_ILLEGAL;
-    trial.m_pChild = &child;
-    trial.m_bCheck = child.m_chBlackKingChecker >= 0 ? 1 : 0;
-    TMove replies[TChessboard::MAX_GENERATED_MOVES + 1];
-    int n = child.m_chBlackKingChecker >= 0 ? child.GenerateBlackEvasions(replies) : child.GenerateAllMovesOf(false, replies);
-    if (child.m_chBlackKingChecker < 0 && (child.m_byRestrictionMode & 3) != 0)
-        replies[n++] = MakeMove(child.BlackKingSquare(), child.BlackKingSquare(), 0);
-    trial.m_bDoubleCheck = child.m_chBlackKingChecker >= 0
-                           && (child.m_chBlackKingChecker == DOUBLE_CHECK || child.m_chBlackKingChecker != move.to);
-    int legal = 0;
-    const auto add = [](uint8_t& counter) { counter = static_cast<uint8_t>(std::min(counter + 1, 255)); };
-    for (int i = 0; i < n; ++i) {
-        TChessboard& grandchild = CopyToChildSlot(child);
-        TMove reply = replies[i];
-        if (grandchild.MakeBlackMove(&reply, false) == 0)
-            continue;
-        ++legal;
-        trial.m_lastReply = replies[i];
-        const uint8_t mover = child.m_board[reply.from];
-        const int kind = mover & KIND_MASK;
-        if (grandchild.m_chWhiteKingChecker >= 0)
-            trial.m_bCheckingReplies = 1;
-        if (reply.from == reply.to)
-            continue; // a pass
-        if (kind == KIND_PAWN) {
-            add(trial.m_byPawnReplies);
-            if (RankOf(reply.to) == 0) {
-                add(trial.m_byPromotionReplies);
-                const bool white = child.IsSquareAttackedByWhite(FileOf(reply.to), 0);
-                if (!white || child.IsSquareAttackedByBlackIgnoringKing(FileOf(reply.to), 0))
-                    add(trial.m_bySafePromotionReplies);
-            }
-        } else if (kind == KIND_KING) {
-            add(trial.m_byKingReplies);
-            const bool toEdge = FileOf(reply.to) % 7 == 0 || RankOf(reply.to) % 7 == 0;
-            const bool fromCorner = FileOf(reply.from) % 7 == 0 && RankOf(reply.from) % 7 == 0;
-            if (toEdge && !fromCorner)
-                add(trial.m_byEdgeKingReplies);
-        } else {
-            add(trial.m_byOfficerReplies);
-        }
-        if (reply.to == move.to)
-            add(trial.m_byCapturingReplies);
-        if (trial.m_byPromotionPawnSquare < 64 && move.from != trial.m_byPromotionPawnSquare) {
-            const uint8_t pawn = trial.m_byPromotionPawnSquare;
-            if (reply.to == pawn)
-                trial.m_bPromotionPawnTaken = 1;
-            if (kind == KIND_KING && KingDistance(FileOf(reply.to), RankOf(reply.to), FileOf(pawn), 7) == 1)
-                trial.m_bPromotionApproached = 1;
-        }
-    }
-    TSquareList pinnedAfter{};
-    ListPinnedWhiteOfficers(child, pinnedAfter);
-    trial.m_byPinnedOfficersAfter = pinnedAfter.m_byCount;
-    trial.m_byReplies = static_cast<uint8_t>(std::min(legal, 255));
-    trial.m_bMate = trial.m_bCheck && legal == 0 ? 1 : 0;
-    return static_cast<uint16_t>(std::min(legal, static_cast<int>(TRIAL_REPETITION) - 1));
-}
-
 // ---- Promotion pre-check ---------------------------------------------------------------------------------------
 uint8_t FindPromotionPawnSquare(TChessboard& p)
 {
@@ -455,10 +391,10 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         const uint8_t moving = p.m_board[move.from];
         TCandidateTrial trial{};
         trial.m_move = move;
-        trial.m_bSafeCheck = safeCheck;
-        trial.m_byPromotionPawnSquare = promotionPawn;
-        trial.m_shZoneScore = values.m_shZoneScore;
-        trial.m_shZoneMinimum = trial.m_shZoneMinimumAfterCapture = 0x7FFF;
+        trial.m_cCallerTag = safeCheck;
+        trial.m_cWatchedPawnSquare = promotionPawn < 64 ? static_cast<int8_t>(promotionPawn) : -1;
+        trial.m_shCallerValue = values.m_shZoneScore;
+        trial.m_shMinKingZoneScore = trial.m_shMinKingZoneScoreAfterCapture = 0x7FFF;
         uint16_t v = services.pfnTryCandidateMove(p, trial, shallow, pinned.m_byCount != 0,
                                                  whiteInCheck && !checkAnswered);
         if (v == TRIAL_ILLEGAL) {
@@ -468,7 +404,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
         }
         // Sort indications (score mode). Not yet complete: the problem keeps no preferred-move table yet.
         if (state.m_byIndicationShift != 0 && state.m_bIndicationsUsable) {
-            TChessboard* child = trial.m_pChild;
+            TChessboard* child = trial.m_pPosition;
             if (child == nullptr) {
                 child = &CopyToChildSlot(p);
                 TMove played = move;
@@ -487,7 +423,7 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 const int most = p.m_pProblem->m_SortIndications.m_byPositionLetterCount;
                 SetScore(move, letters <= 1 ? 0 : std::max(0, most - letters + 1));
                 if (v <= 1) {
-                    if (trial.m_byFollowUpMoves == 0)
+                    if (trial.m_pFollowUps == nullptr)
                         move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
                     ++*markedCount;
                 }
@@ -503,7 +439,9 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             ++v;
         const bool restricted = (p.m_dwSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) != 0
                                 && ((p.m_byRestrictionMode & 3) == 1 || (p.m_byRestrictionMode & 3) == 2);
-        if (v == 0 && !trial.m_bCheck && !restricted) {
+        // A verdict of 0 without a legal reply and without check is a stalemate; with replies played it means every
+        // reply was mated, which is no stalemate.
+        if (v == 0 && !trial.m_bCheck && trial.m_cReplies == 0 && !restricted) {
             SetScore(move, SCORE_REPETITION_OR_STALEMATE);
             continue;
         }
@@ -518,14 +456,14 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
                 && !atRoot && rooks >= 2)
                 notes.m_bShortMate = false;
         }
-        notes.m_bDecisive = trial.m_bKingPair || v <= 1;
-        if (trial.m_bKingPair) {
+        notes.m_bDecisive = trial.m_bKingShuttle || v <= 1;
+        if (trial.m_bKingShuttle) {
             move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
             if (v >= 2)
                 ++*markedCount;
         }
         if (v <= 1) {
-            if (trial.m_byFollowUpMoves == 0)
+            if (trial.m_pFollowUps == nullptr)
                 move.kind = static_cast<uint8_t>(move.kind | MOVE_MARK_NODE_FILTER);
             ++*markedCount;
             if (v == 0 && trial.m_bMate) {
@@ -580,8 +518,30 @@ int RunTrialPass(TChessboard& p, TNodeFilterState& state, int count, TMove* move
             return CutWorstWhiteMoves(p, kept);
         OrderQueenPair(p, moves);
     }
-    // Not yet complete: the rescoring of a long tie run needs the rescoring trials of the node-filter helpers; the
-    // sorted order stands.
+    // Rescoring of a long tie run at the head: the rescoring trials count every Black officer reply that gains
+    // material or lands safely, and only the tie run is sorted again by that count.
+    const int tieRun = kept >= 6 && ScoreOf(moves[0]) >= 5 ? GetLeadingScoreRun(moves, kept) : 0;
+    if (tieRun >= 6) {
+        const bool sweep = (p.m_dwSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0;
+        const bool quick = p.m_wPliesLeft <= 41 && promotionPawn >= 64;
+        bool differ = false;
+        for (int i = 0; i < tieRun; ++i) {
+            TCandidateTrial trial(moves[i]);
+            trial.m_cCallerTag = safeCheck;
+            trial.m_cWatchedPawnSquare = promotionPawn < 64 ? static_cast<int8_t>(promotionPawn) : -1;
+            trial.m_shCallerValue = values.m_shZoneScore;
+            const bool pinnedOfficers = pinned.m_byCount != 0, inCheck = whiteInCheck && !checkAnswered;
+            if (sweep)
+                RescoreCandidateMoveShortSearch(p, trial, quick, pinnedOfficers, 0, inCheck);
+            else
+                RescoreCandidateMove(p, trial, quick, pinnedOfficers, 0, inCheck);
+            SetScore(moves[i], trial.m_cScore);
+            differ = differ || trial.m_cScore != ScoreOf(moves[0]);
+        }
+        if (differ)
+            std::stable_sort(moves, moves + tieRun,
+                             [](const TMove& a, const TMove& b) { return CompareMoveScoresUnsigned(a, b) < 0; });
+    }
     if (atRoot && kept >= 16) {
         const int officers = p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS]
                              + p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS]

@@ -65,10 +65,6 @@ int8_t ClampReplyScore(int16_t points, int16_t adjustment);
 void SetUpReplyCallValues(TReplyScoring& s);
 void SetUpReplyPassValues(TReplyScoring& s);
 
-// The Black officers (square order, at most 16) White can win: defended ones that a White pawn can take (or a
-// queen a White piece worth less than 6 attacks), flag 1; undefended ones White attacks (king included, pinned
-// pieces left out), flagged when the cheapest attacker is worth less. Returns the count.
-uint8_t ListAttackedBlackOfficers(const TChessboard& b, uint8_t* squares, uint8_t* flags);
 
 // What the admission of a made reply decided.
 enum class TReplyAdmission : uint8_t {

@@ -6,6 +6,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
 #include "heuristics/reply_ordering.h"
@@ -140,38 +141,6 @@ int SideMaterial(const uint8_t* n, int side)
 }
 
 } // namespace
-
-uint8_t ListAttackedBlackOfficers(const TChessboard& b, uint8_t* squares, uint8_t* flags)
-{
-    uint8_t count = 0;
-    for (uint8_t sq = 0; sq < 64 && count < 16; ++sq) {
-        const uint8_t code = b.m_board[sq];
-        const uint8_t kind = code & KIND_MASK;
-        if ((code & BLACK) == 0 || !(kind == KIND_BISHOP || kind == KIND_ROOK || kind == KIND_QUEEN || kind == KIND_KNIGHT))
-            continue;
-        const int f = FileOf(sq), r = RankOf(sq);
-        uint8_t attackers[64];
-        const uint8_t n = b.CollectLegalWhiteAttackersWithKing(f, r, attackers);
-        int cheapest = 100;
-        for (uint8_t k = 0; k < n; ++k)
-            cheapest = std::min(cheapest, MaterialValue(b.m_board[attackers[k] & 63]));
-        bool listed;
-        uint8_t flag;
-        if (b.IsSquareAttackedByBlack(f, r)) {
-            listed = b.CanWhitePawnCaptureOn(f, r) || (kind == KIND_QUEEN && cheapest < 6);
-            flag = 1;
-        } else {
-            listed = n > 0;
-            flag = cheapest < MaterialValue(code) ? 1 : 0;
-        }
-        if (listed) {
-            squares[count] = sq;
-            flags[count] = flag;
-            ++count;
-        }
-    }
-    return count;
-}
 
 void SetUpReplyCallValues(TReplyScoring& s)
 {

@@ -7,6 +7,7 @@
 #include "core/rules/board_lines.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/register_mate_tests.h"
 #include "heuristics/sea_snake.h"
 #include "search/fixed_depth.h"
@@ -29,9 +30,22 @@ void AddKingSquare(TSquareList* list, uint8_t square)
         list->AddUnique(square);
 }
 
-// Not yet complete: the candidate trials' test that every Black reply allows a short mate is not built; no reply
-// is taken as answered by it.
-bool DoAllBlackRepliesAllowShortMate(TChessboard&, const TSeaSnakeData&) { return false; }
+// Every Black reply allows a short mate, the quiet moves of the sea-snake piece apart (under SH_SEASNAKE: on its
+// pendulum square, else on its first square, else where the record's search finds it).
+bool DoAllBlackRepliesAllowShortMate(TChessboard& p, const TSeaSnakeData& data)
+{
+    uint8_t exempt = 255;
+    const TSeaSnakeSquares& squares = data.m_record.m_squares;
+    if ((p.m_dwSpecialHeuristics & SH_SEASNAKE) != 0) {
+        if (squares.m_byPendulum < 64 && p.m_board[squares.m_byPendulum] == squares.m_byPiece)
+            exempt = squares.m_byPendulum;
+        else if (squares.m_byFirst < 64 && p.m_board[squares.m_byFirst] == squares.m_byPiece)
+            exempt = squares.m_byFirst;
+        else if (static_cast<int8_t>(squares.m_byFirst) >= 0)
+            exempt = FindKeyPieceSquare(p, squares);
+    }
+    return DoAllBlackRepliesAllowShortMateExcept(p, exempt);
+}
 
 // The position the king tests work on, Black to move: after a White pass in the next slot (the White king's
 // checker cleared) when White is to move. Null without a square, a context, or a White move left to mate with.

@@ -8,6 +8,7 @@
 #include "heuristics/material_gain_searches.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/static_scoring_terms.h"
 #include "heuristics/sweeping_rook.h"
@@ -32,9 +33,7 @@ void RateLowPawn(const TChessboard& p, TStaticNodeFeatures& x)
     x.m_byLowPawnFile = static_cast<uint8_t>(f);
     x.m_byLowPawnRank = static_cast<uint8_t>(r);
     x.m_bLowPawnCovered = p.IsSquareAttackedByWhite(f, r) ? 1 : 0;
-    // Not yet complete: whether a White officer intercepts the pawn belongs to the node-filter helpers; none is
-    // known to, so the pawn counts as uninterceptable.
-    x.m_bPawnUninterceptable = 1;
+    x.m_bPawnUninterceptable = CanWhiteOfficerStopPawn(p, low) ? 0 : 1;
     const uint8_t front = static_cast<uint8_t>(low - 8);
     uint8_t attackers[40];
     uint8_t n;

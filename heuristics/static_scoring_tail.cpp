@@ -10,6 +10,7 @@
 #include "core/rules/special_heuristics.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/pawn_stoppers.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/static_scoring_terms.h"
 
@@ -299,9 +300,8 @@ bool IsPromotionSafe(const TChessboard& after, uint8_t square)
     return !kingTakes && !after.FindLegalWhiteAttacker(f, r, &entry);
 }
 
-// Not yet complete: whether a White officer reaches a pawn's file in time belongs to the node-filter helpers; no
-// officer is taken to intercept.
-bool CanWhiteOfficerInterceptPawn(const TChessboard&, uint8_t) { return false; }
+// A White officer reaches the path of the Black pawn on the square in time.
+bool CanWhiteOfficerInterceptPawn(const TChessboard& p, uint8_t square) { return CanWhiteOfficerStopPawn(p, square); }
 
 // A Black pawn that can still move after the candidate: a move after which White can no longer mate, a queen
 // promotion White cannot take, or a step White's officers cannot intercept.

@@ -1754,3 +1754,56 @@ uint8_t ClassifyQueenAgainstPawnWall(TChessboard& position);
 // left where White wins it for nothing, and has an outlet along one of its other lines (a White piece worth at
 // least as much, or a square White does not hold). False for knights, kings and pawns.
 bool IsCrampedBlackReplyWithOutlet(const TChessboard& position, const TMove& reply);
+
+// ---- candidate trials (trial_tests.cpp) -----------------------------------------------------------------------
+// The last move can be taken back: a pass, or a piece other than a pawn onto a square that was empty before it.
+bool IsReversibleLastMove(const TChessboard& position);
+// Black's castling state, 0 to 3: 0 unless the Black king stands on e8 here and in the root and no move of the
+// line landed on e8; else 2 for the a8 rook and 1 for the h8 rook still at home since the root.
+int GetBlackCastlingState(const TChessboard& position);
+// The same 64 board bytes and the same Black castling state.
+bool IsSamePosition(const TChessboard& a, const TChessboard& b);
+// Walking back two plies at a time over reversible moves (four plies at first), the first earlier same position
+// decides: true when its plies left are not 0, at most the stipulation's and of the position's parity.
+bool FindSameSideRepetition(const TChessboard& position);
+// The same board with the other side to move, 3, 5, 7 or 9 plies back over reversible moves: with `full` the
+// matched position's plies left (0 when they do not qualify), else 1 or 0; 1 when no comparison matched, 0 when a
+// move that is not reversible or the end of the line stopped the walk.
+uint16_t GetTempoMarker(const TChessboard& position, bool full);
+// Black to move: Black cannot take the White piece on the square (its king only when White does not defend the
+// square; in check from another piece only the king may take; en passant of a pawn that has just double-stepped).
+bool IsSafeFromBlackCapture(const TChessboard& position, uint8_t square);
+// The White pawn on p is pinned to its king and the move to t leaves the pin line.
+bool IsWhitePawnMoveBlockedByPin(const TChessboard& position, uint8_t p, uint8_t t);
+// The White pawn on the 7th-rank square p promotes safely: the push (with `push`, onto an empty square) or a
+// capture, safe from Black and free of pins; a capture target Black guards once may pass when a second White
+// pawn also attacks it. In check only the capture of a single checker on the 8th rank is tried.
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t p, bool push);
+// Some White pawn on the 7th rank promotes safely (the push included).
+bool HasAvailableWhitePromotion(TChessboard& position);
+// The board alone keys the position in the registers: no en-passant capture open, castling states as the rooks
+// and kings on their home squares suggest.
+bool IsRegisterReady(const TChessboard& position);
+// A White pawn on the 7th rank can promote safely (HasAvailableWhitePromotion).
+bool CanSeventhRankPawnAdvance(TChessboard& position);
+// Index of the square in the moved Black piece list (0 to 7), or 0xFF.
+uint8_t FindMovedPieceIndex(const TChessboard& position, uint8_t square);
+// A listed figure (the first entries of the moved-piece list, as many as the search state tracks) other than the
+// one on the square attacks the square and is not pinned off that line.
+bool IsSquareAttackedByListedFigure(const TChessboard& position, uint8_t square);
+// The Black pawn on the square makes no progress: its push and its captures each lead to a blocked square (false
+// on the first rank; with checkPawn false unless the square holds a Black pawn).
+bool IsBlackPawnBlocked(const TChessboard& position, uint8_t square, bool checkPawn);
+// SH_FINDFORCEDMATE is on and the FindForcedMate mode is above 3.
+bool IsDeepFindForcedMateMode(const TChessboard& position);
+// White rooks and queens that bear on the Black king's neighbourhood along open files and ranks.
+uint8_t CountHeavyPieceLines(const TChessboard& position);
+// The piece on the square stands in, next to, or on a free diagonal toward the 7x7 box around the target.
+bool CanReachBlackKingBoxDiagonally(const TChessboard& position, uint8_t square, uint8_t target);
+// The piece on the square (a White bishop moves as White, anything else as Black) has a diagonal step next to the
+// Black king, or onto a central square (files and ranks c..f / 3..6) free of its own pieces that its pin allows.
+bool HasCentralDiagonalStep(const TChessboard& position, uint8_t square);
+// The same without the king's neighbourhood, onto an inner square (files and ranks b..g / 2..7).
+bool HasInnerDiagonalStep(const TChessboard& position, uint8_t square);
+// Every knight jump from the square that stays on the board lands on a Black piece other than the king.
+bool AreKnightJumpsOnBlackPieces(const TChessboard& position, int file, int rank);

@@ -177,6 +177,7 @@ struct TSearchStateFields {
     uint8_t m_bBlockedFigureSetting = 0;
     uint8_t m_byRelaxationScratch = 0;         // kept by the relaxation between its calls
     uint16_t m_wCollectingPly = 0;             // the level-1 reply search examines every reply at these plies left
+    uint16_t m_nTrialProbeDepth = 0;           // the probe depth the last candidate trial chose (9 the deep probe)
 
     // ---- Reply ordering (heuristics/reply_ordering*) ----
     // Set while a Black-reply ordering runs on this thread (saved and restored by every call), and the position

@@ -77,7 +77,7 @@ uint16_t FakeTrial(TChessboard&, TCandidateTrial& trial, bool, bool, bool)
         return TRIAL_ILLEGAL;
     trial.m_bCheck = found->second.m_bCheck;
     trial.m_bMate = found->second.m_bMate;
-    trial.m_byKingReplies = static_cast<uint8_t>(found->second.m_wVerdict); // every reply a king move
+    trial.m_cKingReplies = static_cast<uint8_t>(found->second.m_wVerdict); // every reply a king move
     return found->second.m_wVerdict;
 }
 
@@ -115,9 +115,9 @@ TEST(NodeFilter, SkipWorstCutTable)
     }
 }
 
-// A lone queen against the cornered king goes to the trial pass: the mate first, the one-reply move next (both
-// marked; its king reply scores 4, and 8 more for a reply other than a pawn's), the stalemating move at 254 but
-// kept, the illegal king step at 255 behind the kept count.
+// A lone queen against the cornered king goes to the trial pass: the mate first, then Qe6, whose only reply Kb8 is
+// mated by the trial's probe (both marked, score 0), the stalemating move at 254 but kept, the illegal king step at
+// 255 behind the kept count.
 TEST(NodeFilter, TrialPassScoresAndOrdersCandidates)
 {
     TTestRoot root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1");
@@ -126,7 +126,7 @@ TEST(NodeFilter, TrialPassScoresAndOrdersCandidates)
     EXPECT_EQ(3, run.m_nResult);
     EXPECT_EQ(0, run.m_nSettled);
     EXPECT_EQ((std::vector<std::string>{"d7d8", "d7e6", "d7c7", "b6b7"}), Names(run.m_moves.data(), 4));
-    EXPECT_EQ((std::vector<uint8_t>{0, 12, 254, 255}),
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 254, 255}),
               (std::vector<uint8_t>{Score(run.m_moves[0]), Score(run.m_moves[1]), Score(run.m_moves[2]),
                                     Score(run.m_moves[3])}));
     EXPECT_EQ(2, run.m_byMarked);
@@ -750,8 +750,8 @@ TEST(TrialAdjustments, SingleOfficerReply)
     TTrialNodeValues values;
     values.m_byBlackKingFlights = 5;
     TCandidateTrial trial{};
-    trial.m_byReplies = 1;
-    trial.m_byOfficerReplies = 1;
+    trial.m_cReplies = 1;
+    trial.m_cOfficerCaptures = 1;
     int direct = 0;
     EXPECT_EQ(3, AdjustTrialScore(*root, state, values, trial, M("a1", "a2"), 1, false, direct));
     EXPECT_EQ(-1, direct);
@@ -773,7 +773,7 @@ TEST(TrialAdjustments, QueenEndingCaptures)
         TTrialNodeValues values;
         values.m_byBlackKingFlights = 5;
         TCandidateTrial trial{};
-        trial.m_byKingReplies = 6;
+        trial.m_cKingReplies = 6;
         int direct = -1;
         AdjustTrialScore(*root, state, values, trial, M("d1", "d2"), 6, false, direct);
         EXPECT_EQ(expected, direct) << fen;
@@ -861,12 +861,12 @@ TEST(TrialAdjustments, AttackChangeAroundTheKing)
     TTrialNodeValues values;
     values.m_byKingNeighbourAttacks = static_cast<uint8_t>(CountWhiteAttacksAroundBlackKing(*root));
     TCandidateTrial trial{};
-    trial.m_pChild = &Play(*root, M("h1", "h7"));
-    EXPECT_EQ(3, CountWhiteAttacksAroundBlackKing(*trial.m_pChild) - values.m_byKingNeighbourAttacks);
+    trial.m_pPosition = &Play(*root, M("h1", "h7"));
+    EXPECT_EQ(3, CountWhiteAttacksAroundBlackKing(*trial.m_pPosition) - values.m_byKingNeighbourAttacks);
     bool restart = false;
     EXPECT_EQ(17, AdjustLateTrialScore(*root, state, values, trial, M("h1", "h7"), 20, TTrialNotes{}, false, restart));
     // A move that changes nothing around the king keeps the score.
-    trial.m_pChild = &Play(*root, M("b1", "d2"));
+    trial.m_pPosition = &Play(*root, M("b1", "d2"));
     EXPECT_EQ(20, AdjustLateTrialScore(*root, state, values, trial, M("b1", "d2"), 20, TTrialNotes{}, false, restart));
 }
 
@@ -928,12 +928,12 @@ TEST(TrialAdjustments, RookPairTranspositionThreat)
     values.m_wRookPair = static_cast<uint16_t>(Sq("a8") * 256 + Sq("h1"));
     TCandidateTrial trial{};
     bool restart = false;
-    trial.m_pChild = &Play(node, M("b2", "d4"));
+    trial.m_pPosition = &Play(node, M("b2", "d4"));
     EXPECT_EQ(2, AdjustLateTrialScore(node, state, values, trial, M("b2", "d4"), 12, TTrialNotes{}, false, restart));
-    trial.m_pChild = &Play(node, M("e1", "e2"));
+    trial.m_pPosition = &Play(node, M("e1", "e2"));
     EXPECT_EQ(12, AdjustLateTrialScore(node, state, values, trial, M("e1", "e2"), 12, TTrialNotes{}, false, restart));
     values.m_wRookPair = 0;
-    trial.m_pChild = &Play(node, M("b2", "d4"));
+    trial.m_pPosition = &Play(node, M("b2", "d4"));
     EXPECT_EQ(12, AdjustLateTrialScore(node, state, values, trial, M("b2", "d4"), 12, TTrialNotes{}, false, restart));
 }
 
@@ -970,8 +970,8 @@ int Adjusted(TChessboard& node, const TTrialNodeValues& values, TCandidateTrial 
 {
     TNodeFilterState state;
     SetUpFilterNode(node, state, nullptr);
-    trial.m_byKingReplies = static_cast<uint8_t>(v);
-    trial.m_pChild = &Play(node, move);
+    trial.m_cKingReplies = static_cast<uint8_t>(v);
+    trial.m_pPosition = &Play(node, move);
     int direct = 0;
     return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
 }
@@ -1011,19 +1011,19 @@ TEST(TrialAdjustments, MaterialLoss)
     TTestRoot root("1r5k/8/8/8/8/8/8/Q6K w - - 0 1", TPlies{39, 41});
     TCandidateTrial trial{};
     EXPECT_EQ(12 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
-    trial.m_bMaterialLoss = 1;
+    trial.m_bMaterialAtRisk = 1;
     EXPECT_EQ(12 + 36 + 8, Adjusted(*root, FreeKingValues(), trial, M("a1", "b2")));
     TTrialNodeValues values = FreeKingValues();
     values.m_shZoneScore = 20;
-    trial.m_shZoneMinimumAfterCapture = 13;
+    trial.m_shMinKingZoneScoreAfterCapture = 13;
     EXPECT_EQ((12 + 36) * 2 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
-    trial.m_shZoneMinimumAfterCapture = 14; // not below the zone score less 6
+    trial.m_shMinKingZoneScoreAfterCapture = 14; // not below the zone score less 6
     EXPECT_EQ(12 + 36 + 8, Adjusted(*root, values, trial, M("a1", "b2")));
 
     TTestRoot trade("7k/8/8/8/8/8/1q6/Q6K w - - 0 1", TPlies{39, 41});
     trial = TCandidateTrial{};
     const int kept = Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2"));
-    trial.m_bMaterialLoss = 1;
+    trial.m_bMaterialAtRisk = 1;
     EXPECT_EQ(kept, Adjusted(*trade, FreeKingValues(), trial, M("a1", "b2")));
 }
 
@@ -1111,7 +1111,7 @@ int AdjustedWith(TChessboard& node, const TTrialNodeValues& values, TCandidateTr
 {
     TNodeFilterState state;
     SetUpFilterNode(node, state, nullptr);
-    trial.m_pChild = &Play(node, move);
+    trial.m_pPosition = &Play(node, move);
     int direct = 0;
     return AdjustTrialScore(node, state, values, trial, move, v, false, direct);
 }
@@ -1134,7 +1134,7 @@ TEST(TrialAdjustments, TwoRooksNearTheEdgeLine)
     for (const auto& c : cases) {
         TTestRoot root(c.fen, TPlies{39, 41});
         TCandidateTrial trial{};
-        trial.m_byKingReplies = 3;
+        trial.m_cKingReplies = 3;
         const int plain = AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3);
         root->m_dwSpecialHeuristics = SH_KEEPKINGWITHINEXTEDGE;
         EXPECT_EQ(plain * c.times4 / 4, AdjustedWith(*root, FreeKingValues(), trial, M(c.from, c.to), 3)) << c.what;
@@ -1175,7 +1175,7 @@ TEST(TrialAdjustments, SweepingRook)
         root->m_dwSpecialHeuristics = SH_SWEEPINGWHITEROOK;
         TCandidateTrial trial{};
         trial.m_bCheck = c.check ? 1 : 0;
-        trial.m_byKingReplies = static_cast<uint8_t>(c.kingReplies);
+        trial.m_cKingReplies = static_cast<uint8_t>(c.kingReplies);
         TTrialNodeValues values = FreeKingValues();
         values.m_chSweepingRook = static_cast<int8_t>(c.sweep);
         EXPECT_EQ(c.expected, AdjustedWith(*root, values, trial, M(c.from, c.to), 3)) << c.what;
@@ -1252,7 +1252,7 @@ int Late(TChessboard& node, TTrialNodeValues values, const TMove& move, int a)
     TNodeFilterState state;
     SetUpFilterNode(node, state, nullptr);
     TCandidateTrial trial{};
-    trial.m_pChild = &Play(node, move);
+    trial.m_pPosition = &Play(node, move);
     bool restart = false;
     return AdjustLateTrialScore(node, state, values, trial, move, a, TTrialNotes{}, false, restart);
 }
@@ -1318,8 +1318,8 @@ TEST(TrialAdjustments, KingMarchCheckBelowABlockedPawn)
         state.m_bKingMarchMode = 1;
         TCandidateTrial trial{};
         trial.m_bCheck = 1;
-        trial.m_byKingReplies = 3;
-        trial.m_pChild = &Play(*root, M("b5", "d6"));
+        trial.m_cKingReplies = 3;
+        trial.m_pPosition = &Play(*root, M("b5", "d6"));
         int direct = 0;
         return AdjustTrialScore(*root, state, FreeKingValues(), trial, M("b5", "d6"), 3, false, direct);
     };
@@ -1346,7 +1346,7 @@ TEST(TrialAdjustments, LoneRookSwitchesTheRepetitionTestOn)
     for (const auto& c : cases) {
         TTestRoot root(c.fen, TPlies{39, 41});
         TCandidateTrial trial{};
-        trial.m_byPawnReplies = 2;
+        trial.m_cPawnReplies = 2;
         Adjusted(*root, FreeKingValues(), trial, M("b1", c.to), 2);
         EXPECT_EQ(c.switched, (root->m_shSetupFlags & 0x200) != 0) << c.what;
     }
@@ -1428,7 +1428,7 @@ TEST(TrialAdjustments, OfficerCaptureUnderFigureUnblock)
         TTrialNodeValues relaxed = FreeKingValues();
         relaxed.m_bRelaxationCapture = 1;
         EXPECT_EQ(plain, Adjusted(*root, relaxed, trial, M(c.from, c.to))) << c.what;
-        trial.m_byOfficerReplies = 1;
+        trial.m_cOfficerCaptures = 1;
         EXPECT_EQ(plain, Adjusted(*root, FreeKingValues(), trial, M(c.from, c.to))) << c.what;
     }
 }

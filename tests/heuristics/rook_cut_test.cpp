@@ -70,7 +70,7 @@ int Adjusted(TChessboard& node, TCandidateTrial trial, const TMove& move, int v)
 {
     TNodeFilterState state;
     SetUpFilterNode(node, state, nullptr);
-    trial.m_pChild = &Play(node, move);
+    trial.m_pPosition = &Play(node, move);
     TTrialNodeValues values;
     values.m_byBlackKingFlights = 3;
     int direct = 0;
@@ -83,7 +83,7 @@ TEST(RookCut, SweepingRookHalvesTheCut)
 {
     TTestRoot root("8/8/8/2n1k3/8/8/8/K6R w - - 0 1", TPlies{39, 41});
     TCandidateTrial trial{};
-    trial.m_byKingReplies = 3;
+    trial.m_cKingReplies = 3;
     const int plain = Adjusted(*root, trial, M("h1", "d1"), 3);
     root->m_dwSpecialHeuristics = SH_SWEEPINGWHITEROOK;
     EXPECT_EQ(plain / 2, Adjusted(*root, trial, M("h1", "d1"), 3));
@@ -100,7 +100,7 @@ TEST(RookCut, LoneRookSwitchesRepetitionOnForTheSolve)
     SetUpFilterNode(*root, state, nullptr);
     EXPECT_EQ(0, state.m_bRepetitionTest);
     TCandidateTrial trial{};
-    trial.m_byPawnReplies = 1;
+    trial.m_cPawnReplies = 1;
     Adjusted(*root, trial, M("a1", "b1"), 1);
     EXPECT_NE(0, root->m_shSetupFlags & 0x200);
     EXPECT_EQ(1, problem.m_byRepetitionSetting.load());
