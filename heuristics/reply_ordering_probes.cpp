@@ -85,14 +85,15 @@ bool HasMaterialFlag(const TChessboard& n, bool surroundCase)
 }
 
 // The reply deserves a probe of the second loop without the material flag.
-bool IsReplyWorthProbing(const TChessboard& n, const TChessboard& child, const TMove& reply)
+bool IsReplyWorthProbing(const TChessboard& n, TChessboard& child, const TMove& reply)
 {
     const uint8_t moving = n.m_board[reply.from];
     if (reply.PromotionKind() != 0 || (reply.from != reply.to && IsOfficerCode(n.m_board[reply.to])))
         return true;
     if ((n.m_dwSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0 && IsLastMoveOnUnblockFigure(child))
         return true;
-    // Not yet complete: the rating of a Black pawn's run is not built yet; a pawn move earns no probe by it.
+    if (moving == BP && IsBlackPawnSafe(child, FileOf(reply.to), RankOf(reply.to), 0) != 0)
+        return true;
     return (n.m_dwSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0 && moving == BK &&
            CanBlackKingWalkUnattacked(child, 2, FileOf(reply.to), RankOf(reply.to));
 }
