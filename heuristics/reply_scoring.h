@@ -159,20 +159,8 @@ inline uint8_t IsOnFigureEscapeRouteNoFollow(TChessboard& p, uint8_t from, uint8
 // square, else 255.
 uint8_t FindDefendedUncoveredLinePiece(TChessboard& position, int file, int rank);
 
-// Piece ordinal of a piece code's kind (pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 otherwise). The
-// material value is MaterialValue of core/rules/move.h.
-constexpr int ReplyPieceOrdinal(uint8_t code)
-{
-    switch (code & KIND_MASK) {
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP:
-    case KIND_KNIGHT: return 2;
-    case KIND_ROOK: return 3;
-    case KIND_QUEEN: return 4;
-    case KIND_KING: return 5;
-    default: return 0;
-    }
-}
+// Piece ordinal of a piece code's kind (PieceOrdinal of core/rules/move.h).
+constexpr int ReplyPieceOrdinal(uint8_t code) { return PieceOrdinal(code); }
 
 // Reply terms A: the Black piece on the square is en prise in the position (White's attackers, x-ray and pinned
 // ones listed, only rooks under SH_SWEEPINGWHITEROOK in its mask): the cheapest attacker is worth less than the

@@ -10,6 +10,7 @@
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/pawn_races.h"
+#include "heuristics/reply_reduced_support.h"
 #include "heuristics/reply_scoring.h"
 #include "search/chain_tests.h"
 #include "search/leaf_mate_tests.h"
@@ -73,24 +74,11 @@ void ScoreLeadingWhitePawn(TReplyScoring& s)
 
 void ScoreLostPromotion(TReplyScoring& s)
 {
-    const TChessboard& b = *s.m_pPosition;
     TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
     if (!s.m_pass.m_bWhitePromotion || HasSafeImmediatePromotion(a))
         return;
-    const int officers = s.m_call.m_byWhiteOfficers;
-    r.m_shPoints -= 4;
-    if ((b.m_shSetupFlags & SETUP_NARROW_RATING) || officers <= 1)
-        r.m_shPoints -= 2;
-    if (b.m_wPliesLeft >= 19)
-        r.m_shAdjustment -= 2;
-    if (b.m_dwSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) {
-        r.m_shPoints -= 1;
-        if (officers <= 2)
-            r.m_shPoints -= 2;
-    }
-    if (b.m_dwSpecialHeuristics & SH_SAVEQUEENROOK)
-        r.m_shPoints -= 7;
+    reduced_reply::ScoreBlackQueenGain(s);
     r.m_shPoints -= 1;
     if (a.m_byPieceCount[PC_WHITE_QUEENS] == 0)
         r.m_shPoints -= 1;

@@ -12,19 +12,8 @@ using namespace predicates;
 
 namespace {
 
-// The kind order of the estimate: pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5.
-int KindOrder(uint8_t code)
-{
-    switch (code & KIND_MASK) {
-    case KIND_PAWN: return 1;
-    case KIND_BISHOP:
-    case KIND_KNIGHT: return 2;
-    case KIND_ROOK: return 3;
-    case KIND_QUEEN: return 4;
-    case KIND_KING: return 5;
-    default: return 0;
-    }
-}
+// The kind order of the estimate: the piece ordinal.
+constexpr int KindOrder(uint8_t code) { return PieceOrdinal(code); }
 
 bool IsEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 

@@ -21,6 +21,19 @@ constexpr uint8_t BLACK = 0x80;
 inline constexpr uint8_t MaterialValues[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0,
                                                3, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr int MaterialValue(uint8_t code) { return MaterialValues[code & KIND_MASK]; }
+// Ordinal of a piece code's kind: pawn 1, bishop 2, knight 2, rook 3, queen 4, king 5; 0 for anything else.
+constexpr int PieceOrdinal(uint8_t code)
+{
+    switch (code & KIND_MASK) {
+    case KIND_PAWN: return 1;
+    case KIND_BISHOP:
+    case KIND_KNIGHT: return 2;
+    case KIND_ROOK: return 3;
+    case KIND_QUEEN: return 4;
+    case KIND_KING: return 5;
+    default: return 0;
+    }
+}
 
 // Piece codes: colour bit | kind.
 constexpr uint8_t EMPTY = 0;
