@@ -93,7 +93,7 @@ bool MateByChecks(TChessboard& p, uint16_t limit, bool mateInOneFirst)
             continue;
         TMove reply{};
         const uint8_t escape = Kind == TChecks::Exact ? FindOnlyEscapingBlackReply(child, &reply)
-                                                      : FindOnlyBlackReplyAvoidingMateInOne(child, &reply);
+                                                      : FindOnlyBlackTrialReplyAvoidingMateInOne(child, &reply);
         if (escape == 2)
             return true;
         if (escape != 1)
@@ -128,7 +128,7 @@ bool HasWhiteMateByPlainChecks(TChessboard& p, int) { return MateByChecks<TCheck
 bool HasWhiteMateByPlainChecksStep(TChessboard& p, uint16_t limit) { return MateByChecks<TChecks::Plain>(p, limit, true); }
 
 
-uint8_t FindOnlyBlackReplyAvoidingMateInOne(TChessboard& p, TMove* out, uint8_t excluded)
+uint8_t FindOnlyBlackTrialReplyAvoidingMateInOne(TChessboard& p, TMove* out, uint8_t excluded)
 {
     if (p.m_pSearchContext == nullptr)
         return 0;

@@ -31,7 +31,7 @@ bool HasWhiteMateByPlainChecksStep(TChessboard& position, uint16_t limit);
 // square); otherwise the legal replies not landing on `excluded` (255: none) after which White has no mate in one:
 // 1 with the only one in *out, 0 with several, 2 with none (also when Black is mated). A reply after which White
 // can no longer mate counts as escaping.
-uint8_t FindOnlyBlackReplyAvoidingMateInOne(TChessboard& position, TMove* out, uint8_t excluded = 255);
+uint8_t FindOnlyBlackTrialReplyAvoidingMateInOne(TChessboard& position, TMove* out, uint8_t excluded = 255);
 // Black to move: the replies (the pass too where the move restriction allows one); a reply after which White
 // can no longer mate answers 0. Otherwise 1 with exactly one reply without a White mate in one (in *out), 2 when
 // none escapes and Black is in check or had a legal reply, 0 when Black, not in check, has no legal reply (or

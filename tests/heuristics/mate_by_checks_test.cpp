@@ -101,7 +101,7 @@ TEST(MateByChecks, SingleReplyFinders)
     {
         TTestRoot mated("R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", {2, 3});
         EXPECT_EQ(2, FindOnlyEscapingBlackReply(*mated, &reply));
-        EXPECT_EQ(2, FindOnlyBlackReplyAvoidingMateInOne(*mated, &reply));
+        EXPECT_EQ(2, FindOnlyBlackTrialReplyAvoidingMateInOne(*mated, &reply));
     }
     {
         TTestRoot stalemate("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {2, 3});
@@ -110,10 +110,10 @@ TEST(MateByChecks, SingleReplyFinders)
     {
         // Ra8+ leaves the king one way out, Kh7; with two flights the finder gives up at once.
         TTestRoot check("R6k/8/5K2/8/8/8/8/8 b - - 0 1", {2, 3});
-        EXPECT_EQ(1, FindOnlyBlackReplyAvoidingMateInOne(*check, &reply));
+        EXPECT_EQ(1, FindOnlyBlackTrialReplyAvoidingMateInOne(*check, &reply));
         EXPECT_EQ(Sq("h7"), reply.to);
         TTestRoot free("8/8/8/4k3/8/8/8/K6R b - - 0 1", {2, 3});
-        EXPECT_EQ(0, FindOnlyBlackReplyAvoidingMateInOne(*free, &reply));
+        EXPECT_EQ(0, FindOnlyBlackTrialReplyAvoidingMateInOne(*free, &reply));
     }
 }
 
