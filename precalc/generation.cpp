@@ -206,6 +206,18 @@ std::vector<std::string> GenerationErrors()
     return ErrorList;
 }
 
+bool SkipPrecalcGeneration(TChessboard& start)
+{
+    {
+        std::lock_guard<std::mutex> guard(ErrorListLock);
+        ErrorList.clear();
+    }
+    GlobalRegisters().UnloadGlobalRegisters(false);
+    start.m_dwSpecialHeuristics = 0;
+    start.m_dwHeurParams = start.ComputeHeurParams();
+    return false;
+}
+
 std::string SortTypeText(const std::string& text)
 {
     std::string sorted = text;

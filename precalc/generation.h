@@ -63,6 +63,10 @@ bool IsBitDataType(const std::string& typeText);
 uint8_t GeneratePrecalcData(const std::string& typeText, const TGenerationOptions& options);
 // The texts of the last run's errors (first one first).
 std::vector<std::string> GenerationErrors();
+// Stands in for the generation when the start position has a pawn on its promotion square, which the generator
+// does not handle: empties the error list, unloads the registers, clears the position's special heuristics and
+// recomputes its parameter word. Always false (the caller reports a failure).
+bool SkipPrecalcGeneration(TChessboard& start);
 
 // The greatest longest mate (in moves) of the types one capture or one promotion away from the type.
 uint16_t GetLongestSubtypeMate(const std::string& typeText);

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/rules/fen.h"
 #include "core/rules/search_context.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
@@ -388,3 +389,22 @@ TEST(GenerationTextsTest, ProgressFormatsAndSubtypeTexts)
 }
 
 } // namespace
+
+// A start position with a pawn on its promotion square is not generated: the error list is emptied, the special
+// heuristics are cleared and the answer is a failure.
+TEST_F(GenerationTest, PawnOnPromotionSquareSkipsTheGeneration)
+{
+    SetPrecalcMessageSink([](const std::string&, const std::string&) {});
+    EXPECT_EQ(GeneratePrecalcData("rQ", Options(1)), GENERATION_FAILED);
+    ASSERT_FALSE(GenerationErrors().empty());
+    SetPrecalcMessageSink(nullptr);
+    TChessboard start{};
+    bool restricted = false, enPassant = false;
+    ASSERT_TRUE(ParseFEN(start, "4k3/8/4K3/8/8/8/8/8 w - - 0 1", restricted, enPassant, nullptr));
+    start.m_board[Square(7, 7)] = WP; // the position editor can leave a pawn there; the FEN reader cannot
+    start.m_dwSpecialHeuristics = 0x4;
+    EXPECT_FALSE(SkipPrecalcGeneration(start));
+    EXPECT_TRUE(GenerationErrors().empty());
+    EXPECT_EQ(start.m_dwSpecialHeuristics, 0u);
+    EXPECT_EQ(start.m_dwHeurParams, start.ComputeHeurParams());
+}

@@ -133,8 +133,9 @@ void TMainWindow::GeneratePrecalcCommand()
         return;
     }
     if (promotionPawns == 1) {
-        // Not yet complete: the generation that skips a pawn standing on its promotion square is not built.
-        ShowNotYetAvailable(cmd::PRECALCULATE);
+        SkipPrecalcGeneration(*problem->m_pRoot);
+        SetStatus(QStringLiteral("Failure"));
+        Refresh();
         return;
     }
     TSquareList64 fixed{}, capturable{};
