@@ -164,7 +164,7 @@ void TMainWindow::BuildLayout()
     m_pBoard = new TBoardWidget(client);
     m_pBoard->move(0, BOARD_TOP);
     m_pBoard->m_canPick = [this](uint8_t square) {
-        if (Busy())
+        if (Busy() || m_bToolRunning)
             return false;
         TChessboard* displayed = m_document.Displayed();
         if (displayed == nullptr)
@@ -177,7 +177,7 @@ void TMainWindow::BuildLayout()
         return displayed->m_wPliesLeft > 0 && (code & (displayed->IsWhiteToMove() ? WHITE : BLACK)) != 0;
     };
     m_pBoard->m_isLegal = [this](uint8_t from, uint8_t to, uint8_t promotion) {
-        return !Busy() && m_document.IsLegalBoardMove(from, to, promotion);
+        return !Busy() && !m_bToolRunning && m_document.IsLegalBoardMove(from, to, promotion);
     };
     connect(m_pBoard, &TBoardWidget::squareReleased, this, &TMainWindow::OnSquareReleased);
     // The rank digits right of the board and the file letters under it.

@@ -505,7 +505,8 @@ std::vector<std::string> TWindowDocument::MovesMade() const
     std::vector<std::string> moves;
     TChessProblem* problem = Current();
     TChessboard* displayed = Displayed();
-    for (TChessboard* p = displayed; p != nullptr && problem != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (TChessboard* p = displayed;
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         moves.push_back(p->LastMoveToText().m_text + MoveMark(*p, p == displayed, true));
     std::reverse(moves.begin(), moves.end());
     return moves;
@@ -524,7 +525,8 @@ std::string TWindowDocument::MovesMadeText(bool shortNotation) const
 {
     TChessProblem* problem = Current();
     std::vector<TChessboard*> line;
-    for (TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (TChessboard* p = Displayed();
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         line.push_back(p);
     std::reverse(line.begin(), line.end());
     std::string text;
@@ -758,8 +760,8 @@ std::vector<TMove> TWindowDocument::MadeLine() const
 {
     std::vector<TMove> line;
     TChessProblem* problem = Current();
-    for (const TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot;
-         p = p->m_pParent)
+    for (const TChessboard* p = Displayed();
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         line.push_back(p->m_lastMove);
     std::reverse(line.begin(), line.end());
     return line;
@@ -921,7 +923,8 @@ TVariant TWindowDocument::BuildVariantFromMadeMoves(const std::wstring& name) co
     if (problem == nullptr)
         return variant;
     std::vector<const TChessboard*> line;
-    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr;
+         p = p->m_pParent)
         line.push_back(p);
     std::reverse(line.begin(), line.end());
     for (size_t i = 0; i < line.size(); ++i) {
