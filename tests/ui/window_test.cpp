@@ -1606,6 +1606,51 @@ private Q_SLOTS:
         ClearLiChessAnswers();
     }
 
+    // The moves list holds two cells a row; a long line of moves to play again is cut at the end of the list.
+    void movesListColumnsAndCut()
+    {
+        // Moves made and to play again (made, again, plies left) -> moves to play again shown.
+        const struct {
+            size_t made, again;
+            uint16_t left;
+            size_t shown;
+        } cases[] = {{3, 2, 3, 2}, {0, 40, 41, 40}, {30, 20, 9, 20}, {0, 50, 51, 42}, {0, 51, 51, 42}, {10, 40, 41, 32}};
+        for (const auto& c : cases)
+            QCOMPARE(ShownMovesToPlayAgain(c.made, c.again, c.left), c.shown);
+
+        PasteFen("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        for (int i = 0; i < 3; ++i)
+            m_window->OnCommand(cmd::STIPULATION_UP_10);
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        QString line;
+        for (int i = 0; i < 13; ++i)
+            line += "Ke1-e2 Ke8-e7 Ke2-e1 Ke7-e8 ";
+        QApplication::clipboard()->setText(line);
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(Moves().size(), 52);
+        QListWidget* list = m_window->MovesList();
+        // White's move and Black's share a row; 16 pixels a row for a long list.
+        QCOMPARE(list->visualItemRect(list->item(1)).top(), list->visualItemRect(list->item(0)).top());
+        QVERIFY(list->visualItemRect(list->item(1)).left() > list->visualItemRect(list->item(0)).left());
+        QCOMPARE(list->visualItemRect(list->item(2)).top() - list->visualItemRect(list->item(0)).top(), 16);
+        while (Document().UndoMove()) {
+        }
+        m_window->Refresh();
+        // 52 moves to play again from the start: 42 are shown, the last of them marked as cut.
+        const QStringList again = Moves(true);
+        QCOMPARE(again.size(), 42);
+        QCOMPARE(again.last(), QString("... Ke8-e7..."));
+        QVERIFY(!again[again.size() - 2].endsWith("..."));
+        m_window->OnCommand(cmd::REDO_MOVE);
+        m_window->OnCommand(cmd::REDO_MOVE);
+        m_window->OnCommand(cmd::REDO_MOVE);
+        // Three moves made: the list still holds 42 cells, so three fewer moves to play again.
+        QCOMPARE(Moves().size(), 3);
+        QCOMPARE(Moves(true).size(), 39);
+        QVERIFY(Moves(true).last().endsWith("..."));
+    }
+
     void moveMarksAndMainVariantMark()
     {
         // Problem 1: 1. Qa7-f2 Kc1-b1 2. 0-0 mates. The mark beside the list: the start position, the main

@@ -1323,3 +1323,21 @@ bool TWindowDocument::HasProblemChanged() const
            std::memcmp(m_saved.m_board.data(), problem->m_pRoot->m_board, 64) != 0 ||
            !SameVariants(m_saved.m_variants, problem->m_mapVariants) || m_saved.m_tags != problem->m_setTags;
 }
+
+size_t ShownMovesToPlayAgain(size_t made, size_t again, uint16_t pliesLeft)
+{
+    const int cells = static_cast<int>(made + again);
+    int shown = static_cast<int>(again);
+    const bool evenRow = (shown + pliesLeft % 2) % 2 == 0;
+    const int capacity = cells > 0 && evenRow ? 41 : 42;
+    int total = cells;
+    if (capacity - 20 < shown && capacity < total) {
+        do {
+            shown -= 2;
+            total -= 2;
+        } while (capacity < total && capacity - 20 < shown);
+        if (cells > 0 && evenRow)
+            shown += 1;
+    }
+    return static_cast<size_t>(std::max(shown, 0));
+}
