@@ -1,5 +1,7 @@
 #include "precalc/data_tools.h"
 
+#include <atomic>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -7,6 +9,7 @@
 #include "core/rules/chessboard.h"
 #include "core/rules/search_context.h"
 #include "core/rules/special_heuristics.h"
+#include "core/rules/start_tables.h"
 #include "precalc/fixed_piece_type.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr uint64_t MEGABYTE = 1048576;
+std::atomic<bool> Unattended{false};
 // The set-up bit of a position whose value the data may give.
 constexpr int16_t SETUP_PRECALC_LOOKUPS = 0x800;
 
@@ -33,8 +37,28 @@ bool VerifySurveyedType(const std::string& text, const TSurveyCallbacks& callbac
         if (callbacks.m_fnLog)
             callbacks.m_fnLog(line);
     };
-    log("Starting verification of precalculated data for position type " + text);
-    const int64_t faults = callbacks.m_fnVerify ? callbacks.m_fnVerify(text) : VerifyAlone(text);
+    struct TUnattendedRun {
+        const TSurveyCallbacks& m_callbacks;
+        const std::string& m_sText;
+        TUnattendedRun(const TSurveyCallbacks& callbacks, const std::string& text) : m_callbacks(callbacks), m_sText(text)
+        {
+            Unattended.store(true);
+            if (m_callbacks.m_fnShowType)
+                m_callbacks.m_fnShowType(m_sText, true);
+        }
+        ~TUnattendedRun()
+        {
+            if (m_callbacks.m_fnShowType)
+                m_callbacks.m_fnShowType(m_sText, false);
+            Unattended.store(false);
+        }
+    };
+    int64_t faults = 0;
+    {
+        const TUnattendedRun run(callbacks, text);
+        log("Starting verification of precalculated data for position type " + text);
+        faults = callbacks.m_fnVerify ? callbacks.m_fnVerify(text) : VerifyAlone(text);
+    }
     std::string line = "Verification of precalculated data for position type " + text;
     line += faults > 0 ? " complete: " + std::to_string(faults) + " failure(s) detected" : " complete - all OK";
     log(faults < 0 ? line + " but stopped by user." : line);
@@ -43,6 +67,26 @@ bool VerifySurveyedType(const std::string& text, const TSurveyCallbacks& callbac
 }
 
 } // namespace
+
+bool IsVerificationUnattended() { return Unattended.load(); }
+
+bool BuildSurveyPosition(const std::string& typeText, TChessboard& position)
+{
+    if (typeText.size() > static_cast<size_t>(MAX_POS_TYPE_PIECES) || typeText.find_first_not_of("QRBNPqrbnp") != std::string::npos)
+        return false;
+    std::memset(position.m_board, EMPTY, sizeof position.m_board);
+    position.m_board[Square(5, 7)] = WK;
+    position.m_board[Square(7, 7)] = BK;
+    // A pawn stands on the second rank of its file: no pawn can stand on the first.
+    for (size_t i = 0; i < typeText.size(); ++i) {
+        const bool pawn = typeText[i] == 'P' || typeText[i] == 'p';
+        position.m_board[Square(static_cast<int>(i), pawn ? 1 : 0)] = FenLetterToPiece[static_cast<uint8_t>(typeText[i])];
+    }
+    position.m_pParent = nullptr;
+    position.m_lastMove = TMove{};
+    position.RecountPosition(true);
+    return true;
+}
 
 std::string FormatMissingTypesList(int men, bool withPawns, const std::string& joinedTexts, bool last)
 {

@@ -19,7 +19,20 @@ struct TSurveyCallbacks {
     std::function<bool(const std::string& text, bool question)> m_fnReport;
     // A line for the program log.
     std::function<void(const std::string& line)> m_fnLog;
+    // Called with true before a type's verification is logged and run, with false once it has ended: a front end
+    // shows a position of the type meanwhile (BuildSurveyPosition).
+    std::function<void(const std::string& typeText, bool start)> m_fnShowType;
 };
+
+// While the survey verifies a type the run is unattended: a front end asks no questions and shows no boxes for it
+// (they may go to its log instead). Cleared again when that verification has ended.
+bool IsVerificationUnattended();
+
+// The survey's position of a type text: every square of the position emptied, the White king on f8, the Black king
+// on h8 and the text's pieces on a1, b1, c1, ... in text order (a pawn on the second rank of its file), then
+// recounted; no move led to it. False for a text that is no plain type (a letter outside "QRBNPqrbnp", or more than
+// five).
+bool BuildSurveyPosition(const std::string& typeText, TChessboard& position);
 
 // The survey over the plain types of 3 to 7 men, without and then with pawns for each count (a pass with pawns
 // takes only texts with a pawn letter). A type with no data that should have some is listed as missing; the list of

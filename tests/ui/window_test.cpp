@@ -35,9 +35,11 @@
 #include "core/rules/move.h"
 #include "problems/tags_variants.h"
 #include "solving/program_setup.h"
+#include "precalc/data_tools.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/move_evaluation.h"
+#include "precalc/position_type.h"
 #include "precalc/register_collection.h"
 #include "register/temporary_register.h"
 #include "tablebase/lichess_cache_file.h"
@@ -1341,6 +1343,15 @@ private Q_SLOTS:
         Drag(Square(0, 0), Square(0, 0), QPoint(-200, 25));
         QCOMPARE(m_window->StatusText(), QString("1+1"));
         m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        // The survey's position of a type holds the type's men after the kings; a text of no plain type is refused.
+        {
+            TChessboard scratch = *m_window->Document().Displayed();
+            QVERIFY(BuildSurveyPosition("QRrp", scratch));
+            QCOMPARE(GetPosTypeText(scratch), std::string("QRrp"));
+            QCOMPARE(scratch.m_board[Square(3, 1)], uint8_t(BP));
+            QVERIFY(scratch.m_pParent == nullptr);
+            QVERIFY(!BuildSurveyPosition("QX", scratch) && !BuildSurveyPosition("QQQQQQ", scratch));
+        }
         // Material that no type holds is refused before anything runs.
         PasteFen("r1b1k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
         m_messages.clear();
@@ -1487,8 +1498,34 @@ private Q_SLOTS:
             questions << text;
             return answer;
         };
+        // While the type is verified the board shows the survey's position of it (kings f8 and h8, the queen on
+        // a1) and the run is unattended; the user's position comes back afterwards. The probe looks again until
+        // the run has started: each new look is queued before the run's end.
+        const auto boardBefore = m_window->Board()->Board();
+        const QStringList movesBefore = Moves();
+        std::array<uint8_t, 64> shownDuring{};
+        bool unattended = false;
+        QObject probe;
+        std::function<void()> look = [&] {
+            if (!m_window->PrecalcToolRunning()) {
+                QTimer::singleShot(0, &probe, look);
+                return;
+            }
+            shownDuring = m_window->Board()->Board();
+            unattended = IsVerificationUnattended();
+        };
+        QTimer::singleShot(0, &probe, look);
         m_window->OnCommand(cmd::VERIFY_PRECALC_RESUME);
         m_ui->m_logPath.clear();
+        std::array<uint8_t, 64> survey{};
+        survey[Square(5, 7)] = WK;
+        survey[Square(7, 7)] = BK;
+        survey[Square(0, 0)] = WQ;
+        QCOMPARE(shownDuring, survey);
+        QVERIFY(unattended);
+        QVERIFY(!IsVerificationUnattended() && !IsPrecalcJobRunning());
+        QCOMPARE(m_window->Board()->Board(), boardBefore);
+        QCOMPARE(Moves(), movesBefore);
         QCOMPARE(questions.size(), 1);
         QVERIFY2(questions[0].contains("3 pieces without pawns:\nR\n"), qPrintable(questions[0]));
         QFile file(log);
@@ -1567,6 +1604,51 @@ private Q_SLOTS:
         UpdateSettings([](TSettings& s) { s.m_shLichessLevels = -1; });
         std::remove(cache.c_str());
         ClearLiChessAnswers();
+    }
+
+    // The moves list holds two cells a row; a long line of moves to play again is cut at the end of the list.
+    void movesListColumnsAndCut()
+    {
+        // Moves made and to play again (made, again, plies left) -> moves to play again shown.
+        const struct {
+            size_t made, again;
+            uint16_t left;
+            size_t shown;
+        } cases[] = {{3, 2, 3, 2}, {0, 40, 41, 40}, {30, 20, 9, 20}, {0, 50, 51, 42}, {0, 51, 51, 42}, {10, 40, 41, 32}};
+        for (const auto& c : cases)
+            QCOMPARE(ShownMovesToPlayAgain(c.made, c.again, c.left), c.shown);
+
+        PasteFen("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        for (int i = 0; i < 3; ++i)
+            m_window->OnCommand(cmd::STIPULATION_UP_10);
+        m_window->OnCommand(cmd::TOGGLE_POSITION_SETTING);
+        QString line;
+        for (int i = 0; i < 13; ++i)
+            line += "Ke1-e2 Ke8-e7 Ke2-e1 Ke7-e8 ";
+        QApplication::clipboard()->setText(line);
+        m_window->OnCommand(cmd::PASTE);
+        QCOMPARE(Moves().size(), 52);
+        QListWidget* list = m_window->MovesList();
+        // White's move and Black's share a row; 16 pixels a row for a long list.
+        QCOMPARE(list->visualItemRect(list->item(1)).top(), list->visualItemRect(list->item(0)).top());
+        QVERIFY(list->visualItemRect(list->item(1)).left() > list->visualItemRect(list->item(0)).left());
+        QCOMPARE(list->visualItemRect(list->item(2)).top() - list->visualItemRect(list->item(0)).top(), 16);
+        while (Document().UndoMove()) {
+        }
+        m_window->Refresh();
+        // 52 moves to play again from the start: 42 are shown, the last of them marked as cut.
+        const QStringList again = Moves(true);
+        QCOMPARE(again.size(), 42);
+        QCOMPARE(again.last(), QString("... Ke8-e7..."));
+        QVERIFY(!again[again.size() - 2].endsWith("..."));
+        m_window->OnCommand(cmd::REDO_MOVE);
+        m_window->OnCommand(cmd::REDO_MOVE);
+        m_window->OnCommand(cmd::REDO_MOVE);
+        // Three moves made: the list still holds 42 cells, so three fewer moves to play again.
+        QCOMPARE(Moves().size(), 3);
+        QCOMPARE(Moves(true).size(), 39);
+        QVERIFY(Moves(true).last().endsWith("..."));
     }
 
     void moveMarksAndMainVariantMark()

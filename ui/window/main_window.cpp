@@ -164,7 +164,7 @@ void TMainWindow::BuildLayout()
     m_pBoard = new TBoardWidget(client);
     m_pBoard->move(0, BOARD_TOP);
     m_pBoard->m_canPick = [this](uint8_t square) {
-        if (Busy())
+        if (Busy() || m_bToolRunning)
             return false;
         TChessboard* displayed = m_document.Displayed();
         if (displayed == nullptr)
@@ -177,7 +177,7 @@ void TMainWindow::BuildLayout()
         return displayed->m_wPliesLeft > 0 && (code & (displayed->IsWhiteToMove() ? WHITE : BLACK)) != 0;
     };
     m_pBoard->m_isLegal = [this](uint8_t from, uint8_t to, uint8_t promotion) {
-        return !Busy() && m_document.IsLegalBoardMove(from, to, promotion);
+        return !Busy() && !m_bToolRunning && m_document.IsLegalBoardMove(from, to, promotion);
     };
     connect(m_pBoard, &TBoardWidget::squareReleased, this, &TMainWindow::OnSquareReleased);
     // The rank digits right of the board and the file letters under it.
@@ -249,6 +249,12 @@ void TMainWindow::BuildLayout()
         menu.exec(m_pMovesList->viewport()->mapToGlobal(point));
     });
     m_pMovesList->setIconSize(QSize(13, 13));
+    // Two columns, White's move and Black's, row after row.
+    m_pMovesList->setFlow(QListView::LeftToRight);
+    m_pMovesList->setWrapping(true);
+    m_pMovesList->setResizeMode(QListView::Adjust);
+    m_pMovesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pMovesList->setGridSize(QSize(MOVE_CELL_WIDTH, 25));
     m_pMovesList->viewport()->installEventFilter(this);
     connect(m_pMovesList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click on a move of the list goes back or forward to the position after it.
@@ -626,14 +632,24 @@ void TMainWindow::Refresh()
         const auto main = problem->m_mapVariants.find(MainVariantName(Language()));
         const size_t agreement = main == problem->m_mapVariants.end() ? 0 : m_document.VariantAgreement(main->second);
         const std::vector<std::string> again = m_document.MovesToPlayAgain();
-        for (size_t j = 0; j < again.size(); ++j) {
+        const TChessboard* displayed = m_document.Displayed();
+        const size_t shown = ShownMovesToPlayAgain(moves.size(), again.size(), displayed->m_wPliesLeft);
+        for (size_t j = 0; j < shown; ++j) {
             const size_t i = moves.size() + j;
             auto* item = new QListWidgetItem(
                 QString::fromStdString((i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "... ") + again[j]), m_pMovesList);
             item->setForeground(i < agreement ? QColor(166, 240, 166) : QColor(0xBA, 0xBA, 0xBA));
             item->setData(Qt::UserRole + 4, true);
         }
+        // A cut list: the last cell of the second column says that more moves follow.
+        if (shown < again.size()) {
+            const int count = m_pMovesList->count();
+            if (QListWidgetItem* item = m_pMovesList->item(count % 2 == 0 ? count - 1 : count - 2))
+                item->setText(item->text() + "...");
+        }
     }
+    // 25 pixels a row while fewer than 25 cells are listed, else 16 (21 rows fill the list).
+    m_pMovesList->setGridSize(QSize(MOVE_CELL_WIDTH, m_pMovesList->count() < 25 ? 25 : 16));
     // The branch markers: stored variants leaving the moves made at a move, and (an end cell) two or more going on;
     // with moves to play again the end marker goes to the next of them.
     m_branches.clear();

@@ -812,7 +812,8 @@ bool TMainWindow::OpenUrl(const QString& address, bool localFile)
 
 void TMainWindow::OnSquareReleased(int square, int picked, int promotion)
 {
-    if (Busy() || (picked > 63 && !m_document.PositionSettingMode()))
+    // While a tool runs the board may show a position of its own, no problem's.
+    if (Busy() || m_bToolRunning || (picked > 63 && !m_document.PositionSettingMode()))
         return;
     if (m_document.PositionSettingMode() && (picked > 63 || picked == square)) {
         // A click on a square: an empty one takes the palette figure, an occupied one gives its piece to the

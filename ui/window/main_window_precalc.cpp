@@ -245,6 +245,24 @@ void TMainWindow::SurveyCommand(bool fromDisplayedType)
                                 TAnswer::No) == TAnswer::Yes;
     };
     callbacks.m_fnLog = [this](const std::string& line) { m_ui.WriteProgramLog(line); };
+    // The board shows a position of the type being verified, a copy of the displayed one with the type's men; the
+    // user's position comes back when the verification has ended.
+    TChessboard scratch(false);
+    TChessboard* shown = nullptr;
+    callbacks.m_fnShowType = [this, &scratch, &shown](const std::string& typeText, bool start) {
+        if (start) {
+            shown = m_document.Displayed();
+            if (shown == nullptr)
+                return;
+            scratch = *shown;
+            if (BuildSurveyPosition(typeText, scratch))
+                m_document.SetDisplayed(&scratch);
+        } else if (shown != nullptr) {
+            m_document.SetDisplayed(shown);
+            shown = nullptr;
+        }
+        Refresh();
+    };
     callbacks.m_fnVerify = [this](const std::string& typeText) -> int64_t {
         TVerificationResult result;
         m_bToolRunning = false; // each verification is a run of its own within the survey

@@ -12,6 +12,8 @@ constexpr int CLIENT_WIDTH = 640;
 constexpr int CLIENT_HEIGHT = 557;
 // The board's top edge.
 constexpr int BOARD_TOP = 30;
+// The width of a cell of the moves list's two columns.
+constexpr int MOVE_CELL_WIDTH = 84;
 
 inline const QString& BaseTitle()
 {

@@ -225,8 +225,10 @@ void TStatusPanel::paintEvent(QPaintEvent*)
         QString text = QString::fromStdString(move.m_text);
         if (i % 2 == 0)
             text = QString::number(m_bShowRemaining ? move.m_wRemaining : (move.m_wPlayed + 1) / 2) + ". " + text;
-        // Not yet complete: the candidate moves of the hovered move's ply (searched, mated, depth reached) need
-        // the engine to report its per-ply move lists, which it does not; only the move's position is shown.
+        // Not yet complete: the candidate moves of the hovered move's ply (searched, mated, depth reached). The
+        // node searches enter their per-ply lists in the thread's search state, but which of those lists are still
+        // live when a thread reports (plies searched by other threads of a level) is not settled, so nothing is
+        // copied from them yet; only the move's position is shown.
         m_moveRects[i] = place(text, Qt::black, static_cast<int>(i) == m_nHovered ? QColor(255, 255, 0) : QColor());
     }
     char figures[64];

@@ -505,7 +505,8 @@ std::vector<std::string> TWindowDocument::MovesMade() const
     std::vector<std::string> moves;
     TChessProblem* problem = Current();
     TChessboard* displayed = Displayed();
-    for (TChessboard* p = displayed; p != nullptr && problem != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (TChessboard* p = displayed;
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         moves.push_back(p->LastMoveToText().m_text + MoveMark(*p, p == displayed, true));
     std::reverse(moves.begin(), moves.end());
     return moves;
@@ -524,7 +525,8 @@ std::string TWindowDocument::MovesMadeText(bool shortNotation) const
 {
     TChessProblem* problem = Current();
     std::vector<TChessboard*> line;
-    for (TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (TChessboard* p = Displayed();
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         line.push_back(p);
     std::reverse(line.begin(), line.end());
     std::string text;
@@ -758,8 +760,8 @@ std::vector<TMove> TWindowDocument::MadeLine() const
 {
     std::vector<TMove> line;
     TChessProblem* problem = Current();
-    for (const TChessboard* p = Displayed(); p != nullptr && problem != nullptr && p != problem->m_pRoot;
-         p = p->m_pParent)
+    for (const TChessboard* p = Displayed();
+         p != nullptr && problem != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr; p = p->m_pParent)
         line.push_back(p->m_lastMove);
     std::reverse(line.begin(), line.end());
     return line;
@@ -921,7 +923,8 @@ TVariant TWindowDocument::BuildVariantFromMadeMoves(const std::wstring& name) co
     if (problem == nullptr)
         return variant;
     std::vector<const TChessboard*> line;
-    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot; p = p->m_pParent)
+    for (const TChessboard* p = Displayed(); p != nullptr && p != problem->m_pRoot && p->m_pParent != nullptr;
+         p = p->m_pParent)
         line.push_back(p);
     std::reverse(line.begin(), line.end());
     for (size_t i = 0; i < line.size(); ++i) {
@@ -1319,4 +1322,22 @@ bool TWindowDocument::HasProblemChanged() const
            m_saved.m_name != problem->m_wsDescription ||
            std::memcmp(m_saved.m_board.data(), problem->m_pRoot->m_board, 64) != 0 ||
            !SameVariants(m_saved.m_variants, problem->m_mapVariants) || m_saved.m_tags != problem->m_setTags;
+}
+
+size_t ShownMovesToPlayAgain(size_t made, size_t again, uint16_t pliesLeft)
+{
+    const int cells = static_cast<int>(made + again);
+    int shown = static_cast<int>(again);
+    const bool evenRow = (shown + pliesLeft % 2) % 2 == 0;
+    const int capacity = cells > 0 && evenRow ? 41 : 42;
+    int total = cells;
+    if (capacity - 20 < shown && capacity < total) {
+        do {
+            shown -= 2;
+            total -= 2;
+        } while (capacity < total && capacity - 20 < shown);
+        if (cells > 0 && evenRow)
+            shown += 1;
+    }
+    return static_cast<size_t>(std::max(shown, 0));
 }

@@ -27,6 +27,12 @@ bool MirrorVariant(TVariant& variant);
 // Every variant; false when one was cut.
 bool MirrorVariants(std::map<std::wstring, TVariant>& variants);
 
+// How many of the moves that can be played again the moves list shows (the next one first). Its 21 rows of two
+// cells hold 42, or 41 when the count of moves to play again and the side to move are of even parity together.
+// While all the moves exceed that and more than that less 20 are moves to play again, the furthest are left out
+// two at a time (one of them back again with 41 cells): the list is then cut.
+size_t ShownMovesToPlayAgain(size_t made, size_t again, uint16_t pliesLeft);
+
 // One step of the edit history: the state of the current problem before an edit.
 struct TEditSnapshot {
     int16_t m_shPlies = 0;             // stipulation in plies, made odd

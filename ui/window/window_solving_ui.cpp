@@ -16,6 +16,7 @@
 #include "core/rules/search_context.h"
 #include "core/texts/text_utils.h"
 #include "platform/system.h"
+#include "precalc/data_tools.h"
 #include "precalc/global_register.h"
 #include "core/texts/play_move_texts.h"
 #include "register/temporary_register.h"
@@ -38,10 +39,14 @@ namespace {
 
 // The messages and questions of the precalculated data (loading, packed-copy offers, generation errors) as the
 // window's boxes, on the user-interface thread; without a window they go to the standard error, and questions
-// are declined.
+// are declined. While the survey verifies a type unattended, its messages go to the program log and its
+// questions are declined unasked.
 void ShowPrecalcMessageInWindow(const std::string& caption, const std::string& text)
 {
-    if (TWindowSolvingUi* ui = TWindowSolvingUi::Instance())
+    TWindowSolvingUi* ui = TWindowSolvingUi::Instance();
+    if (ui != nullptr && IsVerificationUnattended())
+        ui->WriteProgramLog(caption + ": " + text);
+    else if (ui != nullptr)
         ui->ShowMessage(QString::fromStdString(text).toStdWString(), QString::fromStdString(caption).toStdWString(),
                         TMessageIcon::Information);
     else
@@ -51,7 +56,7 @@ void ShowPrecalcMessageInWindow(const std::string& caption, const std::string& t
 bool AskPrecalcQuestionInWindow(const std::string& text)
 {
     TWindowSolvingUi* ui = TWindowSolvingUi::Instance();
-    return ui != nullptr && ui->AskQuestion(QString::fromStdString(text).toStdWString(), L"Question",
+    return ui != nullptr && !IsVerificationUnattended() && ui->AskQuestion(QString::fromStdString(text).toStdWString(), L"Question",
                                             TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes;
 }
 
