@@ -162,3 +162,17 @@ uint8_t RateLinesThroughSquare(const TChessboard& position, int file, int rank);
 // The Black piece on the square was a Black pawn a few Black moves ago (at most seven of its moves looked at): it
 // has promoted.
 bool IsPieceFromRecentBlackPawn(const TChessboard& position, uint8_t square);
+
+// ---- part 1: winning captures, forcing mates and escapes after White's evasion ----------------------------------
+// White to move: a capture that wins material (the cheapest unpinned direct attacker; under SH_SWEEPINGWHITEROOK a
+// rook only) and leaves no White officer en prise. In check: a king capture of a loose officer, then the capture of
+// the checker; double check admits only the king's.
+bool HasWinningCapture(TChessboard& position);
+// A legal checking capture that Black cannot answer by retaking (next to the Black king: White holds the square
+// twice); with a target square (-1 any) the capture lands on it or keeps it attacked through every evasion.
+bool HasSafeCapturingCheck(TChessboard& position, int target);
+// Black to move after White's evasion of a check (the evasion did not take the checker): some reply escapes; the
+// checker's way straight back and Black's pawn pushes are not tried. The sea-snake squares (null: none) tell the
+// pendulum piece, whose quiet swing escapes only when White has no safe promotion. False without a reply.
+struct TSeaSnakeSquares; // register/position_analysis_cache.h
+bool CanBlackEscapeAfterWhiteEvasion(TChessboard& position, const TSeaSnakeSquares* squares);
