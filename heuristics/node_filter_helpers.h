@@ -176,3 +176,10 @@ bool HasSafeCapturingCheck(TChessboard& position, int target);
 // pendulum piece, whose quiet swing escapes only when White has no safe promotion. False without a reply.
 struct TSeaSnakeSquares; // register/position_analysis_cache.h
 bool CanBlackEscapeAfterWhiteEvasion(TChessboard& position, const TSeaSnakeSquares* squares);
+// White to move: a forced mate by a mate in one, a stored mate, a quicker mate within seven plies, or a small search
+// over White's ordered moves (budget 7 plies, 3 when the moved piece can be taken, 10 more for a safe capture of a
+// piece Black has just promoted) whose replies are ordered and, from a budget of 7, cut by the evaluator. A reply
+// that takes the tracked piece (-1 none) to its home square (-1 none) is answered. The start byte has no effect.
+bool HasForcingWhiteMate(TChessboard& position, uint8_t start, int tracked, int home);
+// The same search below a Black reply within `budget` plies (no quicker-mate step); false with a budget of 1.
+bool HasForcingWhiteMateDeep(TChessboard& position, int budget, int tracked, int home);

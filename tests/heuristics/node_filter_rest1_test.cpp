@@ -81,3 +81,25 @@ TEST(EscapeAfterEvasion, RepliesTried)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ForcingWhiteMate, MatesFoundWithinTheBudget)
+{
+    // 1.Kb6 Kb8 2.Rh8 mates; there is no mate in one.
+    const char* mateInTwo = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+    for (const int budget : {1, 3}) {
+        TTestRoot root(mateInTwo, {9, 9});
+        EXPECT_EQ(budget == 3, HasForcingWhiteMateDeep(*root, budget, -1, -1)) << budget;
+    }
+    for (const uint8_t start : {0, 255}) {
+        TTestRoot root(mateInTwo, {3, 3});
+        EXPECT_TRUE(HasForcingWhiteMate(*root, start, -1, -1)) << "the start byte has no effect";
+    }
+    TTestRoot oneLeft(mateInTwo, {1, 1});
+    EXPECT_FALSE(HasForcingWhiteMate(*oneLeft, 0, -1, -1)) << "one ply left: only a mate in one";
+    TTestRoot bishop("k7/8/8/8/8/8/8/K5B1 w - - 0 1", {9, 9});
+    EXPECT_FALSE(HasForcingWhiteMate(*bishop, 0, -1, -1)) << "a lone bishop never mates";
+}
+
+} // namespace
