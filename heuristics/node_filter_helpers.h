@@ -183,3 +183,9 @@ bool CanBlackEscapeAfterWhiteEvasion(TChessboard& position, const TSeaSnakeSquar
 bool HasForcingWhiteMate(TChessboard& position, uint8_t start, int tracked, int home);
 // The same search below a Black reply within `budget` plies (no quicker-mate step); false with a budget of 1.
 bool HasForcingWhiteMateDeep(TChessboard& position, int budget, int tracked, int home);
+// White to move: writes every White move after which each Black reply is mated (the short-mate test; the Deep form
+// the quicker-mate driver) or passed over: a move straight back that repeats no earlier position, or a return to
+// the square Black's previous move left while Black's officers are tied. A reply that makes the mate impossible, or
+// a move back that repeats a position, refutes the move. A move without a legal reply is stored. The count.
+uint8_t CollectWhiteThreatMoves(TChessboard& position, TMove* moves);
+uint8_t CollectWhiteThreatMovesDeep(TChessboard& position, TMove* moves);

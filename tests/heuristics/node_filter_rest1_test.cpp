@@ -1,9 +1,12 @@
 // Winning captures, safe checking captures and Black's escapes after White's evasion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/test_position.h"
 #include "core/rules/special_heuristics.h"
 #include "heuristics/node_filter_helpers.h"
+#include "search/search_support.h"
 
 namespace {
 
@@ -100,6 +103,27 @@ TEST(ForcingWhiteMate, MatesFoundWithinTheBudget)
     EXPECT_FALSE(HasForcingWhiteMate(*oneLeft, 0, -1, -1)) << "one ply left: only a mate in one";
     TTestRoot bishop("k7/8/8/8/8/8/8/K5B1 w - - 0 1", {9, 9});
     EXPECT_FALSE(HasForcingWhiteMate(*bishop, 0, -1, -1)) << "a lone bishop never mates";
+}
+
+} // namespace
+
+namespace {
+
+TEST(WhiteThreatMoves, MovesLeavingBlackWithoutReplyAreStored)
+{
+    // Qc7 stalemates and Qc8 mates: neither leaves a reply to test.
+    const char* fen = "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1";
+    for (const bool deep : {false, true}) {
+        TTestRoot root(fen, {9, 9});
+        TMove moves[MOVE_BUFFER_SIZE];
+        const uint8_t n = deep ? CollectWhiteThreatMovesDeep(*root, moves) : CollectWhiteThreatMoves(*root, moves);
+        for (const char* to : {"c7", "c8"})
+            EXPECT_TRUE(std::any_of(moves, moves + n, [&](const TMove& m) { return m.from == Sq("c1") && m.to == Sq(to); }))
+                << to << (deep ? " deep" : "");
+    }
+    TTestRoot bare("k7/8/8/8/8/8/8/K5B1 w - - 0 1", {9, 9});
+    TMove moves[MOVE_BUFFER_SIZE];
+    EXPECT_EQ(0, CollectWhiteThreatMoves(*bare, moves)) << "a lone bishop threatens nothing";
 }
 
 } // namespace
