@@ -181,7 +181,8 @@ bool CanBlackEscapeAfterWhiteEvasion(TChessboard& position, const TSeaSnakeSquar
 // piece Black has just promoted) whose replies are ordered and, from a budget of 7, cut by the evaluator. A reply
 // that takes the tracked piece (-1 none) to its home square (-1 none) is answered. The start byte has no effect.
 bool HasForcingWhiteMate(TChessboard& position, uint8_t start, int tracked, int home);
-// The same search below a Black reply within `budget` plies (no quicker-mate step); false with a budget of 1.
+// The same kind of search below a Black reply within `budget` plies (the candidate trials' tracked search, which
+// weighs each White move's budget itself); false with a budget of 1.
 bool HasForcingWhiteMateDeep(TChessboard& position, int budget, int tracked, int home);
 // White to move: writes every White move after which each Black reply is mated (the short-mate test; the Deep form
 // the quicker-mate driver) or passed over: a move straight back that repeats no earlier position, or a return to

@@ -3,6 +3,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/tracked_mate_searches.h"
 #include "register/position_analysis_cache.h"
 #include "search/quicker_mate.h"
 #include "search/search_support.h"
@@ -68,14 +69,18 @@ bool CanBlackEscapeAfterWhiteEvasion(TChessboard& p, const TSeaSnakeSquares* squ
                     return true;
                 continue;
             }
-            if (promotes)
+            if (promotes || HasCheckLeavingOneReply(after, w, v))
                 continue;
-            // Not yet complete: White's winning checking move after the swing (with the checking move's squares)
-            // is not built; no such move is known, so the swing escapes.
             return true;
         }
-        // A quiet move of the checking piece. Not yet complete: White's winning checking move, the sea-snake reserve
-        // count of the search context and the tracked forcing mate are not built; the move is taken as an escape.
+        // A quiet move of the checking piece to s.
+        const uint8_t s = reply.to;
+        if (after.m_chWhiteKingChecker >= 0 && !CanWhiteCaptureOnSquare(after, FileOf(s), RankOf(s)))
+            return true;
+        if (HasCheckLeavingOneReply(after, s, v))
+            continue;
+        // Not yet complete: the search context keeps no sea-snake reserve count, which reads as 0, so the move
+        // escapes before the tracked forcing mate would be asked.
         return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "heuristics/cut_test.h"
+#include "heuristics/tracked_mate_searches.h"
 #include "register/temporary_register.h"
 #include "search/leaf_mate_tests.h"
 #include "search/quicker_mate.h"
@@ -91,17 +92,11 @@ bool TryForcingMoves(TChessboard& p, int tracked, int home, Budget&& budgetOf)
 
 } // namespace
 
+// Below a reply the candidate trials' tracked search does the work: the same ordered moves and cut replies.
 bool HasForcingWhiteMateDeep(TChessboard& p, int budget, int tracked, int home)
 {
-    if (HasWhiteMateInOne(p))
-        return true;
-    if (budget <= 1 || p.m_wPliesLeft <= 1)
-        return false;
-    if (IsStoredMate(p, static_cast<uint16_t>(std::min<int>(budget, p.m_wPliesLeft))))
-        return true;
-    if (budget < 3)
-        return false;
-    return TryForcingMoves(p, tracked, home, [budget](TChessboard&, const TMove&) { return budget; });
+    return SearchWhiteMateTracked(p, static_cast<uint16_t>(std::max(budget, 0)), static_cast<int8_t>(tracked),
+                                  static_cast<int8_t>(home));
 }
 
 bool HasForcingWhiteMate(TChessboard& p, uint8_t /*start*/, int tracked, int home)
