@@ -6,6 +6,7 @@
 #include "heuristics/tracked_mate_searches.h"
 #include "register/position_analysis_cache.h"
 #include "search/quicker_mate.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
 
 namespace {
@@ -34,54 +35,38 @@ bool CanBlackEscapeAfterWhiteEvasion(TChessboard& p, const TSeaSnakeSquares* squ
 {
     TMove replies[MOVE_BUFFER_SIZE];
     const uint8_t count = GenerateBlackReplyList(p, replies);
-    if (count == 0)
-        return false;
     // The checking move V -> W is the last move of the position before the evasion.
     const TMove checking = p.m_pParent != nullptr ? p.m_pParent->m_lastMove : MakeMove(255, 255, 0);
     const uint8_t v = checking.from, w = checking.to;
-    for (int i = 0; i < count; ++i) {
-        const TMove reply = replies[i];
-        if (reply.from == w && reply.to == v)
-            continue;
-        if (reply.from != reply.to && p.m_board[reply.from] == BP && p.m_board[reply.to] == EMPTY
-            && FileOf(reply.from) == FileOf(reply.to))
-            continue;
+    const auto skipped = [&](const TMove& reply) {
+        return (reply.from == w && reply.to == v)
+               || (reply.from != reply.to && p.m_board[reply.from] == BP && p.m_board[reply.to] == EMPTY
+                   && FileOf(reply.from) == FileOf(reply.to));
+    };
+    // The visitor answers false at an escape; a reply after which White can no longer mate is one.
+    const auto answered = [&](TChessboard& after, const TMove& reply) {
         const bool capture = reply.from != reply.to && (p.m_board[reply.to] & WHITE) != 0;
         const bool pendulum = IsPendulumMove(p, reply, squares);
         const bool leaves = pendulum && reply.to != squares->m_byFirst && reply.to != squares->m_byPendulum;
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = reply;
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if (result == 255)
-            return true;
         if (reply.PromotionKind() != 0 && !CanWhiteCaptureOnSquare(after, FileOf(reply.to), RankOf(reply.to)))
-            return true;
+            return false;
         if (PassesQuickMateTest(after, leaves))
-            continue;
+            return true;
         if (capture || reply.from != w) {
             if (!pendulum || capture)
-                return true;
+                return false;
             const bool promotes = HasAvailableWhitePromotion(after);
-            if (leaves) {
-                if (!promotes)
-                    return true;
-                continue;
-            }
-            if (promotes || HasCheckLeavingOneReply(after, w, v))
-                continue;
-            return true;
+            if (leaves)
+                return promotes;
+            return promotes || HasCheckLeavingOneReply(after, w, v);
         }
         // A quiet move of the checking piece to s.
         const uint8_t s = reply.to;
         if (after.m_chWhiteKingChecker >= 0 && !CanWhiteCaptureOnSquare(after, FileOf(s), RankOf(s)))
-            return true;
-        if (HasCheckLeavingOneReply(after, s, v))
-            continue;
+            return false;
         // Not yet complete: the search context keeps no sea-snake reserve count, which reads as 0, so the move
-        // escapes before the tracked forcing mate would be asked.
-        return true;
-    }
-    return false;
+        // escapes unless a White check leaves Black only the move back; the tracked forcing mate is not asked.
+        return HasCheckLeavingOneReply(after, s, v);
+    };
+    return WalkBlackReplyListExcept(p, replies, count, skipped, answered).m_end != TReplyWalk::Complete;
 }

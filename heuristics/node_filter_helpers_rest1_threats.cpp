@@ -8,6 +8,7 @@
 #include "core/rules/special_heuristics.h"
 #include "search/quicker_mate.h"
 #include "search/reply_tests.h"
+#include "search/search_skeleton.h"
 #include "search/search_support.h"
 #include "search/short_mate_tests.h"
 
@@ -75,31 +76,18 @@ template <bool Deep>
 bool AreAllRepliesMated(TChessboard& p)
 {
     const TMove previous = p.m_pParent != nullptr ? p.m_pParent->m_lastMove : MakeMove(255, 255, 0);
-    TMove replies[MOVE_BUFFER_SIZE];
-    const uint8_t count = GenerateBlackReplyList(p, replies);
-    for (int i = 0; i < count; ++i) {
-        const TMove reply = replies[i];
-        TChessboard& after = CopyToChildSlot(p);
-        TMove made = reply;
-        const uint8_t result = after.MakeBlackMove(&made, false);
-        if (result == 0)
-            continue;
-        if (result == 255)
-            return false;
-        if (reply.from != reply.to && reply.from == previous.to && reply.to == previous.from) {
-            if (RepeatsEarlierPosition(after))
-                return false;
-            continue;
-        }
-        if (reply.from != reply.to && reply.to == previous.from && after.m_wPliesLeft > 1) {
-            const bool seaSnake = (after.m_dwSpecialHeuristics & SH_SEASNAKE) != 0;
-            if (!(seaSnake ? HasBlackOfficerMoveAvoidingShortMate(after) : HasBlackOfficerMoveAvoidingMateInOne(after)))
-                continue;
-        }
-        if (!IsReplyMated<Deep>(after))
-            return false;
-    }
-    return true;
+    // A reply after which White can no longer mate ends the walk as an escape.
+    return WalkBlackReplies(p, [&](TChessboard& after, const TMove& reply) {
+               if (reply.from != reply.to && reply.from == previous.to && reply.to == previous.from)
+                   return !RepeatsEarlierPosition(after);
+               if (reply.from != reply.to && reply.to == previous.from && after.m_wPliesLeft > 1) {
+                   const bool seaSnake = (after.m_dwSpecialHeuristics & SH_SEASNAKE) != 0;
+                   if (!(seaSnake ? HasBlackOfficerMoveAvoidingShortMate(after)
+                                  : HasBlackOfficerMoveAvoidingMateInOne(after)))
+                       return true;
+               }
+               return IsReplyMated<Deep>(after);
+           }).m_end == TReplyWalk::Complete;
 }
 
 template <bool Deep>
