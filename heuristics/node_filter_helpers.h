@@ -162,3 +162,31 @@ uint8_t RateLinesThroughSquare(const TChessboard& position, int file, int rank);
 // The Black piece on the square was a Black pawn a few Black moves ago (at most seven of its moves looked at): it
 // has promoted.
 bool IsPieceFromRecentBlackPawn(const TChessboard& position, uint8_t square);
+
+// ---- part 1: winning captures, forcing mates and escapes after White's evasion ----------------------------------
+// White to move: a capture that wins material (the cheapest unpinned direct attacker; under SH_SWEEPINGWHITEROOK a
+// rook only) and leaves no White officer en prise. In check: a king capture of a loose officer, then the capture of
+// the checker; double check admits only the king's.
+bool HasWinningCapture(TChessboard& position);
+// A legal checking capture that Black cannot answer by retaking (next to the Black king: White holds the square
+// twice); with a target square (-1 any) the capture lands on it or keeps it attacked through every evasion.
+bool HasSafeCapturingCheck(TChessboard& position, int target);
+// Black to move after White's evasion of a check (the evasion did not take the checker): some reply escapes; the
+// checker's way straight back and Black's pawn pushes are not tried. The sea-snake squares (null: none) tell the
+// pendulum piece, whose quiet swing escapes only when White has no safe promotion. False without a reply.
+struct TSeaSnakeSquares; // register/position_analysis_cache.h
+bool CanBlackEscapeAfterWhiteEvasion(TChessboard& position, const TSeaSnakeSquares* squares);
+// White to move: a forced mate by a mate in one, a stored mate, a quicker mate within seven plies, or a small search
+// over White's ordered moves (budget 7 plies, 3 when the moved piece can be taken, 10 more for a safe capture of a
+// piece Black has just promoted) whose replies are ordered and, from a budget of 7, cut by the evaluator. A reply
+// that takes the tracked piece (-1 none) to its home square (-1 none) is answered. The start byte has no effect.
+bool HasForcingWhiteMate(TChessboard& position, uint8_t start, int tracked, int home);
+// The same kind of search below a Black reply within `budget` plies (the candidate trials' tracked search, which
+// weighs each White move's budget itself); false with a budget of 1.
+bool HasForcingWhiteMateDeep(TChessboard& position, int budget, int tracked, int home);
+// White to move: writes every White move after which each Black reply is mated (the short-mate test; the Deep form
+// the quicker-mate driver) or passed over: a move straight back that repeats no earlier position, or a return to
+// the square Black's previous move left while Black's officers are tied. A reply that makes the mate impossible, or
+// a move back that repeats a position, refutes the move. A move without a legal reply is stored. The count.
+uint8_t CollectWhiteThreatMoves(TChessboard& position, TMove* moves);
+uint8_t CollectWhiteThreatMovesDeep(TChessboard& position, TMove* moves);

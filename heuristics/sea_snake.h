@@ -551,8 +551,8 @@ bool CanWhiteKingBeCaughtOnAnOskavell(TChessboard& position, const TSeaSnakeData
 // square without allowing a short mate.
 bool IsKingSquareSafeFromPendulum(TChessboard& position, const TSeaSnakeData& data, int file, int rank);
 // White in check: a mate within the plies left (1 to 11), or, after Black's last move unpinned or pinned a piece,
-// an evasion after which Black has no escape.
-bool HasWhiteMateOrGoodEvasion(TChessboard& position);
+// an evasion after which Black has no escape (the record's squares tell the pendulum piece; null: none).
+bool HasWhiteMateOrGoodEvasion(TChessboard& position, const TSeaSnakeData* data = nullptr);
 // The king's distance from one square to another over the squares the map rates 1 or more; 255 none.
 uint8_t GetKingRouteDistance(const TChessboard& position, int fromFile, int fromRank, int toFile, int toRank,
                              const int8_t* map);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "core/predicates/position_predicates.h"
+#include "core/rules/board_lines.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/sea_snake.h"
 #include "search/leaf_mate_tests.h"
 #include "search/mate_in_two.h"
@@ -173,7 +175,37 @@ bool IsKingSquareSafeFromPendulum(TChessboard& p, const TSeaSnakeData& data, int
     return true;
 }
 
-bool HasWhiteMateOrGoodEvasion(TChessboard& p)
+namespace {
+
+// Black's last move either left a line on which its piece stood pinned to the Black king two plies earlier, or
+// left the piece pinned and unable to move along the pin.
+bool DidLastBlackMoveChangePin(const TChessboard& p)
+{
+    const TMove last = p.m_lastMove;
+    if (last.from >= 64 || last.to >= 64 || last.from == last.to)
+        return false;
+    if (IsPinnedImmobileToBlackKing(p, FileOf(last.to), RankOf(last.to)))
+        return true;
+    const TChessboard* earlier = p.m_pParent != nullptr ? p.m_pParent->m_pParent : nullptr;
+    if (earlier == nullptr)
+        return false;
+    const int f = FileOf(last.from), r = RankOf(last.from);
+    const int kf = earlier->m_byBlackKingFile, kr = earlier->m_byBlackKingRank;
+    if (!board_lines::AreAligned(f, r, kf, kr) || (f == kf && r == kr))
+        return false;
+    // The move stays on the line through the king.
+    if ((f - FileOf(last.to)) * (r - kr) == (r - RankOf(last.to)) * (f - kf))
+        return false;
+    // No square beyond the piece on that line, seen from the king.
+    const int df = (f > kf) - (f < kf), dr = (r > kr) - (r < kr);
+    if (!IsOnBoard(f + df, r + dr))
+        return false;
+    return earlier->IsPinnedToBlackKing(f, r);
+}
+
+} // namespace
+
+bool HasWhiteMateOrGoodEvasion(TChessboard& p, const TSeaSnakeData* data)
 {
     const uint32_t mask = p.m_dwSpecialHeuristics, params = p.m_dwHeurParams;
     auto withoutSeaSnake = [&](bool (*test)(TChessboard&)) {
@@ -193,8 +225,22 @@ bool HasWhiteMateOrGoodEvasion(TChessboard& p)
     case 11: return withoutSeaSnake(LookForQuickerMateUpTo11);
     default: break;
     }
-    // Not yet complete: the candidate trials' escape tests after a capture or an evasion are not built; no evasion
-    // is known to leave Black without an escape.
+    if (!DidLastBlackMoveChangePin(p))
+        return false;
+    const TSeaSnakeSquares* squares = data != nullptr ? &data->m_record.m_squares : nullptr;
+    TMove evasions[MOVE_BUFFER_SIZE];
+    const int count = p.GenerateWhiteEvasions(evasions);
+    for (int i = 0; i < count; ++i) {
+        TChessboard& after = CopyToChildSlot(p);
+        TMove made = evasions[i];
+        if (after.MakeWhiteMove(&made) == 0)
+            continue;
+        // The two escape tests use the slots above the evasion's own.
+        const bool escapes = evasions[i].to == p.m_lastMove.to ? CanBlackEscapeQuickMate(after)
+                                                               : CanBlackEscapeAfterWhiteEvasion(after, squares);
+        if (!escapes)
+            return true;
+    }
     return false;
 }
 

@@ -100,6 +100,8 @@ uint8_t AreBlackRepliesMatedByRegisters(TChessboard& position, uint16_t bound)
     return JudgeBlackRepliesByStoredResults<false>(position, bound);
 }
 
+uint8_t ProbeStoredResult(TChessboard& position, uint16_t plies) { return ProbeReply(position, plies); }
+
 TMove FindWhiteMoveMatingByStoredResults(TChessboard& position)
 {
     const TMove none{};

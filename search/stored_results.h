@@ -38,3 +38,6 @@ uint8_t SelectFirstLevelFFMDispatcher(TChessboard& position);
 // ---- The registers' verdict for the node filter's static pass ----------------------------------------------
 // The same answers as AreAllBlackRepliesKnownMates from the registers alone (no mate test, no precalculated data).
 uint8_t AreBlackRepliesMatedByRegisters(TChessboard& position, uint16_t bound);
+// The temporary register's answer for the position within `plies`, or REG_NOT_FOUND when the probe rule (deep
+// problems only, a board that keys the position) allows no probe.
+uint8_t ProbeStoredResult(TChessboard& position, uint16_t plies);
