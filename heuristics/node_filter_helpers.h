@@ -162,3 +162,15 @@ uint8_t RateLinesThroughSquare(const TChessboard& position, int file, int rank);
 // The Black piece on the square was a Black pawn a few Black moves ago (at most seven of its moves looked at): it
 // has promoted.
 bool IsPieceFromRecentBlackPawn(const TChessboard& position, uint8_t square);
+
+// ---- part 2 --------------------------------------------------------------------------------------------------------
+// After a White king move to the 7th or 8th rank: a White pawn beside it on the 7th rank promotes with the king's
+// escort, Black unable to keep the promotion square (a king that stood next to that square before does not count).
+bool CanEscortedPawnPromote(TChessboard& position);
+// Black to move: every reply loses the moved officer, lets a White pawn promote in time, or (after White took a
+// pawn) leaves a White pawn that a queen or rook move sets running; a capture of a White officer or a reply after
+// which White can no longer mate answers false. Without a legal reply: true only in check.
+bool DoAllRepliesLetWhitePawnWin(TChessboard& position);
+// A tracked Black piece within king distance 1 of the square is one of the listed targets and Black does not
+// defend it.
+bool HasLooseTrackedPieceNear(const TChessboard& position, uint8_t square);

@@ -442,8 +442,12 @@ void ApplyBlackPawnBalance(TChessboard& p, TChessboard& child, const TStaticNode
     c.AddBonus(r);
 }
 
-// Not yet complete: whether Black has a safe pawn move belongs to the node-filter helpers; none is known.
-bool HasSafeBlackPawnMove(const TChessboard&) { return false; }
+// The mobile-pawn test lifts a pawn while it looks; it works on a copy of the child.
+bool HasMobileBlackPawnOn(const TChessboard& child)
+{
+    TChessboard copy = child;
+    return HasMobileBlackPawn(copy);
+}
 
 // Black-pawn endings: the pawn balance, a White officer left capturable, the sweeping rook's king taking a pawn
 // between two pawns.
@@ -578,7 +582,7 @@ void ApplyRookAgainstTwoPawns(const TChessboard& p, const TChessboard& child, co
         } else if (wf == file) {
             if (bf == file) {
                 if (br == 4 && rookMove && m.to == home)
-                    c.AddPoints(HasSafeBlackPawnMove(child) ? 1 : -5);
+                    c.AddPoints(HasMobileBlackPawnOn(child) ? 1 : -5);
                 if (br == 5 && childRookHome && kingMove && m.to == Square(file, 3))
                     c.AddPoints(-5);
             } else if ((br == 4 || br == 5) && near && childRookHome && kingMove && tf == bf && tr < 3) {

@@ -1,0 +1,86 @@
+// Pawn escorts, promotions kept after Black's replies, and loose tracked pieces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/test_position.h"
+#include "core/predicates/predicate_support.h"
+#include "heuristics/node_filter_helpers.h"
+#include "search/search_support.h"
+
+namespace {
+
+TEST(EscortedPawn, KingBesideSeventhRankPawn)
+{
+    // Each case: White to move plays its king from `from` to `to`; the answer is asked of the position after it.
+    struct {
+        const char* what;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    } cases[] = {
+        {"the Black king alone holds f8", "8/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7", true},
+        {"the king stood next to f8 already", "6K1/4kP2/8/8/8/8/8/8 w - - 0 1", "g8", "g7", false},
+        {"a rook can come to guard f8", "8/4kP2/6K1/8/8/8/8/r7 w - - 0 1", "g6", "g7", false},
+        {"a Black piece two files away on the last rank", "4b3/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7", false},
+        {"nothing Black attacks f8", "8/5P2/6K1/8/8/8/8/1k6 w - - 0 1", "g6", "g7", false},
+        {"the king below the 7th rank", "8/4kP2/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        predicates::TTrialSlot slot(*root);
+        ASSERT_EQ(1, slot.MakeWhite(MakeMove(Sq(c.from), Sq(c.to), 0))) << c.what;
+        EXPECT_EQ(c.expected, CanEscortedPawnPromote(slot.Child())) << c.what;
+    }
+}
+
+TEST(RepliesLetWhitePawnWin, EveryReplyAnswered)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"the king is outside the pawn's square after every move", "7k/8/1P6/8/8/8/8/K7 b - - 0 1", true},
+        {"one evasion takes a White rook", "6Rk/8/1P6/8/8/8/8/K7 b - - 0 1", false},
+        {"the king catches the pawn", "8/2k5/1P6/8/8/8/8/K7 b - - 0 1", false},
+        {"mated: no reply", "R6k/8/6K1/8/8/8/8/8 b - - 0 1", true},
+        {"stalemated: no reply", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        EXPECT_EQ(c.expected, DoAllRepliesLetWhitePawnWin(*root)) << c.what;
+        EXPECT_EQ(0, std::memcmp(before.m_board, root->m_board, 64)) << c.what;
+    }
+}
+
+TEST(LooseTrackedPiece, ListedTargetNextToSquare)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* piece;
+        bool listed;
+        const char* near;
+        bool expected;
+    } cases[] = {
+        {"an undefended listed knight next to the square", "7k/8/8/3n4/8/8/8/K7 w - - 0 1", "d5", true, "e4", true},
+        {"a pawn defends it", "7k/8/4p3/3n4/8/8/8/K7 w - - 0 1", "d5", true, "e4", false},
+        {"not among the targets", "7k/8/8/3n4/8/8/8/K7 w - - 0 1", "d5", false, "e4", false},
+        {"two squares away", "7k/8/8/3n4/8/8/8/K7 w - - 0 1", "d5", true, "f4", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        TSearchState& state = StateOf(*root);
+        state.m_byTrackedPieceCount = 1;
+        state.m_byTrackedPieceRootSquares[0] = Sq(c.piece);
+        state.m_byTrackedPieceCount2 = 1;
+        state.m_byTrackedPieceSquaresAux[0] = c.listed ? Sq(c.piece) : Sq("a8");
+        root->m_byMovedBlackPieces[0] = Sq(c.piece);
+        EXPECT_EQ(c.expected, HasLooseTrackedPieceNear(*root, Sq(c.near))) << c.what;
+    }
+}
+
+} // namespace
