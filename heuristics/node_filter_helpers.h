@@ -174,3 +174,15 @@ bool DoAllRepliesLetWhitePawnWin(TChessboard& position);
 // A tracked Black piece within king distance 1 of the square is one of the listed targets and Black does not
 // defend it.
 bool HasLooseTrackedPieceNear(const TChessboard& position, uint8_t square);
+// A Black queen is attacked by the piece that made the last move, or uncovered by it: a White line piece stands
+// first behind the emptied from-square on a line to the queen.
+bool IsBlackQueenHitByLastMove(const TChessboard& position);
+// The first White piece en prise (queens, rooks, then bishops and knights, each by increasing square), 255 none: a
+// queen or rook attacked by a cheaper piece, or by an equal or dearer one or the king where not defended; a bishop
+// or knight attacked by a pawn, or by the king or an officer where not defended. While Black must save its only
+// queen from White's last move, Black to move, a bishop or knight counts only as won by that queen.
+uint8_t FindHangingWhitePieceQueenAware(const TChessboard& position);
+// Black to move after a White pawn move to the square: after every Black capture on it White still wins a pawn race
+// (a 7th-rank pawn promotes safely, a 6th-rank pawn breaks through or runs, or a pawn is promotable); a capture
+// after which White can no longer mate answers false. True when Black cannot take there.
+bool DoesRecapturedPawnStillWin(TChessboard& position, uint8_t square);

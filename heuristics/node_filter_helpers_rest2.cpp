@@ -89,6 +89,121 @@ int RateReplyByEscort(TChessboard& after, const TChessboard& before, const TMove
     return 1;
 }
 
+// A White piece on (file, rank) is defended: some White piece can take back there, unless the only one is the White
+// king and Black attacks the square twice.
+bool IsWhitePieceDefended(const TChessboard& p, int file, int rank)
+{
+    uint8_t defenders[40];
+    const uint8_t n = p.CollectLegalWhiteAttackersWithKing(file, rank, defenders);
+    if (n != 1 || (defenders[0] & 63) != p.WhiteKingSquare())
+        return n != 0;
+    uint8_t attackers[40];
+    return p.CollectLegalBlackAttackersWithKing(file, rank, attackers) < 2;
+}
+
+// Whether one Black attacker wins the White piece on (file, rank) by the rules of its kind; `spared` holds when
+// Black is busy saving its queen from the last move.
+bool DoesAttackerWin(const TChessboard& p, uint8_t piece, uint8_t attacker, int file, int rank, bool spared)
+{
+    const uint8_t by = attacker & KIND_MASK, kind = piece & KIND_MASK;
+    if (by == KIND_KING)
+        return !p.IsSquareAttackedByWhite(file, rank) && !(spared && kind != KIND_QUEEN && kind != KIND_ROOK);
+    if (kind == KIND_QUEEN)
+        return by != KIND_QUEEN || !IsWhitePieceDefended(p, file, rank);
+    if (kind == KIND_ROOK)
+        return (by != KIND_ROOK && by != KIND_QUEEN) || !IsWhitePieceDefended(p, file, rank);
+    if (by == KIND_PAWN)
+        return !spared;
+    return !IsWhitePieceDefended(p, file, rank) && !(spared && by != KIND_QUEEN);
+}
+
+// The Black queen on the square stands on a line through the emptied square `from`, nothing between, and the first
+// piece behind `from` on that line is a White piece moving along it.
+bool IsQueenUncoveredFrom(const TChessboard& p, uint8_t queen, uint8_t from)
+{
+    const int df = FileOf(from) - FileOf(queen), dr = RankOf(from) - RankOf(queen);
+    if (from == queen || (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)))
+        return false;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    int f = FileOf(queen) + sf, r = RankOf(queen) + sr;
+    for (; f != FileOf(from) || r != RankOf(from); f += sf, r += sr)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            return false;
+    for (f += sf, r += sr; IsOnBoard(f, r); f += sf, r += sr) {
+        const uint8_t code = p.m_board[Square(f, r)];
+        if (code == EMPTY)
+            continue;
+        const bool diagonal = sf != 0 && sr != 0;
+        return code == WQ || code == (diagonal ? WB : WR);
+    }
+    return false;
+}
+
+// White to move: the pawn on the 7th rank on the square promotes to a queen that Black cannot win at once, by a
+// push or by taking a Black piece diagonally ahead (in check only by taking the checking piece on the last rank).
+// The move is made on the next slot, so pins and checks decide as in play.
+bool CanPawnPromoteSafely(TChessboard& p, uint8_t pawn)
+{
+    const int f = FileOf(pawn);
+    predicates::TTrialSlot slot(p);
+    for (const int df : {0, -1, 1}) {
+        const int tf = f + df;
+        if (tf < 0 || tf > 7)
+            continue;
+        const uint8_t target = Square(tf, 7), there = p.m_board[target];
+        if (df == 0 ? there != EMPTY : (there & BLACK) == 0 || there == BK)
+            continue;
+        if (p.m_chWhiteKingChecker >= 0 && (df == 0 || p.m_chWhiteKingChecker != target))
+            continue;
+        if (slot.MakeWhite(MakeMove(pawn, target, KIND_QUEEN)) != 0 && !IsLastMovedWhitePieceEnPrise(slot.Child()))
+            return true;
+    }
+    return false;
+}
+
+// White to move, not in check: the pawn on the 6th rank breaks through beside a Black king on the last rank, or
+// reaches the 7th rank safely with its promotion square out of Black's reach and Black left without a move.
+bool CanSixthRankPawnWin(TChessboard& p, uint8_t pawn)
+{
+    const int f = FileOf(pawn);
+    if (p.m_byBlackKingRank == 7 && std::abs(p.m_byBlackKingFile - f) == 1) {
+        for (int r = 6; r <= 7; ++r)
+            if (!p.IsAttackedByWhiteWithSquareEmptied(f, r, pawn) || p.IsSquareAttackedByBlackIgnoringKing(f, r))
+                return false;
+        return true;
+    }
+    predicates::TTrialSlot slot(p);
+    for (const int df : {0, -1, 1}) {
+        const int tf = f + df;
+        if (tf < 0 || tf > 7)
+            continue;
+        const uint8_t target = Square(tf, 6), there = p.m_board[target];
+        if ((df == 0 ? there != EMPTY : (there & BLACK) == 0 || there == BK) || p.m_board[Square(tf, 7)] != EMPTY
+            || p.IsSquareAttackedByBlack(tf, 6))
+            continue;
+        if (slot.MakeWhite(MakeMove(pawn, target, 0)) == 0)
+            continue;
+        TChessboard& after = slot.Child();
+        if (!after.IsSquareAttackedByBlack(tf, 7) && !CanOtherBlackPieceReachSquare(after, tf, 7)
+            && !BlackHasLegalMove(after))
+            return true;
+    }
+    return false;
+}
+
+// White to move after Black took on the square: White still wins the pawn race.
+bool DoesWhiteWinRaceAfterRecapture(TChessboard& after)
+{
+    for (uint8_t s = 48; s < 56; ++s)
+        if (after.m_board[s] == WP && CanPawnPromoteSafely(after, s))
+            return true;
+    if (after.m_chWhiteKingChecker < 0 && after.m_wPliesLeft > 1)
+        for (uint8_t s = 40; s < 48; ++s)
+            if (after.m_board[s] == WP && CanSixthRankPawnWin(after, s))
+                return true;
+    return HasPromotableWhitePawn(after);
+}
+
 } // namespace
 
 // ---- part 2 -------------------------------------------------------------------------------------------------------
@@ -154,4 +269,57 @@ bool HasLooseTrackedPieceNear(const TChessboard& p, uint8_t square)
             return true;
     }
     return false;
+}
+
+bool IsBlackQueenHitByLastMove(const TChessboard& p)
+{
+    const TMove last = p.m_lastMove;
+    if (last.to >= 64 || last.from >= 64)
+        return false;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (p.m_board[s] == BQ
+            && (((p.m_board[last.to] & WHITE) != 0 && p.DoesPieceAttackSquare(s, last.to))
+                || IsQueenUncoveredFrom(p, s, last.from)))
+            return true;
+    return false;
+}
+
+uint8_t FindHangingWhitePieceQueenAware(const TChessboard& p)
+{
+    int spared = -1; // asked once, when a bishop or knight is looked at
+    for (const uint8_t code : {WQ, WR, WB, WN}) {
+        if (p.m_byPieceCount[PieceCountIndex(code)] == 0)
+            continue;
+        for (uint8_t s = 0; s < 64; ++s) {
+            if (p.m_board[s] != code)
+                continue;
+            if (spared < 0 && (code == WB || code == WN))
+                spared = p.m_byPieceCount[PC_BLACK_QUEENS] == 1 && !p.IsWhiteToMove() && IsBlackQueenHitByLastMove(p);
+            const int f = FileOf(s), r = RankOf(s);
+            uint8_t attackers[40];
+            const uint8_t n = p.CollectLegalBlackAttackersWithKing(f, r, attackers);
+            for (int i = 0; i < n; ++i)
+                if (DoesAttackerWin(p, code, p.m_board[attackers[i] & 63], f, r, spared == 1))
+                    return s;
+        }
+    }
+    return 255;
+}
+
+bool DoesRecapturedPawnStillWin(TChessboard& p, uint8_t square)
+{
+    TMove replies[predicates::MOVE_BUFFER];
+    const int count = predicates::GenerateBlackTrialMoves(p, replies);
+    predicates::TTrialSlot slot(p);
+    // Only captures on the square are asked; a Black pass never lands there, so White is to move after each one.
+    for (int i = 0; i < count; ++i) {
+        if (replies[i].to != square || replies[i].from == replies[i].to)
+            continue;
+        const uint8_t made = slot.MakeBlack(replies[i]);
+        if (made == 0)
+            continue;
+        if (made == 255 || !DoesWhiteWinRaceAfterRecapture(slot.Child()))
+            return false;
+    }
+    return true;
 }

@@ -84,3 +84,84 @@ TEST(LooseTrackedPiece, ListedTargetNextToSquare)
 }
 
 } // namespace
+
+namespace {
+
+// White to move plays `from`-`to`; the test is asked of the position after it.
+struct TAfterWhiteMove {
+    const char* what;
+    const char* fen;
+    const char* from;
+    const char* to;
+};
+
+TEST(QueenAwareHanging, PiecesEnPrise)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* expected; // "-": none
+    } cases[] = {
+        {"a queen next to the Black king, protected", "8/8/8/8/8/2k5/2Q5/2K5 b - - 0 1", "-"},
+        {"the same queen attacked by a rook", "8/8/8/8/8/2k5/2Q4r/2K5 b - - 0 1", "c2"},
+        {"a rook defended by its king against the queen", "4q2k/8/8/8/4R3/5K2/8/8 b - - 0 1", "-"},
+        {"the king's defence does not count against two attackers", "4q2k/8/8/8/r3R3/5K2/8/8 b - - 0 1", "e4"},
+        {"pawns are never looked at", "7k/8/8/8/3p4/4P3/8/6K1 b - - 0 1", "-"},
+    };
+    for (const auto& c : cases) {
+        const TChessboard p = PositionFromFen(c.fen);
+        const uint8_t expected = c.expected[0] == '-' ? 255 : Sq(c.expected);
+        EXPECT_EQ(expected, FindHangingWhitePieceQueenAware(p)) << c.what;
+    }
+}
+
+TEST(QueenAwareHanging, QueenHitByLastMoveSparesMinorPieces)
+{
+    struct {
+        TAfterWhiteMove move;
+        bool hit;
+        const char* expected;
+    } cases[] = {
+        {{"the rook's move attacks the queen: the pawn leaves the bishop", "1q5k/8/8/8/P3p3/3B4/8/1R4K1 w - - 0 1",
+          "b1", "b5"},
+         true, "-"},
+        {{"a quiet king move: the pawn takes the bishop", "1q5k/8/8/1R6/P3p3/3B4/8/6K1 w - - 0 1", "g1", "h1"},
+         false, "d3"},
+        {{"the knight uncovers the rook against the queen", "1q5k/8/8/8/PN2p3/3B4/8/1R4K1 w - - 0 1",
+          "b4", "d5"},
+         true, "-"},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.move.fen);
+        predicates::TTrialSlot slot(*root);
+        ASSERT_EQ(1, slot.MakeWhite(MakeMove(Sq(c.move.from), Sq(c.move.to), 0))) << c.move.what;
+        EXPECT_EQ(c.hit, IsBlackQueenHitByLastMove(slot.Child())) << c.move.what;
+        const uint8_t expected = c.expected[0] == '-' ? 255 : Sq(c.expected);
+        EXPECT_EQ(expected, FindHangingWhitePieceQueenAware(slot.Child())) << c.move.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecapturedPawn, WhiteStillWinsAfterEveryCaptureOnTheSquare)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"nothing can take on d5", "7k/8/8/3P4/8/8/8/K7 b - - 0 1", "d5", true},
+        {"after bxc5 the a-pawn queens", "7k/P7/1p6/2P5/8/8/8/K7 b - - 0 1", "c5", true},
+        {"a knight guards the promotion square", "7k/P1n5/1p6/2P5/8/8/8/K7 b - - 0 1", "c5", false},
+        {"the king takes and nothing runs", "8/8/8/2Pk4/8/8/8/K7 b - - 0 1", "c5", false},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        EXPECT_EQ(c.expected, DoesRecapturedPawnStillWin(*root, Sq(c.square))) << c.what;
+    }
+}
+
+} // namespace
