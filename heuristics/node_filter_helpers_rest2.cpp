@@ -139,19 +139,26 @@ bool IsQueenUncoveredFrom(const TChessboard& p, uint8_t queen, uint8_t from)
     return false;
 }
 
+// The square one rank above the White pawn toward file step df (0: the push onto an empty square; -1, +1: a
+// capture of a Black piece other than the king), 255 when there is no such move.
+uint8_t PawnStepTarget(const TChessboard& p, uint8_t pawn, int df)
+{
+    const int tf = FileOf(pawn) + df, tr = RankOf(pawn) + 1;
+    if (tf < 0 || tf > 7 || tr > 7)
+        return 255;
+    const uint8_t target = Square(tf, tr), there = p.m_board[target];
+    return (df == 0 ? there == EMPTY : (there & BLACK) != 0 && there != BK) ? target : 255;
+}
+
 // White to move: the pawn on the 7th rank on the square promotes to a queen that Black cannot win at once, by a
 // push or by taking a Black piece diagonally ahead (in check only by taking the checking piece on the last rank).
 // The move is made on the next slot, so pins and checks decide as in play.
 bool CanPawnPromoteSafely(TChessboard& p, uint8_t pawn)
 {
-    const int f = FileOf(pawn);
     predicates::TTrialSlot slot(p);
     for (const int df : {0, -1, 1}) {
-        const int tf = f + df;
-        if (tf < 0 || tf > 7)
-            continue;
-        const uint8_t target = Square(tf, 7), there = p.m_board[target];
-        if (df == 0 ? there != EMPTY : (there & BLACK) == 0 || there == BK)
+        const uint8_t target = PawnStepTarget(p, pawn, df);
+        if (target == 255)
             continue;
         if (p.m_chWhiteKingChecker >= 0 && (df == 0 || p.m_chWhiteKingChecker != target))
             continue;
@@ -174,12 +181,9 @@ bool CanSixthRankPawnWin(TChessboard& p, uint8_t pawn)
     }
     predicates::TTrialSlot slot(p);
     for (const int df : {0, -1, 1}) {
-        const int tf = f + df;
-        if (tf < 0 || tf > 7)
-            continue;
-        const uint8_t target = Square(tf, 6), there = p.m_board[target];
-        if ((df == 0 ? there != EMPTY : (there & BLACK) == 0 || there == BK) || p.m_board[Square(tf, 7)] != EMPTY
-            || p.IsSquareAttackedByBlack(tf, 6))
+        const uint8_t target = PawnStepTarget(p, pawn, df);
+        const int tf = FileOf(target);
+        if (target == 255 || p.m_board[Square(tf, 7)] != EMPTY || p.IsSquareAttackedByBlack(tf, 6))
             continue;
         if (slot.MakeWhite(MakeMove(pawn, target, 0)) == 0)
             continue;

@@ -10,29 +10,40 @@
 
 namespace {
 
+// White to move plays `from`-`to`; the test is asked of the position after it.
+struct TAfterWhiteMove {
+    const char* what;
+    const char* fen;
+    const char* from;
+    const char* to;
+};
+
+// Makes the move in the root's next slot and answers test(position after it).
+template <typename Test>
+auto AskAfterWhiteMove(const TAfterWhiteMove& move, Test&& test)
+{
+    TTestRoot root(move.fen);
+    predicates::TTrialSlot slot(*root);
+    EXPECT_EQ(1, slot.MakeWhite(MakeMove(Sq(move.from), Sq(move.to), 0))) << move.what;
+    return test(slot.Child());
+}
+
 TEST(EscortedPawn, KingBesideSeventhRankPawn)
 {
-    // Each case: White to move plays its king from `from` to `to`; the answer is asked of the position after it.
     struct {
-        const char* what;
-        const char* fen;
-        const char* from;
-        const char* to;
+        TAfterWhiteMove move;
         bool expected;
     } cases[] = {
-        {"the Black king alone holds f8", "8/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7", true},
-        {"the king stood next to f8 already", "6K1/4kP2/8/8/8/8/8/8 w - - 0 1", "g8", "g7", false},
-        {"a rook can come to guard f8", "8/4kP2/6K1/8/8/8/8/r7 w - - 0 1", "g6", "g7", false},
-        {"a Black piece two files away on the last rank", "4b3/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7", false},
-        {"nothing Black attacks f8", "8/5P2/6K1/8/8/8/8/1k6 w - - 0 1", "g6", "g7", false},
-        {"the king below the 7th rank", "8/4kP2/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6", false},
+        {{"the Black king alone holds f8", "8/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7"}, true},
+        {{"the king stood next to f8 already", "6K1/4kP2/8/8/8/8/8/8 w - - 0 1", "g8", "g7"}, false},
+        {{"a rook can come to guard f8", "8/4kP2/6K1/8/8/8/8/r7 w - - 0 1", "g6", "g7"}, false},
+        {{"a Black piece two files away on the last rank", "4b3/4kP2/6K1/8/8/8/8/8 w - - 0 1", "g6", "g7"}, false},
+        {{"nothing Black attacks f8", "8/5P2/6K1/8/8/8/8/1k6 w - - 0 1", "g6", "g7"}, false},
+        {{"the king below the 7th rank", "8/4kP2/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6"}, false},
     };
-    for (const auto& c : cases) {
-        TTestRoot root(c.fen);
-        predicates::TTrialSlot slot(*root);
-        ASSERT_EQ(1, slot.MakeWhite(MakeMove(Sq(c.from), Sq(c.to), 0))) << c.what;
-        EXPECT_EQ(c.expected, CanEscortedPawnPromote(slot.Child())) << c.what;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, AskAfterWhiteMove(c.move, [](TChessboard& after) { return CanEscortedPawnPromote(after); }))
+            << c.move.what;
 }
 
 TEST(RepliesLetWhitePawnWin, EveryReplyAnswered)
@@ -87,14 +98,6 @@ TEST(LooseTrackedPiece, ListedTargetNextToSquare)
 
 namespace {
 
-// White to move plays `from`-`to`; the test is asked of the position after it.
-struct TAfterWhiteMove {
-    const char* what;
-    const char* fen;
-    const char* from;
-    const char* to;
-};
-
 TEST(QueenAwareHanging, PiecesEnPrise)
 {
     struct {
@@ -132,12 +135,12 @@ TEST(QueenAwareHanging, QueenHitByLastMoveSparesMinorPieces)
          true, "-"},
     };
     for (const auto& c : cases) {
-        TTestRoot root(c.move.fen);
-        predicates::TTrialSlot slot(*root);
-        ASSERT_EQ(1, slot.MakeWhite(MakeMove(Sq(c.move.from), Sq(c.move.to), 0))) << c.move.what;
-        EXPECT_EQ(c.hit, IsBlackQueenHitByLastMove(slot.Child())) << c.move.what;
         const uint8_t expected = c.expected[0] == '-' ? 255 : Sq(c.expected);
-        EXPECT_EQ(expected, FindHangingWhitePieceQueenAware(slot.Child())) << c.move.what;
+        AskAfterWhiteMove(c.move, [&](TChessboard& after) {
+            EXPECT_EQ(c.hit, IsBlackQueenHitByLastMove(after)) << c.move.what;
+            EXPECT_EQ(expected, FindHangingWhitePieceQueenAware(after)) << c.move.what;
+            return 0;
+        });
     }
 }
 
