@@ -186,3 +186,8 @@ uint8_t FindHangingWhitePieceQueenAware(const TChessboard& position);
 // (a 7th-rank pawn promotes safely, a 6th-rank pawn breaks through or runs, or a pawn is promotable); a capture
 // after which White can no longer mate answers false. True when Black cannot take there.
 bool DoesRecapturedPawnStillWin(TChessboard& position, uint8_t square);
+// The first piece above the White rook's destination on its file, up to the 7th rank, is a Black pawn Black does not
+// defend that the rook wins: at once when Black has no counterplay on that rank or beside the file, else when a rook
+// on the pawn's square mates by check or a White threat move after it forces a mate Black cannot stop. The pawn's
+// square, 0 otherwise.
+uint8_t DoesRookWinPawnOnFile(TChessboard& position, uint8_t destination);

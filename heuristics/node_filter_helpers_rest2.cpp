@@ -6,6 +6,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/board_lines.h"
+#include "search/leaf_mate_tests.h"
 #include "search/search_support.h"
 
 namespace {
@@ -208,6 +209,132 @@ bool DoesWhiteWinRaceAfterRecapture(TChessboard& after)
     return HasPromotableWhitePawn(after);
 }
 
+// A Black pawn break on the file is backed: the first Black pawn (the next one when the first stands on the file)
+// stands below the 4th rank, and a Black pawn on the 3rd rank beside some file has a Black piece other than the
+// king bearing on that file's first-rank square.
+bool HasSupportedBlackPawnBreak(const TChessboard& p, int file)
+{
+    int first = -1;
+    for (uint8_t s = 0; s < 64 && first < 0; ++s)
+        if (p.m_board[s] == BP && FileOf(s) != file)
+            first = s;
+    if (first < 0 || RankOf(static_cast<uint8_t>(first)) >= 3)
+        return false;
+    for (int f = 0; f < 8; ++f)
+        for (const int nf : {f - 1, f + 1})
+            if (nf >= 0 && nf < 8 && p.m_board[Square(nf, 2)] == BP && p.IsSquareAttackedByBlackIgnoringKing(f, 0))
+                return true;
+    return false;
+}
+
+// Black (after a White pass when White is to move) brings a guard to the square by a move that refutes the play or
+// leaves White without a mate in one.
+bool CanBlackGuardSquareSafely(TChessboard& p, uint8_t square)
+{
+    predicates::TTrialSlot passSlot(p);
+    TChessboard* black = &p;
+    if (p.IsWhiteToMove()) {
+        black = &passSlot.Copy();
+        if (!black->MakeNullMoveAtWhiteKing())
+            return false;
+    }
+    TMove moves[64];
+    const uint8_t n = CollectBlackMovesAttackingSquare(*black, FileOf(square), RankOf(square), moves, 255);
+    predicates::TTrialSlot slot(*black);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t made = slot.MakeBlack(moves[i]);
+        if (made == 255 || (made != 0 && !HasWhiteMateInOne(slot.Child())))
+            return true;
+    }
+    return false;
+}
+
+// The rook on the square checks the Black king along a line with nothing between.
+bool DoesRookCheckFrom(const TChessboard& p, uint8_t square)
+{
+    const int kf = p.m_byBlackKingFile, kr = p.m_byBlackKingRank, f = FileOf(square), r = RankOf(square);
+    if (kf != f && kr != r)
+        return false;
+    const int sf = (kf > f) - (kf < f), sr = (kr > r) - (kr < r);
+    for (int x = f + sf, y = r + sr; x != kf || y != kr; x += sf, y += sr)
+        if (p.m_board[Square(x, y)] != EMPTY)
+            return false;
+    return true;
+}
+
+// The step-2 and step-3 rules: the pawn on the square is won outright (no Black counterplay on the rank or beside
+// the file); false sends the test on to the hypothesis.
+bool IsPawnWonOutright(const TChessboard& p, uint8_t pawn)
+{
+    int other = 255;
+    for (uint8_t s = 0; s < 64 && other == 255; ++s)
+        if (p.m_board[s] == BP && s != pawn)
+            other = s;
+    if (other != 255 && RankOf(static_cast<uint8_t>(other)) == 1)
+        return false;
+    const int f = FileOf(pawn), r = RankOf(pawn);
+    for (const int nf : {f - 1, f + 1}) {
+        if (nf < 0 || nf > 7 || p.m_board[Square(nf, 2)] != BP || (p.m_board[Square(nf, 1)] & WHITE) != 0)
+            continue;
+        if (p.IsSquareAttackedByBlack(nf, 2))
+            return false;
+        for (int s = other + 1; s < 64 && other != 255; ++s)
+            if (p.m_board[s] == BP && s != pawn && RankOf(static_cast<uint8_t>(s)) < 3)
+                return false;
+    }
+    const int kf = p.m_byBlackKingFile, step = (kf > f) - (kf < f);
+    int pieces = 0, last = -1;
+    for (int x = f + step; step != 0 && x != kf; x += step)
+        if (p.m_board[Square(x, r)] != EMPTY) {
+            ++pieces;
+            last = Square(x, r);
+        }
+    if (pieces == 0)
+        return true;
+    if (pieces == 1 && (p.m_board[last] & BLACK) != 0 && !p.IsSquareAttackedByBlack(FileOf(last), r))
+        return true;
+    return !HasSupportedBlackPawnBreak(p, f);
+}
+
+// The hypothesis of a White rook on the square (Black or White to move): the check it gives mates, or a White
+// threat move after a Black pass forces a mate Black cannot stop.
+bool DoesRookOnSquareWin(TChessboard& p, uint8_t square)
+{
+    predicates::TTrialSlot slot(p);
+    if (DoesRookCheckFrom(p, square)) {
+        TChessboard* checked = &p;
+        if (p.IsWhiteToMove()) {
+            checked = &slot.Copy();
+            if (!checked->MakeNullMoveAtWhiteKing())
+                return false;
+        }
+        checked->m_chBlackKingChecker = static_cast<int8_t>(square);
+        return !checked->HasBlackLegalEvasion();
+    }
+    TChessboard* white = &p;
+    if (!p.IsWhiteToMove()) {
+        white = &slot.Copy();
+        if (!white->MakeNullMoveAtBlackKing())
+            return false;
+    }
+    TMove threats[TChessboard::MAX_GENERATED_MOVES];
+    const uint8_t n = CountWhiteThreatMoves(*white, threats);
+    predicates::TTrialSlot trial(*white);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t t = threats[i].to;
+        if (CanBlackOccupySquareSafely(*white, FileOf(t), RankOf(t)) || trial.MakeWhite(threats[i]) == 0)
+            continue;
+        TChessboard& after = trial.Child();
+        if (!AllBlackRepliesAllowMateInOne(after) || CanBlackGuardSquareSafely(after, t))
+            continue;
+        if (after.m_chBlackKingChecker < 0 && !FindWhiteMateInOneAfterPass(after))
+            continue;
+        if (!CanBlackAttackSquareByMove(after, StateOf(after).m_mateMove.to, t))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- part 2 -------------------------------------------------------------------------------------------------------
@@ -326,4 +453,28 @@ bool DoesRecapturedPawnStillWin(TChessboard& p, uint8_t square)
             return false;
     }
     return true;
+}
+
+uint8_t DoesRookWinPawnOnFile(TChessboard& p, uint8_t destination)
+{
+    if (destination >= 64 || p.m_byPieceCount[PC_WHITE_ROOKS] == 0 || p.m_pSearchContext == nullptr)
+        return 0;
+    const int f = FileOf(destination);
+    uint8_t pawn = 255;
+    for (int r = RankOf(destination) + 1; r <= 6 && pawn == 255; ++r)
+        if (p.m_board[Square(f, r)] != EMPTY)
+            pawn = Square(f, r);
+    if (pawn == 255 || p.m_board[pawn] != BP || p.IsSquareAttackedByBlack(f, RankOf(pawn)))
+        return 0;
+    if (IsPawnWonOutright(p, pawn))
+        return pawn;
+    if (!p.IsWhiteToMove() && p.m_chBlackKingChecker >= 0)
+        return pawn;
+    if (p.m_chWhiteKingChecker >= 0)
+        return 0;
+    uint8_t rook = p.m_bPieceSquaresValid == 1 ? p.m_byWhiteRookSquares[0] : 255;
+    if (rook >= 64 || p.m_board[rook] != WR)
+        rook = static_cast<uint8_t>(std::find(p.m_board, p.m_board + 64, WR) - p.m_board);
+    const predicates::TInPlaceMove hypothesis(p, rook, pawn, WR);
+    return DoesRookOnSquareWin(p, pawn) ? pawn : 0;
 }

@@ -168,3 +168,31 @@ TEST(RecapturedPawn, WhiteStillWinsAfterEveryCaptureOnTheSquare)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RookWinsPawn, FirstPieceAboveTheRook)
+{
+    struct {
+        const char* what;
+        const char* fen;
+        const char* expected; // "-": 0
+    } cases[] = {
+        {"a pawn on the Black king's file", "3k4/8/8/3p4/8/8/3R4/K7 b - - 0 1", "d5"},
+        {"Black defends the pawn", "3k4/8/4p3/3p4/8/8/3R4/K7 b - - 0 1", "-"},
+        {"a White piece stands first", "3k4/8/8/3p4/3N4/8/3R4/K7 b - - 0 1", "-"},
+        {"an undefended knight alone between pawn and king", "8/8/8/3p1n1k/8/8/3R4/K7 b - - 0 1", "d5"},
+        {"a pawn about to queen: the rook's check on d5 is met", "3k4/8/8/3p4/8/8/p2R4/K7 b - - 0 1", "-"},
+    };
+    for (const auto& c : cases) {
+        TTestRoot root(c.fen);
+        const TChessboard before = *root;
+        const uint8_t expected = c.expected[0] == '-' ? 0 : Sq(c.expected);
+        EXPECT_EQ(expected, DoesRookWinPawnOnFile(*root, Sq("d2"))) << c.what;
+        EXPECT_EQ(0, std::memcmp(before.m_board, root->m_board, 64)) << c.what;
+        EXPECT_EQ(before.m_chBlackKingChecker, root->m_chBlackKingChecker) << c.what;
+        EXPECT_EQ(before.m_byPieceCount[PC_WHITE_ROOKS], root->m_byPieceCount[PC_WHITE_ROOKS]) << c.what;
+    }
+}
+
+} // namespace
