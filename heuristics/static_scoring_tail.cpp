@@ -701,8 +701,13 @@ void ApplyPawnAndQueenTail(TChessboard& p, TChessboard& child, const TNodeFilter
         ApplyQueenBlockade(p, child, x, c);
     ApplyMinorAndRegionTerms(p, child, state, x, c);
     ApplyDoubleRookSqueeze(p, child, c);
-    // Not yet complete: the pawn sacrifice test needs the pawn play test of the node-filter helpers, and the pawn
-    // wall the file the problem analysis keeps (not kept yet).
+    // A pawn given up in a pawn ending (or beside one White minor piece) while White's pawn play still wins.
+    const int minors = p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
+    const int officers = minors + p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS];
+    if (c.m_byMoving == WP && c.m_byBlackGain != 0 && p.m_byPieceCount[PC_WHITE_PAWNS] >= 2 && !x.m_bPromotionInReach
+        && (officers == 0 || (officers == 1 && minors == 1)) && DoesRecapturedPawnStillWin(child, m.to))
+        c.AddPoints(-static_cast<int>(c.m_byBlackGain) - 2);
+    // Not yet complete: the pawn wall needs the file the problem analysis keeps (not kept yet).
 }
 
 bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
