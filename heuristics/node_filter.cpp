@@ -234,7 +234,8 @@ bool IsQueenFileBishopGeometry(const TChessboard& p)
 // has a free diagonal toward it, and has a diagonal step next to the king or into the centre.
 bool IsBishopJoiningQueen(TChessboard& p, uint8_t bishopSquare)
 {
-    return !IsWhiteBishopEntombed(p, bishopSquare) && CanReachBlackKingBoxDiagonally(p, bishopSquare, p.BlackKingSquare())
+    return !IsWhiteBishopEntombed(p, bishopSquare)
+           && CanReachBlackKingBoxDiagonally(p, bishopSquare, p.BlackKingSquare())
            && HasCentralDiagonalStep(p, bishopSquare);
 }
 

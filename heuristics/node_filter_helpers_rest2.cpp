@@ -337,8 +337,6 @@ bool DoesRookOnSquareWin(TChessboard& p, uint8_t square)
 
 } // namespace
 
-// ---- part 2 -------------------------------------------------------------------------------------------------------
-
 bool CanEscortedPawnPromote(TChessboard& p)
 {
     if (p.m_byWhiteKingRank < 6)

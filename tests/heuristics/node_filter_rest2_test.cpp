@@ -41,9 +41,9 @@ TEST(EscortedPawn, KingBesideSeventhRankPawn)
         {{"nothing Black attacks f8", "8/5P2/6K1/8/8/8/8/1k6 w - - 0 1", "g6", "g7"}, false},
         {{"the king below the 7th rank", "8/4kP2/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6"}, false},
     };
+    const auto escorted = [](TChessboard& after) { return CanEscortedPawnPromote(after); };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expected, AskAfterWhiteMove(c.move, [](TChessboard& after) { return CanEscortedPawnPromote(after); }))
-            << c.move.what;
+        EXPECT_EQ(c.expected, AskAfterWhiteMove(c.move, escorted)) << c.move.what;
 }
 
 TEST(RepliesLetWhitePawnWin, EveryReplyAnswered)
