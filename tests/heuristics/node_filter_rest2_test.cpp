@@ -160,6 +160,8 @@ TEST(RecapturedPawn, WhiteStillWinsAfterEveryCaptureOnTheSquare)
         {"after bxc5 the a-pawn queens", "7k/P7/1p6/2P5/8/8/8/K7 b - - 0 1", "c5", true},
         {"a knight guards the promotion square", "7k/P1n5/1p6/2P5/8/8/8/K7 b - - 0 1", "c5", false},
         {"the king takes and nothing runs", "8/8/8/2Pk4/8/8/8/K7 b - - 0 1", "c5", false},
+        {"a 6th-rank pawn breaks through beside the king", "4k3/6K1/1p3P2/2P5/8/8/8/8 b - - 0 1", "c5", true},
+        {"the king two files away: f7 is no breakthrough", "3k4/6K1/1p3P2/2P5/8/8/8/8 b - - 0 1", "c5", false},
     };
     for (const auto& c : cases) {
         TTestRoot root(c.fen);
