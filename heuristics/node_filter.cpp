@@ -230,9 +230,14 @@ bool IsQueenFileBishopGeometry(const TChessboard& p)
     return bishopSeen;
 }
 
-// Not yet complete: the bishop's entombment, box and reach tests of the node-filter helpers. Until they exist
-// the queen-and-bishop rule never counts the bishop as taking part in the mating net.
-bool IsBishopJoiningQueen(const TChessboard&, uint8_t /*bishopSquare*/) { return false; }
+// The bishop takes part in the queen's mating net: it can leave its corner, stands near the Black king's box or
+// has a free diagonal toward it, and has a diagonal step next to the king or into the centre.
+bool IsBishopJoiningQueen(TChessboard& p, uint8_t bishopSquare)
+{
+    return !IsWhiteBishopEntombed(p, bishopSquare)
+           && CanReachBlackKingBoxDiagonally(p, bishopSquare, p.BlackKingSquare())
+           && HasCentralDiagonalStep(p, bishopSquare);
+}
 
 // Step 2 b of the decision loop: the material rules. True: the trial pass.
 bool ChooseTrialByMaterial(TChessboard& p, const TNodeFilterState& state, int flights)

@@ -190,3 +190,32 @@ bool HasForcingWhiteMateDeep(TChessboard& position, int budget, int tracked, int
 // a move back that repeats a position, refutes the move. A move without a legal reply is stored. The count.
 uint8_t CollectWhiteThreatMoves(TChessboard& position, TMove* moves);
 uint8_t CollectWhiteThreatMovesDeep(TChessboard& position, TMove* moves);
+
+// ---- part 2 --------------------------------------------------------------------------------------------------------
+// After a White king move to the 7th or 8th rank: a White pawn beside it on the 7th rank promotes with the king's
+// escort, Black unable to keep the promotion square (a king that stood next to that square before does not count).
+bool CanEscortedPawnPromote(TChessboard& position);
+// Black to move: every reply loses the moved officer, lets a White pawn promote in time, or (after White took a
+// pawn) leaves a White pawn that a queen or rook move sets running; a capture of a White officer or a reply after
+// which White can no longer mate answers false. Without a legal reply: true only in check.
+bool DoAllRepliesLetWhitePawnWin(TChessboard& position);
+// A tracked Black piece within king distance 1 of the square is one of the listed targets and Black does not
+// defend it.
+bool HasLooseTrackedPieceNear(const TChessboard& position, uint8_t square);
+// A Black queen is attacked by the piece that made the last move, or uncovered by it: a White line piece stands
+// first behind the emptied from-square on a line to the queen.
+bool IsBlackQueenHitByLastMove(const TChessboard& position);
+// The first White piece en prise (queens, rooks, then bishops and knights, each by increasing square), 255 none: a
+// queen or rook attacked by a cheaper piece, or by an equal or dearer one or the king where not defended; a bishop
+// or knight attacked by a pawn, or by the king or an officer where not defended. While Black must save its only
+// queen from White's last move, Black to move, a bishop or knight counts only as won by that queen.
+uint8_t FindHangingWhitePieceQueenAware(const TChessboard& position);
+// Black to move after a White pawn move to the square: after every Black capture on it White still wins a pawn race
+// (a 7th-rank pawn promotes safely, a 6th-rank pawn breaks through or runs, or a pawn is promotable); a capture
+// after which White can no longer mate answers false. True when Black cannot take there.
+bool DoesRecapturedPawnStillWin(TChessboard& position, uint8_t square);
+// The first piece above the White rook's destination on its file, up to the 7th rank, is a Black pawn Black does not
+// defend that the rook wins: at once when Black has no counterplay on that rank or beside the file, else when a rook
+// on the pawn's square mates by check or a White threat move after it forces a mate Black cannot stop. The pawn's
+// square, 0 otherwise.
+uint8_t DoesRookWinPawnOnFile(TChessboard& position, uint8_t destination);

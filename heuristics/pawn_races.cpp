@@ -5,6 +5,7 @@
 
 #include "core/predicates/position_predicates.h"
 #include "heuristics/black_piece_mobility.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/running_black_pawns.h"
 
 namespace {
@@ -29,17 +30,6 @@ bool IsPawnPathFree(const TChessboard& p, int file, int rank)
     }
     return true;
 }
-
-// Not yet complete: the comparison of a White and a Black pawn's race belongs to the node-filter helpers; only its
-// first rule is known (no race between pawns more than two files apart), otherwise the White pawn is taken to win.
-uint8_t ComparePawnRaceStandIn(uint8_t white, uint8_t black)
-{
-    return std::abs(FileOf(white) - FileOf(black)) > 2 ? 0 : 1;
-}
-
-// Not yet complete: whether a White officer reaches the pawn's file in time belongs to the node-filter helpers;
-// until it exists no officer is taken to intercept.
-bool CanWhiteOfficerInterceptPawnStandIn(const TChessboard&, uint8_t) { return false; }
 
 template <bool WithCapture>
 void CollectRunningBlackPawns(TChessboard& p, TSquareList& running, uint8_t* flags, TSquareList& marked)
@@ -263,7 +253,7 @@ bool DoWhitePawnsWinRace(TChessboard& p, uint8_t square)
             next = Square(f, r + 1);
         if (next >= 0 && IsRunningBlackPawnOnFile(p, sq, static_cast<uint8_t>(next)))
             return false;
-        if (Officers(p, 0) != 0 && CanWhiteOfficerInterceptPawnStandIn(p, square))
+        if (Officers(p, 0) != 0 && CanWhiteOfficerStopPawn(p, square))
             return false;
     }
     return true;
@@ -283,13 +273,13 @@ uint8_t RateBlackPawnRace(const TChessboard& p, uint8_t pawn, uint8_t other, con
         return 0;
     uint8_t rating = 2;
     if (other < 64 && p.m_board[other] == BP) {
-        rating = ComparePawnRaceStandIn(pawn, other);
+        rating = IsInForwardCone(p, pawn, other) ? 1 : 0;
         if (rating == 0)
             return 0;
     }
     for (const TSquareList* list : {&first, &second})
         for (int i = 0; i < list->m_byCount; ++i) {
-            const uint8_t v = ComparePawnRaceStandIn(pawn, list->m_bySquares[i]);
+            const uint8_t v = IsInForwardCone(p, pawn, list->m_bySquares[i]) ? 1 : 0;
             if (v < rating) {
                 if (v == 0)
                     return 0;

@@ -181,9 +181,10 @@ bool ApplyDiagonalTerms(TChessboard& p, TChessboard& child, const TNodeFilterSta
         return false;
     }
     c.AddBonus(h);
-    // Not yet complete: the bishop box beside the Black king belongs to the node-filter helpers; only the step
-    // inward is asked.
-    if (!CanBishopStepInward(p, m.from) && CanBishopStepInward(child, m.to) && !CanBlackCaptureWhitePiece(child, m.to))
+    const auto nearKing = [king](const TChessboard& b, uint8_t s) {
+        return CanReachBlackKingBoxDiagonally(b, s, king) || CanBishopStepInward(b, s);
+    };
+    if (!nearKing(p, m.from) && nearKing(child, m.to) && !CanBlackCaptureWhitePiece(child, m.to))
         c.AddPoints(-1);
     return false;
 }

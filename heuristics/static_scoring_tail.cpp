@@ -442,8 +442,12 @@ void ApplyBlackPawnBalance(TChessboard& p, TChessboard& child, const TStaticNode
     c.AddBonus(r);
 }
 
-// Not yet complete: whether Black has a safe pawn move belongs to the node-filter helpers; none is known.
-bool HasSafeBlackPawnMove(const TChessboard&) { return false; }
+// The mobile-pawn test lifts a pawn while it looks; it works on a copy of the child.
+bool HasMobileBlackPawnOn(const TChessboard& child)
+{
+    TChessboard copy = child;
+    return HasMobileBlackPawn(copy);
+}
 
 // Black-pawn endings: the pawn balance, a White officer left capturable, the sweeping rook's king taking a pawn
 // between two pawns.
@@ -578,7 +582,7 @@ void ApplyRookAgainstTwoPawns(const TChessboard& p, const TChessboard& child, co
         } else if (wf == file) {
             if (bf == file) {
                 if (br == 4 && rookMove && m.to == home)
-                    c.AddPoints(HasSafeBlackPawnMove(child) ? 1 : -5);
+                    c.AddPoints(HasMobileBlackPawnOn(child) ? 1 : -5);
                 if (br == 5 && childRookHome && kingMove && m.to == Square(file, 3))
                     c.AddPoints(-5);
             } else if ((br == 4 || br == 5) && near && childRookHome && kingMove && tf == bf && tr < 3) {
@@ -697,8 +701,13 @@ void ApplyPawnAndQueenTail(TChessboard& p, TChessboard& child, const TNodeFilter
         ApplyQueenBlockade(p, child, x, c);
     ApplyMinorAndRegionTerms(p, child, state, x, c);
     ApplyDoubleRookSqueeze(p, child, c);
-    // Not yet complete: the pawn sacrifice test needs the pawn play test of the node-filter helpers, and the pawn
-    // wall the file the problem analysis keeps (not kept yet).
+    // A pawn given up in a pawn ending (or beside one White minor piece) while White's pawn play still wins.
+    const int minors = p.m_byPieceCount[PC_WHITE_BISHOPS] + p.m_byPieceCount[PC_WHITE_KNIGHTS];
+    const int officers = minors + p.m_byPieceCount[PC_WHITE_QUEENS] + p.m_byPieceCount[PC_WHITE_ROOKS];
+    if (c.m_byMoving == WP && c.m_byBlackGain != 0 && p.m_byPieceCount[PC_WHITE_PAWNS] >= 2 && !x.m_bPromotionInReach
+        && (officers == 0 || (officers == 1 && minors == 1)) && DoesRecapturedPawnStillWin(child, m.to))
+        c.AddPoints(-static_cast<int>(c.m_byBlackGain) - 2);
+    // Not yet complete: the pawn wall needs the file the problem analysis keeps (not kept yet).
 }
 
 bool ApplyBlackPawnCounterplay(TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,

@@ -7,6 +7,7 @@
 #include "core/predicates/position_predicates.h"
 #include "core/predicates/predicate_support.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/node_filter_helpers.h"
 #include "heuristics/pawn_races.h"
 #include "heuristics/static_scoring.h"
 #include "heuristics/static_scoring_terms.h"
@@ -112,10 +113,6 @@ bool WhiteForcesPromotionAfterEveryReply(TChessboard& child)
     return any && all;
 }
 
-// Not yet complete: whether White keeps a winning promotion after every reply belongs to the node-filter helpers;
-// it is not known to hold.
-bool DoesWhiteKeepPromotionAfterEveryReply(TChessboard&) { return false; }
-
 void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterState& state, const TStaticNodeFeatures& x,
                        TStaticCandidate& c)
 {
@@ -127,7 +124,7 @@ void ApplyCaptureTerms(TChessboard& p, TChessboard& child, const TNodeFilterStat
             && (Chebyshev(p.BlackKingSquare(), to) >= 2 || IsSquareHeldByOtherWhitePiece(p, to, m.from)))
             c.m_chPoints = -3;
         if (!x.m_bPromotionInReach
-            && (WhiteForcesPromotionAfterEveryReply(child) || DoesWhiteKeepPromotionAfterEveryReply(child)))
+            && (WhiteForcesPromotionAfterEveryReply(child) || DoAllRepliesLetWhitePawnWin(child)))
             c.AddPoints(-2);
         if (state.m_chQueenEndingClass != 0) {
             const bool minorTaken = x.m_chBlackMinor >= 0 && to == static_cast<uint8_t>(x.m_chBlackMinor)
