@@ -16,8 +16,6 @@ namespace {
 // Distance of a file or rank from the centre files or ranks.
 constexpr int CentreDistance[8] = {3, 2, 1, 0, 0, 1, 2, 3};
 
-int Sign(int x) { return (x > 0) - (x < 0); }
-
 // ---- Moving pieces --------------------------------------------------------------------------------------------
 
 // The Black pawn's way down its file to promotion.
@@ -159,48 +157,8 @@ void ScoreBlackKnightMove(TReplyScoring& s)
     }
 }
 
-// Line squares next to the two kings that the moved rook or queen reaches, before and after the move.
-void ScoreKingLines(TReplyScoring& s)
-{
-    const TChessboard& b = *s.m_pPosition;
-    const TChessboard& a = *s.m_pChild;
-    TReplyValues& r = s.m_reply;
-    uint8_t& whiteBefore = s.m_pass.m_byLineCountCache[0][r.m_byFrom];
-    if (whiteBefore == 255)
-        whiteBefore = CountLineSquaresNextTo(b, b.WhiteKingSquare(), r.m_byFrom);
-    r.m_shAdjustment += whiteBefore - CountLineSquaresNextTo(a, a.WhiteKingSquare(), r.m_byTo);
-    if (s.m_pass.m_byWhiteHeavyAndBishops < 3)
-        return;
-    uint8_t& blackBefore = s.m_pass.m_byLineCountCache[1][r.m_byFrom];
-    if (blackBefore == 255)
-        blackBefore = CountLineSquaresNextTo(b, b.BlackKingSquare(), r.m_byFrom);
-    r.m_shAdjustment += blackBefore - CountLineSquaresNextTo(a, a.BlackKingSquare(), r.m_byTo);
-}
-
-void ScoreBlackRookMove(TReplyScoring& s)
-{
-    const TChessboard& b = *s.m_pPosition;
-    const TChessboard& a = *s.m_pChild;
-    TReplyValues& r = s.m_reply;
-    if (b.m_shSetupFlags & 0x2) {
-        const uint8_t king = b.BlackKingSquare();
-        r.m_shPoints += Sign(std::min(KingDistance(r.m_byTo, king), 3) - std::min(KingDistance(r.m_byFrom, king), 3));
-        return;
-    }
-    if ((b.m_dwSpecialHeuristics & SH_KEYLINE) && b.m_pProblem != nullptr && r.m_byToFile == b.m_pProblem->m_nKeyLine) {
-        r.m_shPoints -= 3;
-        return;
-    }
-    r.m_shAdjustment -= (CountBlackRookMoves(a, r.m_byTo) - CountBlackRookMoves(b, r.m_byFrom)) / 4;
-    if (r.m_byFromFile == b.m_byWhiteKingFile || r.m_byFromRank == b.m_byWhiteKingRank)
-        r.m_shAdjustment += 1;
-    if (r.m_byToFile == b.m_byWhiteKingFile || r.m_byToRank == b.m_byWhiteKingRank)
-        r.m_shAdjustment -= 1;
-    if (AttacksUnprotectedWhiteMinorOnLines(a, r.m_byTo))
-        r.m_shAdjustment -= 1;
-    if (b.m_byPieceCount[PC_BLACK_QUEENS] != 0)
-        ScoreKingLines(s);
-}
+// The reduced rook term is the full one without its attacked-rook step.
+void ScoreBlackRookMove(TReplyScoring& s) { ScoreReplyRookMoveLines(s); }
 
 void ScoreBlackQueenMove(TReplyScoring& s)
 {
@@ -216,7 +174,7 @@ void ScoreBlackQueenMove(TReplyScoring& s)
         r.m_shPoints -= gain;
     else if (after > 2 * before && before < 5)
         r.m_shPoints -= 1;
-    ScoreKingLines(s);
+    ScoreReplyKingLines(s);
 }
 
 // ---- Closing terms --------------------------------------------------------------------------------------------

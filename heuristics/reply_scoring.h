@@ -123,6 +123,10 @@ void ScoreReplyOfficerMove(TReplyScoring& s);            // running pawns and of
 void ScoreReplyBlackPawnMove(TReplyScoring& s);          // Black pawn moves
 void ScoreReplyQueenThreats(TReplyScoring& s);           // threats to the White queen
 void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
+// Shared by the full and the reduced terms: the line squares next to the two kings that a moved rook or queen
+// reaches, before and after the move; a rook move's terms after its attacked-rook step.
+void ScoreReplyKingLines(TReplyScoring& s);
+void ScoreReplyRookMoveLines(TReplyScoring& s);
 
 // ---- frame: recurring tests of the ordering ----
 // Can Black (White) take whatever stands on square s of p? In check from elsewhere only the king may take (its

@@ -73,7 +73,9 @@ int LineCountInB(TReplyScoring& s, int side, uint8_t from)
     return cached;
 }
 
-void ScoreKingLines(TReplyScoring& s)
+} // namespace
+
+void ScoreReplyKingLines(TReplyScoring& s)
 {
     const TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
@@ -83,6 +85,8 @@ void ScoreKingLines(TReplyScoring& s)
         r.m_shAdjustment += static_cast<int16_t>(LineCountInB(s, 1, r.m_byFrom)
                                                  - CountLineSquaresNextTo(a, a.BlackKingSquare(), r.m_byTo));
 }
+
+namespace {
 
 // A White knight in a corner is shut in by the bishop on one of the two squares at the ends of the diagonal that
 // covers both its jumps.
@@ -206,11 +210,18 @@ bool ScoreAttackedRook(TReplyScoring& s)
 
 void ScoreRookMove(TReplyScoring& s)
 {
+    if (!s.m_call.m_bLightScoring && !s.m_reply.m_bDiscoveredCheck && ScoreAttackedRook(s))
+        return;
+    ScoreReplyRookMoveLines(s);
+}
+
+} // namespace
+
+void ScoreReplyRookMoveLines(TReplyScoring& s)
+{
     const TChessboard& b = *s.m_pPosition;
     const TChessboard& a = *s.m_pChild;
     TReplyValues& r = s.m_reply;
-    if (!s.m_call.m_bLightScoring && !r.m_bDiscoveredCheck && ScoreAttackedRook(s))
-        return;
     if (b.m_shSetupFlags & SETUP_NARROW_RATING) {
         const int before = std::min(DistanceToBlackKing(b, r.m_byFrom), 3);
         const int after = std::min(DistanceToBlackKing(b, r.m_byTo), 3);
@@ -229,8 +240,10 @@ void ScoreRookMove(TReplyScoring& s)
     if (AttacksUnprotectedWhiteMinorOnLines(a, r.m_byTo))
         r.m_shAdjustment -= 1;
     if (b.m_byPieceCount[PC_BLACK_QUEENS] != 0)
-        ScoreKingLines(s);
+        ScoreReplyKingLines(s);
 }
+
+namespace {
 
 void ScoreQueenMove(TReplyScoring& s)
 {
@@ -268,7 +281,7 @@ void ScoreQueenMove(TReplyScoring& s)
         r.m_shPoints -= static_cast<int16_t>(gain);
     else if (after > 2 * before && before < 5)
         r.m_shPoints -= 1;
-    ScoreKingLines(s);
+    ScoreReplyKingLines(s);
 }
 
 } // namespace
