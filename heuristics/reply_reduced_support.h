@@ -24,12 +24,6 @@ inline int OrdinalWithoutPawnRule(const TChessboard& b, uint8_t code)
     return c[PC_WHITE_QUEENS] + c[PC_BLACK_QUEENS] + c[PC_WHITE_ROOKS] + c[PC_BLACK_ROOKS] == 0 ? 3 : 2;
 }
 
-// Every square strictly between the two squares (on one line) is empty.
-inline bool IsLineEmptyBetween(const TChessboard& p, uint8_t from, uint8_t to)
-{
-    return board_lines::IsPathEmpty(p.m_board, FileOf(from), RankOf(from), FileOf(to), RankOf(to));
-}
-
 // What a new Black queen weighs against White: a queen promotion, and a reply that stops White's promotion (as if
 // Black had gained a queen).
 inline void ScoreBlackQueenGain(TReplyScoring& s)

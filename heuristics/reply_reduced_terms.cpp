@@ -152,43 +152,6 @@ void ScoreSeaSnake(TReplyScoring& s)
         r.m_shPoints -= 20;
 }
 
-void ScoreSweepingRook(TReplyScoring& s)
-{
-    const TChessboard& b = *s.m_pPosition;
-    const TChessboard& a = *s.m_pChild;
-    TReplyValues& r = s.m_reply;
-    if (r.m_byMovingPiece == BP) {
-        if (a.m_chWhiteKingChecker >= 0 || r.m_byCapturedKind != 0)
-            return;
-        if (r.m_byFrom - r.m_byTo == 16) {
-            r.m_shPoints += 7;
-            return;
-        }
-        if (r.m_byToRank != 0) {
-            r.m_shPoints += 5;
-            return;
-        }
-        uint8_t attackers[40];
-        const uint8_t n = a.CollectLegalWhiteAttackers(r.m_byToFile, 0, attackers);
-        bool rook = false;
-        for (int i = 0; i < n && !rook; ++i)
-            rook = b.m_board[attackers[i] & 63] == WR;
-        uint8_t defender = 0;
-        if (rook && !a.FindBlackAttackerPinMarked(r.m_byToFile, r.m_byToRank, &defender))
-            r.m_shPoints += 5;
-        else
-            r.m_shPoints -= r.m_move.PromotionKind() == KIND_QUEEN ? 2 : 1;
-        return;
-    }
-    if (r.m_byMovingPiece == BK)
-        return;
-    const uint8_t king = b.BlackKingSquare();
-    if (FileOf(king) != r.m_byToFile && RankOf(king) != r.m_byToRank)
-        return;
-    if (IsLineEmptyBetween(b, r.m_byTo, king))
-        r.m_shPoints += 3;
-}
-
 // The piece SH_DONTLEAVEMAINDIAGONAL keeps on a diagonal of the Black king.
 void ScoreMainDiagonalPiece(TReplyScoring& s)
 {
@@ -426,7 +389,7 @@ void ScoreReducedChecksAndPins(TReplyScoring& s)
     if (mask & SH_SEASNAKE)
         ScoreSeaSnake(s);
     if (mask & SH_SWEEPINGWHITEROOK)
-        ScoreSweepingRook(s);
+        ScoreReplySweepingRook(s);
     ScoreMainDiagonalPiece(s);
 }
 

@@ -127,6 +127,8 @@ void ScoreReplyClosingTerms(TReplyScoring& s);           // closing terms
 // reaches, before and after the move; a rook move's terms after its attacked-rook step.
 void ScoreReplyKingLines(TReplyScoring& s);
 void ScoreReplyRookMoveLines(TReplyScoring& s);
+// SH_SWEEPINGWHITEROOK: Black pawn moves, and pieces lined up with the Black king (both orderings).
+void ScoreReplySweepingRook(TReplyScoring& s);
 
 // ---- frame: recurring tests of the ordering ----
 // Can Black (White) take whatever stands on square s of p? In check from elsewhere only the king may take (its

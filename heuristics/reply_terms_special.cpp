@@ -177,8 +177,10 @@ void ScoreCentreDistance(TReplyScoring& s)
     r.m_bCentreDistanceChanged = d != 0 || before != 6 || after != before;
 }
 
+} // namespace
+
 // SH_SWEEPINGWHITEROOK: Black pawn moves, and pieces lined up with the Black king.
-void ScoreSweepingRook(TReplyScoring& s)
+void ScoreReplySweepingRook(TReplyScoring& s)
 {
     TChessboard& b = *s.m_pPosition;
     TChessboard& a = *s.m_pChild;
@@ -211,6 +213,8 @@ void ScoreSweepingRook(TReplyScoring& s)
     if (board_lines::AreStraight(tf, tr, kf, kr) && board_lines::IsPathEmpty(b.m_board, tf, tr, kf, kr))
         r.m_shPoints += 3;
 }
+
+namespace {
 
 // SH_DONTLEAVEMAINDIAGONAL: the tracked piece leaves the Black king's diagonal.
 void ScoreDiagonalPiece(TReplyScoring& s)
@@ -246,7 +250,7 @@ void ScoreReplySpecialHeuristics(TReplyScoring& s)
             && (b.m_wStateFlags & SF_WRONG_BISHOP) == 0)
             ScoreCentreDistance(s);
         if (HasBit(mask, SH_SWEEPINGWHITEROOK))
-            ScoreSweepingRook(s);
+            ScoreReplySweepingRook(s);
     }
     ScoreDiagonalPiece(s);
 }

@@ -10,6 +10,7 @@
 
 #include "core/problem/chess_problem.h"
 #include "core/rules/special_heuristics.h"
+#include "heuristics/candidate_trial.h"
 #include "heuristics/node_filter.h"
 #include "search/search_skeleton.h"
 #include "search/search_support.h"
@@ -70,7 +71,7 @@ bool IsSameCandidate(const TMove& a, const TMove& b)
 }
 
 // The corrections of a candidate's trial score by the kind of move (the trial gave s > 1 or a low score).
-int CorrectScore(const TChessboard& node, const TMove& move, const TRootCandidateTrial& trial, int s, uint8_t& marks)
+int CorrectScore(const TChessboard& node, const TMove& move, const TCandidateTrial& trial, int s, uint8_t& marks)
 {
     if (s <= 1 && trial.m_bRegisterMate == 0)
         marks |= MARK_LOW_SCORE;
@@ -97,7 +98,7 @@ int CorrectScore(const TChessboard& node, const TMove& move, const TRootCandidat
 }
 
 // The bonus for the material the candidate puts at risk, and the capture of a pawn near a Black king at home.
-int CaptureBonus(const TChessboard& node, const TMove& move, const TRootCandidateTrial& trial, int& s)
+int CaptureBonus(const TChessboard& node, const TMove& move, const TCandidateTrial& trial, int& s)
 {
     const int risk = trial.m_bMaterialAtRisk ? 5 * PieceValue(node.m_board[move.from]) : 0;
     if (node.m_board[move.to] == BP && node.m_byBlackKingRank >= 6 && !trial.m_bMaterialAtRisk && s != -1 &&
@@ -211,8 +212,9 @@ int PrepareRootCandidates(TChessboard& node, int count, TMove* moves, int* solve
     TScoreMap scores;
     for (int i = 0; i < count; ++i) {
         TMove m = moves[i];
-        TRootCandidateTrial trial;
-        const uint16_t verdict = TryRootCandidate(node, m, quick, pinnedOfficers, trial);
+        TCandidateTrial trial(m);
+        const uint16_t verdict =
+            TryCandidateMoveAtSolveStep(node, trial, quick, pinnedOfficers, 0, IsWhiteInCheck(node));
         int s = verdict == 0xFFFF ? -1 : verdict;
         // Not yet complete: the problem's sort indications are not kept yet; no candidate matches one.
         uint8_t marks = 0;

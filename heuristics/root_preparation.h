@@ -54,23 +54,3 @@ TSquareList& KeepRookOrQueenSquares(const uint8_t* board, TSquareList& out, cons
 // Installs the preparation as the root hook of the solve entry and the root drivers (done once at start-up).
 void InstallRootPreparationHook();
 
-// ---- The candidate trial as the preparation reads it ----
-
-// What the preparation reads of one candidate's trial.
-struct TRootCandidateTrial {
-    uint8_t m_bCheck = 0;
-    uint8_t m_bDoubleOrDiscoveredCheck = 0;
-    uint8_t m_bMaterialAtRisk = 0;
-    uint8_t m_bSecondaryRisk = 0;
-    uint8_t m_bRegisterMate = 0;
-    uint8_t m_cReplies = 0;
-    uint8_t m_cPromotionReplies = 0;
-    uint8_t m_cPawnReplies = 0;
-    uint8_t m_cKingToEdgeReplies = 0;
-    uint8_t m_cCapturesOfMovedPiece = 0;
-    uint8_t m_cFarCapturesOfMovedPiece = 0;
-};
-// The solve-step trial of the move at the root: its verdict (0xFFFF when the move cannot be made; otherwise lower
-// is more promising) and the record.
-uint16_t TryRootCandidate(TChessboard& node, const TMove& move, bool quick, bool pinnedOfficers,
-                          TRootCandidateTrial& out);
